@@ -1,0 +1,26 @@
+# One static library per module: every .cpp under the module's folder (subfolders included, but not
+# those that are modules of their own, listed in EXCLUDE).
+function(kestrio_module name)
+    cmake_parse_arguments(ARG "" "DIR" "DEPS;EXCLUDE" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+    foreach(excluded IN LISTS ARG_EXCLUDE)
+        list(FILTER sources EXCLUDE REGEX "^${ARG_DIR}/${excluded}/")
+    endforeach()
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    target_precompile_headers(${name} PRIVATE <nlohmann/json.hpp> <string> <vector> <map> <optional>)
+endfunction()
+
+# One test program per module: every *Tests.cpp under tests/<folder>, run by CTest as one test.
+function(kestrio_tests name)
+    cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_DIR}/*Tests.cpp)
+    if(NOT sources)
+        return()
+    endif()
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} kestrio_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+    target_precompile_headers(${name} PRIVATE <nlohmann/json.hpp> <gtest/gtest.h> <string> <vector>)
+    add_test(NAME ${name} COMMAND ${name})
+endfunction()

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Json/Json.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The JSON helpers every tool writes its results with.
+namespace kestrio::JSONText {
+
+// A top-level object or array as pretty-printed text with sorted keys; "null" for anything else (a lone
+// scalar, a value holding a non-finite number).
+std::string from(const Json::Value& value);
+
+// The text escaped for showing an agent a literal it can paste back: backslash doubled, line feed and
+// carriage return as \n, tab as a blank, double quote escaped; then wrapped in double quotes.
+std::string quotedLiteral(std::string_view text);
+
+// Parses a top-level object or array; nothing when the bytes are not one.
+std::optional<Json::Value> object(std::string_view bytes);
+
+} // namespace kestrio::JSONText

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Platform/Clock.h"
+
+#include <memory>
+
+namespace kestrio::Platform {
+
+// The one bundle of platform facilities a process runs on. Services that need the platform take it
+// from here (or from a bundle a test built), never from globals of their own.
+struct Services {
+    std::shared_ptr<Clock> clock;
+};
+
+// The bundle of this process: the real machine until a program installs another (the simulated
+// desktop, in the host and the development server).
+const Services& processServices();
+void installProcessServices(Services services);
+
+} // namespace kestrio::Platform

@@ -1,0 +1,74 @@
+#include "Text/Text.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrio;
+
+TEST(TextUTF8, RepairReplacesEachMaximalIllFormedSubpartWithOneReplacementCharacter) {
+    struct Case {
+        std::string bytes;
+        std::string repaired;
+    };
+    const std::string fffd = "\xEF\xBF\xBD";
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
+        {"\xFF", fffd},
+        {"a\xC3", "a" + fffd},                       // truncated two-byte sequence
+        {"\xE2\x82", fffd},                          // truncated three-byte sequence: one subpart
+        {"\xE2\x82x", fffd + "x"},
+        {"\xED\xA0\x80", fffd + fffd + fffd},        // surrogate: lead byte then two stray bytes
+        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd}, // past U+10FFFF
+        {"\xC0\xAF", fffd + fffd},                   // overlong
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},    // emoji stays
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Text::repairedUTF8(c.bytes), c.repaired) << c.bytes;
+        EXPECT_EQ(Text::isValidUTF8(c.bytes), c.bytes == c.repaired) << c.bytes;
+    }
+}
+
+TEST(TextTrim, TrimsUnicodeWhiteSpaceAndEveryLineBreakAtBothEnds) {
+    EXPECT_EQ(Text::trimmedWhitespaceAndNewlines("  \t\r\n x y \n"), "x y");
+    EXPECT_EQ(Text::trimmedWhitespaceAndNewlines("\xC2\xA0\xE2\x80\xA8value\xC2\x85\xE3\x80\x80"), "value");
+    EXPECT_EQ(Text::trimmedWhitespaceAndNewlines(" \t \n"), "");
+    EXPECT_EQ(Text::trimmedWhitespaceAndNewlines(""), "");
+    EXPECT_EQ(Text::trimmedWhitespaceAndNewlines("caf\xC3\xA9"), "caf\xC3\xA9");
+}
+
+TEST(TextGraphemes, CountsUserPerceivedCharacters) {
+    struct Case {
+        std::string text;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"a\r\nb", 3},                                  // CR LF is one character
+        {"e\xCC\x81", 1},                               // e + combining acute
+        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 1},        // thumbs up with skin tone
+        {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 1},        // flag: two regional indicators
+        {"\xE2\x80\xA8x", 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Text::graphemeCount(c.text), c.count) << c.text;
+        EXPECT_EQ(Text::graphemes(c.text).size(), c.count) << c.text;
+    }
+}
+
+TEST(TextCompare, CanonicalEquivalenceAndLowerCasing) {
+    EXPECT_TRUE(Text::canonicallyEquivalent("caf\xC3\xA9", "cafe\xCC\x81"));
+    EXPECT_FALSE(Text::canonicallyEquivalent("cafe", "caf\xC3\xA9"));
+    EXPECT_EQ(Text::lowercased("TimeOut"), "timeout");
+    EXPECT_EQ(Text::lowercased("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");       // ÉTÉ
+    EXPECT_EQ(Text::lowercased("\xCE\xA3\xCE\x9F\xCE\xA3"), "\xCF\x83\xCE\xBF\xCF\x82"); // final sigma
+}
+
+TEST(TextClasses, LettersAndNumbersInTheUnicodeSense) {
+    EXPECT_TRUE(Text::isLetter(U'a'));
+    EXPECT_TRUE(Text::isLetter(U'\u00E9'));
+    EXPECT_FALSE(Text::isLetter(U'1'));
+    EXPECT_TRUE(Text::isNumber(U'7'));
+    EXPECT_TRUE(Text::isNumber(U'\u0663')); // Arabic-Indic three
+    EXPECT_FALSE(Text::isNumber(U'_'));
+}
