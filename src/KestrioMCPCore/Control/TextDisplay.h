@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Shortening rules shared by every renderer; limits count user-perceived characters.
+namespace kestrio::TextDisplay {
+
+inline constexpr std::size_t labelLimit = 120;
+inline constexpr std::size_t valueLimit = 500;
+
+// Safe between double quotes (the caller's): line breaks as spaces, cut to `limit` with "…", then
+// backslashes and double quotes escaped (so the result may be longer than the limit).
+std::string quoted(std::string_view text, std::size_t limit);
+
+struct Truncation {
+    std::string text;
+    bool wasTruncated = false;
+    friend bool operator==(const Truncation&, const Truncation&) = default;
+};
+
+// The text, or its first `limit` characters; no ellipsis, nothing escaped.
+Truncation truncated(std::string_view text, std::size_t limit);
+
+} // namespace kestrio::TextDisplay
