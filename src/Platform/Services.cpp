@@ -1,5 +1,6 @@
 #include "Platform/Services.h"
 
+#include "Platform/Posix/PosixProcessEnvironment.h"
 #include "Platform/Posix/SystemClock.h"
 
 #include <mutex>
@@ -9,7 +10,12 @@ namespace kestrio::Platform {
 namespace {
 
 Services& processBundle() {
-    static Services services{std::make_shared<SystemClock>()};
+    static Services services = [] {
+        Services real;
+        real.clock = std::make_shared<SystemClock>();
+        real.processEnvironment = std::make_shared<PosixProcessEnvironment>();
+        return real;
+    }();
     return services;
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "Platform/Clock.h"
+#include "Platform/CommandRunner.h"
+#include "Platform/ProcessEnvironment.h"
+#include "Platform/WindowServer.h"
+#include "Platform/Workspace.h"
 
 #include <memory>
 
@@ -10,6 +14,10 @@ namespace kestrio::Platform {
 // from here (or from a bundle a test built), never from globals of their own.
 struct Services {
     std::shared_ptr<Clock> clock;
+    std::shared_ptr<WindowServer> windowServer;
+    std::shared_ptr<Workspace> workspace;
+    std::shared_ptr<ProcessEnvironment> processEnvironment;
+    std::shared_ptr<CommandRunner> commandRunner;
 };
 
 // The bundle of this process: the real machine until a program installs another (the simulated

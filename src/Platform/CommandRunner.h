@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrio::Platform {
+
+// Runs one program as a child process, synchronously, with a time limit. No shell is involved: the
+// executable is an absolute path and the arguments reach the child as they are. Environment, working
+// directory and standard input are inherited.
+class CommandRunner {
+public:
+    // What became of a child whose output was discarded.
+    struct Outcome {
+        enum class Kind { exited, failedToLaunch, timedOut };
+        Kind kind = Kind::failedToLaunch;
+        // The termination status when `exited`: the exit code, or the number of the ending signal.
+        std::int32_t status = -1;
+        bool operator==(const Outcome&) const = default;
+    };
+
+    // The status and the bytes of a child whose output was captured. The status is -1 when the child
+    // could not be launched, or did not end even after the kill signal.
+    struct Captured {
+        std::int32_t status = -1;
+        std::string data;
+    };
+
+    virtual ~CommandRunner() = default;
+
+    // Standard output (and standard error too when `captureStderr`) into the result; otherwise the
+    // null device. Past `timeoutSeconds` the child is asked to terminate, then killed.
+    virtual Captured runCapturing(const std::string& executable, const std::vector<std::string>& arguments,
+                                  bool captureStderr, double timeoutSeconds) = 0;
+
+    // Both output streams to the null device. A timeout of 0 or less only looks whether the child has
+    // already ended.
+    virtual Outcome runDiscardingOutput(const std::string& executable, const std::vector<std::string>& arguments,
+                                        double timeoutSeconds) = 0;
+};
+
+} // namespace kestrio::Platform

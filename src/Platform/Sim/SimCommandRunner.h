@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Platform/CommandRunner.h"
+
+#include <memory>
+
+namespace kestrio::Platform {
+
+class SimDesktop;
+
+// Answers the programs the simulated desktop stands in for (/usr/bin/open and /usr/bin/xcrun simctl)
+// from the desktop's state; every other program runs on the fallback runner.
+class SimCommandRunner final : public CommandRunner {
+public:
+    SimCommandRunner(std::shared_ptr<SimDesktop> desktop, std::shared_ptr<CommandRunner> fallback);
+
+    Captured runCapturing(const std::string& executable, const std::vector<std::string>& arguments,
+                          bool captureStderr, double timeoutSeconds) override;
+    Outcome runDiscardingOutput(const std::string& executable, const std::vector<std::string>& arguments,
+                                double timeoutSeconds) override;
+
+private:
+    std::shared_ptr<SimDesktop> desktop_;
+    std::shared_ptr<CommandRunner> fallback_;
+};
+
+} // namespace kestrio::Platform

@@ -1,0 +1,417 @@
+#include "Platform/Sim/SimDesktop.h"
+
+#include "Platform/Sim/SimCommandRunner.h"
+#include "Platform/Sim/SimWindowServer.h"
+#include "Platform/Sim/SimWorkspace.h"
+#include "Platform/Posix/PosixProcessEnvironment.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sys/stat.h>
+
+namespace kestrio::Platform {
+
+namespace {
+
+bool equalsIgnoringASCIICase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string lowerASCII(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+std::string lastPathComponent(const std::string& path) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') {
+        trimmed.pop_back();
+    }
+    const auto slash = trimmed.rfind('/');
+    return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+} // namespace
+
+SimDesktop::SimDesktop(std::shared_ptr<Clock> clock)
+    : clock_(std::move(clock)), sessionStart_(clock_->monotonicNow()) {}
+
+Services SimDesktop::services(std::shared_ptr<CommandRunner> fallbackRunner) {
+    auto self = shared_from_this();
+    Services bundle;
+    bundle.clock = clock_;
+    bundle.windowServer = std::make_shared<SimWindowServer>(self);
+    bundle.workspace = std::make_shared<SimWorkspace>(self);
+    bundle.processEnvironment = std::make_shared<PosixProcessEnvironment>();
+    bundle.commandRunner = std::make_shared<SimCommandRunner>(self, std::move(fallbackRunner));
+    return bundle;
+}
+
+// --- Processes -----------------------------------------------------------------------------------
+
+std::int32_t SimDesktop::addProcess(std::string executablePath) {
+    std::lock_guard guard(mutex_);
+    return addProcessLocked(std::move(executablePath));
+}
+
+std::int32_t SimDesktop::addProcessLocked(std::string executablePath) {
+    const std::int32_t pid = nextPid_++;
+    const double wall = clock_->wallNow();
+    SimProcess process{pid, static_cast<std::int64_t>(std::floor(wall * 1e6)), true, std::move(executablePath)};
+    processes_[pid] = std::move(process);
+    return pid;
+}
+
+std::optional<SimProcess> SimDesktop::process(std::int32_t pid) const {
+    std::lock_guard guard(mutex_);
+    const auto found = processes_.find(pid);
+    if (found == processes_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+std::vector<SimProcess> SimDesktop::processes() const {
+    std::lock_guard guard(mutex_);
+    std::vector<SimProcess> all;
+    all.reserve(processes_.size());
+    for (const auto& [pid, process] : processes_) {
+        all.push_back(process);
+    }
+    return all;
+}
+
+bool SimDesktop::endProcess(std::int32_t pid) {
+    std::lock_guard guard(mutex_);
+    const auto found = processes_.find(pid);
+    if (found == processes_.end() || !found->second.alive) {
+        return false;
+    }
+    endProcessLocked(pid);
+    return true;
+}
+
+void SimDesktop::endProcessLocked(std::int32_t pid) {
+    processes_[pid].alive = false;
+    std::erase_if(windows_, [pid](const SimWindow& window) { return window.ownerPid == pid; });
+    for (const SimApp& app : apps_) {
+        if (app.pid == pid && activeIdentity_ == app.identity) {
+            activeIdentity_.reset();
+        }
+    }
+    std::erase_if(apps_, [pid](const SimApp& app) { return app.pid == pid; });
+}
+
+// --- Installed apps ------------------------------------------------------------------------------
+
+void SimDesktop::install(SimAppSpec spec) {
+    std::lock_guard guard(mutex_);
+    std::erase_if(installed_, [&spec](const SimAppSpec& app) { return app.bundleId == spec.bundleId; });
+    installed_.push_back(std::move(spec));
+}
+
+std::optional<SimAppSpec> SimDesktop::installedApp(const std::string& bundleId) const {
+    std::lock_guard guard(mutex_);
+    for (const SimAppSpec& app : installed_) {
+        if (app.bundleId == bundleId) {
+            return app;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<SimAppSpec> SimDesktop::findInstalled(const std::string& nameIdOrPath) const {
+    std::lock_guard guard(mutex_);
+    if (auto byId = installedApp(nameIdOrPath)) {
+        return byId;
+    }
+    const std::string withoutSuffix = nameIdOrPath.size() > 4 && nameIdOrPath.ends_with(".app")
+                                          ? nameIdOrPath.substr(0, nameIdOrPath.size() - 4)
+                                          : nameIdOrPath;
+    for (const SimAppSpec& app : installed_) {
+        if (equalsIgnoringASCIICase(app.name, nameIdOrPath) || equalsIgnoringASCIICase(app.name, withoutSuffix)) {
+            return app;
+        }
+    }
+    std::string path = nameIdOrPath;
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    for (const SimAppSpec& app : installed_) {
+        if (app.bundlePath == path) {
+            return app;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<SimAppSpec> SimDesktop::installedApps() const {
+    std::lock_guard guard(mutex_);
+    return installed_;
+}
+
+// --- Running apps --------------------------------------------------------------------------------
+
+std::optional<std::int32_t> SimDesktop::launch(const std::string& bundleId, LaunchOptions options) {
+    const auto spec = installedApp(bundleId);
+    if (!spec) {
+        return std::nullopt;
+    }
+    bool started = false;
+    std::optional<std::int32_t> pid;
+    {
+        std::lock_guard guard(mutex_);
+        pid = launchLocked(*spec, options, started);
+    }
+    if (started && pid) {
+        runLaunchHook(*spec, *pid);
+    }
+    return pid;
+}
+
+std::optional<std::int32_t> SimDesktop::launchLocked(const SimAppSpec& spec, LaunchOptions options, bool& started) {
+    started = false;
+    if (!options.newInstance) {
+        for (const SimApp& app : apps_) {
+            if (app.bundleId == spec.bundleId) {
+                if (options.activate) {
+                    activeIdentity_ = app.identity;
+                }
+                return app.pid;
+            }
+        }
+    }
+    const std::int32_t pid = addProcessLocked(spec.bundlePath + "/Contents/MacOS/" + spec.name);
+    SimApp app;
+    app.identity = nextIdentity_++;
+    app.pid = pid;
+    app.bundleId = spec.bundleId;
+    app.name = spec.name;
+    app.policy = spec.policy;
+    app.bundlePath = spec.bundlePath;
+    apps_.push_back(app);
+    for (const SimWindowSpec& window : spec.windows) {
+        addWindowLocked(SimWindow{0, pid, window.title, window.frame, 0, 1.0, true});
+    }
+    if (options.activate && spec.policy == ActivationPolicy::regular) {
+        activeIdentity_ = app.identity;
+    }
+    started = true;
+    return pid;
+}
+
+void SimDesktop::runLaunchHook(const SimAppSpec& spec, std::int32_t pid) {
+    if (spec.onLaunch) {
+        spec.onLaunch(*this, pid);
+    }
+}
+
+std::uint64_t SimDesktop::addRunningApp(SimApp app) {
+    std::lock_guard guard(mutex_);
+    app.identity = nextIdentity_++;
+    apps_.push_back(std::move(app));
+    return apps_.back().identity;
+}
+
+std::vector<SimApp> SimDesktop::runningApps() const {
+    std::lock_guard guard(mutex_);
+    return apps_;
+}
+
+std::optional<SimApp> SimDesktop::appForPid(std::int32_t pid) const {
+    std::lock_guard guard(mutex_);
+    for (const SimApp& app : apps_) {
+        if (app.pid == pid) {
+            return app;
+        }
+    }
+    return std::nullopt;
+}
+
+bool SimDesktop::activate(std::int32_t pid) {
+    std::lock_guard guard(mutex_);
+    for (const SimApp& app : apps_) {
+        if (app.pid == pid) {
+            activeIdentity_ = app.identity;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::int32_t> SimDesktop::frontmostPid() const {
+    std::lock_guard guard(mutex_);
+    for (const SimApp& app : apps_) {
+        if (activeIdentity_ == app.identity) {
+            return app.pid;
+        }
+    }
+    return std::nullopt;
+}
+
+// --- Windows -------------------------------------------------------------------------------------
+
+std::uint32_t SimDesktop::addWindow(SimWindow window) {
+    std::lock_guard guard(mutex_);
+    return addWindowLocked(std::move(window));
+}
+
+std::uint32_t SimDesktop::addWindowLocked(SimWindow window) {
+    if (window.windowId == 0) {
+        window.windowId = nextWindowId_++;
+    }
+    const std::uint32_t id = window.windowId;
+    windows_.insert(windows_.begin(), std::move(window));
+    return id;
+}
+
+bool SimDesktop::removeWindow(std::uint32_t windowId) {
+    std::lock_guard guard(mutex_);
+    return std::erase_if(windows_, [windowId](const SimWindow& window) { return window.windowId == windowId; }) > 0;
+}
+
+bool SimDesktop::setWindowOnScreen(std::uint32_t windowId, bool onScreen) {
+    std::lock_guard guard(mutex_);
+    for (SimWindow& window : windows_) {
+        if (window.windowId == windowId) {
+            window.onScreen = onScreen;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<SimWindow> SimDesktop::windows() const {
+    std::lock_guard guard(mutex_);
+    return windows_;
+}
+
+// --- Input ---------------------------------------------------------------------------------------
+
+void SimDesktop::recordInput(int eventType, bool synthetic) {
+    const double now = clock_->monotonicNow();
+    std::lock_guard guard(mutex_);
+    lastEventAt_[eventType] = now;
+    inputLog_.push_back(SimInputEvent{now, eventType, synthetic});
+    if (inputLog_.size() > inputLogLimit) {
+        inputLog_.pop_front();
+    }
+}
+
+double SimDesktop::secondsSinceLastEvent(int eventType) const {
+    const double now = clock_->monotonicNow();
+    std::lock_guard guard(mutex_);
+    const auto found = lastEventAt_.find(eventType);
+    const double since = found == lastEventAt_.end() ? sessionStart_ : found->second;
+    return std::max(0.0, now - since);
+}
+
+std::vector<SimInputEvent> SimDesktop::inputLog() const {
+    std::lock_guard guard(mutex_);
+    return {inputLog_.begin(), inputLog_.end()};
+}
+
+// --- Opening -------------------------------------------------------------------------------------
+
+SimDesktop::OpenResult SimDesktop::openWith(const SimAppSpec& app, const std::optional<std::string>& item,
+                                            LaunchOptions options) {
+    bool started = false;
+    std::optional<std::int32_t> pid;
+    {
+        std::lock_guard guard(mutex_);
+        pid = launchLocked(app, options, started);
+        if (pid && item) {
+            openLog_.push_back(SimOpenRecord{*item, *pid});
+            if (app.opensDocuments && item->starts_with("/")) {
+                addWindowLocked(SimWindow{0, *pid, lastPathComponent(*item), Rect{{120, 120}, {640, 480}}, 0, 1.0, true});
+            }
+        }
+    }
+    if (started && pid) {
+        runLaunchHook(app, *pid);
+    }
+    if (!pid) {
+        return {false, "The application cannot be opened.", 0};
+    }
+    return {true, "", *pid};
+}
+
+SimDesktop::OpenResult SimDesktop::openURL(const std::string& url, LaunchOptions options) {
+    const auto colon = url.find(':');
+    const std::string scheme = lowerASCII(url.substr(0, colon == std::string::npos ? 0 : colon));
+    std::optional<SimAppSpec> handler;
+    {
+        std::lock_guard guard(mutex_);
+        for (const SimAppSpec& app : installed_) {
+            if (std::find(app.urlSchemes.begin(), app.urlSchemes.end(), scheme) != app.urlSchemes.end()) {
+                handler = app;
+                break;
+            }
+        }
+    }
+    if (!handler) {
+        return {false, "No application knows how to open URL " + url + ".", 0};
+    }
+    return openWith(*handler, url, options);
+}
+
+SimDesktop::OpenResult SimDesktop::openPath(const std::string& path, LaunchOptions options) {
+    if (auto app = findInstalled(path); app && path.find('/') != std::string::npos) {
+        return openWith(*app, std::nullopt, options);
+    }
+    // Documents live on the real file system; the simulated session only decides who shows them.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return {false, "The file " + path + " does not exist.", 0};
+    }
+    std::optional<SimAppSpec> handler;
+    {
+        std::lock_guard guard(mutex_);
+        for (const SimAppSpec& app : installed_) {
+            if (app.opensDocuments) {
+                handler = app;
+                break;
+            }
+        }
+    }
+    if (!handler) {
+        return {false, "No application knows how to open " + path + ".", 0};
+    }
+    return openWith(*handler, path, options);
+}
+
+std::vector<SimOpenRecord> SimDesktop::openLog() const {
+    std::lock_guard guard(mutex_);
+    return openLog_;
+}
+
+// --- Simulator devices ---------------------------------------------------------------------------
+
+void SimDesktop::addDevice(SimDevice device) {
+    std::lock_guard guard(mutex_);
+    devices_.push_back(std::move(device));
+}
+
+std::vector<SimDevice> SimDesktop::devices() const {
+    std::lock_guard guard(mutex_);
+    return devices_;
+}
+
+bool SimDesktop::updateDevice(const std::string& udidOrBooted, const std::function<void(SimDevice&)>& change) {
+    std::lock_guard guard(mutex_);
+    for (SimDevice& device : devices_) {
+        const bool matches = udidOrBooted == "booted" ? device.state == "Booted"
+                                                      : equalsIgnoringASCIICase(device.udid, udidOrBooted);
+        if (matches) {
+            change(device);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace kestrio::Platform

@@ -1,0 +1,211 @@
+#pragma once
+
+#include "Platform/Clock.h"
+#include "Platform/CommandRunner.h"
+#include "Platform/Geometry.h"
+#include "Platform/Services.h"
+#include "Platform/Workspace.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrio::Platform {
+
+class SimDesktop;
+
+// A process of the simulated session. Ended processes stay in the table (alive false) so that a pid
+// is never handed out twice.
+struct SimProcess {
+    std::int32_t pid = 0;
+    // Wall-clock start time in microseconds since 1970: with the pid, the process's identity.
+    std::int64_t startMicros = 0;
+    bool alive = true;
+    std::string executablePath;
+};
+
+struct SimWindowSpec {
+    std::string title;
+    Rect frame;
+};
+
+// An application installed in the simulated session, which `launch` starts.
+struct SimAppSpec {
+    std::string bundleId;
+    std::string name;
+    std::string bundlePath; // "/Applications/Name.app"
+    ActivationPolicy policy = ActivationPolicy::regular;
+    std::vector<SimWindowSpec> windows;
+    // URL schemes the app opens (lower case); documents are opened by the app that sets this.
+    std::vector<std::string> urlSchemes;
+    bool opensDocuments = false;
+    // Runs after the app is up (outside the desktop's lock), to give it contents such as a UI tree.
+    std::function<void(SimDesktop&, std::int32_t pid)> onLaunch;
+};
+
+// A running application. `pid` is its process; `listedPid`, when set, is what the workspace reports
+// instead (0 or -1 for an app the workspace lists without a usable pid).
+struct SimApp {
+    std::uint64_t identity = 0;
+    std::int32_t pid = 0;
+    std::optional<std::int32_t> listedPid;
+    std::optional<std::string> bundleId;
+    std::optional<std::string> name;
+    ActivationPolicy policy = ActivationPolicy::regular;
+    std::string bundlePath;
+};
+
+struct SimWindow {
+    std::uint32_t windowId = 0;
+    std::int32_t ownerPid = 0;
+    std::string title;
+    Rect frame;
+    int layer = 0;
+    double alpha = 1.0;
+    bool onScreen = true;
+};
+
+// One input event the session received, on the desktop's clock.
+struct SimInputEvent {
+    double time = 0; // monotonic seconds
+    int type = 0;    // Platform::EventType
+    bool synthetic = false;
+};
+
+// A simulated phone or tablet device, driven through the simulator control command.
+struct SimDevice {
+    std::string udid; // upper-case canonical UUID
+    std::string name;
+    std::string runtime; // the runtime identifier, e.g. "com.apple.CoreSimulator.SimRuntime.iOS-17-5"
+    std::string state = "Booted";
+    std::string appearance = "light";
+    bool statusBarOverridden = false;
+    std::string pasteboard;
+    std::vector<std::string> installedBundleIds;
+    std::vector<std::string> runningBundleIds;
+    std::vector<std::string> openedURLs;
+};
+
+// What `open` was asked to show, for tests and for apps that care.
+struct SimOpenRecord {
+    std::string what; // the URL or the path
+    std::int32_t pid = 0; // the app that received it
+};
+
+// The simulated desktop session: processes, running and installed apps, windows, the input event log
+// and simulator devices. Every member is guarded by one lock, since the host calls it from several
+// threads. Create it with std::make_shared: the platform services it hands out keep it alive.
+class SimDesktop : public std::enable_shared_from_this<SimDesktop> {
+public:
+    explicit SimDesktop(std::shared_ptr<Clock> clock);
+
+    const std::shared_ptr<Clock>& clock() const { return clock_; }
+
+    // The platform bundle backed by this desktop. Programs the desktop does not simulate run on
+    // `fallbackRunner` (the real one when it is null).
+    Services services(std::shared_ptr<CommandRunner> fallbackRunner = nullptr);
+
+    // --- Processes -------------------------------------------------------------------------------
+    std::int32_t addProcess(std::string executablePath);
+    std::optional<SimProcess> process(std::int32_t pid) const;
+    std::vector<SimProcess> processes() const;
+    // Marks the process ended and removes its apps and windows. False when it was not running.
+    bool endProcess(std::int32_t pid);
+
+    // --- Installed apps --------------------------------------------------------------------------
+    void install(SimAppSpec spec);
+    std::optional<SimAppSpec> installedApp(const std::string& bundleId) const;
+    // Matches the bundle id exactly, then the name ignoring ASCII case, then the bundle path.
+    std::optional<SimAppSpec> findInstalled(const std::string& nameIdOrPath) const;
+    std::vector<SimAppSpec> installedApps() const;
+
+    // --- Running apps ----------------------------------------------------------------------------
+    struct LaunchOptions {
+        bool activate = true;
+        bool newInstance = false;
+    };
+    // Starts the installed app (or, unless `newInstance`, reuses its running instance) and answers
+    // its pid; nothing when no such app is installed.
+    std::optional<std::int32_t> launch(const std::string& bundleId, LaunchOptions options);
+    // Adds a running app as given (a fresh identity is assigned); answers the identity.
+    std::uint64_t addRunningApp(SimApp app);
+    std::vector<SimApp> runningApps() const;
+    std::optional<SimApp> appForPid(std::int32_t pid) const;
+    // Makes the app of `pid` the active (frontmost) one. False when no app has that pid.
+    bool activate(std::int32_t pid);
+    std::optional<std::int32_t> frontmostPid() const;
+
+    // --- Windows ---------------------------------------------------------------------------------
+    // Adds the window (a fresh id is assigned when windowId is 0) in front of the others.
+    std::uint32_t addWindow(SimWindow window);
+    bool removeWindow(std::uint32_t windowId);
+    bool setWindowOnScreen(std::uint32_t windowId, bool onScreen);
+    // Front to back.
+    std::vector<SimWindow> windows() const;
+
+    // --- Input -----------------------------------------------------------------------------------
+    // Records an event of a window-server event type at the clock's current time.
+    void recordInput(int eventType, bool synthetic);
+    // An event made by the person at the keyboard, for tests and demos.
+    void addUserEvent(int eventType) { recordInput(eventType, false); }
+    // Seconds since the last event of the type; since the session began when there was none.
+    double secondsSinceLastEvent(int eventType) const;
+    // The most recent events, oldest first (the log keeps a bounded number).
+    std::vector<SimInputEvent> inputLog() const;
+
+    // --- Opening ---------------------------------------------------------------------------------
+    // Hands a URL or a path to the app that opens it; that app is launched when needed.
+    struct OpenResult {
+        bool ok = false;
+        std::string message; // why not, when not ok
+        std::int32_t pid = 0;
+    };
+    OpenResult openURL(const std::string& url, LaunchOptions options);
+    OpenResult openPath(const std::string& path, LaunchOptions options);
+    // Opens the document or URL with the named installed app.
+    OpenResult openWith(const SimAppSpec& app, const std::optional<std::string>& item, LaunchOptions options);
+    std::vector<SimOpenRecord> openLog() const;
+
+    // --- Simulator devices -----------------------------------------------------------------------
+    void addDevice(SimDevice device);
+    std::vector<SimDevice> devices() const;
+    // Runs `change` on the device with this udid (or the first booted one for "booted") under the
+    // lock. False when there is no such device.
+    bool updateDevice(const std::string& udidOrBooted, const std::function<void(SimDevice&)>& change);
+
+    // The desktop's one lock, for extensions that keep state alongside it.
+    std::unique_lock<std::recursive_mutex> lock() const { return std::unique_lock(mutex_); }
+
+private:
+    std::int32_t addProcessLocked(std::string executablePath);
+    void endProcessLocked(std::int32_t pid);
+    std::uint32_t addWindowLocked(SimWindow window);
+    std::optional<std::int32_t> launchLocked(const SimAppSpec& spec, LaunchOptions options, bool& started);
+    void runLaunchHook(const SimAppSpec& spec, std::int32_t pid);
+
+    static constexpr std::size_t inputLogLimit = 4096;
+
+    mutable std::recursive_mutex mutex_;
+    std::shared_ptr<Clock> clock_;
+    double sessionStart_;
+    std::int32_t nextPid_ = 401;
+    std::uint64_t nextIdentity_ = 1;
+    std::uint32_t nextWindowId_ = 101;
+    std::map<std::int32_t, SimProcess> processes_;
+    std::vector<SimAppSpec> installed_;
+    std::vector<SimApp> apps_;
+    std::optional<std::uint64_t> activeIdentity_;
+    std::vector<SimWindow> windows_; // front to back
+    std::map<int, double> lastEventAt_;
+    std::deque<SimInputEvent> inputLog_;
+    std::vector<SimOpenRecord> openLog_;
+    std::vector<SimDevice> devices_;
+};
+
+} // namespace kestrio::Platform

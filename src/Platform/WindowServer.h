@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Platform/Geometry.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrio::Platform {
+
+// The window server's event-type numbers, as the idle-time query takes them.
+namespace EventType {
+inline constexpr int leftMouseDown = 1;
+inline constexpr int leftMouseUp = 2;
+inline constexpr int rightMouseDown = 3;
+inline constexpr int rightMouseUp = 4;
+inline constexpr int mouseMoved = 5;
+inline constexpr int leftMouseDragged = 6;
+inline constexpr int rightMouseDragged = 7;
+inline constexpr int keyDown = 10;
+inline constexpr int keyUp = 11;
+inline constexpr int flagsChanged = 12;
+inline constexpr int scrollWheel = 22;
+inline constexpr int otherMouseDown = 25;
+inline constexpr int otherMouseUp = 26;
+inline constexpr int otherMouseDragged = 27;
+} // namespace EventType
+
+// One entry of the window list. Fields the server did not report are absent, as in the raw list.
+struct WindowInfo {
+    std::optional<std::int32_t> ownerPid;
+    std::uint32_t windowId = 0;
+    std::optional<std::string> ownerName;
+    std::optional<std::string> title;
+    Rect frame;
+    int layer = 0;
+    double alpha = 1.0;
+    bool onScreen = true;
+};
+
+enum class WindowListOption {
+    all,          // every window, off-screen and minimised ones included
+    onScreenOnly, // windows currently shown
+};
+
+// The session's window server: when input last arrived, and which windows exist.
+class WindowServer {
+public:
+    virtual ~WindowServer() = default;
+
+    // Seconds since the last event of this type in the combined session state (user and posted
+    // events alike). Raw: may be anything a broken source answers, NaN included.
+    virtual double secondsSinceLastEvent(int eventType) const = 0;
+
+    // The window list, front to back; nothing when the server gives no answer.
+    virtual std::optional<std::vector<WindowInfo>> windowList(WindowListOption option) const = 0;
+};
+
+} // namespace kestrio::Platform
