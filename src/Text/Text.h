@@ -28,6 +28,8 @@ bool isWhitespaceOrNewline(char32_t c);
 bool isLetter(char32_t c);
 bool isNumber(char32_t c);
 
+// The text without the characters `isTrimmed` picks at either end.
+std::string_view trimmed(std::string_view text, bool (*isTrimmed)(char32_t));
 // The text without white space and line breaks at either end.
 std::string_view trimmedWhitespaceAndNewlines(std::string_view text);
 
@@ -36,6 +38,34 @@ std::string_view trimmedWhitespaceAndNewlines(std::string_view text);
 // The text cut into its user-perceived characters, as views into `text`.
 std::vector<std::string_view> graphemes(std::string_view text);
 std::size_t graphemeCount(std::string_view text);
+// The first `count` characters of the text (all of it when it has no more); a cut never splits one.
+// Whether anything was cut is `prefix.size() < text.size()`. Reads only as far as the cut.
+std::string_view graphemePrefix(std::string_view text, std::size_t count);
+// The text with its first character replaced by that character's lower-case form (which may be
+// longer) and the rest unchanged: "RadioButton" -> "radioButton".
+std::string lowercasedFirstCharacter(std::string_view text);
+
+// --- Line breaks and spaces ---------------------------------------------------------------------
+
+// LF, VT, FF, CR, NEL, LINE SEPARATOR, PARAGRAPH SEPARATOR (CR LF is one break made of two).
+bool isLineBreak(char32_t c);
+bool containsLineBreak(std::string_view text);
+// The pieces between line breaks, CR LF counting as one break; empty pieces are kept, so a text
+// without breaks gives itself and "" gives one empty piece.
+std::vector<std::string_view> splitAtLineBreaks(std::string_view text);
+// Every line break (CR LF as one) replaced by `replacement`.
+std::string replacingLineBreaks(std::string_view text, std::string_view replacement);
+
+// The tab and the space separators (general category Zs: the space, NBSP, the typographic spaces).
+bool isSpaceOrTab(char32_t c);
+// The text without spaces and tabs at either end; line breaks stay.
+std::string_view trimmedSpacesAndTabs(std::string_view text);
+
+// --- Numbers -------------------------------------------------------------------------------------
+
+// C's "%g" (six significant digits, C locale): 0.72, 1, 1e+06, 1.23457e+06, inf, -inf. Every NaN is
+// "nan", whatever its sign bit.
+std::string formatG(double value);
 
 // --- Comparison and case -------------------------------------------------------------------------
 

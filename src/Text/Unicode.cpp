@@ -51,11 +51,11 @@ bool isNumber(char32_t c) {
     return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
-std::string_view trimmedWhitespaceAndNewlines(std::string_view text) {
+std::string_view trimmed(std::string_view text, bool (*isTrimmed)(char32_t)) {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t next = start;
-        if (!isWhitespaceOrNewline(nextCodePoint(text, next))) {
+        if (!isTrimmed(nextCodePoint(text, next))) {
             break;
         }
         start = next;
@@ -69,12 +69,16 @@ std::string_view trimmedWhitespaceAndNewlines(std::string_view text) {
         }
         std::size_t next = lead;
         const char32_t c = nextCodePoint(text, next);
-        if (next != end || !isWhitespaceOrNewline(c)) {
+        if (next != end || !isTrimmed(c)) {
             break;
         }
         end = lead;
     }
     return text.substr(start, end - start);
+}
+
+std::string_view trimmedWhitespaceAndNewlines(std::string_view text) {
+    return trimmed(text, isWhitespaceOrNewline);
 }
 
 std::vector<std::string_view> graphemes(std::string_view text) {
@@ -115,6 +119,53 @@ std::size_t graphemeCount(std::string_view text) {
         return count;
     }
     return graphemes(text).size();
+}
+
+std::string_view graphemePrefix(std::string_view text, std::size_t count) {
+    // Between two ASCII characters there is always a boundary, except inside CR LF, so the ASCII run
+    // is cut by hand and ICU only sees the text from the first non-ASCII character on.
+    const auto ascii = [&](std::size_t i) { return static_cast<unsigned char>(text[i]) < 0x80; };
+    std::size_t i = 0;
+    std::size_t taken = 0;
+    while (i < text.size() && taken < count) {
+        if (!ascii(i) || (i + 1 < text.size() && !ascii(i + 1))) {
+            break;
+        }
+        const bool crlf = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+        i += crlf ? 2 : 1;
+        ++taken;
+    }
+    if (taken == count || i == text.size()) {
+        return text.substr(0, i);
+    }
+    const std::string_view rest = text.substr(i);
+    icu::BreakIterator* breaker = characterBreaker();
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utext = utext_openUTF8(nullptr, rest.data(), static_cast<int64_t>(rest.size()), &status);
+    if (breaker == nullptr || U_FAILURE(status)) {
+        utext_close(utext);
+        return text;
+    }
+    breaker->setText(utext, status);
+    std::size_t end = 0;
+    breaker->first();
+    for (int32_t next = breaker->next(); next != icu::BreakIterator::DONE && taken < count;
+         next = breaker->next()) {
+        end = static_cast<std::size_t>(next);
+        ++taken;
+    }
+    utext_close(utext);
+    return text.substr(0, i + end);
+}
+
+std::string lowercasedFirstCharacter(std::string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    const std::string_view first = graphemePrefix(text, 1);
+    std::string out = lowercased(first);
+    out.append(text.substr(first.size()));
+    return out;
 }
 
 std::string nfc(std::string_view text) {
