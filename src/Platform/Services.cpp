@@ -1,5 +1,6 @@
 #include "Platform/Services.h"
 
+#include "Platform/Posix/PosixCommandRunner.h"
 #include "Platform/Posix/PosixProcessEnvironment.h"
 #include "Platform/Posix/SystemClock.h"
 
@@ -14,6 +15,7 @@ Services& processBundle() {
         Services real;
         real.clock = std::make_shared<SystemClock>();
         real.processEnvironment = std::make_shared<PosixProcessEnvironment>();
+        real.commandRunner = std::make_shared<PosixCommandRunner>();
         return real;
     }();
     return services;
