@@ -1,0 +1,376 @@
+#include "KestrioMCPCore/Guidance/AppProjection.h"
+
+#include "Text/Text.h"
+
+#include <algorithm>
+
+namespace kestrio::AppProjection {
+
+namespace {
+
+constexpr std::string_view kUntitled = "(untitled)";
+constexpr std::string_view kEllipsis = "…";
+constexpr std::string_view kMenuBarType = "menuBar";
+constexpr std::string_view kMainState = "main";
+constexpr std::string_view kFocusedState = "focused";
+
+constexpr std::size_t kTitleLimit = 80;
+constexpr std::size_t kEntryLabelLimit = 40;
+constexpr std::size_t kMatchHintLimit = 60;
+constexpr std::size_t kEntriesShown = 60;
+
+// The group names: plural heading, then the word for one entry.
+const std::pair<std::string, std::string>& buttonsNames() {
+    static const std::pair<std::string, std::string> names{"Buttons", "Button"};
+    return names;
+}
+const std::pair<std::string, std::string>& textFieldsNames() {
+    static const std::pair<std::string, std::string> names{"Text fields", "Text field"};
+    return names;
+}
+const std::pair<std::string, std::string>& otherNames() {
+    static const std::pair<std::string, std::string> names{"Other", "Other"};
+    return names;
+}
+const std::pair<std::string, std::string>& textNames() {
+    static const std::pair<std::string, std::string> names{"Text", "Text"};
+    return names;
+}
+
+// Visits the strict descendants of `node` in pre-order until `visit` answers true. An explicit stack:
+// app trees can be far deeper than the call stack allows.
+template <typename Visit> void forEachDescendant(const ControlNode& node, Visit&& visit) {
+    std::vector<const ControlNode*> pending;
+    const auto pushChildren = [&](const ControlNode& parent) {
+        for (auto child = parent.children.rbegin(); child != parent.children.rend(); ++child) {
+            pending.push_back(&*child);
+        }
+    };
+    pushChildren(node);
+    while (!pending.empty()) {
+        const ControlNode* current = pending.back();
+        pending.pop_back();
+        if (visit(*current)) {
+            return;
+        }
+        pushChildren(*current);
+    }
+}
+
+bool belongsTo(const std::unordered_set<std::string>& set, const ControlNode& node) {
+    const std::string& roleWord = node.role ? *node.role : node.type;
+    return set.contains(roleWord) || set.contains(node.type);
+}
+
+bool hasText(const std::optional<std::string>& text) {
+    return text && !text->empty();
+}
+
+bool hasState(const ControlNode& node, std::string_view state) {
+    return std::find(node.states.begin(), node.states.end(), state) != node.states.end();
+}
+
+// The label's text before its first line feed, at most 60 characters and never an ellipsis. A line feed
+// right after a carriage return is part of one CR LF character, which does not end the line.
+std::string matchHint(const std::optional<std::string>& label) {
+    if (!label) {
+        return {};
+    }
+    const std::string_view text = *label;
+    std::size_t end = text.size();
+    for (std::size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1)) {
+        if (i == 0 || text[i - 1] != '\r') {
+            end = i;
+            break;
+        }
+    }
+    return std::string(Text::graphemePrefix(text.substr(0, end), kMatchHintLimit));
+}
+
+std::optional<std::string> entryLabel(const ControlNode& node) {
+    if (hasText(node.label)) {
+        return oneLine(*node.label, kEntryLabelLimit);
+    }
+    if (hasText(node.placeholder)) {
+        return oneLine(*node.placeholder, kEntryLabelLimit);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> describeButton(const ControlNode& node) {
+    if (!node.label) {
+        return std::nullopt;
+    }
+    return qualified(oneLine(*node.label, kTitleLimit), node);
+}
+
+std::optional<std::string> describeTextField(const ControlNode& node) {
+    if (!hasText(node.label) && !hasText(node.placeholder) && !hasText(node.textValue)) {
+        return std::nullopt;
+    }
+    const auto quoted = [](const std::optional<std::string>& text) {
+        return quotedOneLine(text.value_or(""));
+    };
+    return "title " + quoted(node.label) + ", placeholder " + quoted(node.placeholder) +
+           ", contents: " + quoted(node.textValue);
+}
+
+std::optional<std::string> describeOther(const ControlNode& node) {
+    if (!hasText(node.label)) {
+        return std::nullopt;
+    }
+    return oneLine(*node.label, kTitleLimit) + " (" + node.type + ")";
+}
+
+std::optional<std::string> describeText(const ControlNode& node) {
+    if (!node.label) {
+        return std::nullopt;
+    }
+    return quotedOneLine(*node.label);
+}
+
+bool labelEquals(const ControlNode& window, std::string_view hint) {
+    return window.label && *window.label == hint;
+}
+
+bool labelContains(const ControlNode& window, std::string_view hint) {
+    return window.label && window.label->find(hint) != std::string::npos;
+}
+
+} // namespace
+
+const std::unordered_set<std::string>& windowTypes() {
+    static const std::unordered_set<std::string> set{
+        "window",  "dialog",         "sheet",        "drawer",
+        "popover", "floatingWindow", "systemDialog", "systemFloatingWindow"};
+    return set;
+}
+
+const std::unordered_set<std::string>& buttonRoles() {
+    static const std::unordered_set<std::string> set{"button",      "menuButton",     "popUpButton",
+                                                     "radioButton", "checkBox",       "disclosureTriangle",
+                                                     "tab",         "toolbarButton",  "fullScreenButton",
+                                                     "closeButton", "minimizeButton", "zoomButton",
+                                                     "sortButton",  "incrementArrow", "decrementArrow"};
+    return set;
+}
+
+const std::unordered_set<std::string>& textFieldRoles() {
+    static const std::unordered_set<std::string> set{"textField", "textArea", "searchField", "comboBox",
+                                                     "secureTextField"};
+    return set;
+}
+
+const std::unordered_set<std::string>& staticTextRoles() {
+    static const std::unordered_set<std::string> set{"staticText", "text", "heading"};
+    return set;
+}
+
+AppSummary project(const ControlNode& tree, const std::string& name, std::int64_t pid,
+                   const std::string& bundleId, const std::optional<std::string>& activeWindowTitle) {
+    const std::vector<const ControlNode*> windows = windowNodes(tree);
+    const ControlNode* active = activeWindowNode(windows, activeWindowTitle);
+
+    AppSummary summary;
+    summary.name = name;
+    summary.pid = pid;
+    summary.bundleId = bundleId;
+    summary.windows.reserve(windows.size());
+    for (const ControlNode* window : windows) {
+        summary.windows.push_back({window->ref, windowTitle(*window), matchHint(window->label),
+                                   active != nullptr && active->ref == window->ref});
+    }
+    summary.menus = menus(tree);
+    if (active != nullptr) {
+        summary.activeWindow = AppSummary::Window{active->ref, windowTitle(*active), groups(*active)};
+    }
+    return summary;
+}
+
+std::vector<const ControlNode*> windowNodes(const ControlNode& root) {
+    std::vector<const ControlNode*> windows;
+    for (const ControlNode& child : root.children) {
+        if (belongsTo(windowTypes(), child)) {
+            windows.push_back(&child);
+        }
+    }
+    return windows;
+}
+
+const ControlNode* activeWindowNode(const std::vector<const ControlNode*>& windows,
+                                    const std::optional<std::string>& preferred) {
+    const auto first = [&](const auto& fits) -> const ControlNode* {
+        const auto found =
+            std::find_if(windows.begin(), windows.end(), [&](const ControlNode* w) { return fits(*w); });
+        return found == windows.end() ? nullptr : *found;
+    };
+    if (preferred) {
+        if (const ControlNode* exact =
+                first([&](const ControlNode& w) { return labelEquals(w, *preferred); })) {
+            return exact;
+        }
+        if (const ControlNode* partial =
+                first([&](const ControlNode& w) { return labelContains(w, *preferred); })) {
+            return partial;
+        }
+    }
+    if (const ControlNode* main = first([](const ControlNode& w) { return hasState(w, kMainState); })) {
+        return main;
+    }
+    if (const ControlNode* focused = first([](const ControlNode& w) { return hasState(w, kFocusedState); })) {
+        return focused;
+    }
+    return windows.empty() ? nullptr : windows.front();
+}
+
+std::vector<AppSummary::Group> groups(const ControlNode& window) {
+    std::vector<const ControlNode*> buttons;
+    std::vector<const ControlNode*> textFields;
+    std::vector<const ControlNode*> texts;
+    std::vector<const ControlNode*> others;
+    collect(window, [&](const ControlNode& node) {
+        if (belongsTo(buttonRoles(), node)) {
+            buttons.push_back(&node);
+        } else if (belongsTo(textFieldRoles(), node)) {
+            textFields.push_back(&node);
+        } else if (belongsTo(staticTextRoles(), node)) {
+            // A static text with nothing to read is dropped, not tried as "Other".
+            if (hasText(node.label)) {
+                texts.push_back(&node);
+            }
+        } else if (!node.actions.empty() || node.textValue) {
+            others.push_back(&node);
+        }
+    });
+
+    std::vector<AppSummary::Group> result;
+    const auto add = [&](AppSummary::Group built) {
+        if (!built.entries.empty() || built.unnamed > 0) {
+            result.push_back(std::move(built));
+        }
+    };
+    add(group(buttonsNames(), buttons, describeButton));
+    add(group(textFieldsNames(), textFields, describeTextField));
+    add(group(otherNames(), others, describeOther));
+    add(group(textNames(), texts, describeText));
+    return result;
+}
+
+AppSummary::Group group(const std::pair<std::string, std::string>& names,
+                        const std::vector<const ControlNode*>& nodes, const Describer& render) {
+    AppSummary::Group built{names.first, names.second, {}, 0, 0, 0};
+    std::unordered_set<std::string> seen;
+    for (const ControlNode* node : nodes) {
+        std::optional<std::string> description = render(*node);
+        if (!description) {
+            ++built.unnamed;
+            continue;
+        }
+        if (!seen.insert(*description).second) {
+            continue;
+        }
+        ++built.total;
+        if (built.entries.size() < kEntriesShown) {
+            built.entries.push_back({node->ref, std::move(*description), entryLabel(*node)});
+        }
+    }
+    built.more = built.total > static_cast<std::int64_t>(kEntriesShown)
+                     ? built.total - static_cast<std::int64_t>(kEntriesShown)
+                     : 0;
+    return built;
+}
+
+void collect(const ControlNode& node, const std::function<void(const ControlNode&)>& visitor) {
+    forEachDescendant(node, [&](const ControlNode& descendant) {
+        visitor(descendant);
+        return false;
+    });
+}
+
+std::string qualified(std::string_view text, const ControlNode& node) {
+    std::string out(text);
+    if (node.role && *node.role != node.type) {
+        out.append(" (").append(node.type).append(")");
+    }
+    return out;
+}
+
+std::vector<AppSummary::MenuRef> menus(const ControlNode& root) {
+    const ControlNode* menuBar = firstDescendant(root, kMenuBarType);
+    if (menuBar == nullptr) {
+        return {};
+    }
+    std::vector<AppSummary::MenuRef> result;
+    for (const ControlNode& menu : menuBar->children) {
+        if (hasText(menu.label)) {
+            result.push_back({menu.ref, oneLine(*menu.label, kTitleLimit)});
+        }
+    }
+    return result;
+}
+
+const ControlNode* firstDescendant(const ControlNode& node, std::string_view type) {
+    const ControlNode* hit = nullptr;
+    forEachDescendant(node, [&](const ControlNode& descendant) {
+        hit = descendant.type == type ? &descendant : nullptr;
+        return hit != nullptr;
+    });
+    return hit;
+}
+
+std::int64_t windowsMatching(const std::vector<const ControlNode*>& windows, std::string_view hint) {
+    const auto exact = std::count_if(windows.begin(), windows.end(),
+                                     [&](const ControlNode* w) { return labelEquals(*w, hint); });
+    if (exact > 0) {
+        return exact;
+    }
+    return std::count_if(windows.begin(), windows.end(),
+                         [&](const ControlNode* w) { return labelContains(*w, hint); });
+}
+
+std::string windowTitle(const ControlNode& window) {
+    return window.label ? oneLine(*window.label, kTitleLimit) : std::string(kUntitled);
+}
+
+std::string oneLine(std::string_view text, std::size_t limit) {
+    std::string out;
+    out.reserve(text.size());
+    // The three replacements never produce each other's characters, so one pass does them in order.
+    for (const char c : text) {
+        switch (c) {
+        case '\n':
+        case '\r':
+            out.append("\\n");
+            break;
+        case '\t':
+            out.push_back(' ');
+            break;
+        default:
+            out.push_back(c);
+        }
+    }
+    const std::string_view kept = Text::graphemePrefix(out, limit);
+    if (kept.size() == out.size()) {
+        return out;
+    }
+    std::string cut(kept);
+    cut.append(kEllipsis);
+    return cut;
+}
+
+std::string quotedOneLine(std::string_view text) {
+    const std::string line = oneLine(text, kTitleLimit);
+    std::string out;
+    out.reserve(line.size() + 2);
+    out.push_back('"');
+    for (const char c : line) {
+        if (c == '"') {
+            out.push_back('\\');
+        }
+        out.push_back(c);
+    }
+    out.push_back('"');
+    return out;
+}
+
+} // namespace kestrio::AppProjection
