@@ -26,6 +26,23 @@ std::size_t breakLength(std::string_view text, std::size_t i) {
     return 0;
 }
 
+// Calls `visit(piece, isLast)` for each piece between line breaks, in order.
+template <typename Visit> void forEachPiece(std::string_view text, Visit visit) {
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t length = breakLength(text, i);
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        visit(text.substr(start, i - start), false);
+        i += length;
+        start = i;
+    }
+    visit(text.substr(start), true);
+}
+
 } // namespace
 
 bool isLineBreak(char32_t c) {
@@ -44,39 +61,19 @@ bool containsLineBreak(std::string_view text) {
 
 std::vector<std::string_view> splitAtLineBreaks(std::string_view text) {
     std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t length = breakLength(text, i);
-        if (length == 0) {
-            ++i;
-            continue;
-        }
-        pieces.push_back(text.substr(start, i - start));
-        i += length;
-        start = i;
-    }
-    pieces.push_back(text.substr(start));
+    forEachPiece(text, [&](std::string_view piece, bool) { pieces.push_back(piece); });
     return pieces;
 }
 
 std::string replacingLineBreaks(std::string_view text, std::string_view replacement) {
     std::string out;
     out.reserve(text.size());
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t length = breakLength(text, i);
-        if (length == 0) {
-            ++i;
-            continue;
+    forEachPiece(text, [&](std::string_view piece, bool last) {
+        out.append(piece);
+        if (!last) {
+            out.append(replacement);
         }
-        out.append(text.substr(start, i - start));
-        out.append(replacement);
-        i += length;
-        start = i;
-    }
-    out.append(text.substr(start));
+    });
     return out;
 }
 
