@@ -3,6 +3,7 @@
 #include "Text/Text.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace kestrio::AppProjection {
 
@@ -60,6 +61,38 @@ template <typename Visit> void forEachDescendant(const ControlNode& node, Visit&
 bool belongsTo(const std::unordered_set<std::string>& set, const ControlNode& node) {
     const std::string& roleWord = node.role ? *node.role : node.type;
     return set.contains(roleWord) || set.contains(node.type);
+}
+
+// The classifier's sets in the order it tries them; `none` sorts last.
+enum class ControlKind { button, textField, staticText, none };
+
+ControlKind kindOfWord(const std::string& word) {
+    // One lookup per word instead of one per set: this runs for every node of the active window.
+    static const std::unordered_map<std::string, ControlKind> kinds = [] {
+        std::unordered_map<std::string, ControlKind> made;
+        for (const auto& [set, kind] : {std::pair{&buttonRoles(), ControlKind::button},
+                                        std::pair{&textFieldRoles(), ControlKind::textField},
+                                        std::pair{&staticTextRoles(), ControlKind::staticText}}) {
+            for (const std::string& word : *set) {
+                made.emplace(word, kind);
+            }
+        }
+        return made;
+    }();
+    const auto found = kinds.find(word);
+    return found == kinds.end() ? ControlKind::none : found->second;
+}
+
+// The first set, in the classifier's order, that the node belongs to.
+ControlKind controlKind(const ControlNode& node) {
+    const std::string& roleWord = node.role ? *node.role : node.type;
+    const ControlKind byRole = kindOfWord(roleWord);
+    return roleWord == node.type ? byRole : std::min(byRole, kindOfWord(node.type));
+}
+
+std::size_t codePointCount(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 bool hasText(const std::optional<std::string>& text) {
@@ -228,19 +261,27 @@ std::vector<AppSummary::Group> groups(const ControlNode& window) {
     std::vector<const ControlNode*> textFields;
     std::vector<const ControlNode*> texts;
     std::vector<const ControlNode*> others;
-    collect(window, [&](const ControlNode& node) {
-        if (belongsTo(buttonRoles(), node)) {
+    forEachDescendant(window, [&](const ControlNode& node) {
+        switch (controlKind(node)) {
+        case ControlKind::button:
             buttons.push_back(&node);
-        } else if (belongsTo(textFieldRoles(), node)) {
+            break;
+        case ControlKind::textField:
             textFields.push_back(&node);
-        } else if (belongsTo(staticTextRoles(), node)) {
+            break;
+        case ControlKind::staticText:
             // A static text with nothing to read is dropped, not tried as "Other".
             if (hasText(node.label)) {
                 texts.push_back(&node);
             }
-        } else if (!node.actions.empty() || node.textValue) {
-            others.push_back(&node);
+            break;
+        case ControlKind::none:
+            if (!node.actions.empty() || node.textValue) {
+                others.push_back(&node);
+            }
+            break;
         }
+        return false;
     });
 
     std::vector<AppSummary::Group> result;
@@ -348,6 +389,11 @@ std::string oneLine(std::string_view text, std::size_t limit) {
         default:
             out.push_back(c);
         }
+    }
+    // A character is at least one code point, so a text of few code points needs no cut and no
+    // grapheme breaking, which is most of the cost for labels with a dash or an accent.
+    if (codePointCount(out) <= limit) {
+        return out;
     }
     const std::string_view kept = Text::graphemePrefix(out, limit);
     if (kept.size() == out.size()) {
