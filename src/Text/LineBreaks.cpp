@@ -81,6 +81,8 @@ bool isSpaceOrTab(char32_t c) {
     return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
 }
 
-std::string_view trimmedSpacesAndTabs(std::string_view text) { return trimmed(text, isSpaceOrTab); }
+std::string_view trimmedSpacesAndTabs(std::string_view text) {
+    return trimmed(text, isSpaceOrTab);
+}
 
 } // namespace kestrio::Text

@@ -108,54 +108,70 @@ std::vector<std::string_view> graphemes(std::string_view text) {
     return out;
 }
 
-std::size_t graphemeCount(std::string_view text) {
-    if (isASCII(text)) {
-        std::size_t count = text.size();
-        for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-            if (text[i] == '\r' && text[i + 1] == '\n') {
-                --count;
-            }
+namespace {
+
+struct Advance {
+    std::size_t bytes = 0;
+    std::size_t characters = 0;
+};
+
+// Walks at most `limit` characters from the start. Between two ASCII characters there is always a
+// boundary (CR LF aside), so ASCII runs are counted by hand and ICU only sees the stretches around
+// non-ASCII characters, each from one such sure boundary to the next.
+Advance advanceCharacters(std::string_view text, std::size_t limit) {
+    const auto ascii = [&](std::size_t k) { return static_cast<unsigned char>(text[k]) < 0x80; };
+    const auto sureBoundary = [&](std::size_t k) {
+        return k == text.size() || (ascii(k - 1) && ascii(k) && !(text[k - 1] == '\r' && text[k] == '\n'));
+    };
+    Advance done;
+    std::size_t& i = done.bytes;
+    while (i < text.size() && done.characters < limit) {
+        if (ascii(i) && (i + 1 == text.size() || ascii(i + 1))) {
+            const bool crlf = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+            i += crlf ? 2 : 1;
+            ++done.characters;
+            continue;
         }
-        return count;
+        std::size_t end = i + 1;
+        while (!sureBoundary(end)) {
+            ++end;
+        }
+        const std::string_view stretch = text.substr(i, end - i);
+        icu::BreakIterator* breaker = characterBreaker();
+        UErrorCode status = U_ZERO_ERROR;
+        UText* utext = utext_openUTF8(nullptr, stretch.data(), static_cast<int64_t>(stretch.size()), &status);
+        if (breaker == nullptr || U_FAILURE(status)) {
+            // Without ICU the stretch counts as one character rather than being split wrongly.
+            utext_close(utext);
+            i = end;
+            ++done.characters;
+            continue;
+        }
+        breaker->setText(utext, status);
+        breaker->first();
+        std::size_t taken = 0;
+        for (int32_t next = breaker->next(); next != icu::BreakIterator::DONE && done.characters < limit;
+             next = breaker->next()) {
+            taken = static_cast<std::size_t>(next);
+            ++done.characters;
+        }
+        utext_close(utext);
+        i += taken;
+        if (taken < stretch.size()) {
+            break;
+        }
     }
-    return graphemes(text).size();
+    return done;
+}
+
+} // namespace
+
+std::size_t graphemeCount(std::string_view text) {
+    return advanceCharacters(text, std::string_view::npos).characters;
 }
 
 std::string_view graphemePrefix(std::string_view text, std::size_t count) {
-    // Between two ASCII characters there is always a boundary, except inside CR LF, so the ASCII run
-    // is cut by hand and ICU only sees the text from the first non-ASCII character on.
-    const auto ascii = [&](std::size_t i) { return static_cast<unsigned char>(text[i]) < 0x80; };
-    std::size_t i = 0;
-    std::size_t taken = 0;
-    while (i < text.size() && taken < count) {
-        if (!ascii(i) || (i + 1 < text.size() && !ascii(i + 1))) {
-            break;
-        }
-        const bool crlf = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
-        i += crlf ? 2 : 1;
-        ++taken;
-    }
-    if (taken == count || i == text.size()) {
-        return text.substr(0, i);
-    }
-    const std::string_view rest = text.substr(i);
-    icu::BreakIterator* breaker = characterBreaker();
-    UErrorCode status = U_ZERO_ERROR;
-    UText* utext = utext_openUTF8(nullptr, rest.data(), static_cast<int64_t>(rest.size()), &status);
-    if (breaker == nullptr || U_FAILURE(status)) {
-        utext_close(utext);
-        return text;
-    }
-    breaker->setText(utext, status);
-    std::size_t end = 0;
-    breaker->first();
-    for (int32_t next = breaker->next(); next != icu::BreakIterator::DONE && taken < count;
-         next = breaker->next()) {
-        end = static_cast<std::size_t>(next);
-        ++taken;
-    }
-    utext_close(utext);
-    return text.substr(0, i + end);
+    return text.substr(0, advanceCharacters(text, count).bytes);
 }
 
 std::string lowercasedFirstCharacter(std::string_view text) {

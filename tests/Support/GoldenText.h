@@ -11,7 +11,8 @@ namespace kestrio::TestSupport {
 // "KestrioMCPCore/golden/legend.txt"); empty when the file cannot be read, which fails any comparison
 // with a real text.
 inline std::string goldenText(std::string_view pathUnderTests) {
-    std::ifstream file(std::string(KESTRIO_TEST_SOURCE_DIR) + "/" + std::string(pathUnderTests), std::ios::binary);
+    std::ifstream file(std::string(KESTRIO_TEST_SOURCE_DIR) + "/" + std::string(pathUnderTests),
+                       std::ios::binary);
     std::ostringstream bytes;
     bytes << file.rdbuf();
     return bytes.str();

@@ -9,8 +9,8 @@ using namespace kestrio;
 
 namespace {
 
-const std::string eAcute = "e\xCC\x81";                                // e + combining acute: one character
-const std::string thumbsUp = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";       // with skin tone: one character
+const std::string eAcute = "e\xCC\x81";                          // e + combining acute: one character
+const std::string thumbsUp = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"; // with skin tone: one character
 const std::string nel = "\xC2\x85";
 const std::string lineSeparator = "\xE2\x80\xA8";
 const std::string paragraphSeparator = "\xE2\x80\xA9";
@@ -29,9 +29,9 @@ TEST(TextGraphemePrefix, CutsWholeCharactersOnly) {
         {"abc", 10, "abc"},
         {"abc", 0, ""},
         {"", 5, ""},
-        {"a\r\nb", 2, "a\r\n"},                   // CR LF is one character
+        {"a\r\nb", 2, "a\r\n"}, // CR LF is one character
         {"a\r\nb", 1, "a"},
-        {"x" + eAcute + "y", 2, "x" + eAcute},    // the accent stays with its letter
+        {"x" + eAcute + "y", 2, "x" + eAcute}, // the accent stays with its letter
         {"x" + eAcute + "y", 1, "x"},
         {eAcute + eAcute, 1, eAcute},
         {thumbsUp + "z", 1, thumbsUp},
@@ -57,9 +57,9 @@ TEST(TextFirstCharacter, LowerCasesOnlyTheFirstCharacter) {
     EXPECT_EQ(Text::lowercasedFirstCharacter("iOSContentGroup"), "iOSContentGroup");
     EXPECT_EQ(Text::lowercasedFirstCharacter(""), "");
     EXPECT_EQ(Text::lowercasedFirstCharacter("X"), "x");
-    EXPECT_EQ(Text::lowercasedFirstCharacter("\xC3\x89TAT"), "\xC3\xA9TAT");            // ÉTAT
-    EXPECT_EQ(Text::lowercasedFirstCharacter("E\xCC\x81T"), "e\xCC\x81T");               // decomposed É
-    EXPECT_EQ(Text::lowercasedFirstCharacter("\xC4\xB0X"), "i\xCC\x87X");                // İ grows
+    EXPECT_EQ(Text::lowercasedFirstCharacter("\xC3\x89TAT"), "\xC3\xA9TAT"); // ÉTAT
+    EXPECT_EQ(Text::lowercasedFirstCharacter("E\xCC\x81T"), "e\xCC\x81T");   // decomposed É
+    EXPECT_EQ(Text::lowercasedFirstCharacter("\xC4\xB0X"), "i\xCC\x87X");    // İ grows
 }
 
 TEST(TextLineBreaks, EveryBreakOfTheSetSplitsAndCrLfCountsOnce) {
@@ -78,8 +78,8 @@ TEST(TextLineBreaks, EveryBreakOfTheSetSplitsAndCrLfCountsOnce) {
         {"a" + nel + "b" + lineSeparator + "c" + paragraphSeparator + "d", {"a", "b", "c", "d"}},
         {"\nx\n", {"", "x", ""}},
         {"tab\tstays", {"tab\tstays"}},
-        {"\xC2\xA0nbsp", {"\xC2\xA0nbsp"}},            // U+00A0 is not a break (shares NEL's lead byte)
-        {"\xE2\x80\xA7x", {"\xE2\x80\xA7x"}},          // U+2027 is not a break
+        {"\xC2\xA0nbsp", {"\xC2\xA0nbsp"}},   // U+00A0 is not a break (shares NEL's lead byte)
+        {"\xE2\x80\xA7x", {"\xE2\x80\xA7x"}}, // U+2027 is not a break
     };
     for (const Case& c : cases) {
         const auto pieces = Text::splitAtLineBreaks(c.text);
@@ -97,7 +97,8 @@ TEST(TextLineBreaks, EveryBreakOfTheSetSplitsAndCrLfCountsOnce) {
 
 TEST(TextTrim, SpacesAndTabsButNotLineBreaks) {
     EXPECT_EQ(Text::trimmedSpacesAndTabs(" \t Copy \t"), "Copy");
-    EXPECT_EQ(Text::trimmedSpacesAndTabs("\xC2\xA0\xE2\x80\x83x y\xE3\x80\x80"), "x y"); // NBSP, em space, ideographic
+    EXPECT_EQ(Text::trimmedSpacesAndTabs("\xC2\xA0\xE2\x80\x83x y\xE3\x80\x80"),
+              "x y"); // NBSP, em space, ideographic
     EXPECT_EQ(Text::trimmedSpacesAndTabs("\nx\n"), "\nx\n");
     EXPECT_EQ(Text::trimmedSpacesAndTabs(" " + nel + " "), nel);
     EXPECT_EQ(Text::trimmedSpacesAndTabs("   "), "");

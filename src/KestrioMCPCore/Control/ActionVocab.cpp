@@ -17,9 +17,9 @@ constexpr std::size_t customLabelLimit = 40;
 
 const std::unordered_map<std::string, std::string>& standard() {
     static const std::unordered_map<std::string, std::string> table = {
-        {"AXPress", "press"},     {"AXShowMenu", "menu"}, {"AXPick", "pick"},
-        {"AXIncrement", "inc"},   {"AXDecrement", "dec"}, {"AXConfirm", "confirm"},
-        {"AXCancel", "cancel"},   {"AXRaise", "raise"},   {"AXZoomWindow", "zoom"},
+        {"AXPress", "press"},   {"AXShowMenu", "menu"}, {"AXPick", "pick"},
+        {"AXIncrement", "inc"}, {"AXDecrement", "dec"}, {"AXConfirm", "confirm"},
+        {"AXCancel", "cancel"}, {"AXRaise", "raise"},   {"AXZoomWindow", "zoom"},
     };
     return table;
 }
@@ -45,7 +45,8 @@ std::string clean(std::string_view raw) {
             }
         }
     }
-    const auto firstFilled = std::find_if(pieces.begin(), pieces.end(), [](std::string_view p) { return !p.empty(); });
+    const auto firstFilled =
+        std::find_if(pieces.begin(), pieces.end(), [](std::string_view p) { return !p.empty(); });
     if (firstFilled != pieces.end()) {
         return std::string(*firstFilled);
     }

@@ -16,7 +16,8 @@ namespace {
 // What the line format means, then (after the reference verbs) how to pick a verb, recipes and
 // example lines. Every line of the header ends with a line feed; the closing text has none after its
 // last line.
-constexpr std::string_view legendHeader = R"legend(// HIERARCHY — one element per line, indented by tree depth:
+constexpr std::string_view legendHeader =
+    R"legend(// HIERARCHY — one element per line, indented by tree depth:
 //   <ref> type "label" #id ="value" [min–max] (valueDescription) url="…" placeholder="text" {states} - actions [N hidden]
 // Only the parts that apply are shown. <ref> (e.g. e10) is the handle for every call —
 // pass it whole, INCLUDING the leading letter.
@@ -96,7 +97,8 @@ constexpr std::string_view legendSeparator = "\n//\n";
 constexpr std::string_view ellipsis = "…";
 constexpr std::string_view footerStart = "// [showing ";
 constexpr std::string_view footerMiddle = " of ";
-constexpr std::string_view footerEnd = " lines — scope to one window with `window`, or raise `maxLines`/`maxChars`]";
+constexpr std::string_view footerEnd =
+    " lines — scope to one window with `window`, or raise `maxLines`/`maxChars`]";
 
 constexpr std::size_t identifierLimit = 80;
 constexpr std::size_t columnTitleLimit = 40;
@@ -115,11 +117,13 @@ std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
     return sum;
 }
 
-bool filled(const std::optional<std::string>& text) { return text && !text->empty(); }
+bool filled(const std::optional<std::string>& text) {
+    return text && !text->empty();
+}
 
-void appendQuoted(std::string& out, std::string_view text, std::size_t limit) {
+void appendInQuotes(std::string& out, std::string_view text, std::size_t limit) {
     out.push_back('"');
-    out.append(TextDisplay::quoted(text, limit));
+    TextDisplay::appendQuoted(out, text, limit);
     out.push_back('"');
 }
 
@@ -139,11 +143,11 @@ void appendLine(std::string& out, const ControlNode& node) {
     out.append(node.type);
     if (filled(node.label)) {
         out.push_back(' ');
-        appendQuoted(out, *node.label, TextDisplay::labelLimit);
+        appendInQuotes(out, *node.label, TextDisplay::labelLimit);
     }
     if (filled(node.identifier)) {
         out.append(" #");
-        out.append(TextDisplay::quoted(*node.identifier, identifierLimit));
+        TextDisplay::appendQuoted(out, *node.identifier, identifierLimit);
     }
     if (node.rowCount && node.columnCount) {
         out.append(" [" + std::to_string(*node.rowCount) + " rows × " + std::to_string(*node.columnCount) +
@@ -159,7 +163,7 @@ void appendLine(std::string& out, const ControlNode& node) {
             if (i > 0) {
                 out.push_back(',');
             }
-            out.append(TextDisplay::quoted((*node.columnTitles)[i], columnTitleLimit));
+            TextDisplay::appendQuoted(out, (*node.columnTitles)[i], columnTitleLimit);
         }
         out.push_back(']');
     }
@@ -168,7 +172,7 @@ void appendLine(std::string& out, const ControlNode& node) {
         out.append(Text::formatG(*node.numericValue));
     } else if (filled(node.textValue)) {
         out.append(" =");
-        appendQuoted(out, *node.textValue, TextDisplay::valueLimit);
+        appendInQuotes(out, *node.textValue, TextDisplay::valueLimit);
     }
     if (node.minValue || node.maxValue) {
         out.append(" [");
@@ -183,16 +187,16 @@ void appendLine(std::string& out, const ControlNode& node) {
     }
     if (filled(node.valueDescription) && node.textValue != node.valueDescription) {
         out.append(" (");
-        out.append(TextDisplay::quoted(*node.valueDescription, valueDescriptionLimit));
+        TextDisplay::appendQuoted(out, *node.valueDescription, valueDescriptionLimit);
         out.push_back(')');
     }
     if (filled(node.url)) {
         out.append(" url=");
-        appendQuoted(out, *node.url, urlLimit);
+        appendInQuotes(out, *node.url, urlLimit);
     }
     if (filled(node.placeholder)) {
         out.append(" placeholder=");
-        appendQuoted(out, *node.placeholder, TextDisplay::labelLimit);
+        appendInQuotes(out, *node.placeholder, TextDisplay::labelLimit);
     }
     if (!node.states.empty()) {
         out.append(" {");

@@ -28,8 +28,9 @@ std::vector<std::string> render(const std::map<std::string, bool>& attributes) {
         if (!value) {
             continue;
         }
-        const std::string_view bare = std::string_view(name).starts_with("AX") ? std::string_view(name).substr(2)
-                                                                               : std::string_view(name);
+        const std::string_view bare = std::string_view(name).starts_with("AX")
+                                          ? std::string_view(name).substr(2)
+                                          : std::string_view(name);
         words.push_back(Text::lowercasedFirstCharacter(bare));
     }
     std::sort(words.begin(), words.end());

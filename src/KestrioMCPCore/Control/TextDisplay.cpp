@@ -11,21 +11,28 @@ constexpr std::string_view ellipsis = "…";
 } // namespace
 
 std::string quoted(std::string_view text, std::size_t limit) {
-    const std::string oneLine = Text::replacingLineBreaks(text, " ");
-    std::string_view shown = Text::graphemePrefix(oneLine, limit);
-    const bool cut = shown.size() < oneLine.size();
     std::string out;
-    out.reserve(shown.size() + 8);
+    appendQuoted(out, text, limit);
+    return out;
+}
+
+void appendQuoted(std::string& out, std::string_view text, std::size_t limit) {
+    // Most texts hold no line break: they are cut and escaped in place, without a copy.
+    std::string oneLine;
+    if (Text::containsLineBreak(text)) {
+        oneLine = Text::replacingLineBreaks(text, " ");
+        text = oneLine;
+    }
+    const std::string_view shown = Text::graphemePrefix(text, limit);
     for (const char c : shown) {
         if (c == '\\' || c == '"') {
             out.push_back('\\');
         }
         out.push_back(c);
     }
-    if (cut) {
+    if (shown.size() < text.size()) {
         out.append(ellipsis);
     }
-    return out;
 }
 
 Truncation truncated(std::string_view text, std::size_t limit) {

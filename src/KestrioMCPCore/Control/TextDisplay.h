@@ -13,6 +13,8 @@ inline constexpr std::size_t valueLimit = 500;
 // Safe between double quotes (the caller's): line breaks as spaces, cut to `limit` with "…", then
 // backslashes and double quotes escaped (so the result may be longer than the limit).
 std::string quoted(std::string_view text, std::size_t limit);
+// The same, appended to `out` (renderers build long texts without a string per part).
+void appendQuoted(std::string& out, std::string_view text, std::size_t limit);
 
 struct Truncation {
     std::string text;

@@ -12,7 +12,8 @@ using namespace kestrio;
 
 namespace {
 
-constexpr std::string_view footerTail = " lines — scope to one window with `window`, or raise `maxLines`/`maxChars`]";
+constexpr std::string_view footerTail =
+    " lines — scope to one window with `window`, or raise `maxLines`/`maxChars`]";
 
 std::string footer(std::size_t kept, std::size_t total) {
     return "// [showing " + std::to_string(kept) + " of " + std::to_string(total) + std::string(footerTail);
@@ -145,11 +146,27 @@ ControlNode everyFeature() {
     ControlNode menuBar = leaf("e25", "menuBar");
     menuBar.hidden = HiddenCount::unknown();
 
-    window.children = {field,      brightness, volume, count,   combo,
-                       popUp,      link,       checkBox, table, list,
-                       grid,       outline,    leaf("e17", "", "Empty type"),
-                       leaf("e18", "staticText", "line one\r\nline two\xE2\x80\xA8" "end"),
-                       longLabel,  custom,     area,   range,   negative};
+    window.children = {field,
+                       brightness,
+                       volume,
+                       count,
+                       combo,
+                       popUp,
+                       link,
+                       checkBox,
+                       table,
+                       list,
+                       grid,
+                       outline,
+                       leaf("e17", "", "Empty type"),
+                       leaf("e18", "staticText",
+                            "line one\r\nline two\xE2\x80\xA8"
+                            "end"),
+                       longLabel,
+                       custom,
+                       area,
+                       range,
+                       negative};
     app.children = {window, menuBar};
     return app;
 }
@@ -236,7 +253,8 @@ TEST(ControlRendererLines, OnlyThePartsThatApply) {
         {"columns only", cols, "e9 grid [3 cols]"},
         {"quote escaped", quote, R"(e10 button "say \"hi\"")"},
         {"identifier limit 80", longId, "e11 group #" + std::string(80, 'i') + "…"},
-        {"placeholder limit 120", longPlaceholder, "e12 textField placeholder=\"" + std::string(120, 'p') + "…\""},
+        {"placeholder limit 120", longPlaceholder,
+         "e12 textField placeholder=\"" + std::string(120, 'p') + "…\""},
         {"url limit 100", longUrl, "e13 link url=\"" + std::string(100, 'u') + "…\""},
         {"description limit 80", longDescription, "e14 slider (" + std::string(80, 'd') + "…)"},
         {"big numbers in decimal", hugeCount, "e15 table [9223372036854775807 items] [-3 hidden]"},
@@ -287,9 +305,9 @@ TEST(ControlRendererIndentation, AppReportedLevelsSaturateAndTheIndentIsCapped) 
 
 TEST(ControlRendererBudgets, LineBudget) {
     const std::string all = "e1 group\n  e2 button\n  e3 button\n  e4 button\n  e5 button";
-    for (const std::optional<std::int64_t> noCut : {std::optional<std::int64_t>{}, std::optional<std::int64_t>{0},
-                                                    std::optional<std::int64_t>{-4}, std::optional<std::int64_t>{5},
-                                                    std::optional<std::int64_t>{99}}) {
+    for (const std::optional<std::int64_t> noCut :
+         {std::optional<std::int64_t>{}, std::optional<std::int64_t>{0}, std::optional<std::int64_t>{-4},
+          std::optional<std::int64_t>{5}, std::optional<std::int64_t>{99}}) {
         EXPECT_EQ(plain(fiveLines(), noCut), all);
     }
     EXPECT_EQ(plain(fiveLines(), 2), "e1 group\n  e2 button\n" + footer(2, 5));
@@ -316,8 +334,13 @@ TEST(ControlRendererBudgets, CharacterBudget) {
 
 TEST(ControlRendererBudgets, CharactersAreUserPerceived) {
     // "e1 " + 4 accented letters = 7 characters but 15 bytes.
-    const std::string accented = "e\xCC\x81" "e\xCC\x81" "e\xCC\x81" "e\xCC\x81";
+    const std::string accented = "e\xCC\x81"
+                                 "e\xCC\x81"
+                                 "e\xCC\x81"
+                                 "e\xCC\x81";
     const ControlNode node = leaf("e1", accented);
     EXPECT_EQ(plain(node, std::nullopt, 8), "e1 " + accented);
-    EXPECT_EQ(plain(node, std::nullopt, 5), "e1 e\xCC\x81" "e\xCC\x81…\n" + footer(1, 1));
+    EXPECT_EQ(plain(node, std::nullopt, 5), "e1 e\xCC\x81"
+                                            "e\xCC\x81…\n" +
+                                                footer(1, 1));
 }

@@ -58,14 +58,11 @@ TEST(HiddenCount, ArithmeticOnAppReportedCountsSaturates) {
         HiddenCount expected;
     };
     const Case differences[] = {
-        {1000, 20, HiddenCount::known(980)},
-        {20, 20, HiddenCount::none()},
-        {5, 20, HiddenCount::none()},       // more rows loaded than the app admits to
-        {0, 0, HiddenCount::none()},
-        {max, -1, HiddenCount::known(max)}, // would overflow upwards
-        {min, 1, HiddenCount::none()},      // would overflow downwards
-        {0, min, HiddenCount::known(max)},
-        {-5, min, HiddenCount::known(max - 4)},
+        {1000, 20, HiddenCount::known(980)}, {20, 20, HiddenCount::none()},
+        {5, 20, HiddenCount::none()}, // more rows loaded than the app admits to
+        {0, 0, HiddenCount::none()},         {max, -1, HiddenCount::known(max)}, // would overflow upwards
+        {min, 1, HiddenCount::none()},                                           // would overflow downwards
+        {0, min, HiddenCount::known(max)},   {-5, min, HiddenCount::known(max - 4)},
     };
     for (const Case& c : differences) {
         EXPECT_EQ(HiddenCount::ofDifference(c.total, c.taken), c.expected) << c.total << " - " << c.taken;

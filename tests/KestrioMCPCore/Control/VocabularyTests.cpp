@@ -24,7 +24,7 @@ TEST(RoleNames, HumanizeTable) {
         {"AX", std::nullopt, ""},
         {"", std::nullopt, ""},
         {"iOSContentGroup", std::nullopt, "iOSContentGroup"},
-        {"AXAXButton", std::nullopt, "aXButton"},           // one prefix only
+        {"AXAXButton", std::nullopt, "aXButton"},             // one prefix only
         {"XStandardWindow", std::nullopt, "xStandardWindow"}, // aliases need the full name
         {"AXButton", "AXCloseButton", "closeButton"},
     };
@@ -46,8 +46,9 @@ TEST(StateNames, WordsFromBooleanAttributes) {
     EXPECT_TRUE(StateNames::render({{"AXEnabled", true}}).empty());
     EXPECT_TRUE(StateNames::render({{"AXDisclosing", false}}).empty());
     // Sorted as plain text: upper case before lower case.
-    EXPECT_EQ(StateNames::render({{"AXZoomed", true}, {"AXExpanded", true}, {"Hot", true}, {"AXMinimized", true}}),
-              (std::vector<std::string>{"expanded", "hot", "minimized", "zoomed"}));
+    EXPECT_EQ(
+        StateNames::render({{"AXZoomed", true}, {"AXExpanded", true}, {"Hot", true}, {"AXMinimized", true}}),
+        (std::vector<std::string>{"expanded", "hot", "minimized", "zoomed"}));
 }
 
 TEST(ActionVocab, CleanTable) {
@@ -59,15 +60,18 @@ TEST(ActionVocab, CleanTable) {
         {"AXPress", "AXPress"},
         {"  AXPress\t", "AXPress"},
         {"Name:Copy\nTarget:0x0\nSelector:(null)", "Copy"},
-        {"Name:Copy", "Name:Copy"},                                // one line keeps its prefix
+        {"Name:Copy", "Name:Copy"}, // one line keeps its prefix
         {"Target:0x1\r\nName:  Paste \n", "Paste"},
-        {"Name:\nName:Cut\nTarget:x", "Cut"},                      // first non-empty name wins
-        {"name:Copy\nTarget:x", "name:Copy"},                      // the prefix is case-sensitive
+        {"Name:\nName:Cut\nTarget:x", "Cut"}, // first non-empty name wins
+        {"name:Copy\nTarget:x", "name:Copy"}, // the prefix is case-sensitive
         {"\n\r\n\n", ""},
-        {"  \n  ", " "},                                           // two blank pieces, joined
+        {"  \n  ", " "}, // two blank pieces, joined
         {" \n \n ", "  "},
         {"\n\nTarget:x\n\nSelector:y", "Target:x"},
-        {"Name:\xC2\xA0" "Copy\xE2\x80\x83\xE2\x80\xA8" "Target:x", "Copy"}, // NBSP, em space, LS
+        {"Name:\xC2\xA0"
+         "Copy\xE2\x80\x83\xE2\x80\xA8"
+         "Target:x",
+         "Copy"}, // NBSP, em space, LS
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ActionVocab::clean(c.raw), c.cleaned) << c.raw;
@@ -76,9 +80,9 @@ TEST(ActionVocab, CleanTable) {
 
 TEST(ActionVocab, DisplayLabels) {
     const std::pair<std::string, std::string> standard[] = {
-        {"AXPress", "press"},     {"AXShowMenu", "menu"}, {"AXPick", "pick"},
-        {"AXIncrement", "inc"},   {"AXDecrement", "dec"}, {"AXConfirm", "confirm"},
-        {"AXCancel", "cancel"},   {"AXRaise", "raise"},   {"AXZoomWindow", "zoom"},
+        {"AXPress", "press"},   {"AXShowMenu", "menu"}, {"AXPick", "pick"},
+        {"AXIncrement", "inc"}, {"AXDecrement", "dec"}, {"AXConfirm", "confirm"},
+        {"AXCancel", "cancel"}, {"AXRaise", "raise"},   {"AXZoomWindow", "zoom"},
     };
     for (const auto& [raw, label] : standard) {
         EXPECT_EQ(ActionVocab::displayLabel(raw), label);
@@ -113,8 +117,8 @@ TEST(ActionVocab, MatchesRawLabelOrCleanedNameExactly) {
         {"press", "AXPress", true},
         {"Press", "AXPress", false},
         {"Copy", "Name:Copy\nTarget:x", true},
-        {"Copy Paste", "Name:Copy,Paste\nTarget:x", true},  // the label
-        {"Copy,Paste", "Name:Copy,Paste\nTarget:x", true},  // the cleaned name
+        {"Copy Paste", "Name:Copy,Paste\nTarget:x", true}, // the label
+        {"Copy,Paste", "Name:Copy,Paste\nTarget:x", true}, // the cleaned name
         {"Name:Copy\nTarget:x", "Name:Copy\nTarget:x", true},
         {"", "AXPress", false},
     };
@@ -135,11 +139,16 @@ TEST(TextDisplay, QuotedTable) {
         {x120, 120, x120},
         {R"(say "hi" \ bye)", 120, R"(say \"hi\" \\ bye)"},
         {"a\nb", 120, "a b"},
-        {"a\r\nb", 3, "a b"},                         // CR LF is one break, so three characters
+        {"a\r\nb", 3, "a b"}, // CR LF is one break, so three characters
         {"a\r\nbc", 3, "a b…"},
         {"\xE2\x80\xA8x\xC2\x85", 5, " x "},
-        {R"(ab"cd)", 3, R"(ab\"…)"},                  // cut first, then escaped
-        {"e\xCC\x81" "e\xCC\x81" "e\xCC\x81", 2, "e\xCC\x81" "e\xCC\x81…"},
+        {R"(ab"cd)", 3, R"(ab\"…)"}, // cut first, then escaped
+        {"e\xCC\x81"
+         "e\xCC\x81"
+         "e\xCC\x81",
+         2,
+         "e\xCC\x81"
+         "e\xCC\x81…"},
         {"", 1, ""},
     };
     for (const Case& c : cases) {
@@ -154,5 +163,6 @@ TEST(TextDisplay, TruncatedAddsNoEllipsisAndEscapesNothing) {
     EXPECT_EQ(TextDisplay::truncated("abc", 2), (T{"ab", true}));
     EXPECT_EQ(TextDisplay::truncated("abc", 3), (T{"abc", false}));
     EXPECT_EQ(TextDisplay::truncated("a\"\nb", 3), (T{"a\"\n", true}));
-    EXPECT_EQ(TextDisplay::truncated("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD!", 1), (T{"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", true}));
+    EXPECT_EQ(TextDisplay::truncated("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD!", 1),
+              (T{"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", true}));
 }

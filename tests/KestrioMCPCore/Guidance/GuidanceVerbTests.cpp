@@ -9,12 +9,16 @@ using namespace kestrio;
 TEST(GuidanceVerb, TheTwelveReferenceVerbs) {
     const auto& verbs = Guidance::refVerbs();
     ASSERT_EQ(verbs.size(), 12u);
-    EXPECT_EQ(verbs[0], (GuidanceVerb{R"(action(ref: "<ref>", action: "press"))",
-                                      R"(perform an action — press, menu, inc, dec, disclose, collapse, or any label after the "-")"}));
+    EXPECT_EQ(
+        verbs[0],
+        (GuidanceVerb{
+            R"(action(ref: "<ref>", action: "press"))",
+            R"(perform an action — press, menu, inc, dec, disclose, collapse, or any label after the "-")"}));
     EXPECT_EQ(verbs[2].call, R"(change_text(ref: "<ref>", value: "your text"))");
     EXPECT_EQ(verbs[8].call, R"(element_detail(ref: "<ref>"))");
-    EXPECT_EQ(verbs[11], (GuidanceVerb{R"(window(ref: "<ref>", action: "raise"))",
-                                       R"(window management — "raise", "move", "resize", "minimize", "unminimize")"}));
+    EXPECT_EQ(verbs[11],
+              (GuidanceVerb{R"(window(ref: "<ref>", action: "raise"))",
+                            R"(window management — "raise", "move", "resize", "minimize", "unminimize")"}));
     for (const GuidanceVerb& verb : verbs) {
         EXPECT_NE(verb.call.find(R"("<ref>")"), std::string::npos) << verb.call;
     }
@@ -29,7 +33,9 @@ TEST(GuidanceVerb, VerbLinesAlignPurposesInOneColumn) {
         EXPECT_EQ(lines[i].substr(0, 50), "  " + verb.call + std::string(45 - verb.call.size(), ' ') + "   ");
         EXPECT_EQ(lines[i].substr(50), verb.purpose);
     }
-    EXPECT_EQ(lines[2], R"(  change_text(ref: "<ref>", value: "your text")   set an {editable} field's value directly — fastest, needs no focus)");
+    EXPECT_EQ(
+        lines[2],
+        R"(  change_text(ref: "<ref>", value: "your text")   set an {editable} field's value directly — fastest, needs no focus)");
 }
 
 TEST(GuidanceVerb, VerbLinesCountCharactersNotBytes) {
