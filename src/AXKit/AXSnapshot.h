@@ -1,0 +1,43 @@
+#pragma once
+
+#include "AXKit/AXElement.h"
+#include "KestrioMCPCore/Snapshot/ElementNode.h"
+#include "Platform/Clock.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+// Two ways of reading a live subtree: a raw snapshot (one ElementNode per element, depth-first, to a
+// depth limit and within a deadline) and a tree signature (one hash over roles, child counts and,
+// for the change signature, values), cheap enough to poll.
+//
+// Deadlines are points on the clock's monotonic time, tested before each element (signatures) or
+// each child (snapshots); running out of time is never an error: a snapshot says it was truncated, a
+// signature is absent.
+namespace kestrio::AXSnapshot {
+
+struct BuildResult {
+    ElementNode root;
+    // The deadline stopped the walk somewhere (a depth limit never sets this).
+    bool truncated = false;
+};
+
+// Names one element of a snapshot; called once per element that becomes a node, before it is read.
+using RefFor = std::function<std::string(const AXElement&)>;
+
+// The start element has depth 0; an element reachable twice becomes one node, under the first parent
+// met in depth-first order.
+BuildResult build(const AXElement& start, std::int64_t maxDepth, double deadline, const Platform::Clock& clock,
+                  const RefFor& refFor);
+
+// Roles and child counts of the first `maxNodes` elements in walk order; absent when the deadline
+// came first. Comparable only with signatures of the same process run.
+std::optional<std::int64_t> structuralSignature(const AXElement& start, std::int64_t maxDepth, std::int64_t maxNodes,
+                                                double deadline, const Platform::Clock& clock);
+// The same, values included.
+std::optional<std::int64_t> changeSignature(const AXElement& start, std::int64_t maxDepth, std::int64_t maxNodes,
+                                            double deadline, const Platform::Clock& clock);
+
+} // namespace kestrio::AXSnapshot

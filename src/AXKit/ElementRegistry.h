@@ -1,0 +1,219 @@
+#pragma once
+
+#include "AXKit/AXElement.h"
+#include "AXKit/RefResolution.h"
+#include "KestrioMCPCore/Control/ControlNode.h"
+#include "KestrioMCPCore/Snapshot/Diff.h"
+#include "KestrioMCPCore/Snapshot/ElementDiff.h"
+#include "KestrioMCPCore/Snapshot/ElementNode.h"
+#include "KestrioMCPCore/Snapshot/Locator.h"
+#include "Platform/Geometry.h"
+#include "Platform/Services.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace kestrio {
+
+// The accessibility memory of one connection: the short element references ("e1", "e2", ...) every
+// tool result shows, the live element behind each, the control trees last shown per app with the
+// parent links between their references, and the per-app change baselines. It also answers searches,
+// focus and hit-test questions and walks menu bars, handing back references for what it finds.
+//
+// No lock: a registry lives on its connection's serial queue and is never used from two threads at
+// once. Its platform (accessibility, process probe, clock) comes from the bundle given at creation.
+class ElementRegistry final {
+public:
+    // The description of one element handed back with its reference.
+    struct Match {
+        std::string ref;
+        // RoleNames::humanize of the raw role ("AXUnknown" when absent) and the subrole.
+        std::string role;
+        // The first non-empty of title, description and help.
+        std::optional<std::string> title;
+        std::optional<std::string> identifier;
+        std::optional<Platform::Rect> frame;
+        // Display labels of the raw action names, duplicates dropped.
+        std::vector<std::string> actions;
+        std::optional<std::string> value;
+        std::optional<std::string> valueDescription;
+        std::optional<std::string> url;
+
+        bool operator==(const Match&) const = default;
+    };
+
+    // How complete a search was.
+    struct FindDiagnostics {
+        // Elements taken from the queue and examined.
+        std::int64_t scanned = 0;
+        std::int64_t elapsedMs = 0;
+        // The deadline came before the queue was empty.
+        bool budgetExhausted = false;
+        // The search stopped at `limit` matches.
+        bool truncatedByLimit = false;
+        // Elements queued but not examined when the search ended.
+        std::int64_t unexploredFrontier = 0;
+        // An examined element at the depth limit had children, which were not queued.
+        bool depthLimited = false;
+
+        bool searchWasExhaustive() const { return !budgetExhausted && unexploredFrontier == 0 && !depthLimited; }
+        bool operator==(const FindDiagnostics&) const = default;
+    };
+
+    struct SearchResult {
+        std::vector<Match> matches;
+        FindDiagnostics diagnostics;
+    };
+
+    struct MenuOutcome {
+        bool ok = false;
+        std::string message;
+    };
+
+    struct LiveAncestor {
+        AXElement element;
+        std::string ref;
+    };
+
+    struct SnapshotResult {
+        ElementNode root;
+        // The walk stopped at its deadline: elements it did not reach are not gone.
+        bool partial = false;
+    };
+
+    struct Changes {
+        ElementDiff diff;
+        bool partial = false;
+    };
+
+    explicit ElementRegistry(Platform::Services services = Platform::processServices());
+    ElementRegistry(const ElementRegistry&) = delete;
+    ElementRegistry& operator=(const ElementRegistry&) = delete;
+
+    const Platform::Services& services() const { return services_; }
+
+    // --- References --------------------------------------------------------------------------------
+    // The element's reference: the one it already has (an equal element counts as the same), else a
+    // new one. With a pid, the stored pid and process start time are refreshed; without, kept.
+    std::string handle(const AXElement& element, std::optional<std::int32_t> pid);
+    // The element stored under the reference, alive or not; nothing for a reference not held.
+    std::optional<AXElement> element(const std::string& ref) const;
+    // The live element, or candidates found again after the app rebuilt its interface.
+    RefResolution resolve(const std::string& ref);
+    // The process recorded with the reference has ended or its pid now names another process.
+    bool ownerProcessIsGoneOrReplaced(const std::string& ref) const;
+    void evict(const std::string& ref);
+    // Forgets trees, baselines and references of every app with a stored tree whose process ended.
+    void evictDeadApps();
+    // The reference itself or its nearest ancestor (through the stored trees' parent links) whose
+    // element is still there.
+    std::optional<LiveAncestor> liveAncestor(const std::string& ref) const;
+
+    // --- Control trees and change baselines ---------------------------------------------------------
+    // Replaces the app's stored tree and the parent links that go with it.
+    void storeControlTree(ControlNode tree, std::int32_t pid);
+    // Replaces the node of `ref` in its app's stored tree by `subtree`.
+    void updateControlTree(const std::string& ref, const ControlNode& subtree);
+    std::optional<ControlNode> controlNode(const std::string& ref) const;
+    // The nearest window, dialog or sheet at or above the reference in the stored trees.
+    std::optional<std::string> windowAncestor(const std::string& ref) const;
+    std::optional<std::string> parentRef(const std::string& ref) const;
+    // Child reference to parent reference, over the stored trees of every app.
+    const std::unordered_map<std::string, std::string>& controlParents() const { return controlParents_; }
+    // A raw snapshot of the app in which every element carries its reference and gets a locator.
+    SnapshotResult snapshot(std::int32_t pid, std::int64_t maxDepth, double budgetSeconds);
+    // What was added, removed or changed in the app since the previous call for it.
+    Changes getChanges(std::int32_t pid, std::int64_t maxDepth);
+
+    // --- Search, focus, hit-testing and menus ------------------------------------------------------
+    // Breadth-first from the app's element within `budgetSeconds`; each present filter must hold.
+    SearchResult search(std::int32_t pid, const std::optional<std::string>& query,
+                        const std::optional<std::string>& roleFilter, const std::optional<std::string>& titleContains,
+                        const std::optional<std::string>& identifierFilter,
+                        const std::optional<std::string>& valueContains, std::optional<bool> actionable,
+                        std::int64_t limit, std::int64_t maxDepth, double budgetSeconds);
+    // The same search without a query, matches only.
+    std::vector<Match> find(std::int32_t pid, const std::optional<std::string>& role,
+                            const std::optional<std::string>& titleContains,
+                            const std::optional<std::string>& identifier,
+                            const std::optional<std::string>& valueContains, std::optional<bool> actionable,
+                            std::int64_t limit, std::int64_t maxDepth, double budgetSeconds);
+    // The element with the keyboard focus anywhere in the session.
+    std::optional<Match> focused();
+    // The element under a screen point, in global coordinates.
+    std::optional<Match> elementAt(float x, float y);
+    // Presses one menu-bar or menu item per title of the path, in order.
+    MenuOutcome openMenu(std::int32_t pid, const std::vector<std::string>& path);
+    // The element's reference and description.
+    Match registerElement(const AXElement& element);
+
+    // Shared with the wait engine, which describes and filters elements the same way.
+    static std::vector<std::string> displayActions(const AXElement& element);
+    static Match makeMatch(const std::string& ref, const AXElement::SnapshotAttributes& attributes,
+                           std::vector<std::string> actions);
+    static bool roleFilterMatches(const std::string& filter, const std::optional<std::string>& role,
+                                  const std::optional<std::string>& subrole);
+
+    // --- Introspection (tests and benchmarks) ------------------------------------------------------
+    std::size_t referenceCount() const { return storage_.size(); }
+    std::int64_t pruneThreshold() const { return pruneThreshold_; }
+
+    // The smallest pruning threshold.
+    static constexpr std::int64_t pruneFloor = 4000;
+
+private:
+    struct Stored {
+        AXElement element;
+        // How to find the element again; recorded by raw snapshots.
+        std::optional<Locator> locator;
+        std::optional<std::int32_t> pid;
+        std::optional<std::uint64_t> processStartTime;
+    };
+
+    struct SnapshotBaseline {
+        Diff::FlatSnapshot nodesByRef;
+        std::optional<std::uint64_t> processStartTime;
+    };
+
+    // Issues reference numbers for the registry's whole life: a text is never handed out twice.
+    class RefAllocator {
+    public:
+        std::string next();
+
+    private:
+        std::uint64_t counter_ = 0;
+    };
+
+    std::string refFor(const AXElement& element, std::optional<std::int32_t> pid);
+    RefResolution refind(const Stored& stored);
+    void pruneDeadHandlesIfLarge();
+    // Removes the reference from storage and the reverse map (and, when asked, its parent link).
+    void forget(const std::string& ref, bool withParentLink);
+    void removeStaleLinks(const ControlNode& oldTree, const std::unordered_map<std::string, std::string>& newLinks);
+    std::optional<std::uint64_t> startTime(std::int32_t pid) const;
+    bool processIsAlive(std::int32_t pid) const;
+    double now() const;
+
+    static std::optional<AXElement> findMenuChild(const AXElement& in, const std::string& title);
+    static void closeDanglingMenu(const std::optional<AXElement>& from);
+    // Process-wide: serialises the timeout changes of the system-wide element across connections.
+    static std::mutex& systemWideTimeoutLock();
+
+    Platform::Services services_;
+    RefAllocator allocator_;
+    std::unordered_map<std::string, Stored> storage_;
+    std::unordered_map<AXElement, std::string> elementToRef_;
+    std::unordered_map<std::int32_t, SnapshotBaseline> lastSnapshots_;
+    std::map<std::int32_t, ControlNode> controlTrees_;
+    std::unordered_map<std::string, std::string> controlParents_;
+    std::int64_t pruneThreshold_ = pruneFloor;
+    // Monotonic start of the last pruning pass; none yet.
+    std::optional<double> lastPruneAt_;
+};
+
+} // namespace kestrio
