@@ -2,6 +2,7 @@
 
 #include "Platform/Posix/PosixCommandRunner.h"
 #include "Platform/Posix/PosixProcessEnvironment.h"
+#include "Platform/Posix/PosixProcessProbe.h"
 #include "Platform/Posix/SystemClock.h"
 
 #include <mutex>
@@ -16,6 +17,7 @@ Services& processBundle() {
         real.clock = std::make_shared<SystemClock>();
         real.processEnvironment = std::make_shared<PosixProcessEnvironment>();
         real.commandRunner = std::make_shared<PosixCommandRunner>();
+        real.processProbe = std::make_shared<PosixProcessProbe>();
         return real;
     }();
     return services;

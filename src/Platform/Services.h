@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Platform/Accessibility.h"
 #include "Platform/Clock.h"
 #include "Platform/CommandRunner.h"
 #include "Platform/ProcessEnvironment.h"
+#include "Platform/ProcessProbe.h"
 #include "Platform/WindowServer.h"
 #include "Platform/Workspace.h"
 
@@ -18,6 +20,10 @@ struct Services {
     std::shared_ptr<Workspace> workspace;
     std::shared_ptr<ProcessEnvironment> processEnvironment;
     std::shared_ptr<CommandRunner> commandRunner;
+    // Null on a machine without an accessibility API (the real one here): only the simulated
+    // desktop provides it.
+    std::shared_ptr<Accessibility> accessibility;
+    std::shared_ptr<ProcessProbe> processProbe;
 };
 
 // The bundle of this process: the real machine until a program installs another (the simulated

@@ -1,0 +1,191 @@
+#include "AXKit/AXSnapshot.h"
+
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace kestrio::AXSnapshot {
+
+namespace {
+
+constexpr float elementTimeoutSeconds = 1.0f;
+constexpr std::string_view unknownRole = "AXUnknown";
+constexpr std::string_view valueAttribute = "AXValue";
+
+// One element whose own reads are done and whose children are being walked. The walk keeps these on
+// an explicit stack so that a pathologically deep app cannot exhaust the thread's stack.
+struct SnapshotFrame {
+    std::string ref;
+    AXElement::SnapshotAttributes attributes;
+    std::vector<std::string> actions;
+    bool settable = false;
+    std::int64_t depth = 0;
+    std::size_t nextChild = 0;
+    std::vector<ElementNode> children;
+};
+
+SnapshotFrame readElement(const AXElement& element, std::int64_t depth, const RefFor& refFor) {
+    SnapshotFrame frame;
+    frame.ref = refFor(element);
+    frame.depth = depth;
+    element.setMessagingTimeout(elementTimeoutSeconds);
+    frame.attributes = element.snapshotAttributes();
+    frame.actions = element.actions();
+    frame.settable = frame.attributes.value.has_value() && element.isSettable(valueAttribute);
+    element.setMessagingTimeout(0);
+    return frame;
+}
+
+ElementNode freeze(SnapshotFrame&& frame) {
+    AXElement::SnapshotAttributes& a = frame.attributes;
+    return ElementNode(std::move(frame.ref), a.role ? std::move(*a.role) : std::string(unknownRole),
+                       std::move(a.subrole), std::move(a.identifier), std::move(a.title), std::move(a.value), a.frame,
+                       std::move(frame.actions), frame.settable, std::move(frame.children));
+}
+
+// 64-bit FNV-1a with a final avalanche. Texts are fed with their length first, so no two splits of
+// the same characters feed the same bytes.
+class SignatureHasher {
+public:
+    void feedWord(std::uint64_t word) {
+        for (int shift = 0; shift < 64; shift += 8) {
+            feedByte(static_cast<unsigned char>(word >> shift));
+        }
+    }
+    void feedText(const std::optional<std::string>& text) {
+        const std::string_view bytes = text ? std::string_view(*text) : std::string_view();
+        feedWord(bytes.size());
+        for (const char c : bytes) {
+            feedByte(static_cast<unsigned char>(c));
+        }
+    }
+    std::int64_t finish() const {
+        std::uint64_t h = state_;
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        h *= 0xc4ceb9fe1a85ec53ULL;
+        h ^= h >> 33;
+        return static_cast<std::int64_t>(h);
+    }
+
+private:
+    void feedByte(unsigned char byte) {
+        state_ ^= byte;
+        state_ *= 0x100000001b3ULL;
+    }
+
+    std::uint64_t state_ = 0xcbf29ce484222325ULL;
+};
+
+struct SignatureFrame {
+    std::vector<AXElement> children;
+    std::size_t nextChild = 0;
+    std::int64_t depth = 0;
+};
+
+std::optional<std::int64_t> signature(const AXElement& start, std::int64_t maxDepth, std::int64_t maxNodes,
+                                      double deadline, const Platform::Clock& clock, bool includeValue) {
+    SignatureHasher hasher;
+    std::unordered_set<AXElement> visited{start};
+    std::vector<SignatureFrame> stack;
+    std::int64_t nodes = 0;
+    bool stopped = false;
+
+    const auto visit = [&](const AXElement& element, std::int64_t depth) {
+        // Once the node cap is reached nothing more is fed and the deadline no longer matters, so the
+        // walk can end: later elements are left out, not waited for.
+        if (nodes >= maxNodes) {
+            return;
+        }
+        if (clock.monotonicNow() >= deadline) {
+            stopped = true;
+            return;
+        }
+        ++nodes;
+        element.setMessagingTimeout(elementTimeoutSeconds);
+        AXElement::SignatureAttributes attributes = element.signatureAttributes();
+        element.setMessagingTimeout(0);
+        hasher.feedText(attributes.role);
+        if (includeValue) {
+            hasher.feedText(attributes.value);
+        }
+        // Fed even at the depth limit, so a child added just below the limit still shows.
+        hasher.feedWord(attributes.children.size());
+        if (depth < maxDepth && !attributes.children.empty()) {
+            stack.push_back({std::move(attributes.children), 0, depth});
+        }
+    };
+
+    visit(start, 0);
+    while (!stack.empty() && !stopped && nodes < maxNodes) {
+        SignatureFrame& top = stack.back();
+        if (top.nextChild >= top.children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const AXElement child = top.children[top.nextChild++];
+        const std::int64_t depth = top.depth + 1;
+        if (visited.insert(child).second) {
+            visit(child, depth);
+        }
+    }
+    if (stopped) {
+        return std::nullopt;
+    }
+    return hasher.finish();
+}
+
+} // namespace
+
+BuildResult build(const AXElement& start, std::int64_t maxDepth, double deadline, const Platform::Clock& clock,
+                  const RefFor& refFor) {
+    std::unordered_set<AXElement> visited{start};
+    bool truncated = false;
+    std::vector<SnapshotFrame> stack;
+    stack.push_back(readElement(start, 0, refFor));
+
+    while (true) {
+        SnapshotFrame& top = stack.back();
+        std::optional<AXElement> next;
+        if (top.depth < maxDepth) {
+            const std::vector<AXElement>& children = top.attributes.children;
+            while (top.nextChild < children.size()) {
+                if (clock.monotonicNow() >= deadline) {
+                    truncated = true;
+                    top.nextChild = children.size();
+                    break;
+                }
+                const AXElement& child = children[top.nextChild++];
+                if (visited.insert(child).second) {
+                    next = child;
+                    break;
+                }
+            }
+        }
+        if (next) {
+            const std::int64_t depth = top.depth + 1;
+            SnapshotFrame frame = readElement(*next, depth, refFor);
+            stack.push_back(std::move(frame));
+            continue;
+        }
+        ElementNode node = freeze(std::move(stack.back()));
+        stack.pop_back();
+        if (stack.empty()) {
+            return {std::move(node), truncated};
+        }
+        stack.back().children.push_back(std::move(node));
+    }
+}
+
+std::optional<std::int64_t> structuralSignature(const AXElement& start, std::int64_t maxDepth, std::int64_t maxNodes,
+                                                double deadline, const Platform::Clock& clock) {
+    return signature(start, maxDepth, maxNodes, deadline, clock, false);
+}
+
+std::optional<std::int64_t> changeSignature(const AXElement& start, std::int64_t maxDepth, std::int64_t maxNodes,
+                                            double deadline, const Platform::Clock& clock) {
+    return signature(start, maxDepth, maxNodes, deadline, clock, true);
+}
+
+} // namespace kestrio::AXSnapshot

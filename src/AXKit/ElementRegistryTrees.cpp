@@ -1,0 +1,168 @@
+#include "AXKit/ElementRegistry.h"
+
+#include "AXKit/AXSnapshot.h"
+#include "KestrioMCPCore/Control/ControlTree.h"
+#include "KestrioMCPCore/Snapshot/LocatorCapture.h"
+
+#include <array>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+namespace kestrio {
+
+namespace {
+
+constexpr float applicationTimeoutSeconds = 5.0f;
+constexpr double changesBudgetSeconds = 10.0;
+constexpr std::string_view unknownRole = "AXUnknown";
+constexpr std::array<std::string_view, 3> windowTypes = {"window", "dialog", "sheet"};
+
+bool isWindowType(std::string_view type) {
+    for (const std::string_view windowType : windowTypes) {
+        if (type == windowType) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void writeLinks(std::unordered_map<std::string, std::string>& parents,
+                const std::unordered_map<std::string, std::string>& links) {
+    for (const auto& [child, parent] : links) {
+        parents.insert_or_assign(child, parent);
+    }
+}
+
+} // namespace
+
+// Drops the links below `oldTree` whose child is not linked in the new tree any more.
+void ElementRegistry::removeStaleLinks(const ControlNode& oldTree,
+                                       const std::unordered_map<std::string, std::string>& newLinks) {
+    for (const auto& [child, parent] : ControlTree::parentLinks(oldTree)) {
+        if (!newLinks.contains(child)) {
+            controlParents_.erase(child);
+        }
+    }
+}
+
+void ElementRegistry::storeControlTree(ControlNode tree, std::int32_t pid) {
+    const auto links = ControlTree::parentLinks(tree);
+    if (const auto old = controlTrees_.find(pid); old != controlTrees_.end()) {
+        removeStaleLinks(old->second, links);
+    }
+    controlTrees_.insert_or_assign(pid, std::move(tree));
+    writeLinks(controlParents_, links);
+}
+
+void ElementRegistry::updateControlTree(const std::string& ref, const ControlNode& subtree) {
+    const auto entry = storage_.find(ref);
+    if (entry == storage_.end() || !entry->second.pid) {
+        return;
+    }
+    const auto tree = controlTrees_.find(*entry->second.pid);
+    if (tree == controlTrees_.end()) {
+        return;
+    }
+    const auto links = ControlTree::parentLinks(subtree);
+    if (const ControlNode* old = ControlTree::find(ref, tree->second)) {
+        removeStaleLinks(*old, links);
+    }
+    tree->second = ControlTree::replacingSubtree(ref, tree->second, subtree);
+    writeLinks(controlParents_, links);
+}
+
+std::optional<ControlNode> ElementRegistry::controlNode(const std::string& ref) const {
+    const auto entry = storage_.find(ref);
+    if (entry == storage_.end() || !entry->second.pid) {
+        return std::nullopt;
+    }
+    const auto tree = controlTrees_.find(*entry->second.pid);
+    if (tree == controlTrees_.end()) {
+        return std::nullopt;
+    }
+    const ControlNode* node = ControlTree::find(ref, tree->second);
+    return node ? std::optional(*node) : std::nullopt;
+}
+
+std::optional<std::string> ElementRegistry::windowAncestor(const std::string& ref) const {
+    // Circular links (an app listing an ancestor as a child) end the climb at the first repeat.
+    std::unordered_set<std::string> seen;
+    std::string current = ref;
+    while (seen.insert(current).second) {
+        if (const auto entry = storage_.find(current); entry != storage_.end() && entry->second.pid) {
+            if (const auto tree = controlTrees_.find(*entry->second.pid); tree != controlTrees_.end()) {
+                const ControlNode* node = ControlTree::find(current, tree->second);
+                if (node && isWindowType(node->type)) {
+                    return current;
+                }
+            }
+        }
+        const auto parent = controlParents_.find(current);
+        if (parent == controlParents_.end()) {
+            return std::nullopt;
+        }
+        current = parent->second;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ElementRegistry::parentRef(const std::string& ref) const {
+    const auto parent = controlParents_.find(ref);
+    return parent == controlParents_.end() ? std::nullopt : std::optional(parent->second);
+}
+
+// --- Raw snapshots and change baselines -------------------------------------------------------------
+
+ElementRegistry::SnapshotResult ElementRegistry::snapshot(std::int32_t pid, std::int64_t maxDepth,
+                                                          double budgetSeconds) {
+    pruneDeadHandlesIfLarge();
+    if (!services_.accessibility) {
+        // A platform without an accessibility API has nothing to read: an empty, complete tree.
+        return {ElementNode({}, std::string(unknownRole), {}, {}, {}, {}, {}, {}, false, {}), false};
+    }
+    const AXElement app = AXElement::application(*services_.accessibility, pid);
+    app.setMessagingTimeout(applicationTimeoutSeconds);
+    const double deadline = now() + budgetSeconds;
+    AXSnapshot::BuildResult built = AXSnapshot::build(
+        app, maxDepth, deadline, *services_.clock, [this, pid](const AXElement& element) { return refFor(element, pid); });
+
+    for (auto& [ref, locator] : LocatorCapture::all(built.root)) {
+        if (const auto entry = storage_.find(ref); entry != storage_.end()) {
+            entry->second.locator = std::move(locator);
+        }
+    }
+    return {std::move(built.root), built.truncated};
+}
+
+ElementRegistry::Changes ElementRegistry::getChanges(std::int32_t pid, std::int64_t maxDepth) {
+    const std::optional<std::uint64_t> current = startTime(pid);
+    SnapshotResult taken = snapshot(pid, maxDepth, changesBudgetSeconds);
+    Diff::FlatSnapshot nodes = Diff::flatten(taken.root);
+
+    const auto baseline = lastSnapshots_.find(pid);
+    const bool sameProcess = baseline != lastSnapshots_.end() &&
+                             (!current || !baseline->second.processStartTime ||
+                              *current == *baseline->second.processStartTime);
+    if (!sameProcess) {
+        lastSnapshots_.insert_or_assign(pid, SnapshotBaseline{std::move(nodes), current});
+        return {ElementDiff{}, taken.partial};
+    }
+
+    SnapshotBaseline& base = baseline->second;
+    ElementDiff diff = Diff::compute(base.nodesByRef, nodes, taken.partial);
+    if (taken.partial) {
+        // Elements the cut-short walk did not reach stay in the baseline; those it saw are updated.
+        for (auto& [ref, node] : nodes) {
+            base.nodesByRef.insert_or_assign(ref, std::move(node));
+        }
+        if (current) {
+            base.processStartTime = current;
+        }
+    } else {
+        base = SnapshotBaseline{std::move(nodes), current};
+    }
+    return {std::move(diff), taken.partial};
+}
+
+} // namespace kestrio

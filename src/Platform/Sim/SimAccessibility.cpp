@@ -1,0 +1,1439 @@
+#include "Platform/Sim/SimAccessibility.h"
+
+#include "Platform/Sim/FakeClock.h"
+#include "Text/Text.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <set>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace kestrio::Platform {
+
+namespace {
+
+constexpr std::string_view roleAttribute = "AXRole";
+constexpr std::string_view childrenAttribute = "AXChildren";
+constexpr std::string_view parentAttribute = "AXParent";
+constexpr std::string_view windowAttribute = "AXWindow";
+constexpr std::string_view windowsAttribute = "AXWindows";
+constexpr std::string_view menuBarAttribute = "AXMenuBar";
+constexpr std::string_view focusedElementAttribute = "AXFocusedUIElement";
+constexpr std::string_view focusedApplicationAttribute = "AXFocusedApplication";
+constexpr std::string_view focusedAttribute = "AXFocused";
+constexpr std::string_view valueAttribute = "AXValue";
+constexpr std::string_view selectedTextAttribute = "AXSelectedText";
+constexpr std::string_view selectedRangeAttribute = "AXSelectedTextRange";
+constexpr std::string_view characterCountAttribute = "AXNumberOfCharacters";
+constexpr std::string_view positionAttribute = "AXPosition";
+constexpr std::string_view sizeAttribute = "AXSize";
+constexpr std::string_view activationPointAttribute = "AXActivationPoint";
+constexpr std::string_view selectedAttribute = "AXSelected";
+constexpr std::string_view titleAttribute = "AXTitle";
+constexpr std::string_view identifierAttribute = "AXIdentifier";
+
+constexpr std::string_view applicationRole = "AXApplication";
+constexpr std::string_view systemWideRole = "AXSystemWide";
+constexpr std::string_view windowRole = "AXWindow";
+constexpr std::string_view menuBarRole = "AXMenuBar";
+constexpr std::string_view menuRole = "AXMenu";
+constexpr std::string_view menuItemRole = "AXMenuItem";
+constexpr std::string_view menuBarItemRole = "AXMenuBarItem";
+
+constexpr std::string_view pressAction = "AXPress";
+constexpr std::string_view cancelAction = "AXCancel";
+constexpr std::string_view raiseAction = "AXRaise";
+
+// Attributes a node may answer without storing them, in the order they are listed.
+constexpr std::array<std::string_view, 8> derivedAttributes = {
+    childrenAttribute,       parentAttribute,          windowAttribute,       windowsAttribute,
+    menuBarAttribute,        focusedElementAttribute, characterCountAttribute, selectedTextAttribute,
+};
+
+std::atomic<std::uint64_t> nextHandleSerial{1};
+
+// The byte offset at which `units` UTF-16 code units of the text end (never inside a code point).
+std::size_t byteOffsetOfUnits(std::string_view text, std::int64_t units) {
+    std::int64_t counted = 0;
+    std::size_t index = 0;
+    while (index < text.size() && counted < units) {
+        counted += Text::nextCodePoint(text, index) > 0xFFFF ? 2 : 1;
+    }
+    return index;
+}
+
+std::optional<Rect> frameOf(const std::map<std::string, SimAttribute, std::less<>>& attributes) {
+    const auto position = attributes.find(positionAttribute);
+    const auto size = attributes.find(sizeAttribute);
+    if (position == attributes.end() || size == attributes.end()) {
+        return std::nullopt;
+    }
+    const Point* origin = position->second.value.asPoint();
+    const Size* extent = size->second.value.asSize();
+    if (!origin || !extent || position->second.error != AXError::success ||
+        size->second.error != AXError::success) {
+        return std::nullopt;
+    }
+    return Rect{*origin, *extent};
+}
+
+bool contains(const Rect& frame, double x, double y) {
+    return x >= frame.origin.x && y >= frame.origin.y && x < frame.origin.x + frame.size.width &&
+           y < frame.origin.y + frame.size.height;
+}
+
+bool isMenuItemRole(std::string_view role) { return role == menuItemRole || role == menuBarItemRole; }
+
+AXValue textArray(const std::vector<std::string>& texts) {
+    std::vector<AXValue> items;
+    items.reserve(texts.size());
+    for (const auto& text : texts) {
+        items.push_back(AXValue::ofText(text));
+    }
+    return AXValue::ofArray(std::move(items));
+}
+
+} // namespace
+
+struct SimAccessibility::Node {
+    SimNodeId id = 0;
+    std::int32_t pid = 0;
+    bool alive = true;
+    SimNodeId parent = 0;
+    std::vector<SimNodeId> children;
+    std::map<std::string, SimAttribute, std::less<>> attributes;
+    std::vector<std::string> actions;
+    std::map<std::string, ActionHandler, std::less<>> actionHandlers;
+    std::map<std::string, WriteHandler, std::less<>> writeHandlers;
+    std::vector<std::string> parameterizedNames;
+    std::optional<std::pair<AXError, AXValue>> attributeNamesReply;
+    std::optional<std::pair<AXError, AXValue>> actionNamesReply;
+    std::optional<BatchBehaviour> batch;
+    double latency = 0;
+    SimNodeId submenu = 0;
+
+    std::string_view role() const {
+        const auto found = attributes.find(roleAttribute);
+        if (found == attributes.end() || !found->second.value.asText()) {
+            return {};
+        }
+        return *found->second.value.asText();
+    }
+};
+
+struct SimAccessibility::App {
+    SimNodeId root = 0;
+    SimNodeId focused = 0;
+    std::vector<SimNodeId> openItems; // items whose submenu is open, outermost first
+};
+
+class SimAccessibility::Handle final : public AXHandleBody {
+public:
+    enum class Kind { node, application, systemWide };
+
+    Handle(const void* owner, Kind kind, SimNodeId node, std::int32_t pid)
+        : AXHandleBody(owner), kind(kind), node(node), pid(pid), serial(nextHandleSerial++) {}
+
+    const Kind kind;
+    const SimNodeId node;
+    const std::int32_t pid;
+    const std::uint64_t serial;
+    mutable float timeout = 0; // guarded by the backend's lock
+};
+
+struct SimAccessibility::Target {
+    SimNodeId node = 0;
+    std::int32_t pid = 0;
+    bool systemWide = false;
+};
+
+std::int64_t SimAccessibility::utf16Length(std::string_view text) {
+    std::int64_t units = 0;
+    for (std::size_t index = 0; index < text.size();) {
+        units += Text::nextCodePoint(text, index) > 0xFFFF ? 2 : 1;
+    }
+    return units;
+}
+
+SimAccessibility::SimAccessibility(std::shared_ptr<Clock> clock)
+    : clock_(std::move(clock)), fakeClock_(dynamic_cast<FakeClock*>(clock_.get())) {}
+
+SimAccessibility::~SimAccessibility() = default;
+
+// --- Accessibility ---------------------------------------------------------------------------------
+
+bool SimAccessibility::isProcessTrusted(bool prompt) {
+    std::lock_guard lock(mutex_);
+    if (!trusted_ && prompt) {
+        ++trustPrompts_;
+    }
+    return trusted_;
+}
+
+AXHandle SimAccessibility::createApplication(std::int32_t pid) {
+    return AXHandle(std::make_shared<Handle>(this, Handle::Kind::application, 0, pid));
+}
+
+AXHandle SimAccessibility::createSystemWide() {
+    return AXHandle(std::make_shared<Handle>(this, Handle::Kind::systemWide, 0, 0));
+}
+
+bool SimAccessibility::equal(const AXHandle& a, const AXHandle& b) const {
+    const Handle* left = ours(a);
+    const Handle* right = ours(b);
+    if (!left || !right) {
+        return a.body() == b.body();
+    }
+    if (left->kind != right->kind) {
+        return false;
+    }
+    switch (left->kind) {
+    case Handle::Kind::node:
+        return left->node == right->node;
+    case Handle::Kind::application:
+        return left->pid == right->pid;
+    case Handle::Kind::systemWide:
+        return true;
+    }
+    return false;
+}
+
+std::size_t SimAccessibility::hash(const AXHandle& element) const {
+    const Handle* handle = ours(element);
+    if (!handle) {
+        return std::hash<const void*>()(element.body());
+    }
+    switch (handle->kind) {
+    case Handle::Kind::node:
+        return std::hash<SimNodeId>()(handle->node);
+    case Handle::Kind::application:
+        return std::hash<std::int64_t>()(handle->pid) ^ 0x9e3779b97f4a7c15ULL;
+    case Handle::Kind::systemWide:
+        return 0x51ed270b27ULL;
+    }
+    return 0;
+}
+
+AXError SimAccessibility::copyAttributeValue(const AXHandle& element, std::string_view attribute, AXValue& value) {
+    const std::string name(attribute);
+    std::unique_lock lock(mutex_, std::defer_lock);
+    Target target;
+    if (const AXError error = enter(Call::copyAttribute, element, {&name, 1}, lock, target); error != AXError::success) {
+        return error;
+    }
+    std::optional<SimAttribute> found;
+    if (target.systemWide) {
+        if (attribute == roleAttribute) {
+            found = SimAttribute{AXValue::ofText(std::string(systemWideRole))};
+        } else if (attribute == focusedElementAttribute || attribute == focusedApplicationAttribute) {
+            found = SimAttribute{AXValue(), AXError::noValue};
+            const auto app = focusedPid_ ? apps_.find(*focusedPid_) : apps_.end();
+            if (app != apps_.end() && attribute == focusedApplicationAttribute) {
+                found = SimAttribute{AXValue::ofElement(makeHandle(app->second.root))};
+            } else if (app != apps_.end() && node(app->second.focused) && node(app->second.focused)->alive) {
+                found = SimAttribute{AXValue::ofElement(makeHandle(app->second.focused))};
+            }
+        }
+    } else {
+        found = lookup(target.node, attribute);
+    }
+    if (!found) {
+        return AXError::attributeUnsupported;
+    }
+    if (found->error != AXError::success) {
+        return found->error;
+    }
+    value = std::move(found->value);
+    return AXError::success;
+}
+
+AXError SimAccessibility::copyMultipleAttributeValues(const AXHandle& element, std::span<const std::string> attributes,
+                                                      AXCopyOptions options, AXValue& values) {
+    std::unique_lock lock(mutex_, std::defer_lock);
+    Target target;
+    if (const AXError error = enter(Call::copyMultiple, element, attributes, lock, target); error != AXError::success) {
+        return error;
+    }
+    if (target.systemWide) {
+        return AXError::cannotComplete;
+    }
+    const Node& n = *node(target.node);
+    const BatchBehaviour behaviour = n.batch.value_or(defaultBatch_);
+    if (behaviour == BatchBehaviour::failWholeCall) {
+        return AXError::cannotComplete;
+    }
+    std::vector<AXValue> slots;
+    slots.reserve(attributes.size());
+    for (const auto& name : attributes) {
+        std::optional<SimAttribute> found = lookup(target.node, name);
+        const AXError error = found ? found->error : AXError::attributeUnsupported;
+        if (error != AXError::success && options == AXCopyOptions::stopOnError) {
+            return error;
+        }
+        slots.push_back(error != AXError::success ? AXValue::ofError(error) : std::move(found->value));
+    }
+    if (behaviour == BatchBehaviour::dropLastSlot && !slots.empty()) {
+        slots.pop_back();
+    }
+    values = AXValue::ofArray(std::move(slots));
+    return AXError::success;
+}
+
+AXError SimAccessibility::isAttributeSettable(const AXHandle& element, std::string_view attribute, bool& settable) {
+    const std::string name(attribute);
+    std::unique_lock lock(mutex_, std::defer_lock);
+    Target target;
+    if (const AXError error = enter(Call::isSettable, element, {&name, 1}, lock, target); error != AXError::success) {
+        return error;
+    }
+    const std::optional<SimAttribute> found = target.systemWide ? std::nullopt : lookup(target.node, attribute);
+    if (!found) {
+        return AXError::attributeUnsupported;
+    }
+    if (found->error != AXError::success) {
+        return found->error;
+    }
+    settable = found->settable;
+    return AXError::success;
+}
+
+AXError SimAccessibility::copyAttributeNames(const AXHandle& element, AXValue& names) {
+    std::unique_lock lock(mutex_, std::defer_lock);
+    Target target;
+    if (const AXError error = enter(Call::attributeNames, element, {}, lock, target); error != AXError::success) {
+        return error;
+    }
+    if (target.systemWide) {
+        names = textArray({std::string(roleAttribute), std::string(focusedElementAttribute),
+                           std::string(focusedApplicationAttribute)});
+        return AXError::success;
+    }
+    const Node& n = *node(target.node);
+    if (n.attributeNamesReply) {
+        if (n.attributeNamesReply->first == AXError::success) {
+            names = n.attributeNamesReply->second;
+        }
+        return n.attributeNamesReply->first;
+    }
+    names = textArray(attributeNamesOf(target.node));
+    return AXError::success;
+}
+
+AXError SimAccessibility::copyParameterizedAttributeNames(const AXHandle& element, AXValue& names) {
+    std::unique_lock lock(mutex_, std::defer_lock);
+    Target target;
+    if (const AXError error = enter(Call::parameterizedAttributeNames, element, {}, lock, target); error != AXError::success) {
+        return error;
+    }
+    names = textArray(target.systemWide ? std::vector<std::string>{} : node(target.node)->parameterizedNames);
+    return AXError::success;
+}
+
+AXError SimAccessibility::copyActionNames(const AXHandle& element, AXValue& names) {
+    std::unique_lock lock(mutex_, std::defer_lock);
+    Target target;
+    if (const AXError error = enter(Call::actionNames, element, {}, lock, target); error != AXError::success) {
+        return error;
+    }
+    if (target.systemWide) {
+        names = textArray({});
+        return AXError::success;
+    }
+    const Node& n = *node(target.node);
+    if (n.actionNamesReply) {
+        if (n.actionNamesReply->first == AXError::success) {
+            names = n.actionNamesReply->second;
+        }
+        return n.actionNamesReply->first;
+    }
+    names = textArray(n.actions);
+    return AXError::success;
+}
+
+AXError SimAccessibility::setAttributeValue(const AXHandle& element, std::string_view attribute,
+                                            const AXValue& value) {
+    const std::string name(attribute);
+    std::unique_lock lock(mutex_, std::defer_lock);
+    Target target;
+    if (const AXError error = enter(Call::setAttribute, element, {&name, 1}, lock, target); error != AXError::success) {
+        return error;
+    }
+    if (target.systemWide) {
+        return AXError::attributeUnsupported;
+    }
+    const std::optional<SimAttribute> found = lookup(target.node, attribute);
+    if (!found) {
+        return AXError::attributeUnsupported;
+    }
+    if (found->error != AXError::success) {
+        return found->error;
+    }
+    if (!found->settable) {
+        return AXError::failure;
+    }
+    const Node& n = *node(target.node);
+    if (const auto handler = n.writeHandlers.find(attribute); handler != n.writeHandlers.end()) {
+        const WriteHandler write = handler->second;
+        lock.unlock();
+        return write(*this, target.node, value);
+    }
+    return writeDefault(target.node, attribute, value);
+}
+
+AXError SimAccessibility::performAction(const AXHandle& element, std::string_view action) {
+    const std::string name(action);
+    std::unique_lock lock(mutex_, std::defer_lock);
+    Target target;
+    if (const AXError error = enter(Call::performAction, element, {&name, 1}, lock, target); error != AXError::success) {
+        return error;
+    }
+    if (target.systemWide) {
+        return AXError::actionUnsupported;
+    }
+    const Node& n = *node(target.node);
+    if (std::find(n.actions.begin(), n.actions.end(), action) == n.actions.end()) {
+        return AXError::actionUnsupported;
+    }
+    const std::string role(n.role());
+    const SimNodeId submenu = n.submenu;
+    const SimNodeId primaryParent = n.parent;
+    ActionHandler handler;
+    if (const auto found = n.actionHandlers.find(action); found != n.actionHandlers.end()) {
+        handler = found->second;
+    }
+    lock.unlock();
+
+    AXError result = AXError::success;
+    if (handler) {
+        result = handler(*this, target.node);
+    } else if (action == pressAction && submenu != 0) {
+        openSubmenu(target.node);
+    } else if (action == cancelAction) {
+        closeSubmenu(role == menuRole ? primaryParent : target.node);
+    } else if (action == raiseAction && role == windowRole) {
+        std::lock_guard relock(mutex_);
+        if (Node* parentNode = node(primaryParent)) {
+            auto& siblings = parentNode->children;
+            siblings.erase(std::remove(siblings.begin(), siblings.end(), target.node), siblings.end());
+            const auto firstWindow = std::find_if(siblings.begin(), siblings.end(), [&](SimNodeId id) {
+                return node(id) && node(id)->role() == windowRole;
+            });
+            siblings.insert(firstWindow, target.node);
+        }
+    }
+    // Choosing a command ends the menu session, as it does for a person.
+    if (result == AXError::success && action == pressAction && submenu == 0 && isMenuItemRole(role)) {
+        closeMenus(target.pid);
+    }
+    return result;
+}
+
+AXError SimAccessibility::setMessagingTimeout(const AXHandle& element, float seconds) {
+    std::lock_guard lock(mutex_);
+    const Handle* handle = ours(element);
+    logCall(Call::setTimeout, handle, {}, seconds);
+    if (!handle || !(seconds >= 0) || !std::isfinite(seconds)) {
+        return AXError::illegalArgument;
+    }
+    if (handle->kind == Handle::Kind::systemWide) {
+        processTimeout_ = seconds;
+    } else {
+        handle->timeout = seconds;
+    }
+    return AXError::success;
+}
+
+AXError SimAccessibility::getPid(const AXHandle& element, std::int32_t& pid) {
+    std::lock_guard lock(mutex_);
+    const Handle* handle = ours(element);
+    logCall(Call::getPid, handle, {});
+    // The pid travels in the handle, so even an element that is gone still tells it.
+    if (!handle || handle->kind == Handle::Kind::systemWide) {
+        return AXError::illegalArgument;
+    }
+    pid = handle->pid;
+    return AXError::success;
+}
+
+AXError SimAccessibility::copyElementAtPosition(const AXHandle& element, float x, float y, AXHandle& found) {
+    std::unique_lock lock(mutex_, std::defer_lock);
+    Target target;
+    if (const AXError error = enter(Call::elementAtPosition, element, {}, lock, target); error != AXError::success) {
+        return error;
+    }
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        return AXError::illegalArgument;
+    }
+    const std::optional<SimNodeId> hit =
+        target.systemWide ? hitTest(x, y) : hitTestIn(apps_.count(target.pid) ? apps_.at(target.pid).root : 0, x, y);
+    if (!hit) {
+        return AXError::noValue;
+    }
+    found = makeHandle(*hit);
+    return AXError::success;
+}
+
+// --- The exchange ------------------------------------------------------------------------------------
+
+AXError SimAccessibility::begin(Call call, const AXHandle& element, std::span<const std::string> names) {
+    double cost = 0;
+    double timeout = 0;
+    {
+        std::lock_guard lock(mutex_);
+        const Handle* handle = ours(element);
+        logCall(call, handle, names);
+        if (!handle) {
+            return AXError::illegalArgument;
+        }
+        cost = callCost_;
+        Target probe;
+        if (resolve(*handle, probe) == AXError::success && !probe.systemWide) {
+            cost += node(probe.node)->latency;
+        }
+        timeout = handle->timeout > 0 ? handle->timeout : processTimeout_ > 0 ? processTimeout_ : defaultMessagingTimeout;
+    }
+    const bool timedOut = cost > timeout;
+    const double charged = timedOut ? timeout : cost;
+    if (fakeClock_ && charged > 0) {
+        fakeClock_->advance(charged);
+    }
+    applyDue();
+    return timedOut ? AXError::cannotComplete : AXError::success;
+}
+
+void SimAccessibility::logCall(Call call, const Handle* handle, std::span<const std::string> names, float timeout) {
+    ++counts_[static_cast<std::size_t>(call)];
+    if (!logEnabled_) {
+        return;
+    }
+    CallRecord record;
+    record.call = call;
+    if (handle) {
+        Target target;
+        record.node = resolve(*handle, target) == AXError::success ? target.node : handle->node;
+        record.pid = handle->pid;
+        record.handle = handle->serial;
+    }
+    record.names.assign(names.begin(), names.end());
+    record.timeout = timeout;
+    record.time = clock_->monotonicNow();
+    log_.push_back(std::move(record));
+}
+
+AXError SimAccessibility::enter(Call call, const AXHandle& element, std::span<const std::string> names,
+                                std::unique_lock<std::recursive_mutex>& lock, Target& target) {
+    if (const AXError error = begin(call, element, names); error != AXError::success) {
+        return error;
+    }
+    lock.lock();
+    return resolve(*ours(element), target);
+}
+
+AXError SimAccessibility::resolve(const Handle& handle, Target& target) const {
+    switch (handle.kind) {
+    case Handle::Kind::systemWide:
+        target.systemWide = true;
+        return AXError::success;
+    case Handle::Kind::application: {
+        const auto app = apps_.find(handle.pid);
+        if (app == apps_.end() || !node(app->second.root) || !node(app->second.root)->alive) {
+            return AXError::cannotComplete;
+        }
+        target.node = app->second.root;
+        target.pid = handle.pid;
+        return AXError::success;
+    }
+    case Handle::Kind::node: {
+        const Node* n = node(handle.node);
+        if (!n || !n->alive) {
+            return AXError::invalidUIElement;
+        }
+        target.node = handle.node;
+        target.pid = n->pid;
+        return AXError::success;
+    }
+    }
+    return AXError::failure;
+}
+
+void SimAccessibility::applyDue() {
+    for (;;) {
+        Mutation mutation;
+        {
+            std::lock_guard lock(mutex_);
+            if (timeline_.empty() || timeline_.begin()->first > clock_->monotonicNow()) {
+                return;
+            }
+            mutation = std::move(timeline_.begin()->second);
+            timeline_.erase(timeline_.begin());
+        }
+        mutation(*this);
+    }
+}
+
+// --- Model helpers (under the lock) -----------------------------------------------------------------
+
+SimAccessibility::Node* SimAccessibility::node(SimNodeId id) {
+    return id >= 1 && id <= nodes_.size() ? nodes_[id - 1].get() : nullptr;
+}
+
+const SimAccessibility::Node* SimAccessibility::node(SimNodeId id) const {
+    return id >= 1 && id <= nodes_.size() ? nodes_[id - 1].get() : nullptr;
+}
+
+SimAccessibility::Node& SimAccessibility::liveNode(SimNodeId id) {
+    Node* n = node(id);
+    if (!n || !n->alive) {
+        throw std::out_of_range("no live simulated element " + std::to_string(id));
+    }
+    return *n;
+}
+
+SimNodeId SimAccessibility::newNode(std::int32_t pid, std::string role) {
+    auto created = std::make_unique<Node>();
+    created->id = nodes_.size() + 1;
+    created->pid = pid;
+    if (!role.empty()) {
+        created->attributes.emplace(std::string(roleAttribute), SimAttribute{AXValue::ofText(std::move(role))});
+    }
+    nodes_.push_back(std::move(created));
+    return nodes_.size();
+}
+
+AXHandle SimAccessibility::makeHandle(SimNodeId id) const {
+    const Node* n = node(id);
+    const std::int32_t pid = n ? n->pid : 0;
+    const auto app = apps_.find(pid);
+    if (n && app != apps_.end() && app->second.root == id) {
+        return AXHandle(std::make_shared<Handle>(this, Handle::Kind::application, 0, pid));
+    }
+    return AXHandle(std::make_shared<Handle>(this, Handle::Kind::node, id, pid));
+}
+
+const SimAccessibility::Handle* SimAccessibility::ours(const AXHandle& element) const {
+    const AXHandleBody* body = element.body();
+    return body && body->owner() == this ? static_cast<const Handle*>(body) : nullptr;
+}
+
+std::optional<SimAttribute> SimAccessibility::lookup(SimNodeId id, std::string_view name) const {
+    const Node* n = node(id);
+    if (!n) {
+        return std::nullopt;
+    }
+    if (const auto stored = n->attributes.find(name); stored != n->attributes.end()) {
+        return stored->second;
+    }
+    return derived(id, name);
+}
+
+std::optional<SimAttribute> SimAccessibility::derived(SimNodeId id, std::string_view name) const {
+    const Node& n = *node(id);
+    const auto app = apps_.find(n.pid);
+    const bool isRoot = app != apps_.end() && app->second.root == id;
+    if (name == childrenAttribute) {
+        return SimAttribute{liveChildren(id)};
+    }
+    if (name == parentAttribute && n.parent != 0) {
+        return SimAttribute{AXValue::ofElement(makeHandle(n.parent))};
+    }
+    if (name == windowAttribute && !isRoot && n.role() != windowRole) {
+        const auto window = windowOf(id);
+        return window ? std::optional(SimAttribute{AXValue::ofElement(makeHandle(*window))}) : std::nullopt;
+    }
+    if (isRoot && name == windowsAttribute) {
+        std::vector<AXValue> windows;
+        for (const SimNodeId child : n.children) {
+            if (node(child) && node(child)->alive && node(child)->role() == windowRole) {
+                windows.push_back(AXValue::ofElement(makeHandle(child)));
+            }
+        }
+        return SimAttribute{AXValue::ofArray(std::move(windows))};
+    }
+    if (isRoot && name == menuBarAttribute) {
+        for (const SimNodeId child : n.children) {
+            if (node(child) && node(child)->alive && node(child)->role() == menuBarRole) {
+                return SimAttribute{AXValue::ofElement(makeHandle(child))};
+            }
+        }
+        return std::nullopt;
+    }
+    if (isRoot && name == focusedElementAttribute) {
+        const Node* focused = node(app->second.focused);
+        if (!focused || !focused->alive) {
+            return SimAttribute{AXValue(), AXError::noValue};
+        }
+        return SimAttribute{AXValue::ofElement(makeHandle(focused->id))};
+    }
+    if (isEditableText(n) && (name == characterCountAttribute || name == selectedTextAttribute)) {
+        const auto value = n.attributes.find(valueAttribute);
+        const std::string_view text = value != n.attributes.end() && value->second.value.asText()
+                                          ? std::string_view(*value->second.value.asText())
+                                          : std::string_view();
+        if (name == characterCountAttribute) {
+            return SimAttribute{AXValue::ofInteger(utf16Length(text))};
+        }
+        const AXRange range = *n.attributes.find(selectedRangeAttribute)->second.value.asRange();
+        const std::size_t start = byteOffsetOfUnits(text, range.location);
+        const std::size_t end = byteOffsetOfUnits(text, range.location + std::max<std::int64_t>(range.length, 0));
+        return SimAttribute{AXValue::ofText(std::string(text.substr(start, end - start))), AXError::success, true};
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> SimAccessibility::attributeNamesOf(SimNodeId id) const {
+    const Node& n = *node(id);
+    std::vector<std::string> names;
+    for (const auto& [name, attribute] : n.attributes) {
+        names.push_back(name);
+    }
+    for (const std::string_view name : derivedAttributes) {
+        if (!n.attributes.count(name) && derived(id, name)) {
+            names.emplace_back(name);
+        }
+    }
+    return names;
+}
+
+AXValue SimAccessibility::liveChildren(SimNodeId id) const {
+    std::vector<AXValue> children;
+    const Node& n = *node(id);
+    children.reserve(n.children.size());
+    for (const SimNodeId child : n.children) {
+        if (node(child) && node(child)->alive) {
+            children.push_back(AXValue::ofElement(makeHandle(child)));
+        }
+    }
+    return AXValue::ofArray(std::move(children));
+}
+
+std::optional<SimNodeId> SimAccessibility::windowOf(SimNodeId id) const {
+    std::set<SimNodeId> seen;
+    for (const Node* n = node(node(id)->parent); n && seen.insert(n->id).second; n = node(n->parent)) {
+        if (n->role() == windowRole) {
+            return n->id;
+        }
+    }
+    return std::nullopt;
+}
+
+bool SimAccessibility::isEditableText(const Node& n) const {
+    const auto range = n.attributes.find(selectedRangeAttribute);
+    return range != n.attributes.end() && range->second.error == AXError::success && range->second.value.asRange();
+}
+
+std::vector<SimNodeId> SimAccessibility::descendants(SimNodeId root) const {
+    // Follows primary parents only: a node listed under a second parent, or an ancestor listed as a
+    // child, belongs to its own subtree.
+    std::vector<SimNodeId> found{root};
+    std::set<SimNodeId> seen{root};
+    for (std::size_t index = 0; index < found.size(); ++index) {
+        const Node* n = node(found[index]);
+        if (!n) {
+            continue;
+        }
+        std::vector<SimNodeId> below = n->children;
+        if (n->submenu != 0) {
+            below.push_back(n->submenu);
+        }
+        for (const SimNodeId child : below) {
+            const Node* c = node(child);
+            if (c && c->parent == n->id && seen.insert(child).second) {
+                found.push_back(child);
+            }
+        }
+    }
+    return found;
+}
+
+std::unordered_map<SimNodeId, SimNodeId> SimAccessibility::cloneTree(SimNodeId root, SimNodeId newParent) {
+    const std::vector<SimNodeId> originals = descendants(root);
+    std::unordered_map<SimNodeId, SimNodeId> copies;
+    for (const SimNodeId original : originals) {
+        const Node& from = *node(original);
+        const SimNodeId id = newNode(from.pid, "");
+        Node& to = *node(id);
+        to.attributes = from.attributes;
+        to.actions = from.actions;
+        to.actionHandlers = from.actionHandlers;
+        to.writeHandlers = from.writeHandlers;
+        to.parameterizedNames = from.parameterizedNames;
+        to.attributeNamesReply = from.attributeNamesReply;
+        to.actionNamesReply = from.actionNamesReply;
+        to.batch = from.batch;
+        to.latency = from.latency;
+        copies.emplace(original, id);
+    }
+    const auto mapped = [&](SimNodeId id) {
+        const auto found = copies.find(id);
+        return found == copies.end() ? id : found->second;
+    };
+    const std::function<void(AXValue&)> remap = [&](AXValue& value) {
+        if (const AXHandle* element = value.asElement()) {
+            const Handle* handle = ours(*element);
+            if (handle && handle->kind == Handle::Kind::node && copies.count(handle->node)) {
+                value = AXValue::ofElement(makeHandle(copies.at(handle->node)));
+            }
+        } else if (std::vector<AXValue>* items = value.asArray()) {
+            std::for_each(items->begin(), items->end(), remap);
+        }
+    };
+    for (const SimNodeId original : originals) {
+        const Node& from = *node(original);
+        Node& to = *node(copies.at(original));
+        to.parent = original == root ? newParent : mapped(from.parent);
+        to.children.clear();
+        std::transform(from.children.begin(), from.children.end(), std::back_inserter(to.children), mapped);
+        to.submenu = from.submenu == 0 ? 0 : mapped(from.submenu);
+        for (auto& [name, attribute] : to.attributes) {
+            remap(attribute.value);
+        }
+    }
+    return copies;
+}
+
+void SimAccessibility::markDead(const std::vector<SimNodeId>& nodes) {
+    for (const SimNodeId id : nodes) {
+        if (Node* n = node(id)) {
+            n->alive = false;
+        }
+    }
+    for (auto& [pid, app] : apps_) {
+        std::erase_if(app.openItems, [&](SimNodeId item) { return !node(item)->alive; });
+    }
+}
+
+void SimAccessibility::openSubmenuLocked(SimNodeId item) {
+    Node* n = node(item);
+    if (!n || !n->alive || n->submenu == 0) {
+        return;
+    }
+    App& app = apps_[n->pid];
+    const auto isAncestor = [&](SimNodeId ancestor) {
+        std::set<SimNodeId> seen;
+        for (const Node* at = n; at && seen.insert(at->id).second; at = node(at->parent)) {
+            if (at->id == ancestor) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // Opening a menu closes the ones open beside it, not the ones it opens from.
+    while (!app.openItems.empty() && !isAncestor(app.openItems.back())) {
+        closeSubmenuLocked(app.openItems.back());
+    }
+    if (std::find(app.openItems.begin(), app.openItems.end(), item) != app.openItems.end()) {
+        return;
+    }
+    if (std::find(n->children.begin(), n->children.end(), n->submenu) == n->children.end()) {
+        n->children.push_back(n->submenu);
+    }
+    n->attributes[std::string(selectedAttribute)] = SimAttribute{AXValue::ofBoolean(true)};
+    app.openItems.push_back(item);
+}
+
+void SimAccessibility::closeSubmenuLocked(SimNodeId item) {
+    const Node* n = node(item);
+    if (!n) {
+        return;
+    }
+    App& app = apps_[n->pid];
+    const auto at = std::find(app.openItems.begin(), app.openItems.end(), item);
+    if (at == app.openItems.end()) {
+        return;
+    }
+    const std::size_t first = static_cast<std::size_t>(at - app.openItems.begin());
+    for (std::size_t index = app.openItems.size(); index-- > first;) {
+        Node& open = *node(app.openItems[index]);
+        std::erase(open.children, open.submenu);
+        open.attributes[std::string(selectedAttribute)] = SimAttribute{AXValue::ofBoolean(false)};
+    }
+    app.openItems.resize(first);
+}
+
+void SimAccessibility::focusLocked(SimNodeId id) {
+    Node& n = *node(id);
+    App& app = apps_[n.pid];
+    if (Node* previous = node(app.focused); previous && previous->id != id) {
+        if (const auto flag = previous->attributes.find(focusedAttribute); flag != previous->attributes.end()) {
+            flag->second.value = AXValue::ofBoolean(false);
+        }
+    }
+    app.focused = id;
+    if (const auto flag = n.attributes.find(focusedAttribute); flag != n.attributes.end()) {
+        flag->second.value = AXValue::ofBoolean(true);
+    }
+}
+
+AXError SimAccessibility::writeDefault(SimNodeId id, std::string_view name, const AXValue& value) {
+    Node& n = *node(id);
+    if (name == focusedAttribute) {
+        if (!value.asBoolean()) {
+            return AXError::illegalArgument;
+        }
+        if (*value.asBoolean()) {
+            focusLocked(id);
+        } else {
+            App& app = apps_[n.pid];
+            if (app.focused == id) {
+                app.focused = 0;
+            }
+            n.attributes[std::string(name)].value = AXValue::ofBoolean(false);
+        }
+        return AXError::success;
+    }
+    if (name == selectedTextAttribute) {
+        return value.asText() ? replaceSelection(id, *value.asText()) : AXError::illegalArgument;
+    }
+    SimAttribute& stored = n.attributes[std::string(name)];
+    if (name == selectedRangeAttribute) {
+        const AXRange* range = value.asRange();
+        const auto text = n.attributes.find(valueAttribute);
+        const std::int64_t length =
+            text != n.attributes.end() && text->second.value.asText() ? utf16Length(*text->second.value.asText()) : 0;
+        if (!range || range->location < 0 || range->length < 0 || range->location > length ||
+            range->length > length - range->location) {
+            return AXError::illegalArgument;
+        }
+    }
+    // A control that holds a point, a size, a range or a flag does not take another kind of value.
+    const AXValue::Kind kind = stored.value.kind();
+    const bool strict = kind == AXValue::Kind::point || kind == AXValue::Kind::size || kind == AXValue::Kind::range ||
+                        kind == AXValue::Kind::boolean;
+    if (strict && value.kind() != kind) {
+        return AXError::illegalArgument;
+    }
+    // A window carries its contents along when it moves.
+    if (name == positionAttribute && n.role() == windowRole && stored.value.asPoint() && value.asPoint()) {
+        const double dx = value.asPoint()->x - stored.value.asPoint()->x;
+        const double dy = value.asPoint()->y - stored.value.asPoint()->y;
+        for (const SimNodeId inside : descendants(id)) {
+            Node& moved = *node(inside);
+            for (const std::string_view pointName : {positionAttribute, activationPointAttribute}) {
+                const auto point = moved.attributes.find(pointName);
+                if (inside != id || pointName != positionAttribute) {
+                    if (point != moved.attributes.end() && point->second.value.asPoint()) {
+                        const Point old = *point->second.value.asPoint();
+                        point->second.value = AXValue::ofPoint({old.x + dx, old.y + dy});
+                    }
+                }
+            }
+        }
+    }
+    stored.value = value;
+    return AXError::success;
+}
+
+AXError SimAccessibility::replaceSelection(SimNodeId id, std::string_view text) {
+    Node& n = *node(id);
+    if (!isEditableText(n)) {
+        return AXError::attributeUnsupported;
+    }
+    SimAttribute& valueSlot = n.attributes[std::string(valueAttribute)];
+    const std::string current = valueSlot.value.asText() ? *valueSlot.value.asText() : std::string();
+    const std::int64_t length = utf16Length(current);
+    const AXRange range = *n.attributes.at(std::string(selectedRangeAttribute)).value.asRange();
+    const std::int64_t location = std::clamp<std::int64_t>(range.location, 0, length);
+    const std::int64_t selected = std::clamp<std::int64_t>(range.length, 0, length - location);
+    const std::size_t start = byteOffsetOfUnits(current, location);
+    const std::size_t end = byteOffsetOfUnits(current, location + selected);
+    valueSlot.value = AXValue::ofText(current.substr(0, start) + std::string(text) + current.substr(end));
+    n.attributes.at(std::string(selectedRangeAttribute)).value =
+        AXValue::ofRange({location + utf16Length(text), 0});
+    return AXError::success;
+}
+
+std::optional<SimNodeId> SimAccessibility::hitTestIn(SimNodeId root, double x, double y) const {
+    if (!node(root) || !node(root)->alive) {
+        return std::nullopt;
+    }
+    std::set<SimNodeId> visited{root};
+    const std::function<std::optional<SimNodeId>(SimNodeId)> deepest = [&](SimNodeId id) -> std::optional<SimNodeId> {
+        for (const SimNodeId child : node(id)->children) {
+            const Node* c = node(child);
+            if (!c || !c->alive || !visited.insert(child).second) {
+                continue;
+            }
+            const std::optional<Rect> frame = frameOf(c->attributes);
+            if (frame && !contains(*frame, x, y)) {
+                continue;
+            }
+            const std::optional<SimNodeId> below = deepest(child);
+            if (below) {
+                return below;
+            }
+            if (frame) {
+                return child;
+            }
+        }
+        return std::nullopt;
+    };
+    return deepest(root);
+}
+
+std::vector<std::int32_t> SimAccessibility::sessionOrder() const {
+    std::vector<std::int32_t> order;
+    const auto add = [&](std::int32_t pid) {
+        if (apps_.count(pid) && std::find(order.begin(), order.end(), pid) == order.end()) {
+            order.push_back(pid);
+        }
+    };
+    if (focusedPid_) {
+        add(*focusedPid_);
+    }
+    std::for_each(appOrder_.begin(), appOrder_.end(), add);
+    for (auto app = apps_.rbegin(); app != apps_.rend(); ++app) {
+        add(app->first);
+    }
+    return order;
+}
+
+// --- Building --------------------------------------------------------------------------------------
+
+SimNodeId SimAccessibility::addApp(std::int32_t pid, std::string title) {
+    std::lock_guard lock(mutex_);
+    if (apps_.count(pid)) {
+        std::vector<SimNodeId> old;
+        for (const auto& n : nodes_) {
+            if (n->pid == pid) {
+                old.push_back(n->id);
+            }
+        }
+        markDead(old);
+    }
+    const SimNodeId root = newNode(pid, std::string(applicationRole));
+    node(root)->attributes.emplace(std::string(titleAttribute), SimAttribute{AXValue::ofText(std::move(title))});
+    App& app = apps_[pid];
+    app = App();
+    app.root = root;
+    return root;
+}
+
+SimNodeId SimAccessibility::addNode(SimNodeId parent, std::string role) {
+    std::lock_guard lock(mutex_);
+    const std::int32_t pid = liveNode(parent).pid;
+    const SimNodeId id = newNode(pid, std::move(role));
+    node(id)->parent = parent;
+    node(parent)->children.push_back(id);
+    return id;
+}
+
+SimNodeId SimAccessibility::addDetachedNode(SimNodeId owner, std::string role) {
+    std::lock_guard lock(mutex_);
+    return newNode(liveNode(owner).pid, std::move(role));
+}
+
+void SimAccessibility::setAttribute(SimNodeId id, std::string name, AXValue value, bool settable) {
+    std::lock_guard lock(mutex_);
+    liveNode(id).attributes[std::move(name)] = SimAttribute{std::move(value), AXError::success, settable};
+}
+
+void SimAccessibility::setAttributeError(SimNodeId id, std::string name, AXError error) {
+    std::lock_guard lock(mutex_);
+    liveNode(id).attributes[std::move(name)] = SimAttribute{AXValue(), error, false};
+}
+
+void SimAccessibility::setSettable(SimNodeId id, const std::string& name, bool settable) {
+    std::lock_guard lock(mutex_);
+    liveNode(id).attributes[name].settable = settable;
+}
+
+void SimAccessibility::removeAttribute(SimNodeId id, std::string_view name) {
+    std::lock_guard lock(mutex_);
+    Node& n = liveNode(id);
+    if (const auto found = n.attributes.find(name); found != n.attributes.end()) {
+        n.attributes.erase(found);
+    }
+}
+
+void SimAccessibility::setFrame(SimNodeId id, Rect frame) {
+    std::lock_guard lock(mutex_);
+    Node& n = liveNode(id);
+    n.attributes[std::string(positionAttribute)] = SimAttribute{AXValue::ofPoint(frame.origin)};
+    n.attributes[std::string(sizeAttribute)] = SimAttribute{AXValue::ofSize(frame.size)};
+}
+
+void SimAccessibility::appendChild(SimNodeId parent, SimNodeId child) {
+    std::lock_guard lock(mutex_);
+    liveNode(child);
+    liveNode(parent).children.push_back(child);
+}
+
+void SimAccessibility::setChildren(SimNodeId id, std::vector<SimNodeId> children) {
+    std::lock_guard lock(mutex_);
+    liveNode(id).children = std::move(children);
+}
+
+void SimAccessibility::setActions(SimNodeId id, std::vector<std::string> actions) {
+    std::lock_guard lock(mutex_);
+    liveNode(id).actions = std::move(actions);
+}
+
+void SimAccessibility::setActionHandler(SimNodeId id, std::string action, ActionHandler handler) {
+    std::lock_guard lock(mutex_);
+    Node& n = liveNode(id);
+    if (std::find(n.actions.begin(), n.actions.end(), action) == n.actions.end()) {
+        n.actions.push_back(action);
+    }
+    n.actionHandlers[std::move(action)] = std::move(handler);
+}
+
+void SimAccessibility::setWriteHandler(SimNodeId id, std::string attribute, WriteHandler handler) {
+    std::lock_guard lock(mutex_);
+    liveNode(id).writeHandlers[std::move(attribute)] = std::move(handler);
+}
+
+void SimAccessibility::setParameterizedAttributeNames(SimNodeId id, std::vector<std::string> names) {
+    std::lock_guard lock(mutex_);
+    liveNode(id).parameterizedNames = std::move(names);
+}
+
+void SimAccessibility::setAttributeNamesReply(SimNodeId id, AXError error, AXValue names) {
+    std::lock_guard lock(mutex_);
+    liveNode(id).attributeNamesReply.emplace(error, std::move(names));
+}
+
+void SimAccessibility::setActionNamesReply(SimNodeId id, AXError error, AXValue names) {
+    std::lock_guard lock(mutex_);
+    liveNode(id).actionNamesReply.emplace(error, std::move(names));
+}
+
+void SimAccessibility::setBatchBehaviour(SimNodeId id, BatchBehaviour behaviour) {
+    std::lock_guard lock(mutex_);
+    liveNode(id).batch = behaviour;
+}
+
+void SimAccessibility::setDefaultBatchBehaviour(BatchBehaviour behaviour) {
+    std::lock_guard lock(mutex_);
+    defaultBatch_ = behaviour;
+}
+
+void SimAccessibility::setLatency(SimNodeId id, double seconds) {
+    std::lock_guard lock(mutex_);
+    liveNode(id).latency = seconds;
+}
+
+void SimAccessibility::setCallCost(double seconds) {
+    std::lock_guard lock(mutex_);
+    callCost_ = seconds;
+}
+
+void SimAccessibility::setSubmenu(SimNodeId item, SimNodeId menu) {
+    std::lock_guard lock(mutex_);
+    liveNode(item).submenu = menu;
+    liveNode(menu).parent = item;
+}
+
+void SimAccessibility::setTrusted(bool trusted) {
+    std::lock_guard lock(mutex_);
+    trusted_ = trusted;
+}
+
+int SimAccessibility::trustPrompts() const {
+    std::lock_guard lock(mutex_);
+    return trustPrompts_;
+}
+
+// --- Reading the model -------------------------------------------------------------------------------
+
+std::optional<AXValue> SimAccessibility::attribute(SimNodeId id, std::string_view name) const {
+    std::lock_guard lock(mutex_);
+    const std::optional<SimAttribute> found = lookup(id, name);
+    if (!found || found->error != AXError::success) {
+        return std::nullopt;
+    }
+    return found->value;
+}
+
+std::vector<SimNodeId> SimAccessibility::children(SimNodeId id) const {
+    std::lock_guard lock(mutex_);
+    const Node* n = node(id);
+    return n ? n->children : std::vector<SimNodeId>{};
+}
+
+std::optional<SimNodeId> SimAccessibility::parent(SimNodeId id) const {
+    std::lock_guard lock(mutex_);
+    const Node* n = node(id);
+    return n && n->parent != 0 ? std::optional(n->parent) : std::nullopt;
+}
+
+bool SimAccessibility::isAlive(SimNodeId id) const {
+    std::lock_guard lock(mutex_);
+    const Node* n = node(id);
+    return n && n->alive;
+}
+
+std::optional<SimNodeId> SimAccessibility::appRoot(std::int32_t pid) const {
+    std::lock_guard lock(mutex_);
+    const auto app = apps_.find(pid);
+    return app == apps_.end() ? std::nullopt : std::optional(app->second.root);
+}
+
+std::optional<std::int32_t> SimAccessibility::pidOf(SimNodeId id) const {
+    std::lock_guard lock(mutex_);
+    const Node* n = node(id);
+    return n ? std::optional(n->pid) : std::nullopt;
+}
+
+std::optional<SimNodeId> SimAccessibility::findByIdentifier(std::int32_t pid, std::string_view identifier) const {
+    std::lock_guard lock(mutex_);
+    const auto app = apps_.find(pid);
+    if (app == apps_.end()) {
+        return std::nullopt;
+    }
+    for (const SimNodeId id : descendants(app->second.root)) {
+        const Node& n = *node(id);
+        const auto found = n.attributes.find(identifierAttribute);
+        if (n.alive && found != n.attributes.end() && found->second.value.asText() &&
+            *found->second.value.asText() == identifier) {
+            return id;
+        }
+    }
+    return std::nullopt;
+}
+
+AXHandle SimAccessibility::handle(SimNodeId id) const {
+    std::lock_guard lock(mutex_);
+    return makeHandle(id);
+}
+
+std::optional<SimNodeId> SimAccessibility::nodeOf(const AXHandle& element) const {
+    std::lock_guard lock(mutex_);
+    const Handle* handle = ours(element);
+    if (!handle || handle->kind == Handle::Kind::systemWide) {
+        return std::nullopt;
+    }
+    if (handle->kind == Handle::Kind::node) {
+        return handle->node;
+    }
+    const auto app = apps_.find(handle->pid);
+    return app == apps_.end() ? std::nullopt : std::optional(app->second.root);
+}
+
+float SimAccessibility::messagingTimeoutOf(const AXHandle& element) const {
+    std::lock_guard lock(mutex_);
+    const Handle* handle = ours(element);
+    return handle ? handle->timeout : 0;
+}
+
+float SimAccessibility::processMessagingTimeout() const {
+    std::lock_guard lock(mutex_);
+    return processTimeout_;
+}
+
+// --- Liveness ----------------------------------------------------------------------------------------
+
+void SimAccessibility::killSubtree(SimNodeId id) {
+    std::lock_guard lock(mutex_);
+    if (!node(id)) {
+        return;
+    }
+    if (Node* parentNode = node(node(id)->parent)) {
+        std::erase(parentNode->children, id);
+    }
+    markDead(descendants(id));
+}
+
+SimNodeId SimAccessibility::rebuildSubtree(SimNodeId id) {
+    std::lock_guard lock(mutex_);
+    const Node& old = liveNode(id);
+    const std::int32_t pid = old.pid;
+    if (apps_.count(pid) && apps_.at(pid).root == id) {
+        processRestarted(pid);
+        return apps_.at(pid).root;
+    }
+    closeMenus(pid);
+    const SimNodeId parentId = old.parent;
+    const std::vector<SimNodeId> replaced = descendants(id);
+    const auto copies = cloneTree(id, parentId);
+    const SimNodeId copy = copies.at(id);
+    if (Node* parentNode = node(parentId)) {
+        std::replace(parentNode->children.begin(), parentNode->children.end(), id, copy);
+        if (parentNode->submenu == id) {
+            parentNode->submenu = copy;
+        }
+    }
+    App& app = apps_[pid];
+    if (const auto focused = copies.find(app.focused); focused != copies.end()) {
+        app.focused = focused->second;
+    }
+    markDead(replaced);
+    return copy;
+}
+
+void SimAccessibility::processEnded(std::int32_t pid) {
+    std::lock_guard lock(mutex_);
+    std::vector<SimNodeId> gone;
+    for (const auto& n : nodes_) {
+        if (n->pid == pid) {
+            gone.push_back(n->id);
+        }
+    }
+    markDead(gone);
+    apps_.erase(pid);
+    if (focusedPid_ == pid) {
+        focusedPid_.reset();
+    }
+    std::erase(appOrder_, pid);
+}
+
+void SimAccessibility::processRestarted(std::int32_t pid) {
+    std::lock_guard lock(mutex_);
+    const auto found = apps_.find(pid);
+    if (found == apps_.end()) {
+        return;
+    }
+    closeMenus(pid);
+    std::vector<SimNodeId> old;
+    for (const auto& n : nodes_) {
+        if (n->pid == pid && n->alive) {
+            old.push_back(n->id);
+        }
+    }
+    App& app = found->second;
+    const auto copies = cloneTree(app.root, 0);
+    const auto focused = copies.find(app.focused);
+    app.focused = focused == copies.end() ? 0 : focused->second;
+    app.root = copies.at(app.root);
+    app.openItems.clear();
+    markDead(old);
+}
+
+// --- Timeline ----------------------------------------------------------------------------------------
+
+void SimAccessibility::scheduleAt(double monotonicTime, Mutation mutation) {
+    {
+        std::lock_guard lock(mutex_);
+        timeline_.emplace(monotonicTime, std::move(mutation));
+    }
+    const std::weak_ptr<SimAccessibility> self = weak_from_this();
+    if (fakeClock_ && !self.expired()) {
+        fakeClock_->scheduleAt(monotonicTime, [self] {
+            if (const auto alive = self.lock()) {
+                alive->applyDue();
+            }
+        });
+    }
+}
+
+void SimAccessibility::scheduleAfter(double seconds, Mutation mutation) {
+    scheduleAt(clock_->monotonicNow() + seconds, std::move(mutation));
+}
+
+// --- Menus -------------------------------------------------------------------------------------------
+
+void SimAccessibility::openSubmenu(SimNodeId item) {
+    std::lock_guard lock(mutex_);
+    openSubmenuLocked(item);
+}
+
+void SimAccessibility::closeSubmenu(SimNodeId item) {
+    std::lock_guard lock(mutex_);
+    closeSubmenuLocked(item);
+}
+
+void SimAccessibility::closeMenus(std::int32_t pid) {
+    std::lock_guard lock(mutex_);
+    const auto app = apps_.find(pid);
+    if (app != apps_.end() && !app->second.openItems.empty()) {
+        closeSubmenuLocked(app->second.openItems.front());
+    }
+}
+
+// --- Focus and input ---------------------------------------------------------------------------------
+
+void SimAccessibility::setFocusedApplication(std::optional<std::int32_t> pid) {
+    std::lock_guard lock(mutex_);
+    focusedPid_ = pid;
+}
+
+std::optional<std::int32_t> SimAccessibility::focusedApplication() const {
+    std::lock_guard lock(mutex_);
+    return focusedPid_;
+}
+
+void SimAccessibility::setApplicationOrder(std::vector<std::int32_t> frontToBack) {
+    std::lock_guard lock(mutex_);
+    appOrder_ = std::move(frontToBack);
+}
+
+bool SimAccessibility::focus(SimNodeId id) {
+    std::lock_guard lock(mutex_);
+    const Node* n = node(id);
+    if (!n || !n->alive) {
+        return false;
+    }
+    focusLocked(id);
+    return true;
+}
+
+std::optional<SimNodeId> SimAccessibility::focusedNode(std::int32_t pid) const {
+    std::lock_guard lock(mutex_);
+    const auto app = apps_.find(pid);
+    if (app == apps_.end() || !node(app->second.focused) || !node(app->second.focused)->alive) {
+        return std::nullopt;
+    }
+    return app->second.focused;
+}
+
+std::optional<SimNodeId> SimAccessibility::hitTest(double x, double y, std::optional<std::int32_t> pid) const {
+    std::lock_guard lock(mutex_);
+    if (pid) {
+        const auto app = apps_.find(*pid);
+        return app == apps_.end() ? std::nullopt : hitTestIn(app->second.root, x, y);
+    }
+    for (const std::int32_t candidate : sessionOrder()) {
+        if (const auto hit = hitTestIn(apps_.at(candidate).root, x, y)) {
+            return hit;
+        }
+    }
+    return std::nullopt;
+}
+
+bool SimAccessibility::insertText(std::string_view text) {
+    std::lock_guard lock(mutex_);
+    const auto app = focusedPid_ ? apps_.find(*focusedPid_) : apps_.end();
+    if (app == apps_.end()) {
+        return false;
+    }
+    const Node* focused = node(app->second.focused);
+    if (!focused || !focused->alive || !isEditableText(*focused)) {
+        return false;
+    }
+    return replaceSelection(focused->id, text) == AXError::success;
+}
+
+// --- Call log ----------------------------------------------------------------------------------------
+
+std::vector<SimAccessibility::CallRecord> SimAccessibility::calls() const {
+    std::lock_guard lock(mutex_);
+    return log_;
+}
+
+std::uint64_t SimAccessibility::callCount(Call call) const {
+    std::lock_guard lock(mutex_);
+    return counts_[static_cast<std::size_t>(call)];
+}
+
+std::uint64_t SimAccessibility::totalCalls() const {
+    std::lock_guard lock(mutex_);
+    std::uint64_t total = 0;
+    for (const std::uint64_t count : counts_) {
+        total += count;
+    }
+    return total;
+}
+
+void SimAccessibility::clearCalls() {
+    std::lock_guard lock(mutex_);
+    log_.clear();
+    counts_.fill(0);
+}
+
+void SimAccessibility::setCallLogEnabled(bool enabled) {
+    std::lock_guard lock(mutex_);
+    logEnabled_ = enabled;
+}
+
+} // namespace kestrio::Platform
