@@ -42,6 +42,8 @@ TEST_F(PosixCommandRunnerTest, ProgramsThatCannotStartFailToLaunch) {
         EXPECT_EQ(captured.data, "");
         EXPECT_EQ(runner.runDiscardingOutput(path, {}, 1).kind, Kind::failedToLaunch);
     }
+    // An argument with a NUL cannot reach a child intact, so nothing is run.
+    EXPECT_EQ(runner.runCapturing("/bin/echo", {std::string("a\0b", 3)}, false, 1).status, -1);
 }
 
 TEST_F(PosixCommandRunnerTest, ExitStatusAndOutputChannels) {

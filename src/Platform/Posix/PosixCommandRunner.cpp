@@ -235,6 +235,12 @@ std::optional<Spawned> spawn(const SpawnRequest& request) {
         request.executable.find('\0') != std::string::npos) {
         return std::nullopt;
     }
+    // A NUL would silently cut an argument short and change what the command does.
+    for (const std::string& argument : request.arguments) {
+        if (argument.find('\0') != std::string::npos) {
+            return std::nullopt;
+        }
+    }
     Descriptor nullDevice(::open("/dev/null", O_WRONLY | O_CLOEXEC));
     if (!nullDevice) {
         return std::nullopt;

@@ -19,6 +19,9 @@ public:
     Outcome runDiscardingOutput(const std::string& executable, const std::vector<std::string>& arguments,
                                 double timeoutSeconds) override;
 
+    // Whether the program at this path is answered by the desktop.
+    static bool simulates(const std::string& executable);
+
 private:
     std::shared_ptr<SimDesktop> desktop_;
     std::shared_ptr<CommandRunner> fallback_;

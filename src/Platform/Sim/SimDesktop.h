@@ -90,6 +90,7 @@ struct SimDevice {
     std::vector<std::string> installedBundleIds;
     std::vector<std::string> runningBundleIds;
     std::vector<std::string> openedURLs;
+    std::int32_t nextProcessId = 20001; // reported by a launch
 };
 
 // What `open` was asked to show, for tests and for apps that care.

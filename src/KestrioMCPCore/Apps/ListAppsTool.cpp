@@ -1,0 +1,61 @@
+#include "KestrioMCPCore/Apps/ListAppsTool.h"
+
+#include "KestrioMCPCore/Apps/RunningApps.h"
+#include "KestrioMCPCore/Tools/JSONText.h"
+#include "Text/Text.h"
+
+#include <algorithm>
+
+namespace kestrio {
+
+namespace {
+
+constexpr const char* description =
+    "List running GUI apps (regular activation policy): pid, name, bundleId, frontmost. Only apps macOS reports a "
+    "usable process id for \u2014 an app with no pid cannot be driven by any other tool.";
+
+bool isASCII(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+} // namespace
+
+Json::Value ListAppsTool::descriptor() const {
+    return Json::Value{
+        {"name", toolName},
+        {"description", description},
+        {"inputSchema", {{"type", "object"}, {"properties", Json::Value::object()}}},
+    };
+}
+
+std::string ListAppsTool::call(const Json::Value&) const {
+    struct Entry {
+        RunningApp app;
+        std::string sortKey;
+    };
+    std::vector<Entry> regular;
+    for (RunningApp& app : RunningApps::current(services_ ? *services_ : Platform::processServices())) {
+        if (!app.isRegular) {
+            continue;
+        }
+        // Names compare by their characters, canonically equivalent spellings alike; the UTF-8 bytes
+        // of the composed form order exactly as the code points do.
+        std::string key = isASCII(app.name) ? app.name : Text::nfc(app.name);
+        regular.push_back(Entry{std::move(app), std::move(key)});
+    }
+    std::stable_sort(regular.begin(), regular.end(),
+                     [](const Entry& a, const Entry& b) { return a.sortKey < b.sortKey; });
+
+    Json::Value list = Json::Value::array();
+    for (const Entry& entry : regular) {
+        list.push_back(Json::Value{
+            {"pid", entry.app.pid},
+            {"name", entry.app.name},
+            {"bundleId", entry.app.bundleId},
+            {"frontmost", entry.app.isFrontmost},
+        });
+    }
+    return JSONText::from(list);
+}
+
+} // namespace kestrio
