@@ -1,5 +1,7 @@
 #include "KestrioMCPCore/Tools/JSONText.h"
 
+#include "Text/Text.h"
+
 namespace kestrio::JSONText {
 
 std::string from(const Json::Value& value) {
@@ -28,5 +30,12 @@ std::string quotedLiteral(std::string_view text) {
 }
 
 std::optional<Json::Value> object(std::string_view bytes) { return Json::parseContainer(bytes); }
+
+std::optional<Json::Value> objectFromText(std::string_view text) {
+    if (Text::isValidUTF8(text)) {
+        return Json::parseContainer(text);
+    }
+    return Json::parseContainer(Text::repairedUTF8(text));
+}
 
 } // namespace kestrio::JSONText

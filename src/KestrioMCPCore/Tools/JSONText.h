@@ -20,4 +20,8 @@ std::string quotedLiteral(std::string_view text);
 // Parses a top-level object or array; nothing when the bytes are not one.
 std::optional<Json::Value> object(std::string_view bytes);
 
+// Parses a text that a tool answered or a client sent: it is read as UTF-8 first (ill-formed sequences
+// become U+FFFD, as in any text), so stray bytes inside a string do not make valid JSON unreadable.
+std::optional<Json::Value> objectFromText(std::string_view text);
+
 } // namespace kestrio::JSONText
