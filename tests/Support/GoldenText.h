@@ -11,8 +11,10 @@ namespace kestrio::TestSupport {
 // "KestrioMCPCore/golden/legend.txt"); empty when the file cannot be read, which fails any comparison
 // with a real text.
 inline std::string goldenText(std::string_view pathUnderTests) {
-    std::ifstream file(std::string(KESTRIO_TEST_SOURCE_DIR) + "/" + std::string(pathUnderTests),
-                       std::ios::binary);
+    // Appended in place: GCC 12 warns falsely (-Warray-bounds) on the chained operator+ once inlined.
+    std::string path(KESTRIO_TEST_SOURCE_DIR);
+    path.append("/").append(pathUnderTests);
+    std::ifstream file(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << file.rdbuf();
     return bytes.str();

@@ -2,6 +2,7 @@
 #include "KestrioMCPCore/Guidance/AppRenderer.h"
 
 #include "GuidanceFixtures.h"
+#include "Support/GoldenText.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ using namespace kestrio;
 TEST(AppRendererRender, GoldenSummaryOfAnAppWithEveryFeature) {
     const AppSummary summary =
         AppProjection::project(fixtures::notesApp(), "Notes", 812, "com.example.notes", std::nullopt);
-    EXPECT_EQ(AppRenderer::render(summary), fixtures::golden("app_summary.txt"));
+    EXPECT_EQ(AppRenderer::render(summary), TestSupport::goldenText("KestrioMCPCore/golden/app_summary.txt"));
 }
 
 TEST(AppRendererRender, NoWindowsNoMenusNoActiveWindow) {

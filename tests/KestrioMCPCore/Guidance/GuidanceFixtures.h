@@ -2,13 +2,8 @@
 
 #include "KestrioMCPCore/Control/ControlNode.h"
 
-#include <gtest/gtest.h>
-
 #include <cstddef>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,21 +83,6 @@ inline ControlNode notesApp() {
                     Node("e34", "menuBarItem").label("Edit"),
                 }),
         });
-}
-
-// A golden text from tests/KestrioMCPCore/golden; the file's one final line feed is not part of it.
-inline std::string golden(const std::string& name) {
-    const std::filesystem::path path =
-        std::filesystem::path(__FILE__).parent_path().parent_path() / "golden" / name;
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << "missing golden file " << path;
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string content = text.str();
-    if (!content.empty() && content.back() == '\n') {
-        content.pop_back();
-    }
-    return content;
 }
 
 inline std::string joinedLines(const std::vector<std::string>& lines) {

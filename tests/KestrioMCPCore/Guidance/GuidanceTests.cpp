@@ -2,6 +2,7 @@
 #include "KestrioMCPCore/Guidance/Guidance.h"
 
 #include "GuidanceFixtures.h"
+#include "Support/GoldenText.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ TEST(GuidanceForAppSummary, GoldenGuidanceOfAnAppWithEveryFeature) {
     const ControlNode tree = fixtures::notesApp();
     const AppSummary summary = AppProjection::project(tree, "Notes", 812, "com.example.notes", std::nullopt);
     EXPECT_EQ(fixtures::joinedLines(Guidance::forAppSummary(summary, Guidance::pendingContent(tree))),
-              fixtures::golden("app_summary_guidance.txt"));
+              TestSupport::goldenText("KestrioMCPCore/golden/app_summary_guidance.txt"));
 }
 
 TEST(GuidanceForAppSummary, WithoutPendingContentGoesStraightToNextSteps) {
@@ -94,7 +95,8 @@ TEST(GuidancePendingContent, WalksWindowsOnlyAndIncludesTheWindowAndNestedContai
                             .children({
                                 Node("e6", "row").hidden(HiddenCount::none()),
                                 Node("e7", "iOSContentGroup").hidden(HiddenCount::none()),
-                                Node("e8", "row").hidden(HiddenCount::known(0)),
+                                Node("e8", "row").hidden(HiddenCount::known(3)), // a fourth in this window:
+                                                                                 // over the cap
                             }),
                     }),
             });
