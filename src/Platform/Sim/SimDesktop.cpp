@@ -1,6 +1,8 @@
 #include "Platform/Sim/SimDesktop.h"
 
+#include "Platform/Sim/SimAccessibility.h"
 #include "Platform/Sim/SimCommandRunner.h"
+#include "Platform/Sim/SimProcessProbe.h"
 #include "Platform/Sim/SimWindowServer.h"
 #include "Platform/Sim/SimWorkspace.h"
 #include "Platform/Posix/PosixProcessEnvironment.h"
@@ -38,7 +40,8 @@ std::string lastPathComponent(const std::string& path) {
 } // namespace
 
 SimDesktop::SimDesktop(std::shared_ptr<Clock> clock)
-    : clock_(std::move(clock)), sessionStart_(clock_->monotonicNow()) {}
+    : clock_(std::move(clock)), accessibility_(std::make_shared<SimAccessibility>(clock_)),
+      sessionStart_(clock_->monotonicNow()) {}
 
 Services SimDesktop::services(std::shared_ptr<CommandRunner> fallbackRunner) {
     auto self = shared_from_this();
@@ -48,6 +51,8 @@ Services SimDesktop::services(std::shared_ptr<CommandRunner> fallbackRunner) {
     bundle.workspace = std::make_shared<SimWorkspace>(self);
     bundle.processEnvironment = std::make_shared<PosixProcessEnvironment>();
     bundle.commandRunner = std::make_shared<SimCommandRunner>(self, std::move(fallbackRunner));
+    bundle.accessibility = accessibility_;
+    bundle.processProbe = std::make_shared<SimProcessProbe>(self);
     return bundle;
 }
 
@@ -104,6 +109,21 @@ void SimDesktop::endProcessLocked(std::int32_t pid) {
         }
     }
     std::erase_if(apps_, [pid](const SimApp& app) { return app.pid == pid; });
+    accessibility_->processEnded(pid);
+    syncAccessibilityLocked();
+}
+
+bool SimDesktop::restartProcess(std::int32_t pid) {
+    std::lock_guard guard(mutex_);
+    const auto found = processes_.find(pid);
+    if (found == processes_.end() || !found->second.alive) {
+        return false;
+    }
+    // A later start, even when the clock has not moved: the start time is the process's identity.
+    const auto now = static_cast<std::int64_t>(std::floor(clock_->wallNow() * 1e6));
+    found->second.startMicros = std::max(now, found->second.startMicros + 1);
+    accessibility_->processRestarted(pid);
+    return true;
 }
 
 // --- Installed apps ------------------------------------------------------------------------------
@@ -180,6 +200,7 @@ std::optional<std::int32_t> SimDesktop::launchLocked(const SimAppSpec& spec, Lau
             if (app.bundleId == spec.bundleId) {
                 if (options.activate) {
                     activeIdentity_ = app.identity;
+                    syncAccessibilityLocked();
                 }
                 return app.pid;
             }
@@ -200,11 +221,22 @@ std::optional<std::int32_t> SimDesktop::launchLocked(const SimAppSpec& spec, Lau
     if (options.activate && spec.policy == ActivationPolicy::regular) {
         activeIdentity_ = app.identity;
     }
+    syncAccessibilityLocked();
     started = true;
     return pid;
 }
 
 void SimDesktop::runLaunchHook(const SimAppSpec& spec, std::int32_t pid) {
+    const SimNodeId app = accessibility_->addApp(pid, spec.name);
+    for (const SimWindowSpec& window : spec.windows) {
+        const SimNodeId element = accessibility_->addNode(app, "AXWindow");
+        accessibility_->setAttribute(element, "AXSubrole", AXValue::ofText("AXStandardWindow"));
+        accessibility_->setAttribute(element, "AXTitle", AXValue::ofText(window.title));
+        accessibility_->setAttribute(element, "AXPosition", AXValue::ofPoint(window.frame.origin), true);
+        accessibility_->setAttribute(element, "AXSize", AXValue::ofSize(window.frame.size), true);
+        accessibility_->setAttribute(element, "AXMinimized", AXValue::ofBoolean(false), true);
+        accessibility_->setActions(element, {"AXRaise"});
+    }
     if (spec.onLaunch) {
         spec.onLaunch(*this, pid);
     }
@@ -237,6 +269,7 @@ bool SimDesktop::activate(std::int32_t pid) {
     for (const SimApp& app : apps_) {
         if (app.pid == pid) {
             activeIdentity_ = app.identity;
+            syncAccessibilityLocked();
             return true;
         }
     }
@@ -266,12 +299,33 @@ std::uint32_t SimDesktop::addWindowLocked(SimWindow window) {
     }
     const std::uint32_t id = window.windowId;
     windows_.insert(windows_.begin(), std::move(window));
+    syncAccessibilityLocked();
     return id;
 }
 
 bool SimDesktop::removeWindow(std::uint32_t windowId) {
     std::lock_guard guard(mutex_);
-    return std::erase_if(windows_, [windowId](const SimWindow& window) { return window.windowId == windowId; }) > 0;
+    const bool removed =
+        std::erase_if(windows_, [windowId](const SimWindow& window) { return window.windowId == windowId; }) > 0;
+    syncAccessibilityLocked();
+    return removed;
+}
+
+void SimDesktop::syncAccessibilityLocked() {
+    std::optional<std::int32_t> frontmost;
+    for (const SimApp& app : apps_) {
+        if (activeIdentity_ == app.identity) {
+            frontmost = app.pid;
+        }
+    }
+    std::vector<std::int32_t> stacking;
+    for (const SimWindow& window : windows_) {
+        if (std::find(stacking.begin(), stacking.end(), window.ownerPid) == stacking.end()) {
+            stacking.push_back(window.ownerPid);
+        }
+    }
+    accessibility_->setFocusedApplication(frontmost);
+    accessibility_->setApplicationOrder(std::move(stacking));
 }
 
 bool SimDesktop::setWindowOnScreen(std::uint32_t windowId, bool onScreen) {

@@ -18,6 +18,7 @@
 
 namespace kestrio::Platform {
 
+class SimAccessibility;
 class SimDesktop;
 
 // A process of the simulated session. Ended processes stay in the table (alive false) so that a pid
@@ -118,6 +119,9 @@ public:
     std::vector<SimProcess> processes() const;
     // Marks the process ended and removes its apps and windows. False when it was not running.
     bool endProcess(std::int32_t pid);
+    // The pid now runs a new start of its program: a new start time, and an accessibility tree whose
+    // elements are new. Apps and windows stay. False when it was not running.
+    bool restartProcess(std::int32_t pid);
 
     // --- Installed apps --------------------------------------------------------------------------
     void install(SimAppSpec spec);
@@ -180,6 +184,10 @@ public:
     // lock. False when there is no such device.
     bool updateDevice(const std::string& udidOrBooted, const std::function<void(SimDevice&)>& change);
 
+    // The accessibility trees of the running apps. A launched app gets its application element and
+    // one window element per window of its spec before its launch hook runs.
+    SimAccessibility& accessibility() const { return *accessibility_; }
+
     // The desktop's one lock, for extensions that keep state alongside it.
     std::unique_lock<std::recursive_mutex> lock() const { return std::unique_lock(mutex_); }
 
@@ -189,11 +197,14 @@ private:
     std::uint32_t addWindowLocked(SimWindow window);
     std::optional<std::int32_t> launchLocked(const SimAppSpec& spec, LaunchOptions options, bool& started);
     void runLaunchHook(const SimAppSpec& spec, std::int32_t pid);
+    // Tells the accessibility trees which app is frontmost and how apps stack.
+    void syncAccessibilityLocked();
 
     static constexpr std::size_t inputLogLimit = 4096;
 
     mutable std::recursive_mutex mutex_;
     std::shared_ptr<Clock> clock_;
+    std::shared_ptr<SimAccessibility> accessibility_;
     double sessionStart_;
     std::int32_t nextPid_ = 401;
     std::uint64_t nextIdentity_ = 1;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Platform/ProcessProbe.h"
+
+#include <memory>
+
+namespace kestrio::Platform {
+
+class SimDesktop;
+
+// Start times and liveness from the simulated desktop's process table.
+class SimProcessProbe final : public ProcessProbe {
+public:
+    explicit SimProcessProbe(std::shared_ptr<SimDesktop> desktop) : desktop_(std::move(desktop)) {}
+
+    // Nothing for an ended process, as for a real one whose record is gone.
+    std::optional<std::uint64_t> startTimeMicros(std::int32_t pid) const override;
+    ProcessSignalProbe signalProbe(std::int32_t pid) const override;
+
+private:
+    std::shared_ptr<SimDesktop> desktop_;
+};
+
+} // namespace kestrio::Platform

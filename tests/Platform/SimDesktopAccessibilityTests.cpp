@@ -1,0 +1,100 @@
+#include "Platform/Sim/FakeClock.h"
+#include "Platform/Sim/SimAccessibility.h"
+#include "Platform/Sim/SimDesktop.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrio;
+using Platform::AXError;
+using Platform::AXValue;
+using Platform::ProcessSignalProbe;
+
+namespace {
+
+class SimDesktopAccessibilityTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Platform::SimAppSpec notes;
+        notes.bundleId = "local.test.notes";
+        notes.name = "Notes";
+        notes.bundlePath = "/Applications/Notes.app";
+        notes.windows = {{"First", {{0, 0}, {400, 300}}}, {"Second", {{500, 0}, {400, 300}}}};
+        notes.onLaunch = [](Platform::SimDesktop& desktop, std::int32_t pid) {
+            const auto root = *desktop.accessibility().appRoot(pid);
+            desktop.accessibility().setAttribute(root, "AXIdentifier", AXValue::ofText("hooked"));
+        };
+        desktop->install(notes);
+    }
+
+    std::vector<std::string> windowTitles(std::int32_t pid) const {
+        std::vector<std::string> titles;
+        AXValue windows;
+        if (ax().copyAttributeValue(ax().createApplication(pid), "AXWindows", windows) != AXError::success) {
+            return titles;
+        }
+        for (const AXValue& window : *windows.asArray()) {
+            AXValue title;
+            ax().copyAttributeValue(*window.asElement(), "AXTitle", title);
+            titles.push_back(*title.asText());
+        }
+        return titles;
+    }
+
+    Platform::SimAccessibility& ax() const { return desktop->accessibility(); }
+
+    std::shared_ptr<Platform::FakeClock> clock = std::make_shared<Platform::FakeClock>();
+    std::shared_ptr<Platform::SimDesktop> desktop = std::make_shared<Platform::SimDesktop>(clock);
+    Platform::Services services = desktop->services();
+};
+
+TEST_F(SimDesktopAccessibilityTest, LaunchedAppsHaveTheirWindowsAsElements) {
+    ASSERT_EQ(services.accessibility.get(), &ax());
+    const auto pid = desktop->launch("local.test.notes", {});
+    ASSERT_TRUE(pid);
+    EXPECT_EQ(windowTitles(*pid), (std::vector<std::string>{"First", "Second"}));
+    EXPECT_EQ(*ax().attribute(*ax().appRoot(*pid), "AXIdentifier")->asText(), "hooked");
+    // The frontmost app is the session's focus, and its windows answer hit tests.
+    EXPECT_EQ(ax().focusedApplication(), pid);
+    const auto hit = ax().hitTest(600, 10);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(*ax().attribute(*hit, "AXTitle")->asText(), "Second");
+}
+
+TEST_F(SimDesktopAccessibilityTest, EndedAndRestartedProcesses) {
+    const std::int32_t pid = *desktop->launch("local.test.notes", {});
+    const auto probe = services.processProbe;
+    const auto started = probe->startTimeMicros(pid);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(probe->signalProbe(pid), ProcessSignalProbe::delivered);
+
+    const auto oldWindow = ax().handle(ax().children(*ax().appRoot(pid)).front());
+    ASSERT_TRUE(desktop->restartProcess(pid));
+    const auto restarted = probe->startTimeMicros(pid);
+    ASSERT_TRUE(restarted);
+    EXPECT_GT(*restarted, *started);
+    AXValue role;
+    EXPECT_EQ(ax().copyAttributeValue(oldWindow, "AXRole", role), AXError::invalidUIElement);
+    EXPECT_EQ(windowTitles(pid), (std::vector<std::string>{"First", "Second"}));
+
+    ASSERT_TRUE(desktop->endProcess(pid));
+    EXPECT_FALSE(desktop->restartProcess(pid));
+    EXPECT_EQ(ax().copyAttributeValue(ax().createApplication(pid), "AXRole", role), AXError::cannotComplete);
+    EXPECT_FALSE(ax().focusedApplication());
+    EXPECT_EQ(probe->signalProbe(pid), ProcessSignalProbe::noSuchProcess);
+    EXPECT_FALSE(probe->startTimeMicros(pid));
+    EXPECT_EQ(probe->signalProbe(123456), ProcessSignalProbe::noSuchProcess);
+    EXPECT_EQ(probe->signalProbe(0), ProcessSignalProbe::invalidPid);
+}
+
+TEST_F(SimDesktopAccessibilityTest, ActivationMovesTheSessionFocus) {
+    const std::int32_t first = *desktop->launch("local.test.notes", {});
+    const std::int32_t second = *desktop->launch("local.test.notes", {.newInstance = true});
+    EXPECT_EQ(ax().focusedApplication(), second);
+    ASSERT_TRUE(desktop->activate(first));
+    EXPECT_EQ(ax().focusedApplication(), first);
+    AXValue focusedApp;
+    ASSERT_EQ(ax().copyAttributeValue(ax().createSystemWide(), "AXFocusedApplication", focusedApp), AXError::success);
+    EXPECT_TRUE(ax().equal(*focusedApp.asElement(), ax().createApplication(first)));
+}
+
+} // namespace
