@@ -301,18 +301,20 @@ AppSummary::Group group(const std::pair<std::string, std::string>& names,
                         const std::vector<const ControlNode*>& nodes, const Describer& render) {
     AppSummary::Group built{names.first, names.second, {}, 0, 0, 0};
     std::unordered_set<std::string> seen;
+    seen.reserve(nodes.size());
     for (const ControlNode* node : nodes) {
         std::optional<std::string> description = render(*node);
         if (!description) {
             ++built.unnamed;
             continue;
         }
-        if (!seen.insert(*description).second) {
+        const auto [kept, isNew] = seen.insert(std::move(*description));
+        if (!isNew) {
             continue;
         }
         ++built.total;
         if (built.entries.size() < kEntriesShown) {
-            built.entries.push_back({node->ref, std::move(*description), entryLabel(*node)});
+            built.entries.push_back({node->ref, *kept, entryLabel(*node)});
         }
     }
     built.more = built.total > static_cast<std::int64_t>(kEntriesShown)
