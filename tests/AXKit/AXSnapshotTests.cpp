@@ -1,0 +1,280 @@
+#include "AXKit/AXSnapshot.h"
+
+#include "Support/SimAppBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace kestrio;
+using Platform::AXValue;
+using Platform::SimAccessibility;
+using Platform::SimNodeBuilder;
+using Platform::SimNodeId;
+using Call = SimAccessibility::Call;
+
+namespace {
+
+class AXSnapshotTest : public ::testing::Test {
+protected:
+    AXElement element(SimNodeId id) const { return AXElement(sim.ax(), sim.handle(id)); }
+    AXElement app() const { return AXElement::application(sim.ax(), sim.pid()); }
+    double later() const { return sim.clock().monotonicNow() + 100; }
+
+    // Names every element "n0", "n1", ... in the order the walk asks, and remembers that order.
+    AXSnapshot::RefFor counting() {
+        return [this](const AXElement&) { return "n" + std::to_string(named++); };
+    }
+
+    AXSnapshot::BuildResult build(const AXElement& start, std::int64_t maxDepth, double deadline) {
+        named = 0;
+        return AXSnapshot::build(start, maxDepth, deadline, sim.clock(), counting());
+    }
+
+    std::optional<std::int64_t> structural(const AXElement& start, std::int64_t maxDepth = 50,
+                                           std::int64_t maxNodes = 2000) {
+        return AXSnapshot::structuralSignature(start, maxDepth, maxNodes, later(), sim.clock());
+    }
+    std::optional<std::int64_t> change(const AXElement& start, std::int64_t maxDepth = 50,
+                                       std::int64_t maxNodes = 2000) {
+        return AXSnapshot::changeSignature(start, maxDepth, maxNodes, later(), sim.clock());
+    }
+
+    Testing::SimAppBuilder sim;
+    int named = 0;
+};
+
+std::vector<std::string> refsInPreOrder(const ElementNode& node) {
+    std::vector<std::string> refs{node.ref()};
+    for (const ElementNode& child : node.children()) {
+        const auto below = refsInPreOrder(child);
+        refs.insert(refs.end(), below.begin(), below.end());
+    }
+    return refs;
+}
+
+// --- Raw snapshots ---------------------------------------------------------------------------------
+
+TEST_F(AXSnapshotTest, NodeFieldsComeFromTheBatchedReadActionsAndSettableCheck) {
+    SimNodeBuilder window = sim.window("Main");
+    SimNodeBuilder field = sim.textField(window, "hello");
+    field.identifier("name").actions({"AXConfirm", "Name:Send\ntarget: 0x1\nselector: send:"});
+    SimNodeBuilder slider = window.add("AXSlider");
+    slider.value(AXValue::ofFloat(0.5));
+    SimNodeBuilder counter = window.add("AXStaticText");
+    counter.value(AXValue::ofInteger(3), true);
+    SimNodeBuilder anonymous = window.add("AXGroup");
+    sim.ax().removeAttribute(anonymous.id(), "AXRole");
+    SimNodeBuilder settableWithoutValue = window.add("AXTextField");
+    sim.ax().setSettable(settableWithoutValue.id(), "AXValue", true);
+
+    const ElementNode root = build(app(), 10, later()).root;
+    ASSERT_EQ(root.children().size(), 1u);
+    const ElementNode& win = root.children()[0];
+    EXPECT_EQ(root.role(), "AXApplication");
+    EXPECT_EQ(win.role(), "AXWindow");
+    EXPECT_EQ(win.subrole(), "AXStandardWindow");
+    EXPECT_EQ(win.title(), "Main");
+    EXPECT_EQ(win.frame(), (Platform::Rect{{100, 100}, {640, 480}}));
+    ASSERT_EQ(win.children().size(), 5u);
+
+    const ElementNode& text = win.children()[0];
+    EXPECT_EQ(text.identifier(), "name");
+    EXPECT_EQ(text.value(), "hello");
+    EXPECT_TRUE(text.settable());
+    EXPECT_EQ(text.actions(), (std::vector<std::string>{"AXConfirm", "Send"}));
+
+    EXPECT_EQ(win.children()[1].value(), "0.5");
+    EXPECT_FALSE(win.children()[1].settable());
+    EXPECT_EQ(win.children()[2].value(), "3");
+    EXPECT_TRUE(win.children()[2].settable());
+    EXPECT_EQ(win.children()[3].role(), "AXUnknown");
+    // No value, so no settable check is made and the node is not settable.
+    EXPECT_EQ(win.children()[4].value(), std::nullopt);
+    EXPECT_FALSE(win.children()[4].settable());
+}
+
+TEST_F(AXSnapshotTest, WalksDepthFirstNamingEachElementBeforeItsChildren) {
+    SimNodeBuilder first = sim.window("One");
+    sim.button(first, "A");
+    sim.button(first, "B");
+    SimNodeBuilder second = sim.window("Two");
+    sim.button(second, "C");
+
+    const ElementNode root = build(app(), 10, later()).root;
+    EXPECT_EQ(refsInPreOrder(root), (std::vector<std::string>{"n0", "n1", "n2", "n3", "n4", "n5"}));
+    EXPECT_EQ(root.children()[1].children()[0].title(), "C");
+}
+
+TEST_F(AXSnapshotTest, AnElementListedTwiceBecomesOneNodeUnderTheFirstParentReachedDepthFirst) {
+    // The shared element is listed by the app itself after `group`, and inside `group`: depth-first,
+    // the walk reaches it inside `group` first.
+    SimNodeBuilder group = sim.app().add("AXGroup");
+    SimNodeBuilder shared = sim.app().add("AXButton");
+    shared.title("Shared");
+    sim.ax().appendChild(group.id(), shared.id());
+
+    const ElementNode root = build(app(), 10, later()).root;
+    ASSERT_EQ(root.children().size(), 1u);
+    ASSERT_EQ(root.children()[0].children().size(), 1u);
+    EXPECT_EQ(root.children()[0].children()[0].title(), "Shared");
+    EXPECT_EQ(named, 3);
+}
+
+TEST_F(AXSnapshotTest, DepthLimitCutsSilentlyAndDeadlineMarksTruncated) {
+    SimNodeBuilder window = sim.window("Main");
+    sim.button(window, "OK");
+    const AXElement leaf = element(sim.button(window, "Cancel").id());
+
+    struct Case {
+        const char* name;
+        AXElement start;
+        std::int64_t maxDepth;
+        bool deadlinePassed;
+        std::size_t children;
+        bool truncated;
+    };
+    const Case cases[] = {
+        {"depth 0 with children", app(), 0, false, 0, false},
+        {"passed deadline with children", app(), 5, true, 0, true},
+        {"passed deadline at depth 0", app(), 0, true, 0, false},
+        {"passed deadline without children", leaf, 5, true, 0, false},
+        {"depth 1", app(), 1, false, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double deadline = c.deadlinePassed ? sim.clock().monotonicNow() : later();
+        const AXSnapshot::BuildResult result = build(c.start, c.maxDepth, deadline);
+        EXPECT_EQ(result.root.children().size(), c.children);
+        EXPECT_EQ(result.truncated, c.truncated);
+        // The start element's own reads happen whatever the deadline.
+        EXPECT_NE(result.root.role(), "AXUnknown");
+    }
+    EXPECT_TRUE(build(app(), 1, later()).root.children()[0].children().empty());
+}
+
+TEST_F(AXSnapshotTest, DeadlineReachedMidWalkKeepsWhatWasBuilt) {
+    SimNodeBuilder window = sim.window("Main");
+    for (const char* title : {"1", "2", "3"}) {
+        window.add("AXButton").title(title);
+    }
+    // Each element costs two calls (batched read, action names) of 0.1 s: the app ends at +0.2, the
+    // window at +0.4, the first button at +0.6; the deadline at +0.5 stops before the second.
+    sim.ax().setCallCost(0.1);
+    const AXSnapshot::BuildResult result = build(app(), 10, sim.clock().monotonicNow() + 0.5);
+    EXPECT_TRUE(result.truncated);
+    ASSERT_EQ(result.root.children().size(), 1u);
+    ASSERT_EQ(result.root.children()[0].children().size(), 1u);
+    EXPECT_EQ(result.root.children()[0].children()[0].title(), "1");
+}
+
+TEST_F(AXSnapshotTest, EachElementIsReadUnderAOneSecondTimeoutThenReset) {
+    SimNodeBuilder window = sim.window("Main");
+    sim.ax().clearCalls();
+    build(element(window.id()), 5, later());
+
+    std::vector<float> timeouts;
+    bool readInsideTimeout = true;
+    float current = 0;
+    for (const auto& record : sim.ax().calls()) {
+        if (record.call == Call::setTimeout) {
+            timeouts.push_back(record.timeout);
+            current = record.timeout;
+        } else if (record.call == Call::copyMultiple || record.call == Call::actionNames) {
+            readInsideTimeout = readInsideTimeout && current == 1.0f;
+        }
+    }
+    EXPECT_EQ(timeouts, (std::vector<float>{1.0f, 0.0f}));
+    EXPECT_TRUE(readInsideTimeout);
+}
+
+// --- Signatures ------------------------------------------------------------------------------------
+
+TEST_F(AXSnapshotTest, SignaturesNoticeWhatTheyCover) {
+    SimNodeBuilder window = sim.window("Main");
+    SimNodeBuilder field = sim.textField(window, "before");
+    SimNodeBuilder label = sim.staticText(window, "caption");
+
+    const auto structuralBefore = structural(app());
+    const auto changeBefore = change(app());
+    ASSERT_TRUE(structuralBefore && changeBefore);
+    EXPECT_EQ(structural(app()), structuralBefore);
+    EXPECT_EQ(change(app()), changeBefore);
+
+    field.value(AXValue::ofText("after"), true);
+    EXPECT_EQ(structural(app()), structuralBefore);
+    EXPECT_NE(change(app()), changeBefore);
+
+    field.value(AXValue::ofText("before"), true);
+    EXPECT_EQ(change(app()), changeBefore);
+    label.attribute("AXRole", AXValue::ofText("AXTextField"));
+    EXPECT_NE(structural(app()), structuralBefore);
+    EXPECT_NE(change(app()), changeBefore);
+
+    label.attribute("AXRole", AXValue::ofText("AXStaticText"));
+    EXPECT_EQ(structural(app()), structuralBefore);
+    sim.button(window, "New");
+    EXPECT_NE(structural(app()), structuralBefore);
+}
+
+TEST_F(AXSnapshotTest, SignatureAtTheDepthLimitStillCountsChildren) {
+    SimNodeBuilder window = sim.window("Main");
+    SimNodeBuilder group = window.add("AXGroup");
+    const auto before = structural(app(), 1);
+    // Two levels below the limit: not covered.
+    group.add("AXButton");
+    EXPECT_EQ(structural(app(), 1), before);
+    // One level below the limit: the window's child count changes.
+    window.add("AXButton");
+    EXPECT_NE(structural(app(), 1), before);
+}
+
+TEST_F(AXSnapshotTest, SignatureLeavesOutElementsBeyondTheNodeCap) {
+    SimNodeBuilder window = sim.window("Main");
+    sim.button(window, "A");
+    SimNodeBuilder last = window.add("AXGroup");
+    // Walk order: app, window, A, group: a cap of 4 covers the group but not what is below it.
+    const auto before = structural(app(), 50, 4);
+    ASSERT_TRUE(before);
+    SimNodeBuilder inner = last.add("AXButton");
+    EXPECT_NE(structural(app(), 50, 4), before);
+    const auto capped = structural(app(), 50, 4);
+    inner.attribute("AXRole", AXValue::ofText("AXCheckBox"));
+    EXPECT_EQ(structural(app(), 50, 4), capped);
+    sim.ax().clearCalls();
+    structural(app(), 50, 4);
+    EXPECT_EQ(sim.ax().callCount(Call::copyMultiple), 4u);
+}
+
+TEST_F(AXSnapshotTest, SignatureIsAbsentWhenTheDeadlineStopsIt) {
+    sim.window("Main");
+    const double now = sim.clock().monotonicNow();
+    EXPECT_EQ(AXSnapshot::structuralSignature(app(), 5, 2000, now, sim.clock()), std::nullopt);
+    sim.ax().setCallCost(0.1);
+    EXPECT_EQ(AXSnapshot::changeSignature(app(), 5, 2000, now + 0.05, sim.clock()), std::nullopt);
+    EXPECT_TRUE(AXSnapshot::changeSignature(app(), 5, 2000, sim.clock().monotonicNow() + 0.5, sim.clock()));
+}
+
+TEST_F(AXSnapshotTest, SignatureFeedsTextsUnambiguouslyAndAbsentRoleAsEmpty) {
+    SimNodeBuilder a = sim.app().add("ab");
+    a.value(AXValue::ofText("c"));
+    SimNodeBuilder b = sim.app().add("a");
+    b.value(AXValue::ofText("bc"));
+    EXPECT_NE(change(element(a.id())), change(element(b.id())));
+
+    SimNodeBuilder empty = sim.app().add("");
+    SimNodeBuilder roleless = sim.app().add("AXGroup");
+    sim.ax().removeAttribute(roleless.id(), "AXRole");
+    EXPECT_EQ(structural(element(empty.id())), structural(element(roleless.id())));
+}
+
+TEST_F(AXSnapshotTest, SignatureReadsAnElementListedTwiceOnce) {
+    SimNodeBuilder group = sim.app().add("AXGroup");
+    SimNodeBuilder shared = group.add("AXButton");
+    sim.ax().appendChild(sim.app().id(), shared.id());
+    sim.ax().clearCalls();
+    ASSERT_TRUE(structural(app()));
+    EXPECT_EQ(sim.ax().callCount(Call::copyMultiple), 3u);
+}
+
+} // namespace

@@ -1,0 +1,228 @@
+#include "AXKit/ElementRegistry.h"
+
+#include "AXKit/RegistryFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace kestrio;
+using Platform::AXValue;
+using Platform::SimNodeBuilder;
+using Platform::SimNodeId;
+
+namespace {
+
+class RegistryTreesTest : public ::testing::Test, protected Testing::RegistryFixture {
+protected:
+    ElementRegistry& reg() { return *registry; }
+
+    std::map<std::string, std::string> links() const {
+        return {registry->controlParents().begin(), registry->controlParents().end()};
+    }
+};
+
+// --- Stored trees and parent links -----------------------------------------------------------------
+
+TEST_F(RegistryTreesTest, StoringATreeReplacesItsAppsLinksAndLeavesOtherApps) {
+    reg().storeControlTree(ControlNode{.ref = "a0", .children = {{.ref = "a1", .children = {{.ref = "a2"}}}, {.ref = "a3"}}},
+                           1);
+    reg().storeControlTree(ControlNode{.ref = "b0", .children = {{.ref = "b1"}}}, 2);
+    EXPECT_EQ(links(), (std::map<std::string, std::string>{{"a1", "a0"}, {"a2", "a1"}, {"a3", "a0"}, {"b1", "b0"}}));
+
+    // "a3" moves under "a1", "a2" goes, "a4" comes.
+    reg().storeControlTree(ControlNode{.ref = "a0", .children = {{.ref = "a1", .children = {{.ref = "a3"}}}, {.ref = "a4"}}},
+                           1);
+    EXPECT_EQ(links(), (std::map<std::string, std::string>{{"a1", "a0"}, {"a3", "a1"}, {"a4", "a0"}, {"b1", "b0"}}));
+    EXPECT_EQ(reg().parentRef("a3"), "a1");
+    EXPECT_EQ(reg().parentRef("a0"), std::nullopt);
+}
+
+TEST_F(RegistryTreesTest, UpdatingASubtreePatchesTheTreeAndItsLinks) {
+    SimNodeBuilder window = sim.window("Main");
+    SimNodeBuilder group = window.add("AXGroup");
+    const std::string w = ref(window.id());
+    const std::string g = ref(group.id());
+    const ControlNode tree{.ref = w, .type = "window",
+                           .children = {{.ref = g, .type = "group", .children = {{.ref = "old"}}}, {.ref = "side"}}};
+    reg().storeControlTree(tree, sim.pid());
+
+    const ControlNode patch{.ref = g, .type = "group", .label = "patched", .children = {{.ref = "new"}}};
+    reg().updateControlTree(g, patch);
+    EXPECT_EQ(reg().controlNode(g), patch);
+    EXPECT_EQ(reg().controlNode(w)->children[1].ref, "side");
+    EXPECT_EQ(links(), (std::map<std::string, std::string>{{g, w}, {"new", g}, {"side", w}}));
+}
+
+TEST_F(RegistryTreesTest, UpdatingDoesNothingWithoutAPidOrTreeButStillLinksANodeNotFound) {
+    const SimNodeId window = sim.window("Main").id();
+    const std::string noPid = reg().handle(element(sim.window("Other").id()), std::nullopt);
+    const std::string w = ref(window);
+    const ControlNode patch{.ref = "x", .children = {{.ref = "y"}}};
+
+    reg().updateControlTree(noPid, patch);
+    reg().updateControlTree(w, patch); // no tree for the app yet
+    reg().updateControlTree("e999", patch);
+    EXPECT_TRUE(links().empty());
+
+    const ControlNode tree{.ref = "root", .children = {{.ref = "leaf"}}};
+    reg().storeControlTree(tree, sim.pid());
+    reg().updateControlTree(w, ControlNode{.ref = w, .children = {{.ref = "child"}}});
+    EXPECT_EQ(reg().controlNode(w), std::nullopt);
+    EXPECT_EQ(reg().controlNode("root"), std::nullopt); // "root" was never issued by the registry
+    EXPECT_EQ(links(), (std::map<std::string, std::string>{{"leaf", "root"}, {"child", w}}));
+}
+
+TEST_F(RegistryTreesTest, ControlNodeNeedsAStoredPidAndATree) {
+    const std::string w = ref(sim.window("Main").id());
+    EXPECT_EQ(reg().controlNode(w), std::nullopt);
+    reg().storeControlTree(ControlNode{.ref = w, .type = "window"}, sim.pid());
+    EXPECT_EQ(reg().controlNode(w)->type, "window");
+    EXPECT_EQ(reg().controlNode("e404"), std::nullopt);
+}
+
+TEST_F(RegistryTreesTest, WindowAncestorIsTheNearestWindowDialogOrSheet) {
+    SimNodeBuilder window = sim.window("Main");
+    SimNodeBuilder sheet = window.add("AXSheet");
+    SimNodeBuilder ok = sim.button(sheet, "OK");
+    SimNodeBuilder dialog = sim.app().add("AXWindow");
+    SimNodeBuilder field = sim.textField(dialog, "x");
+    const std::string app = reg().handle(this->app(), sim.pid());
+    const std::string w = ref(window.id());
+    const std::string s = ref(sheet.id());
+    const std::string b = ref(ok.id());
+    const std::string d = ref(dialog.id());
+    const std::string f = ref(field.id());
+    // Registered for another app, which has no stored tree: its own node cannot be found.
+    const std::string foreign = reg().handle(element(sim.button(window, "Foreign").id()), 5151);
+    reg().storeControlTree(ControlNode{.ref = app,
+                                       .type = "application",
+                                       .children = {{.ref = w,
+                                                     .type = "window",
+                                                     .children = {{.ref = s,
+                                                                   .type = "sheet",
+                                                                   .children = {{.ref = b, .type = "button"}}},
+                                                                  {.ref = foreign, .type = "button"}}},
+                                                    {.ref = d, .type = "dialog", .children = {{.ref = f}}}}},
+                           sim.pid());
+
+    EXPECT_EQ(reg().windowAncestor(w), w);
+    EXPECT_EQ(reg().windowAncestor(b), s);
+    EXPECT_EQ(reg().windowAncestor(f), d);
+    EXPECT_EQ(reg().windowAncestor(foreign), w);
+    EXPECT_EQ(reg().windowAncestor(app), std::nullopt);
+    EXPECT_EQ(reg().windowAncestor("e999"), std::nullopt);
+}
+
+// --- Raw snapshots ---------------------------------------------------------------------------------
+
+TEST_F(RegistryTreesTest, SnapshotNamesElementsWithRegistryReferences) {
+    SimNodeBuilder window = sim.window("Main");
+    const SimNodeId ok = sim.button(window, "OK").id();
+    const std::string known = ref(ok);
+
+    const auto first = reg().snapshot(sim.pid(), 10, 5);
+    EXPECT_FALSE(first.partial);
+    const ElementNode& button = first.root.children()[0].children()[0];
+    EXPECT_EQ(button.ref(), known);
+    EXPECT_EQ(first.root.ref(), reg().handle(app(), std::nullopt));
+    const auto second = reg().snapshot(sim.pid(), 10, 5);
+    EXPECT_EQ(second.root, first.root);
+
+    EXPECT_TRUE(reg().snapshot(sim.pid(), 10, 0).partial);
+    EXPECT_FALSE(reg().snapshot(sim.pid(), 0, 0).partial);
+}
+
+// --- Change baselines ------------------------------------------------------------------------------
+
+class ChangesTest : public RegistryTreesTest {
+protected:
+    void SetUp() override {
+        window = sim.window("Main");
+        for (int i = 0; i < 5; ++i) {
+            buttons.push_back(sim.button(window, "B" + std::to_string(i)));
+        }
+        field = sim.textField(window, "draft");
+    }
+
+    ElementRegistry::Changes changes() { return reg().getChanges(sim.pid(), 10); }
+
+    SimNodeBuilder window{sim.ax(), 0};
+    std::vector<SimNodeBuilder> buttons;
+    SimNodeBuilder field{sim.ax(), 0};
+};
+
+TEST_F(ChangesTest, FirstCallSetsTheBaselineThenChangesAreReportedOnce) {
+    const auto first = changes();
+    EXPECT_TRUE(first.diff.isEmpty());
+    EXPECT_FALSE(first.partial);
+    EXPECT_TRUE(changes().diff.isEmpty());
+
+    field.value(AXValue::ofText("final"), true);
+    const std::string gone = ref(buttons[4].id());
+    sim.ax().killSubtree(buttons[4].id());
+    sim.button(window, "New");
+    const auto second = changes();
+    EXPECT_FALSE(second.partial);
+    ASSERT_EQ(second.diff.changed.size(), 1u);
+    EXPECT_EQ(second.diff.changed[0].ref, ref(field.id()));
+    EXPECT_EQ(second.diff.removed, std::vector<std::string>{gone});
+    ASSERT_EQ(second.diff.added.size(), 1u);
+    EXPECT_NE(second.diff.added[0].find("New"), std::string::npos);
+
+    EXPECT_TRUE(changes().diff.isEmpty());
+}
+
+TEST_F(ChangesTest, SnapshotsInBetweenDoNotMoveTheBaseline) {
+    changes();
+    field.value(AXValue::ofText("final"), true);
+    reg().snapshot(sim.pid(), 10, 10);
+    EXPECT_EQ(changes().diff.changed.size(), 1u);
+}
+
+TEST_F(ChangesTest, APartialSnapshotReportsNoRemovalsAndMergesIntoTheBaseline) {
+    changes();
+    const std::string lastRef = ref(field.id());
+    buttons[0].title("B0 renamed");
+    sim.ax().killSubtree(field.id());
+    // Each element now costs 1.8 s (batched read, action names): the ten-second walk reaches the
+    // app, the window and buttons B0 to B4 at most, and is cut short.
+    sim.ax().setCallCost(0.9);
+    const auto partial = changes();
+    EXPECT_TRUE(partial.partial);
+    EXPECT_TRUE(partial.diff.removed.empty());
+    ASSERT_EQ(partial.diff.changed.size(), 1u);
+    EXPECT_EQ(partial.diff.changed[0].ref, ref(buttons[0].id()));
+
+    // The complete walk that follows compares with the merged baseline: the rename is not reported
+    // again, and the field, kept in the baseline, is now gone.
+    sim.ax().setCallCost(0);
+    const auto complete = changes();
+    EXPECT_FALSE(complete.partial);
+    EXPECT_TRUE(complete.diff.changed.empty());
+    EXPECT_EQ(complete.diff.removed, std::vector<std::string>{lastRef});
+}
+
+TEST_F(ChangesTest, APidTakenOverByAnotherProcessStartsANewBaseline) {
+    changes();
+    probe->restart(sim.pid(), firstStart + 1);
+    sim.ax().processRestarted(sim.pid());
+    EXPECT_TRUE(changes().diff.isEmpty());
+
+    // The new baseline is the restarted app's: a later change is measured against it.
+    sim.button(sim.node(sim.ax().children(*sim.ax().appRoot(sim.pid()))[0]), "Later");
+    EXPECT_EQ(changes().diff.added.size(), 1u);
+}
+
+TEST_F(ChangesTest, AnUnreadableStartTimeCountsAsTheSameProcess) {
+    changes();
+    probe->setStartTime(sim.pid(), std::nullopt);
+    field.value(AXValue::ofText("final"), true);
+    EXPECT_EQ(changes().diff.changed.size(), 1u);
+    // The baseline keeps no start time now, so any later start time matches it.
+    probe->setStartTime(sim.pid(), firstStart + 7);
+    field.value(AXValue::ofText("again"), true);
+    EXPECT_EQ(changes().diff.changed.size(), 1u);
+}
+
+} // namespace

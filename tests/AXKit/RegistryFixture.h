@@ -1,0 +1,84 @@
+#pragma once
+
+#include "AXKit/AXElement.h"
+#include "AXKit/ElementRegistry.h"
+#include "Platform/ProcessProbe.h"
+#include "Support/SimAppBuilder.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kestrio::Testing {
+
+// A process table for the registry's start-time and liveness questions. Every probe is counted, so
+// tests can check what was (and was not) asked.
+class FakeProcessProbe final : public Platform::ProcessProbe {
+public:
+    struct Process {
+        std::optional<std::uint64_t> startMicros;
+        Platform::ProcessSignalProbe signal = Platform::ProcessSignalProbe::delivered;
+    };
+
+    void run(std::int32_t pid, std::optional<std::uint64_t> startMicros) { table_[pid] = {startMicros}; }
+    // The pid is now another process.
+    void restart(std::int32_t pid, std::uint64_t startMicros) { table_[pid].startMicros = startMicros; }
+    void end(std::int32_t pid) { table_.erase(pid); }
+    void setSignal(std::int32_t pid, Platform::ProcessSignalProbe signal) { table_[pid].signal = signal; }
+    void setStartTime(std::int32_t pid, std::optional<std::uint64_t> startMicros) {
+        table_[pid].startMicros = startMicros;
+    }
+
+    std::optional<std::uint64_t> startTimeMicros(std::int32_t pid) const override {
+        ++startTimeReads;
+        if (pid <= 0) {
+            ++probesOfNonPositivePids;
+        }
+        const auto found = table_.find(pid);
+        return found == table_.end() ? std::nullopt : found->second.startMicros;
+    }
+    Platform::ProcessSignalProbe signalProbe(std::int32_t pid) const override {
+        ++signalProbes;
+        if (pid <= 0) {
+            ++probesOfNonPositivePids;
+            return Platform::ProcessSignalProbe::invalidPid;
+        }
+        const auto found = table_.find(pid);
+        return found == table_.end() ? Platform::ProcessSignalProbe::noSuchProcess : found->second.signal;
+    }
+
+    mutable int startTimeReads = 0;
+    mutable int signalProbes = 0;
+    mutable int probesOfNonPositivePids = 0;
+
+private:
+    std::map<std::int32_t, Process> table_;
+};
+
+// One simulated app (pid 4242, started at a known time), a process table that knows it, and a
+// registry on both with the fixture's virtual clock.
+struct RegistryFixture {
+    RegistryFixture() {
+        probe->run(sim.pid(), firstStart);
+        Platform::Services services;
+        services.clock = sim.sharedClock();
+        services.accessibility = sim.sharedAx();
+        services.processProbe = probe;
+        registry = std::make_unique<ElementRegistry>(std::move(services));
+    }
+
+    AXElement element(Platform::SimNodeId id) const { return AXElement(sim.ax(), sim.handle(id)); }
+    AXElement app() const { return AXElement::application(sim.ax(), sim.pid()); }
+    // The reference of a simulated node, registered with the app's pid.
+    std::string ref(Platform::SimNodeId id) { return registry->handle(element(id), sim.pid()); }
+
+    static constexpr std::uint64_t firstStart = 1'700'000'000'000'000;
+
+    SimAppBuilder sim;
+    std::shared_ptr<FakeProcessProbe> probe = std::make_shared<FakeProcessProbe>();
+    std::unique_ptr<ElementRegistry> registry;
+};
+
+} // namespace kestrio::Testing
