@@ -294,7 +294,9 @@ TEST(ControlRendererIndentation, AppReportedLevelsSaturateAndTheIndentIsCapped) 
     // A chain deeper than the cap: indentation stops growing at 1000 levels.
     ControlNode chain = leaf("e1200", "group");
     for (int i = 1199; i >= 1; --i) {
-        chain = withKids(leaf("e" + std::to_string(i), "group"), {std::move(chain)});
+        ControlNode parent = leaf("e" + std::to_string(i), "group");
+        parent.children.push_back(std::move(chain)); // moved, not copied: the chain is deep
+        chain = std::move(parent);
     }
     const auto lines = splitLines(plain(chain));
     ASSERT_EQ(lines.size(), 1200u);
