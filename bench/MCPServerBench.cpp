@@ -1,0 +1,66 @@
+// The server's hot paths: a ping line, a tools/call of a trivial tool with the activity header merged,
+// and tools/list of the connection's tool list.
+
+#include "KestrioMCPCore/Server/MCPServer.h"
+#include "KestrioMCPCore/Tools/BatchTool.h"
+#include "KestrioMCPCore/Tools/ToolListDispatch.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace kestrio;
+
+class TrivialTool final : public Tool {
+public:
+    std::string name() const override { return "trivial"; }
+    Json::Value descriptor() const override {
+        return {{"name", "trivial"},
+                {"description", "Answers a fixed object."},
+                {"inputSchema", {{"type", "object"}, {"properties", {{"ref", {{"type", "string"}, {"description", "r"}}}}}}}};
+    }
+    std::string call(const Json::Value&) const override { return R"({"ok":true,"ref":"e6","value":"42"})"; }
+};
+
+Json::Value activityHeader() {
+    return {{"mouseIdleMs", 1520}, {"keyboardIdleMs", 830}, {"combinedIdleMs", 830}, {"userIdleMs", 830}, {"mayReflectOwnInput", false}};
+}
+
+// The connection's list: the framework's own tools, then the batch over them.
+ToolList connectionTools() {
+    ToolList tools = MCPServer::defaultTools();
+    tools.push_back(std::make_shared<BatchTool>(45.0, ToolListDispatch::dispatch(tools), ToolListDispatch::declaredParameters(tools)));
+    return tools;
+}
+
+void handleLinePing(benchmark::State& state) {
+    MCPServer server(connectionTools(), activityHeader);
+    const std::string line = R"({"jsonrpc":"2.0","id":17,"method":"ping"})";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(server.handleLine(line));
+    }
+}
+BENCHMARK(handleLinePing)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void toolsCallTrivialWithHeader(benchmark::State& state) {
+    ToolList tools = connectionTools();
+    tools.insert(tools.begin(), std::make_shared<TrivialTool>());
+    MCPServer server(tools, activityHeader);
+    const std::string line =
+        R"({"jsonrpc":"2.0","id":18,"method":"tools/call","params":{"name":"trivial","arguments":{"ref":"e6"}}})";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(server.handleLine(line));
+    }
+}
+BENCHMARK(toolsCallTrivialWithHeader)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void toolsList(benchmark::State& state) {
+    MCPServer server(connectionTools(), activityHeader);
+    const std::string line = R"({"jsonrpc":"2.0","id":19,"method":"tools/list"})";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(server.handleLine(line));
+    }
+}
+BENCHMARK(toolsList)->Repetitions(5)->ReportAggregatesOnly(true);
+
+} // namespace
