@@ -20,21 +20,22 @@ constexpr std::size_t kEntryLabelLimit = 40;
 constexpr std::size_t kMatchHintLimit = 60;
 constexpr std::size_t kEntriesShown = 60;
 
-// The group names: plural heading, then the word for one entry.
-const std::pair<std::string, std::string>& buttonsNames() {
-    static const std::pair<std::string, std::string> names{"Buttons", "Button"};
+// The pair (plural heading, word for one entry) of each group.
+using GroupNames = std::pair<std::string, std::string>;
+const GroupNames& buttonsNames() {
+    static const GroupNames names{buttonsGroup, "Button"};
     return names;
 }
-const std::pair<std::string, std::string>& textFieldsNames() {
-    static const std::pair<std::string, std::string> names{"Text fields", "Text field"};
+const GroupNames& textFieldsNames() {
+    static const GroupNames names{textFieldsGroup, "Text field"};
     return names;
 }
-const std::pair<std::string, std::string>& otherNames() {
-    static const std::pair<std::string, std::string> names{"Other", "Other"};
+const GroupNames& otherNames() {
+    static const GroupNames names{otherGroup, otherGroup};
     return names;
 }
-const std::pair<std::string, std::string>& textNames() {
-    static const std::pair<std::string, std::string> names{"Text", "Text"};
+const GroupNames& textNames() {
+    static const GroupNames names{textGroup, textGroup};
     return names;
 }
 

@@ -17,6 +17,12 @@
 // forms that the summary and the guidance texts share.
 namespace kestrio::AppProjection {
 
+// The plural names of the four groups of the active window's controls, in their fixed order.
+inline constexpr std::string_view buttonsGroup = "Buttons";
+inline constexpr std::string_view textFieldsGroup = "Text fields";
+inline constexpr std::string_view otherGroup = "Other";
+inline constexpr std::string_view textGroup = "Text";
+
 // Type words, compared exactly. A node belongs to a set when the set holds its role word (its type when
 // it has no role) or its type.
 const std::unordered_set<std::string>& windowTypes();

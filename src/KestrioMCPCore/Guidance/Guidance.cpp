@@ -42,14 +42,11 @@ constexpr std::size_t kChangeTextVerb = 2;
 constexpr std::size_t kElementDetailVerb = 8;
 constexpr std::size_t kWindowVerb = 11;
 
-constexpr std::string_view kButtonsGroup = "Buttons";
-constexpr std::string_view kTextFieldsGroup = "Text fields";
-constexpr std::string_view kOtherGroup = "Other";
 constexpr std::string_view kAppleMenu = "Apple";
 
 // A reference verb's call with a concrete reference in place of "<ref>".
 std::string refVerbCall(std::size_t row, std::string_view ref) {
-    std::string call = refVerbs().at(row).call;
+    std::string call = refVerbs()[row].call;
     const std::size_t at = call.find(kRefPlaceholder);
     if (at != std::string::npos) {
         call.replace(at, kRefPlaceholder.size(), ref);
@@ -180,11 +177,11 @@ std::vector<std::string> nextSteps(const AppSummary& summary) {
             const AppSummary::Entry& first = group.entries.front();
             const std::string suffix = first.label ? " — " + AppProjection::quotedOneLine(*first.label) : "";
             const std::string firstEntry = group.itemLabel + " 1" + suffix;
-            if (group.name == kButtonsGroup) {
+            if (group.name == AppProjection::buttonsGroup) {
                 verbs.push_back({refVerbCall(kPressVerb, first.ref), "press " + firstEntry});
-            } else if (group.name == kTextFieldsGroup) {
+            } else if (group.name == AppProjection::textFieldsGroup) {
                 verbs.push_back({refVerbCall(kChangeTextVerb, first.ref), "set " + firstEntry});
-            } else if (group.name == kOtherGroup) {
+            } else if (group.name == AppProjection::otherGroup) {
                 verbs.push_back(
                     {refVerbCall(kElementDetailVerb, first.ref), "see what " + firstEntry + " supports"});
             }
