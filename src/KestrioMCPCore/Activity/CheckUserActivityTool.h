@@ -18,6 +18,8 @@ public:
     Json::Value descriptor() const override;
     std::string call(const Json::Value& arguments) const override;
 
+    const ActivityMonitor& monitor() const { return monitor_; }
+
 private:
     ActivityMonitor& monitor_;
 };
