@@ -184,6 +184,19 @@ TEST(MCPServerToolsList, AnUnwritableDescriptorGivesTheEncodeFailureLine) {
     EXPECT_EQ(answer->size(), 77u);
 }
 
+TEST(MCPServerToolsList, AThrowingDescriptorCostsOneAnswerOnly) {
+    class BrokenTool final : public Tool {
+    public:
+        std::string name() const override { return "broken"; }
+        Json::Value descriptor() const override { throw std::runtime_error("no schema"); }
+        std::string call(const Json::Value&) const override { return "{}"; }
+    };
+    MCPServer server({std::make_shared<BrokenTool>()});
+    EXPECT_EQ(server.handleLine(R"({"id":1,"method":"tools/list"})"), std::string(JSONRPC::encodeFailureLine));
+    EXPECT_EQ(server.handleLine(callLine("broken").dump()), std::string(JSONRPC::encodeFailureLine));
+    EXPECT_EQ(answerOf(server, R"({"id":2,"method":"ping"})")["id"], 2);
+}
+
 TEST(MCPServerToolsCall, RefusesCallsItCannotRoute) {
     const auto tool = ScriptedTool::answering("echo", "{}", {"ref"});
     MCPServer server({tool});

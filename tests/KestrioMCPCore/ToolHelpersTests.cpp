@@ -20,6 +20,13 @@ TEST(JSONTextFrom, WritesContainersPrettySortedAndEverythingElseAsNull) {
               "{\n  \"a\" : \"\\/tmp\\/x\",\n  \"b\" : 1,\n  \"c\" : {\n    \"y\" : 2,\n    \"z\" : 1\n  }\n}");
 }
 
+TEST(JSONTextFrom, RepairsInvalidUTF8InKeysAndValues) {
+    EXPECT_EQ(JSONText::from(Json::Value{{"k\xFF", {"caf\xC3", "ok"}}}),
+              "{\n  \"k\xEF\xBF\xBD\" : [\n    \"caf\xEF\xBF\xBD\",\n    \"ok\"\n  ]\n}");
+    EXPECT_EQ(JSONText::objectFromText("{\"a\":\"x\xFFy\"}"), (Json::Value{{"a", "x\xEF\xBF\xBDy"}}));
+    EXPECT_FALSE(JSONText::object("{\"a\":\"x\xFFy\"}"));
+}
+
 TEST(JSONTextQuotedLiteral, EscapesInTheDocumentedOrder) {
     struct Case {
         std::string text;
