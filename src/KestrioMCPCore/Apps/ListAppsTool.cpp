@@ -47,13 +47,16 @@ std::string ListAppsTool::call(const Json::Value&) const {
                      [](const Entry& a, const Entry& b) { return a.sortKey < b.sortKey; });
 
     Json::Value list = Json::Value::array();
-    for (const Entry& entry : regular) {
-        list.push_back(Json::Value{
-            {"pid", entry.app.pid},
-            {"name", entry.app.name},
-            {"bundleId", entry.app.bundleId},
-            {"frontmost", entry.app.isFrontmost},
-        });
+    auto& items = list.get_ref<Json::Value::array_t&>();
+    items.reserve(regular.size());
+    for (Entry& entry : regular) {
+        // Built member by member: the listing runs on every call and initializer lists copy each value.
+        Json::Value::object_t object;
+        object.emplace("pid", entry.app.pid);
+        object.emplace("name", std::move(entry.app.name));
+        object.emplace("bundleId", std::move(entry.app.bundleId));
+        object.emplace("frontmost", entry.app.isFrontmost);
+        items.emplace_back(std::move(object));
     }
     return JSONText::from(list);
 }

@@ -97,15 +97,17 @@ std::vector<RunningApp> current(const Platform::Services& services) {
     if (!services.workspace) {
         return apps;
     }
-    for (const Platform::RunningApplication& app : services.workspace->runningApplications()) {
+    auto listed = services.workspace->runningApplications();
+    apps.reserve(listed.size());
+    for (Platform::RunningApplication& app : listed) {
         const auto pid = usablePid(services, app);
         if (!pid) {
             continue;
         }
         apps.push_back(RunningApp{
             *pid,
-            app.bundleId.value_or(std::string()),
-            app.localizedName.value_or(std::string(unknownName)),
+            std::move(app.bundleId).value_or(std::string()),
+            std::move(app.localizedName).value_or(std::string(unknownName)),
             app.activationPolicy == Platform::ActivationPolicy::regular,
             app.isActive,
         });

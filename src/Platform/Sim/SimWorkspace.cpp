@@ -6,16 +6,16 @@ namespace kestrio::Platform {
 
 namespace {
 
-RunningApplication listed(const SimApp& app, std::optional<std::int32_t> frontmost) {
+RunningApplication listed(SimApp app, std::optional<std::int32_t> frontmost) {
     RunningApplication entry;
     entry.identity = app.identity;
     entry.pid = app.listedPid.value_or(app.pid);
-    entry.bundleId = app.bundleId;
-    entry.localizedName = app.name;
+    entry.bundleId = std::move(app.bundleId);
+    entry.localizedName = std::move(app.name);
     entry.activationPolicy = app.policy;
     entry.isActive = frontmost == app.pid;
     if (!app.bundlePath.empty()) {
-        entry.bundlePath = app.bundlePath;
+        entry.bundlePath = std::move(app.bundlePath);
     }
     return entry;
 }
@@ -25,9 +25,11 @@ RunningApplication listed(const SimApp& app, std::optional<std::int32_t> frontmo
 std::vector<RunningApplication> SimWorkspace::runningApplications() const {
     const auto lock = desktop_->lock();
     const auto frontmost = desktop_->frontmostPid();
+    auto running = desktop_->runningApps();
     std::vector<RunningApplication> apps;
-    for (const SimApp& app : desktop_->runningApps()) {
-        apps.push_back(listed(app, frontmost));
+    apps.reserve(running.size());
+    for (SimApp& app : running) {
+        apps.push_back(listed(std::move(app), frontmost));
     }
     return apps;
 }
