@@ -1,0 +1,17 @@
+#pragma once
+
+#include "KestrioMCPCore/Control/ControlNode.h"
+
+namespace kestrio {
+class ElementRegistry;
+}
+
+namespace kestrio::ControlSession {
+
+// The tree with every node that has hidden children walked again from its live element (a fresh walk
+// that replaces the node and all below it), while the deadline (monotonic, on the registry's clock)
+// has not passed. Nodes without hidden children keep their data and make no accessibility call; a node
+// whose element is gone, unknown to the registry, or out of time stays as it was.
+ControlNode incrementalExpand(const ControlNode& node, ElementRegistry& registry, double deadline);
+
+} // namespace kestrio::ControlSession

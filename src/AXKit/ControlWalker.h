@@ -1,0 +1,31 @@
+#pragma once
+
+#include "AXKit/AXElement.h"
+#include "KestrioMCPCore/Control/ControlNode.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrio {
+class ElementRegistry;
+}
+
+// Turns a live accessibility subtree into the agent's control tree: breadth-first, bounded by a
+// deadline only, every reached element referenced through the registry. What the deadline leaves out
+// is counted at the edge as hidden children; tables, outlines, grids and lists are walked by their
+// visible and selected rows (or cells), the rest counted as hidden.
+namespace kestrio::ControlWalker {
+
+// Roles walked by rows or cells instead of all their children.
+bool isCollectionRole(std::string_view role);
+
+// The root's node with every descendant reached before `deadline` (a point on the registry clock's
+// monotonic time, tested before each dequeued node and before each child). The root itself is read
+// even when the deadline has passed. With `windowFilter`, windows directly under the root whose title
+// differs (exactly, case included) are left out and not counted. Never fails.
+ControlNode build(const AXElement& root, ElementRegistry& registry, std::optional<std::int32_t> pid, double deadline,
+                  const std::optional<std::string>& windowFilter);
+
+} // namespace kestrio::ControlWalker

@@ -1,0 +1,359 @@
+// Registry search, focus, hit-testing and menu walks: questions about live elements, answered with
+// registry references.
+
+#include "AXKit/ElementLabel.h"
+#include "AXKit/ElementRegistry.h"
+#include "KestrioMCPCore/Control/ActionVocab.h"
+#include "KestrioMCPCore/Control/RoleNames.h"
+#include "Text/Text.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+namespace kestrio {
+
+namespace {
+
+constexpr float applicationTimeoutSeconds = 5.0f;
+constexpr float elementTimeoutSeconds = 1.0f;
+constexpr float systemWideTimeoutSeconds = 1.0f;
+constexpr float defaultTimeoutSeconds = 0.0f;
+constexpr double menuLookupSeconds = 1.0;
+constexpr double menuRetrySeconds = 0.05;
+
+constexpr std::string_view unknownRole = "AXUnknown";
+constexpr std::string_view roleAttribute = "AXRole";
+constexpr std::string_view titleAttribute = "AXTitle";
+constexpr std::string_view selectedAttribute = "AXSelected";
+constexpr std::string_view menuBarItemRole = "AXMenuBarItem";
+constexpr std::string_view menuItemRole = "AXMenuItem";
+constexpr std::string_view menuRole = "AXMenu";
+constexpr std::string_view pressAction = "AXPress";
+constexpr std::string_view cancelAction = "AXCancel";
+constexpr std::string_view rawRolePrefix = "ax";
+
+constexpr std::string_view noMenuBarMessage = "no menu bar";
+constexpr std::string_view itemNotFoundMessage = "menu item not found: ";
+constexpr std::string_view pressFailedMessage = "AXPress failed on: ";
+constexpr std::string_view openedMessage = "opened: ";
+constexpr std::string_view pathSeparator = " > ";
+
+bool containsLowercased(const std::optional<std::string>& text, const std::string& lowercasedNeedle) {
+    return text && Text::lowercased(*text).find(lowercasedNeedle) != std::string::npos;
+}
+
+std::optional<std::string> lowercased(const std::optional<std::string>& text) {
+    return text ? std::optional(Text::lowercased(*text)) : std::nullopt;
+}
+
+// The filters of one search, lower-cased once.
+struct SearchFilters {
+    std::optional<std::string> query{};
+    std::optional<std::string> role{};
+    std::optional<std::string> title{};
+    std::optional<std::string> identifier{};
+    std::optional<std::string> value{};
+
+    // Role, title, identifier, value and query, in this order; the action test comes later, since it
+    // costs a read of its own.
+    bool passAttributeTests(const AXElement::SnapshotAttributes& attributes,
+                            const std::optional<std::string>& label) const {
+        if (role && !ElementRegistry::roleFilterMatches(*role, attributes.role, attributes.subrole)) {
+            return false;
+        }
+        if (title && !containsLowercased(label, *title)) {
+            return false;
+        }
+        if (identifier && attributes.identifier != *identifier) {
+            return false;
+        }
+        if (value && !containsLowercased(attributes.value, *value)) {
+            return false;
+        }
+        if (query) {
+            const std::optional<std::string>* texts[] = {&label,
+                                                        &attributes.value,
+                                                        &attributes.valueDescription,
+                                                        &attributes.placeholder,
+                                                        &attributes.url,
+                                                        &attributes.identifier};
+            return std::any_of(std::begin(texts), std::end(texts),
+                               [this](const auto* text) { return containsLowercased(*text, *query); });
+        }
+        return true;
+    }
+};
+
+struct QueuedElement {
+    AXElement element;
+    std::int64_t depth = 0;
+};
+
+std::optional<std::string> titleOf(const AXElement& element) { return element.stringAttribute(titleAttribute); }
+
+} // namespace
+
+// --- Describing elements ---------------------------------------------------------------------------
+
+std::vector<std::string> ElementRegistry::displayActions(const AXElement& element) {
+    std::vector<std::string> labels;
+    for (const std::string& raw : element.rawActionNames()) {
+        std::string label = ActionVocab::displayLabel(raw);
+        if (std::find(labels.begin(), labels.end(), label) == labels.end()) {
+            labels.push_back(std::move(label));
+        }
+    }
+    return labels;
+}
+
+ElementRegistry::Match ElementRegistry::makeMatch(const std::string& ref, const AXElement::SnapshotAttributes& attributes,
+                                                  std::vector<std::string> actions) {
+    const std::string_view role = attributes.role ? std::string_view(*attributes.role) : unknownRole;
+    return Match{
+        .ref = ref,
+        .role = RoleNames::humanize(role, attributes.subrole ? std::optional<std::string_view>(*attributes.subrole)
+                                                             : std::nullopt),
+        .title = elementLabel(attributes),
+        .identifier = attributes.identifier,
+        .frame = attributes.frame,
+        .actions = std::move(actions),
+        .value = attributes.value,
+        .valueDescription = attributes.valueDescription,
+        .url = attributes.url,
+    };
+}
+
+bool ElementRegistry::roleFilterMatches(const std::string& filter, const std::optional<std::string>& role,
+                                        const std::optional<std::string>& subrole) {
+    const std::string rawRole = role.value_or(std::string());
+    const std::string wanted = Text::lowercased(filter);
+    const std::string raw = Text::lowercased(rawRole);
+    const std::string type = Text::lowercased(
+        RoleNames::humanize(rawRole, subrole ? std::optional<std::string_view>(*subrole) : std::nullopt));
+    return wanted == raw || wanted == type || std::string(rawRolePrefix) + wanted == raw;
+}
+
+ElementRegistry::Match ElementRegistry::registerElement(const AXElement& element) {
+    const std::string ref = refFor(element, element.pid());
+    return makeMatch(ref, element.snapshotAttributes(), displayActions(element));
+}
+
+// --- Search ----------------------------------------------------------------------------------------
+
+ElementRegistry::SearchResult ElementRegistry::search(std::int32_t pid, const std::optional<std::string>& query,
+                                                      const std::optional<std::string>& roleFilter,
+                                                      const std::optional<std::string>& titleContains,
+                                                      const std::optional<std::string>& identifierFilter,
+                                                      const std::optional<std::string>& valueContains,
+                                                      std::optional<bool> actionable, std::int64_t limit,
+                                                      std::int64_t maxDepth, double budgetSeconds) {
+    const double startedAt = now();
+    SearchResult result;
+    if (limit < 1 || !services_.accessibility) {
+        return result;
+    }
+
+    const AXElement app = AXElement::application(*services_.accessibility, pid);
+    app.setMessagingTimeout(applicationTimeoutSeconds);
+    const double deadline = startedAt + budgetSeconds;
+
+    SearchFilters filters{.role = roleFilter,
+                          .title = lowercased(titleContains),
+                          .identifier = identifierFilter,
+                          .value = lowercased(valueContains)};
+    if (std::optional<std::string> lowered = lowercased(query); lowered && !lowered->empty()) {
+        filters.query = std::move(lowered);
+    }
+    const bool needsActions = actionable.value_or(false);
+
+    FindDiagnostics& diagnostics = result.diagnostics;
+    std::vector<QueuedElement> queue{{app, 0}};
+    std::unordered_set<AXElement> visited{app};
+    std::size_t next = 0;
+    while (next < queue.size()) {
+        if (now() >= deadline) {
+            diagnostics.budgetExhausted = true;
+            break;
+        }
+        const QueuedElement entry = queue[next++];
+        ++diagnostics.scanned;
+
+        entry.element.setMessagingTimeout(elementTimeoutSeconds);
+        AXElement::SnapshotAttributes attributes = entry.element.snapshotAttributes();
+        const std::optional<std::string> label = elementLabel(attributes);
+        bool matched = filters.passAttributeTests(attributes, label);
+        std::vector<std::string> actions;
+        if (matched) {
+            actions = displayActions(entry.element);
+            matched = !needsActions || !actions.empty();
+        }
+        entry.element.setMessagingTimeout(defaultTimeoutSeconds);
+
+        if (matched) {
+            result.matches.push_back(makeMatch(refFor(entry.element, pid), attributes, std::move(actions)));
+            if (static_cast<std::int64_t>(result.matches.size()) >= limit) {
+                diagnostics.truncatedByLimit = true;
+                break;
+            }
+        }
+
+        if (entry.depth >= maxDepth) {
+            diagnostics.depthLimited = diagnostics.depthLimited || !attributes.children.empty();
+            continue;
+        }
+        for (AXElement& child : attributes.children) {
+            if (visited.insert(child).second) {
+                queue.push_back({std::move(child), entry.depth + 1});
+            }
+        }
+    }
+
+    diagnostics.unexploredFrontier = std::max<std::int64_t>(0, static_cast<std::int64_t>(queue.size()) -
+                                                                   diagnostics.scanned);
+    diagnostics.elapsedMs = static_cast<std::int64_t>((now() - startedAt) * 1000.0);
+    return result;
+}
+
+std::vector<ElementRegistry::Match> ElementRegistry::find(std::int32_t pid, const std::optional<std::string>& role,
+                                                          const std::optional<std::string>& titleContains,
+                                                          const std::optional<std::string>& identifier,
+                                                          const std::optional<std::string>& valueContains,
+                                                          std::optional<bool> actionable, std::int64_t limit,
+                                                          std::int64_t maxDepth, double budgetSeconds) {
+    return search(pid, std::nullopt, role, titleContains, identifier, valueContains, actionable, limit, maxDepth,
+                  budgetSeconds)
+        .matches;
+}
+
+// --- Focus and hit-testing -------------------------------------------------------------------------
+
+std::optional<ElementRegistry::Match> ElementRegistry::focused() {
+    if (!services_.accessibility) {
+        return std::nullopt;
+    }
+    const std::lock_guard lock(systemWideTimeoutLock());
+    const AXElement systemWide = AXElement::systemWide(*services_.accessibility);
+    systemWide.setMessagingTimeout(systemWideTimeoutSeconds);
+    std::optional<Match> match;
+    if (const std::optional<AXElement> element = systemWide.focusedElement()) {
+        match = registerElement(*element);
+    }
+    systemWide.setMessagingTimeout(defaultTimeoutSeconds);
+    return match;
+}
+
+std::optional<ElementRegistry::Match> ElementRegistry::elementAt(float x, float y) {
+    if (!services_.accessibility) {
+        return std::nullopt;
+    }
+    const std::lock_guard lock(systemWideTimeoutLock());
+    const AXElement systemWide = AXElement::systemWide(*services_.accessibility);
+    systemWide.setMessagingTimeout(systemWideTimeoutSeconds);
+    std::optional<Match> match;
+    if (const std::optional<AXElement> element = systemWide.elementAtPosition(x, y)) {
+        match = registerElement(*element);
+    }
+    systemWide.setMessagingTimeout(defaultTimeoutSeconds);
+    return match;
+}
+
+// --- Menus -----------------------------------------------------------------------------------------
+
+std::optional<AXElement> ElementRegistry::findMenuChild(const AXElement& in, const std::string& title) {
+    for (const AXElement& child : in.children()) {
+        child.setMessagingTimeout(elementTimeoutSeconds);
+        const std::optional<std::string> role = child.stringAttribute(roleAttribute);
+        std::optional<AXElement> found;
+        if (role && (*role == menuBarItemRole || *role == menuItemRole)) {
+            if (titleOf(child) == title) {
+                found = child;
+            }
+        } else if (role && *role == menuRole) {
+            for (const AXElement& item : child.children()) {
+                item.setMessagingTimeout(elementTimeoutSeconds);
+                const bool hit = titleOf(item) == title;
+                item.setMessagingTimeout(defaultTimeoutSeconds);
+                if (hit) {
+                    found = item;
+                    break;
+                }
+            }
+        }
+        child.setMessagingTimeout(defaultTimeoutSeconds);
+        if (found) {
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+void ElementRegistry::closeDanglingMenu(const std::optional<AXElement>& from) {
+    if (!from) {
+        return;
+    }
+    for (const AXElement& child : from->children()) {
+        if (child.stringAttribute(roleAttribute) == menuRole) {
+            if (child.perform(cancelAction)) {
+                return;
+            }
+            break;
+        }
+    }
+    if (from->perform(cancelAction)) {
+        return;
+    }
+    const std::optional<Platform::AXValue> selected = from->copyAttribute(selectedAttribute);
+    const std::optional<double> flag = selected ? selected->asDouble() : std::nullopt;
+    if (flag && *flag != 0.0) {
+        from->perform(pressAction);
+    }
+}
+
+ElementRegistry::MenuOutcome ElementRegistry::openMenu(std::int32_t pid, const std::vector<std::string>& path) {
+    if (!services_.accessibility) {
+        return {false, std::string(noMenuBarMessage)};
+    }
+    const AXElement app = AXElement::application(*services_.accessibility, pid);
+    app.setMessagingTimeout(applicationTimeoutSeconds);
+    const std::optional<AXElement> menuBar = app.menuBar();
+    if (!menuBar) {
+        return {false, std::string(noMenuBarMessage)};
+    }
+    menuBar->setMessagingTimeout(applicationTimeoutSeconds);
+
+    AXElement current = *menuBar;
+    std::optional<AXElement> firstOpened;
+    for (const std::string& title : path) {
+        const double deadline = now() + menuLookupSeconds;
+        std::optional<AXElement> item = findMenuChild(current, title);
+        while (!item && now() < deadline) {
+            services_.clock->sleepFor(menuRetrySeconds);
+            item = findMenuChild(current, title);
+        }
+        if (!item) {
+            closeDanglingMenu(firstOpened);
+            return {false, std::string(itemNotFoundMessage) + title};
+        }
+        if (!item->perform(pressAction)) {
+            closeDanglingMenu(firstOpened);
+            return {false, std::string(pressFailedMessage) + title};
+        }
+        item->setMessagingTimeout(applicationTimeoutSeconds);
+        if (!firstOpened) {
+            firstOpened = *item;
+        }
+        current = *item;
+    }
+
+    std::string message(openedMessage);
+    for (std::size_t index = 0; index < path.size(); ++index) {
+        if (index > 0) {
+            message += pathSeparator;
+        }
+        message += path[index];
+    }
+    return {true, std::move(message)};
+}
+
+} // namespace kestrio
