@@ -1,0 +1,34 @@
+#include "AXKit/AppSignatures.h"
+
+#include "AXKit/AXSnapshot.h"
+
+namespace kestrio {
+
+namespace {
+
+// What an app without an accessibility API signs as: the same every time, so it counts as quiet.
+constexpr std::int64_t unreadableTreeSignature = 0;
+
+} // namespace
+
+AppSignatures::AppSignatures(const Platform::Services& services, std::int32_t pid) : clock_(*services.clock) {
+    if (services.accessibility) {
+        app_.emplace(AXElement::application(*services.accessibility, pid));
+    }
+}
+
+std::optional<std::int64_t> AppSignatures::structural(std::int64_t maxDepth, double deadline) const {
+    if (!app_) {
+        return unreadableTreeSignature;
+    }
+    return AXSnapshot::structuralSignature(*app_, maxDepth, maxNodes, deadline, clock_);
+}
+
+std::optional<std::int64_t> AppSignatures::change(std::int64_t maxDepth, double deadline) const {
+    if (!app_) {
+        return unreadableTreeSignature;
+    }
+    return AXSnapshot::changeSignature(*app_, maxDepth, maxNodes, deadline, clock_);
+}
+
+} // namespace kestrio

@@ -1,0 +1,103 @@
+#include "AXKit/SettleEngine.h"
+
+#include "AXKit/AppSignatures.h"
+#include "AXKit/UptimeMillis.h"
+#include "KestrioMCPCore/Snapshot/Diff.h"
+
+#include <algorithm>
+
+namespace kestrio {
+
+namespace {
+
+constexpr double snapshotBudgetSeconds = 10.0;
+constexpr double firstWalkSeconds = 1.0;
+// Poll walks get what is left of their window, within these bounds: a poll that starts after its
+// window ran out during the sleep is still made, briefly, and what it finds still counts.
+constexpr double minPollWalkSeconds = 0.05;
+constexpr double maxPollWalkSeconds = 1.0;
+
+// What the two waits after the action share.
+struct Polling {
+    Platform::Clock& clock;
+    const AppSignatures& signatures;
+    std::int64_t maxDepth;
+    double pauseSeconds;
+
+    std::int64_t nowMs() const { return uptimeMillis(clock); }
+    double pollDeadline(std::int64_t remainingMs) const {
+        return clock.monotonicNow() +
+               std::clamp(static_cast<double>(remainingMs) / 1000.0, minPollWalkSeconds, maxPollWalkSeconds);
+    }
+};
+
+// True when a change against the state before the action shows within `firstChangeMs` of `t0`. A
+// walk that runs out of time counts as no change.
+bool waitForFirstChange(const Polling& polling, std::int64_t baseline, std::int64_t t0, std::int64_t firstChangeMs) {
+    while (polling.nowMs() - t0 < firstChangeMs) {
+        polling.clock.sleepFor(polling.pauseSeconds);
+        const double deadline = polling.pollDeadline(firstChangeMs - (polling.nowMs() - t0));
+        const std::optional<std::int64_t> current = polling.signatures.change(polling.maxDepth, deadline);
+        if (current && *current != baseline) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// True when the structure stays unchanged for `idleMs` before `capMs` (counted from the start of
+// this wait) runs out. Values are left out, so a clock or a progress bar that keeps ticking without
+// changing the structure does not hold the wait up; a walk that runs out of time restarts the quiet
+// clock.
+bool waitForQuiet(const Polling& polling, std::int64_t idleMs, std::int64_t capMs) {
+    AppSignatures::StructureWatch watch(
+        polling.signatures.structural(polling.maxDepth, polling.clock.monotonicNow() + firstWalkSeconds));
+    std::int64_t lastChange = polling.nowMs();
+    const std::int64_t start = polling.nowMs();
+    while (polling.nowMs() - start < capMs) {
+        polling.clock.sleepFor(polling.pauseSeconds);
+        const double deadline = polling.pollDeadline(capMs - (polling.nowMs() - start));
+        if (watch.isChange(polling.signatures.structural(polling.maxDepth, deadline))) {
+            lastChange = polling.nowMs();
+        }
+        if (polling.nowMs() - lastChange >= idleMs) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+SettleEngine::SettleOutcome SettleEngine::actAndSettle(std::int32_t pid, std::int64_t maxDepth,
+                                                       const QuiescenceConfig& config, std::int64_t pollIntervalMs,
+                                                       const std::function<void()>& action) {
+    Platform::Clock& clock = *session_.services().clock;
+    const AppSignatures signatures(session_.services(), pid);
+
+    const ElementRegistry::SnapshotResult before = session_.snapshot(pid, maxDepth, snapshotBudgetSeconds);
+    const std::optional<std::int64_t> baseline = signatures.change(maxDepth, clock.monotonicNow() + firstWalkSeconds);
+
+    if (action) {
+        action();
+    }
+
+    const std::int64_t t0 = uptimeMillis(clock);
+    const Polling polling{clock, signatures, maxDepth, static_cast<double>(pollIntervalMs) / 1000.0};
+    // Without a baseline there is nothing to compare with: the wait for quiet starts at once. No
+    // change within the first window counts as quiet.
+    const bool changed = !baseline || waitForFirstChange(polling, *baseline, t0, config.firstChangeMs);
+    const bool quiesced = !changed || waitForQuiet(polling, config.idleMs, config.capMs);
+
+    const ElementRegistry::SnapshotResult after = session_.snapshot(pid, maxDepth, snapshotBudgetSeconds);
+    const std::int64_t tEnd = uptimeMillis(clock);
+    const bool partial = before.partial || after.partial;
+    return SettleOutcome{
+        .quiesced = quiesced,
+        .settledAfterMs = tEnd - t0,
+        .diff = Diff::compute(Diff::flatten(before.root), Diff::flatten(after.root), partial),
+        .diffPartial = partial,
+    };
+}
+
+} // namespace kestrio
