@@ -24,7 +24,8 @@ struct SnapshotFrame {
     std::vector<ElementNode> children;
 };
 
-SnapshotFrame readElement(const AXElement& element, std::int64_t depth, const RefFor& refFor) {
+SnapshotFrame readElement(const AXElement& element, std::int64_t depth, std::int64_t maxDepth,
+                          const RefFor& refFor) {
     SnapshotFrame frame;
     frame.ref = refFor(element);
     frame.depth = depth;
@@ -33,6 +34,9 @@ SnapshotFrame readElement(const AXElement& element, std::int64_t depth, const Re
     frame.actions = element.actions();
     frame.settable = frame.attributes.value.has_value() && element.isSettable(valueAttribute);
     element.setMessagingTimeout(0);
+    if (depth < maxDepth) {
+        frame.children.reserve(frame.attributes.children.size());
+    }
     return frame;
 }
 
@@ -143,29 +147,30 @@ BuildResult build(const AXElement& start, std::int64_t maxDepth, double deadline
     std::unordered_set<AXElement> visited{start};
     bool truncated = false;
     std::vector<SnapshotFrame> stack;
-    stack.push_back(readElement(start, 0, refFor));
+    stack.push_back(readElement(start, 0, maxDepth, refFor));
 
     while (true) {
         SnapshotFrame& top = stack.back();
         std::optional<AXElement> next;
         if (top.depth < maxDepth) {
-            const std::vector<AXElement>& children = top.attributes.children;
+            std::vector<AXElement>& children = top.attributes.children;
             while (top.nextChild < children.size()) {
                 if (clock.monotonicNow() >= deadline) {
                     truncated = true;
                     top.nextChild = children.size();
                     break;
                 }
-                const AXElement& child = children[top.nextChild++];
+                AXElement& child = children[top.nextChild++];
                 if (visited.insert(child).second) {
-                    next = child;
+                    // The frame needs each child only once: hand it over.
+                    next = std::move(child);
                     break;
                 }
             }
         }
         if (next) {
             const std::int64_t depth = top.depth + 1;
-            SnapshotFrame frame = readElement(*next, depth, refFor);
+            SnapshotFrame frame = readElement(*next, depth, maxDepth, refFor);
             stack.push_back(std::move(frame));
             continue;
         }

@@ -69,19 +69,18 @@ std::string ElementRegistry::handle(const AXElement& element, std::optional<std:
 
 std::string ElementRegistry::refFor(const AXElement& element, std::optional<std::int32_t> pid) {
     if (const auto known = elementToRef_.find(element); known != elementToRef_.end()) {
-        const std::string& ref = known->second;
-        if (const auto stored = storage_.find(ref); stored != storage_.end()) {
-            stored->second.element = element;
-            if (pid) {
-                stored->second.pid = pid;
-                stored->second.processStartTime = startTime(*pid);
-            }
+        auto& [ref, stored] = *known->second;
+        stored.element = element;
+        if (pid) {
+            stored.pid = pid;
+            stored.processStartTime = startTime(*pid);
         }
         return ref;
     }
     std::string ref = allocator_.next();
-    elementToRef_.emplace(element, ref);
-    storage_.emplace(ref, Stored{element, std::nullopt, pid, pid ? startTime(*pid) : std::nullopt});
+    const auto entry =
+        storage_.emplace(ref, Stored{element, std::nullopt, pid, pid ? startTime(*pid) : std::nullopt}).first;
+    elementToRef_.emplace(element, &*entry);
     return ref;
 }
 
@@ -183,7 +182,7 @@ void ElementRegistry::forget(const std::string& ref, bool withParentLink) {
         return;
     }
     if (const auto reverse = elementToRef_.find(entry->second.element);
-        reverse != elementToRef_.end() && reverse->second == ref) {
+        reverse != elementToRef_.end() && reverse->second == &*entry) {
         elementToRef_.erase(reverse);
     }
     storage_.erase(entry);

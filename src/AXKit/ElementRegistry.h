@@ -204,10 +204,14 @@ private:
     // Process-wide: serialises the timeout changes of the system-wide element across connections.
     static std::mutex& systemWideTimeoutLock();
 
+    using Storage = std::unordered_map<std::string, Stored>;
+
     Platform::Services services_;
     RefAllocator allocator_;
-    std::unordered_map<std::string, Stored> storage_;
-    std::unordered_map<AXElement, std::string> elementToRef_;
+    Storage storage_;
+    // Each known element to its reference's entry in storage_ (entries keep their address while the
+    // map grows), so issuing a known element's reference costs one lookup.
+    std::unordered_map<AXElement, Storage::value_type*> elementToRef_;
     std::unordered_map<std::int32_t, SnapshotBaseline> lastSnapshots_;
     std::map<std::int32_t, ControlNode> controlTrees_;
     std::unordered_map<std::string, std::string> controlParents_;
