@@ -8,6 +8,10 @@
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 #include <mutex>
 #include <poll.h>
 #include <system_error>
