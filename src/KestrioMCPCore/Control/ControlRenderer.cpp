@@ -1,5 +1,6 @@
 #include "KestrioMCPCore/Control/ControlRenderer.h"
 
+#include "KestrioMCPCore/Control/ControlTree.h"
 #include "KestrioMCPCore/Control/TextDisplay.h"
 #include "KestrioMCPCore/Guidance/GuidanceVerb.h"
 #include "Text/Text.h"
@@ -214,20 +215,6 @@ void appendLine(std::string& out, const ControlNode& node) {
     }
 }
 
-std::size_t nodeCount(const ControlNode& root) {
-    std::size_t count = 0;
-    std::vector<const ControlNode*> pending{&root};
-    while (!pending.empty()) {
-        const ControlNode* node = pending.back();
-        pending.pop_back();
-        ++count;
-        for (const ControlNode& child : node->children) {
-            pending.push_back(&child);
-        }
-    }
-    return count;
-}
-
 // Builds the lines in pre-order and stops as soon as a budget says no further line can be kept, so
 // the work follows the size of the answer rather than of the tree.
 class Emitter {
@@ -314,7 +301,7 @@ const std::string& legend() {
 
 std::string render(const ControlNode& root, bool includeLegend, std::optional<std::int64_t> maxLines,
                    std::optional<std::int64_t> maxChars) {
-    const std::size_t total = nodeCount(root);
+    const std::size_t total = ControlTree::nodeCount(root);
     std::size_t lineLimit = total;
     if (maxLines && *maxLines >= 1 && static_cast<std::uint64_t>(*maxLines) < total) {
         lineLimit = static_cast<std::size_t>(*maxLines);

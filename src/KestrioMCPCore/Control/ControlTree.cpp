@@ -11,14 +11,6 @@ void linkChildren(const ControlNode& node, std::unordered_map<std::string, std::
     }
 }
 
-std::size_t nodeCount(const ControlNode& node) {
-    std::size_t count = 1;
-    for (const ControlNode& child : node.children) {
-        count += nodeCount(child);
-    }
-    return count;
-}
-
 } // namespace
 
 const ControlNode* find(std::string_view ref, const ControlNode& root) {
@@ -53,6 +45,20 @@ std::unordered_map<std::string, std::string> parentLinks(const ControlNode& root
     links.reserve(nodeCount(root));
     linkChildren(root, links);
     return links;
+}
+
+std::size_t nodeCount(const ControlNode& root) {
+    std::size_t count = 0;
+    std::vector<const ControlNode*> pending{&root};
+    while (!pending.empty()) {
+        const ControlNode* node = pending.back();
+        pending.pop_back();
+        ++count;
+        for (const ControlNode& child : node->children) {
+            pending.push_back(&child);
+        }
+    }
+    return count;
 }
 
 } // namespace kestrio::ControlTree

@@ -2,6 +2,7 @@
 
 #include "KestrioMCPCore/Control/ControlNode.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,5 +20,9 @@ ControlNode replacingSubtree(std::string_view ref, const ControlNode& root, cons
 // Child reference to parent reference for every node but the root; when a reference occurs twice, the
 // entry written last in pre-order wins.
 std::unordered_map<std::string, std::string> parentLinks(const ControlNode& root);
+
+// How many nodes the tree holds, the root included. Walks without recursion, so a chain as deep as an app
+// can report costs no stack.
+std::size_t nodeCount(const ControlNode& root);
 
 } // namespace kestrio::ControlTree

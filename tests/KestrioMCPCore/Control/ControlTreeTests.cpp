@@ -138,6 +138,11 @@ TEST(ControlTree, ReplacingSubtreeReplacesEveryOccurrence) {
     EXPECT_EQ(ControlTree::replacingSubtree("e99", tree, replacement), tree);
 }
 
+TEST(ControlTree, NodeCountIncludesTheRootAndRepeatedReferences) {
+    EXPECT_EQ(ControlTree::nodeCount(node("e1")), 1u);
+    EXPECT_EQ(ControlTree::nodeCount(treeWithRepeatedRef()), 6u);
+}
+
 TEST(ControlTree, ParentLinksLastWriteWins) {
     EXPECT_TRUE(ControlTree::parentLinks(node("e1")).empty());
     const auto links = ControlTree::parentLinks(treeWithRepeatedRef());
