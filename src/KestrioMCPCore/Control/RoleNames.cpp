@@ -25,13 +25,17 @@ std::string humanize(std::string_view role, std::optional<std::string_view> subr
     if (const auto alias = table.find(std::string(name)); alias != table.end()) {
         return alias->second;
     }
-    const std::string_view bare =
-        name.starts_with(accessibilityPrefix) ? name.substr(accessibilityPrefix.size()) : name;
-    return Text::lowercasedFirstCharacter(bare);
+    return humanizeName(name);
 }
 
 std::string humanizeBaseRole(std::string_view role) {
     return humanize(role, std::nullopt);
+}
+
+std::string humanizeName(std::string_view name) {
+    const std::string_view bare =
+        name.starts_with(accessibilityPrefix) ? name.substr(accessibilityPrefix.size()) : name;
+    return Text::lowercasedFirstCharacter(bare);
 }
 
 } // namespace kestrio::RoleNames

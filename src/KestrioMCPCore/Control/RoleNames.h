@@ -16,4 +16,8 @@ const std::unordered_map<std::string, std::string>& aliases();
 std::string humanize(std::string_view role, std::optional<std::string_view> subrole = std::nullopt);
 std::string humanizeBaseRole(std::string_view role);
 
+// The rule behind the words without the aliases, shared with the state words: the name without a
+// leading "AX", its first character lower-cased ("AXFocused" -> "focused").
+std::string humanizeName(std::string_view name);
+
 } // namespace kestrio::RoleNames

@@ -1,6 +1,6 @@
 #include "KestrioMCPCore/Control/StateNames.h"
 
-#include "Text/Text.h"
+#include "KestrioMCPCore/Control/RoleNames.h"
 
 #include <algorithm>
 #include <string_view>
@@ -28,10 +28,7 @@ std::vector<std::string> render(const std::map<std::string, bool>& attributes) {
         if (!value) {
             continue;
         }
-        const std::string_view bare = std::string_view(name).starts_with("AX")
-                                          ? std::string_view(name).substr(2)
-                                          : std::string_view(name);
-        words.push_back(Text::lowercasedFirstCharacter(bare));
+        words.push_back(RoleNames::humanizeName(name));
     }
     std::sort(words.begin(), words.end());
     return words;

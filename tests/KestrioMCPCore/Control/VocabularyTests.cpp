@@ -49,6 +49,9 @@ TEST(StateNames, WordsFromBooleanAttributes) {
     EXPECT_EQ(
         StateNames::render({{"AXZoomed", true}, {"AXExpanded", true}, {"Hot", true}, {"AXMinimized", true}}),
         (std::vector<std::string>{"expanded", "hot", "minimized", "zoomed"}));
+    // The type words' aliases play no part in state words.
+    EXPECT_EQ(StateNames::render({{"AXTabButton", true}, {"AXStandardWindow", true}}),
+              (std::vector<std::string>{"standardWindow", "tabButton"}));
 }
 
 TEST(ActionVocab, CleanTable) {
