@@ -1,6 +1,7 @@
 #include "KestrioMCPCore/Activity/CheckUserActivityTool.h"
 
 #include "KestrioMCPCore/Tools/JSONText.h"
+#include "KestrioMCPCore/Tools/ToolDescriptor.h"
 
 namespace kestrio {
 
@@ -15,13 +16,7 @@ constexpr const char* description =
 
 } // namespace
 
-Json::Value CheckUserActivityTool::descriptor() const {
-    return Json::Value{
-        {"name", toolName},
-        {"description", description},
-        {"inputSchema", {{"type", "object"}, {"properties", Json::Value::object()}}},
-    };
-}
+Json::Value CheckUserActivityTool::descriptor() const { return ToolDescriptor::withoutArguments(toolName, description); }
 
 std::string CheckUserActivityTool::call(const Json::Value&) const {
     return JSONText::from(monitor_.snapshot().dictionary());

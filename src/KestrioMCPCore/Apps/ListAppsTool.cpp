@@ -2,6 +2,7 @@
 
 #include "KestrioMCPCore/Apps/RunningApps.h"
 #include "KestrioMCPCore/Tools/JSONText.h"
+#include "KestrioMCPCore/Tools/ToolDescriptor.h"
 #include "Text/Text.h"
 
 #include <algorithm>
@@ -20,13 +21,7 @@ bool isASCII(std::string_view text) {
 
 } // namespace
 
-Json::Value ListAppsTool::descriptor() const {
-    return Json::Value{
-        {"name", toolName},
-        {"description", description},
-        {"inputSchema", {{"type", "object"}, {"properties", Json::Value::object()}}},
-    };
-}
+Json::Value ListAppsTool::descriptor() const { return ToolDescriptor::withoutArguments(toolName, description); }
 
 std::string ListAppsTool::call(const Json::Value&) const {
     struct Entry {

@@ -1,6 +1,7 @@
 #include "KestrioMCPCore/Server/VersionTool.h"
 
 #include "KestrioMCPCore/Server/BuildInfo.h"
+#include "KestrioMCPCore/Tools/ToolDescriptor.h"
 
 namespace kestrio {
 
@@ -13,13 +14,7 @@ constexpr const char* versionPrefix = "Zelvo's Kestrio MCP Server (zelvos-kestri
 
 } // namespace
 
-Json::Value VersionTool::descriptor() const {
-    return Json::Value{
-        {"name", toolName},
-        {"description", description},
-        {"inputSchema", {{"type", "object"}, {"properties", Json::Value::object()}}},
-    };
-}
+Json::Value VersionTool::descriptor() const { return ToolDescriptor::withoutArguments(toolName, description); }
 
 std::string VersionTool::call(const Json::Value&) const {
     const BuildInfo info = environment_ ? BuildInfo::current(*environment_) : BuildInfo::current();

@@ -3,6 +3,7 @@
 #include "KestrioMCPCore/Process/Shell.h"
 #include "KestrioMCPCore/Simulator/SimulatorCommand.h"
 #include "KestrioMCPCore/Tools/JSONText.h"
+#include "KestrioMCPCore/Tools/ToolDescriptor.h"
 
 #include <algorithm>
 
@@ -21,13 +22,7 @@ std::string textMember(const Json::Value& object, const char* key) {
 
 } // namespace
 
-Json::Value ListSimulatorsTool::descriptor() const {
-    return Json::Value{
-        {"name", toolName},
-        {"description", description},
-        {"inputSchema", {{"type", "object"}, {"properties", Json::Value::object()}}},
-    };
-}
+Json::Value ListSimulatorsTool::descriptor() const { return ToolDescriptor::withoutArguments(toolName, description); }
 
 std::string ListSimulatorsTool::runtimeDisplayName(std::string_view runtimeKey) {
     const auto marker = runtimeKey.rfind(runtimeMarker);
