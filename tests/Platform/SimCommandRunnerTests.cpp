@@ -60,6 +60,7 @@ TEST_F(SimCommandRunnerTest, OpenFailsWithAMessageOnStandardError) {
         {{"-b", "local.none"}, "Unable to find application with bundle identifier local.none\n"},
         {{"-u", "nobody-handles:this"}, "No application knows how to open URL nobody-handles:this.\n"},
         {{"--", "/nonexistent/file.txt"}, "The file /nonexistent/file.txt does not exist.\n"},
+        {{"-a", "Settings", "--", "/nonexistent/file.txt"}, "The file /nonexistent/file.txt does not exist.\n"},
         {{"-q"}, "open: unrecognized option '-q'\n"},
     };
     for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 #include "Platform/Sim/SimDesktop.h"
 
 #include <map>
+#include <sys/stat.h>
 
 namespace kestrio::Platform {
 
@@ -77,7 +78,8 @@ ProgramRun runOpen(SimDesktop& desktop, const std::vector<std::string>& argument
         const bool isURL = operand.find(':') != std::string::npos && !operand.starts_with('/');
         SimDesktop::OpenResult result;
         if (app) {
-            if (!isURL && !operand.starts_with('/')) {
+            struct stat info {};
+            if (!isURL && (!operand.starts_with('/') || ::stat(operand.c_str(), &info) != 0)) {
                 return ProgramRun::failure("The file " + operand + " does not exist.");
             }
             result = desktop.openWith(*app, operand, options);
