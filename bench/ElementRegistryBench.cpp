@@ -94,7 +94,7 @@ void BM_RawBuild(benchmark::State& state) {
             AXSnapshot::build(root, 64, 1e12, *app.clock, [](const AXElement&) { return std::string("x"); }));
     }
 }
-BENCHMARK(BM_RawBuild)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawBuild)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 // A change query: a snapshot, flattening and the diff against the previous baseline.
 void BM_GetChanges(benchmark::State& state) {
