@@ -172,6 +172,29 @@ TEST_F(SimAccessibilityTest, KilledRebuiltAndRestartedTrees) {
     EXPECT_EQ(pid, fixture.pid());
 }
 
+TEST_F(SimAccessibilityTest, UnlistedNodesBelongToTheirOwner) {
+    SimNodeBuilder item = fixture.app().add("AXMenuBar").add("AXMenuBarItem");
+    item.title("File").actions({"AXPress"});
+    SimNodeBuilder menu = item.submenu();
+    menu.add("AXMenuItem").identifier("file.new");
+    const SimNodeId hiddenRow = ax().addDetachedNode(window.id(), "AXRow");
+    ax().setAttribute(hiddenRow, "AXIdentifier", AXValue::ofText("row"));
+
+    // Closed menus and unlisted rows are found, and go with their owner when it is rebuilt or killed.
+    EXPECT_TRUE(ax().findByIdentifier(fixture.pid(), "file.new"));
+    EXPECT_EQ(ax().findByIdentifier(fixture.pid(), "row"), hiddenRow);
+    EXPECT_EQ(ax().ownedNodes(window.id()).back(), hiddenRow);
+    const SimNodeId rebuilt = ax().rebuildSubtree(item.id());
+    EXPECT_FALSE(ax().isAlive(menu.id()));
+    ASSERT_EQ(ax().performAction(fixture.handle(rebuilt), "AXPress"), AXError::success);
+    const std::vector<SimNodeId> opened = childrenRead(fixture.handle(rebuilt));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0], menu.id());
+    EXPECT_EQ(ax().parent(opened[0]), rebuilt);
+    ax().killSubtree(window.id());
+    EXPECT_FALSE(ax().isAlive(hiddenRow));
+}
+
 TEST_F(SimAccessibilityTest, CallsCostVirtualTimeAndTimeOut) {
     const SimNodeId slow = fixture.button(window, "Slow").id();
     ax().setCallCost(0.001);

@@ -1,5 +1,7 @@
 #include "Platform/Sim/DemoDesktop.h"
 
+#include "Platform/Sim/DemoAppTrees.h"
+
 namespace kestrio::Platform::DemoDesktop {
 
 SimAppSpec calculator() {
@@ -8,6 +10,7 @@ SimAppSpec calculator() {
     app.name = "Calculator";
     app.bundlePath = "/Applications/Calculator.app";
     app.windows = {SimWindowSpec{"Calculator", Rect{{80, 90}, {232, 320}}}};
+    app.onLaunch = DemoAppTrees::calculator;
     return app;
 }
 
@@ -17,6 +20,7 @@ SimAppSpec textEditor() {
     app.name = "Text Editor";
     app.bundlePath = "/Applications/Text Editor.app";
     app.windows = {SimWindowSpec{"Untitled", Rect{{360, 110}, {640, 480}}}};
+    app.onLaunch = DemoAppTrees::textEditor;
     app.opensDocuments = true;
     app.urlSchemes = {"file"};
     return app;
@@ -28,6 +32,7 @@ SimAppSpec settings() {
     app.name = "Settings";
     app.bundlePath = "/Applications/Settings.app";
     app.windows = {SimWindowSpec{"Settings", Rect{{200, 140}, {720, 520}}}};
+    app.onLaunch = DemoAppTrees::settings;
     app.urlSchemes = {"x-kestrio-settings"};
     return app;
 }

@@ -103,6 +103,9 @@ struct SimAccessibility::Node {
     bool alive = true;
     SimNodeId parent = 0;
     std::vector<SimNodeId> children;
+    // Every node whose primary parent this is, listed as a child or not (a closed submenu, a row
+    // of a collapsed outline), in creation order.
+    std::vector<SimNodeId> owned;
     std::map<std::string, SimAttribute, std::less<>> attributes;
     std::vector<std::string> actions;
     std::map<std::string, ActionHandler, std::less<>> actionHandlers;
@@ -733,11 +736,7 @@ std::vector<SimNodeId> SimAccessibility::descendants(SimNodeId root) const {
         if (!n) {
             continue;
         }
-        std::vector<SimNodeId> below = n->children;
-        if (n->submenu != 0) {
-            below.push_back(n->submenu);
-        }
-        for (const SimNodeId child : below) {
+        for (const SimNodeId child : n->owned) {
             const Node* c = node(child);
             if (c && c->parent == n->id && seen.insert(child).second) {
                 found.push_back(child);
@@ -785,6 +784,7 @@ std::unordered_map<SimNodeId, SimNodeId> SimAccessibility::cloneTree(SimNodeId r
         to.parent = original == root ? newParent : mapped(from.parent);
         to.children.clear();
         std::transform(from.children.begin(), from.children.end(), std::back_inserter(to.children), mapped);
+        std::transform(from.owned.begin(), from.owned.end(), std::back_inserter(to.owned), mapped);
         to.submenu = from.submenu == 0 ? 0 : mapped(from.submenu);
         for (auto& [name, attribute] : to.attributes) {
             remap(attribute.value);
@@ -1016,12 +1016,16 @@ SimNodeId SimAccessibility::addNode(SimNodeId parent, std::string role) {
     const SimNodeId id = newNode(pid, std::move(role));
     node(id)->parent = parent;
     node(parent)->children.push_back(id);
+    node(parent)->owned.push_back(id);
     return id;
 }
 
 SimNodeId SimAccessibility::addDetachedNode(SimNodeId owner, std::string role) {
     std::lock_guard lock(mutex_);
-    return newNode(liveNode(owner).pid, std::move(role));
+    const SimNodeId id = newNode(liveNode(owner).pid, std::move(role));
+    node(id)->parent = owner;
+    node(owner)->owned.push_back(id);
+    return id;
 }
 
 void SimAccessibility::setAttribute(SimNodeId id, std::string name, AXValue value, bool settable) {
@@ -1121,8 +1125,12 @@ void SimAccessibility::setCallCost(double seconds) {
 
 void SimAccessibility::setSubmenu(SimNodeId item, SimNodeId menu) {
     std::lock_guard lock(mutex_);
-    liveNode(item).submenu = menu;
+    Node& owner = liveNode(item);
+    owner.submenu = menu;
     liveNode(menu).parent = item;
+    if (std::find(owner.owned.begin(), owner.owned.end(), menu) == owner.owned.end()) {
+        owner.owned.push_back(menu);
+    }
 }
 
 void SimAccessibility::setTrusted(bool trusted) {
@@ -1150,6 +1158,12 @@ std::vector<SimNodeId> SimAccessibility::children(SimNodeId id) const {
     std::lock_guard lock(mutex_);
     const Node* n = node(id);
     return n ? n->children : std::vector<SimNodeId>{};
+}
+
+std::vector<SimNodeId> SimAccessibility::ownedNodes(SimNodeId id) const {
+    std::lock_guard lock(mutex_);
+    const Node* n = node(id);
+    return n ? n->owned : std::vector<SimNodeId>{};
 }
 
 std::optional<SimNodeId> SimAccessibility::parent(SimNodeId id) const {
@@ -1231,6 +1245,7 @@ void SimAccessibility::killSubtree(SimNodeId id) {
     }
     if (Node* parentNode = node(node(id)->parent)) {
         std::erase(parentNode->children, id);
+        std::erase(parentNode->owned, id);
     }
     markDead(descendants(id));
 }
@@ -1250,6 +1265,7 @@ SimNodeId SimAccessibility::rebuildSubtree(SimNodeId id) {
     const SimNodeId copy = copies.at(id);
     if (Node* parentNode = node(parentId)) {
         std::replace(parentNode->children.begin(), parentNode->children.end(), id, copy);
+        std::replace(parentNode->owned.begin(), parentNode->owned.end(), id, copy);
         if (parentNode->submenu == id) {
             parentNode->submenu = copy;
         }

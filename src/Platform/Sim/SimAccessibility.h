@@ -35,7 +35,8 @@ struct SimAttribute {
 //
 // * Every node keeps an attribute store (values, read errors, settable flags) and a child list. A
 //   node may be listed under several parents, and an app may even list an ancestor; each node has
-//   one primary parent, which "AXParent", kills and rebuilds follow. Some attributes are derived
+//   one primary parent, which "AXParent", kills and rebuilds follow, and stays owned by it while
+//   not listed (a closed menu, the rows of a collapsed outline). Some attributes are derived
 //   unless a test stores its own: "AXChildren", "AXParent", "AXWindow", the app's "AXWindows",
 //   "AXMenuBar" and "AXFocusedUIElement", and for editable texts (nodes with a selection range)
 //   "AXNumberOfCharacters" and "AXSelectedText".
@@ -120,7 +121,8 @@ public:
     SimNodeId addApp(std::int32_t pid, std::string title);
     // A node with this role appended to `parent`'s children (its primary parent).
     SimNodeId addNode(SimNodeId parent, std::string role);
-    // A node of the app of `owner` that is nobody's child yet (a submenu before it opens).
+    // A node owned by `owner` (its primary parent) but not listed among its children: a submenu
+    // before it opens, a row of a collapsed outline.
     SimNodeId addDetachedNode(SimNodeId owner, std::string role);
     void setAttribute(SimNodeId node, std::string name, AXValue value, bool settable = false);
     void setAttributeError(SimNodeId node, std::string name, AXError error);
@@ -153,6 +155,8 @@ public:
     // --- Reading the model (no call is logged) ---------------------------------------------------
     std::optional<AXValue> attribute(SimNodeId node, std::string_view name) const;
     std::vector<SimNodeId> children(SimNodeId node) const;
+    // The nodes whose primary parent this is, listed as children or not, in creation order.
+    std::vector<SimNodeId> ownedNodes(SimNodeId node) const;
     std::optional<SimNodeId> parent(SimNodeId node) const;
     bool isAlive(SimNodeId node) const;
     std::optional<SimNodeId> appRoot(std::int32_t pid) const;
