@@ -222,6 +222,13 @@ TEST_F(SettleEngineTest, WalksThatNeverFinishEndAtTheCapUnquiesced) {
     EXPECT_LE(outcome.settledAfterMs, 1200 + 3000 + 100 + 1200 + 2400);
 }
 
+TEST_F(SettleEngineTest, ANonPositivePidIsNeverProbed) {
+    for (const std::int32_t pid : {0, -1}) {
+        SettleEngine(*registry).actAndSettle(pid, standardDepth, standardConfig, standardPollMs, [] {});
+    }
+    EXPECT_EQ(probe->probesOfNonPositivePids, 0);
+}
+
 TEST(SettleEngineWithoutAccessibility, AnUnreadableAppCountsAsQuiet) {
     Testing::SimAppBuilder sim;
     Platform::Services services;

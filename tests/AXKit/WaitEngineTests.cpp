@@ -239,4 +239,14 @@ TEST_F(WaitEngineTest, AnEndedProcessIsIdleHasNothingAppearAndEverythingDisappea
     EXPECT_EQ(wait(WaitEngine::Disappears{"button", "OK"}), satisfiedAfter(0));
 }
 
+TEST_F(WaitEngineTest, ANonPositivePidIsNeverProbed) {
+    for (const std::int32_t pid : {0, -1}) {
+        WaitEngine engine(*registry);
+        engine.wait(pid, WaitEngine::Appears{}, 300, toolPollMs, toolDepth);
+        engine.wait(pid, WaitEngine::Disappears{"button", "OK"}, 300, toolPollMs, toolDepth);
+        engine.wait(pid, WaitEngine::Idle{100}, 300, toolPollMs, toolDepth);
+    }
+    EXPECT_EQ(probe->probesOfNonPositivePids, 0);
+}
+
 } // namespace
