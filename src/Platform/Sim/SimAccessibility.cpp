@@ -64,7 +64,14 @@ std::size_t byteOffsetOfUnits(std::string_view text, std::int64_t units) {
     return index;
 }
 
-std::optional<Rect> frameOf(const std::map<std::string, SimAttribute, std::less<>>& attributes) {
+// Hashed rather than ordered: every batched read looks up some twenty names, most sharing "AX".
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+};
+using AttributeStore = std::unordered_map<std::string, SimAttribute, NameHash, std::equal_to<>>;
+
+std::optional<Rect> frameOf(const AttributeStore& attributes) {
     const auto position = attributes.find(positionAttribute);
     const auto size = attributes.find(sizeAttribute);
     if (position == attributes.end() || size == attributes.end()) {
@@ -106,7 +113,7 @@ struct SimAccessibility::Node {
     // Every node whose primary parent this is, listed as a child or not (a closed submenu, a row
     // of a collapsed outline), in creation order.
     std::vector<SimNodeId> owned;
-    std::map<std::string, SimAttribute, std::less<>> attributes;
+    AttributeStore attributes;
     std::vector<std::string> actions;
     std::map<std::string, ActionHandler, std::less<>> actionHandlers;
     std::map<std::string, WriteHandler, std::less<>> writeHandlers;
@@ -691,6 +698,7 @@ std::vector<std::string> SimAccessibility::attributeNamesOf(SimNodeId id) const 
     for (const auto& [name, attribute] : n.attributes) {
         names.push_back(name);
     }
+    std::sort(names.begin(), names.end());
     for (const std::string_view name : derivedAttributes) {
         if (!n.attributes.count(name) && derived(id, name)) {
             names.emplace_back(name);
