@@ -1,13 +1,14 @@
 #include "AXKit/SettleEngine.h"
 
 #include "AXKit/RegistryFixture.h"
+#include "AXKit/RepeatingChange.h"
 #include "AXKit/UptimeMillis.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
-#include <memory>
+#include <ostream>
 #include <thread>
 
 using namespace kestrio;
@@ -47,12 +48,7 @@ public:
     }
     // A new element every 100 ms, for ever: the structure never rests.
     void keepAddingFrom(double seconds) {
-        auto tick = std::make_shared<SimAccessibility::Mutation>();
-        *tick = [this, tick](SimAccessibility& ax) {
-            sim.staticText(window, "tick");
-            ax.scheduleAfter(0.1, *tick);
-        };
-        after(seconds, *tick);
+        after(seconds, Testing::RepeatingChange{[this] { sim.staticText(window, "tick"); }});
     }
     // Two groups whose reads take 0.6 s each, with an element after them: any walk that reaches
     // them runs past one second.
@@ -89,6 +85,8 @@ struct TimingCase {
     bool quiesced;
     std::int64_t settledAfterMs;
 };
+
+void PrintTo(const TimingCase& c, std::ostream* out) { *out << c.name; }
 
 class SettleTimingTest : public SettleEngineTest, public ::testing::WithParamInterface<TimingCase> {};
 

@@ -1,6 +1,7 @@
 #include "AXKit/WaitEngine.h"
 
 #include "AXKit/RegistryFixture.h"
+#include "AXKit/RepeatingChange.h"
 
 #include <gtest/gtest.h>
 
@@ -50,12 +51,7 @@ public:
     }
     // Runs `change` every 100 ms from `seconds` on, for ever.
     void every100msFrom(double seconds, std::function<void()> change) const {
-        auto tick = std::make_shared<SimAccessibility::Mutation>();
-        *tick = [tick, change = std::move(change)](SimAccessibility& ax) {
-            change();
-            ax.scheduleAfter(0.1, *tick);
-        };
-        after(seconds, *tick);
+        after(seconds, Testing::RepeatingChange{std::move(change)});
     }
     // A chain of groups under the window; answers the last, `levels` below the application element.
     SimNodeBuilder chainDownTo(int levels) const {
@@ -95,6 +91,8 @@ struct IdleCase {
     std::function<void(WaitEngineTest&)> meanwhile;
     WaitEngine::Outcome expected;
 };
+
+void PrintTo(const IdleCase& c, std::ostream* out) { *out << c.name; }
 
 class IdleWaitTest : public WaitEngineTest, public ::testing::WithParamInterface<IdleCase> {};
 
