@@ -33,7 +33,8 @@ struct Polling {
 
 // True when a change against the state before the action shows within `firstChangeMs` of `t0`. A
 // walk that runs out of time counts as no change.
-bool waitForFirstChange(const Polling& polling, std::int64_t baseline, std::int64_t t0, std::int64_t firstChangeMs) {
+bool waitForFirstChange(const Polling& polling, std::int64_t baseline, std::int64_t t0,
+                        std::int64_t firstChangeMs) {
     while (polling.nowMs() - t0 < firstChangeMs) {
         polling.clock.sleepFor(polling.pauseSeconds);
         const double deadline = polling.pollDeadline(firstChangeMs - (polling.nowMs() - t0));
@@ -70,13 +71,15 @@ bool waitForQuiet(const Polling& polling, std::int64_t idleMs, std::int64_t capM
 } // namespace
 
 SettleEngine::SettleOutcome SettleEngine::actAndSettle(std::int32_t pid, std::int64_t maxDepth,
-                                                       const QuiescenceConfig& config, std::int64_t pollIntervalMs,
+                                                       const QuiescenceConfig& config,
+                                                       std::int64_t pollIntervalMs,
                                                        const std::function<void()>& action) {
     Platform::Clock& clock = *session_.services().clock;
     const AppSignatures signatures(session_.services(), pid);
 
     const ElementRegistry::SnapshotResult before = session_.snapshot(pid, maxDepth, snapshotBudgetSeconds);
-    const std::optional<std::int64_t> baseline = signatures.change(maxDepth, clock.monotonicNow() + firstWalkSeconds);
+    const std::optional<std::int64_t> baseline =
+        signatures.change(maxDepth, clock.monotonicNow() + firstWalkSeconds);
 
     if (action) {
         action();

@@ -32,13 +32,15 @@ struct Waiting {
     bool timedOut() const { return elapsed() >= timeoutMs; }
     void pause() const { clock.sleepFor(pauseSeconds); }
     WaitEngine::Outcome timeout(bool inconclusive) const {
-        return {.satisfied = false, .waitedMs = elapsed(), .matchRef = std::nullopt,
+        return {.satisfied = false,
+                .waitedMs = elapsed(),
+                .matchRef = std::nullopt,
                 .lastSearchInconclusive = inconclusive};
     }
 };
 
-WaitEngine::Outcome waitForIdle(const Waiting& waiting, const AppSignatures& signatures, std::int64_t maxDepth,
-                                std::int64_t idleMs) {
+WaitEngine::Outcome waitForIdle(const Waiting& waiting, const AppSignatures& signatures,
+                                std::int64_t maxDepth, std::int64_t idleMs) {
     const auto walkDeadline = [&](std::int64_t remainingMs) {
         return waiting.clock.monotonicNow() + secondsWithin(remainingMs, minWalkSeconds, maxWalkSeconds);
     };
@@ -65,8 +67,8 @@ struct ElementSearch {
     const std::optional<std::string>& titleContains;
 
     ElementRegistry::SearchResult operator()(double budgetSeconds) const {
-        return registry.search(pid, std::nullopt, role, titleContains, std::nullopt, std::nullopt, std::nullopt, 1,
-                               WaitEngine::searchDepth, budgetSeconds);
+        return registry.search(pid, std::nullopt, role, titleContains, std::nullopt, std::nullopt,
+                               std::nullopt, 1, WaitEngine::searchDepth, budgetSeconds);
     }
 };
 

@@ -86,7 +86,9 @@ struct TimingCase {
     std::int64_t settledAfterMs;
 };
 
-void PrintTo(const TimingCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const TimingCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SettleTimingTest : public SettleEngineTest, public ::testing::WithParamInterface<TimingCase> {};
 
@@ -105,8 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"NothingChanges", standardConfig, [](SettleEngineTest&) {}, true, 3000},
         // Seen at 300 ms, quiet 400 ms later.
         TimingCase{"ChangeThenQuiet", standardConfig,
-                   [](SettleEngineTest& t) { t.addButtonAfter(0.25, "New"); }, true,
-                   700},
+                   [](SettleEngineTest& t) { t.addButtonAfter(0.25, "New"); }, true, 700},
         // The second change, seen at 600 ms, restarts the quiet window.
         TimingCase{"TwoChanges", standardConfig,
                    [](SettleEngineTest& t) {
@@ -121,21 +122,28 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    true, 600},
         // Seen at 100 ms; the cap counts from there.
-        TimingCase{"NeverQuiet", standardConfig,
-                   [](SettleEngineTest& t) { t.keepAddingFrom(0.05); }, false, 3100},
-        TimingCase{"ChangeBelowTheDepthLimit", standardConfig,
-                   [](SettleEngineTest& t) {
-                       t.after(0.15, [&t](SimAccessibility&) { t.deep.add("AXButton"); });
-                   },
-                   true, 3000},
-        TimingCase{"NoFirstChangeWindow", {.idleMs = 400, .capMs = 3000, .firstChangeMs = 0},
-                   [](SettleEngineTest&) {}, true, 0},
+        TimingCase{"NeverQuiet", standardConfig, [](SettleEngineTest& t) { t.keepAddingFrom(0.05); }, false,
+                   3100},
+        TimingCase{
+            "ChangeBelowTheDepthLimit", standardConfig,
+            [](SettleEngineTest& t) { t.after(0.15, [&t](SimAccessibility&) { t.deep.add("AXButton"); }); },
+            true, 3000},
+        TimingCase{"NoFirstChangeWindow",
+                   {.idleMs = 400, .capMs = 3000, .firstChangeMs = 0},
+                   [](SettleEngineTest&) {},
+                   true,
+                   0},
         // Quiet at the first poll of the second wait.
-        TimingCase{"NoQuietWindow", {.idleMs = 0, .capMs = 3000, .firstChangeMs = 3000},
-                   [](SettleEngineTest& t) { t.keepAddingFrom(0.05); }, true, 200},
+        TimingCase{"NoQuietWindow",
+                   {.idleMs = 0, .capMs = 3000, .firstChangeMs = 3000},
+                   [](SettleEngineTest& t) { t.keepAddingFrom(0.05); },
+                   true,
+                   200},
         // The cap is over before the second wait polls.
-        TimingCase{"NoCap", {.idleMs = 400, .capMs = 0, .firstChangeMs = 3000},
-                   [](SettleEngineTest& t) { t.addButtonAfter(0.05, "New"); }, false,
+        TimingCase{"NoCap",
+                   {.idleMs = 400, .capMs = 0, .firstChangeMs = 3000},
+                   [](SettleEngineTest& t) { t.addButtonAfter(0.05, "New"); },
+                   false,
                    100}),
     [](const ::testing::TestParamInfo<TimingCase>& info) { return std::string(info.param.name); });
 
@@ -233,8 +241,8 @@ TEST(SettleEngineWithoutAccessibility, AnUnreadableAppCountsAsQuiet) {
     services.clock = sim.sharedClock();
     ElementRegistry registry(services);
     int actions = 0;
-    const auto outcome =
-        SettleEngine(registry).actAndSettle(sim.pid(), standardDepth, standardConfig, standardPollMs, [&] { ++actions; });
+    const auto outcome = SettleEngine(registry).actAndSettle(sim.pid(), standardDepth, standardConfig,
+                                                             standardPollMs, [&] { ++actions; });
     EXPECT_EQ(actions, 1);
     EXPECT_TRUE(outcome.quiesced);
     EXPECT_EQ(outcome.settledAfterMs, 3000);

@@ -76,10 +76,12 @@ public:
 };
 
 WaitEngine::Outcome satisfiedAfter(std::int64_t ms, std::optional<std::string> matchRef = std::nullopt) {
-    return {.satisfied = true, .waitedMs = ms, .matchRef = std::move(matchRef), .lastSearchInconclusive = false};
+    return {
+        .satisfied = true, .waitedMs = ms, .matchRef = std::move(matchRef), .lastSearchInconclusive = false};
 }
 WaitEngine::Outcome timedOutAfter(std::int64_t ms, bool inconclusive = false) {
-    return {.satisfied = false, .waitedMs = ms, .matchRef = std::nullopt, .lastSearchInconclusive = inconclusive};
+    return {
+        .satisfied = false, .waitedMs = ms, .matchRef = std::nullopt, .lastSearchInconclusive = inconclusive};
 }
 
 // --- Idle ------------------------------------------------------------------------------------------
@@ -92,7 +94,9 @@ struct IdleCase {
     WaitEngine::Outcome expected;
 };
 
-void PrintTo(const IdleCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const IdleCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class IdleWaitTest : public WaitEngineTest, public ::testing::WithParamInterface<IdleCase> {};
 
@@ -105,33 +109,39 @@ TEST_P(IdleWaitTest, HoldsOnceTheStructureRestsForTheIdleWindow) {
 // Polls every 150 ms; the first walk, at the start, counts toward the quiet window.
 INSTANTIATE_TEST_SUITE_P(
     Timings, IdleWaitTest,
-    ::testing::Values(
-        IdleCase{"NothingChanges", 400, 5000, [](WaitEngineTest&) {}, satisfiedAfter(450)},
-        // Seen at 300 ms; quiet from there.
-        IdleCase{"AChangeRestartsTheQuietWindow", 400, 5000,
-                 [](WaitEngineTest& t) { t.after(0.2, [&t](SimAccessibility&) { t.sim.button(t.window, "New"); }); },
-                 satisfiedAfter(750)},
-        IdleCase{"ValuesAreNotWatched", 400, 5000,
-                 [](WaitEngineTest& t) {
-                     auto n = std::make_shared<int>(0);
-                     t.every100msFrom(0.05, [&t, n] { t.status.value(AXValue::ofInteger(++*n)); });
-                 },
-                 satisfiedAfter(450)},
-        // Ten levels down, below the idle walks' depth of eight (searches would still see it).
-        IdleCase{"ChangesBelowTheWalkDepthAreNotSeen", 400, 5000,
-                 [](WaitEngineTest& t) {
-                     SimNodeBuilder deep = t.chainDownTo(9);
-                     t.after(0.2, [deep](SimAccessibility&) { deep.add("AXButton"); });
-                 },
-                 satisfiedAfter(450)},
-        // The poll at 1050 ms is the first to find the time up.
-        IdleCase{"NeverQuiet", 400, 1000,
-                 [](WaitEngineTest& t) { t.every100msFrom(0.05, [&t] { t.sim.staticText(t.window, "tick"); }); },
-                 timedOutAfter(1050)},
-        IdleCase{"NoTime", 400, 0, [](WaitEngineTest&) {}, timedOutAfter(0)},
-        IdleCase{"NoIdleWindow", 0, 5000,
-                 [](WaitEngineTest& t) { t.every100msFrom(0.05, [&t] { t.sim.staticText(t.window, "tick"); }); },
-                 satisfiedAfter(150)}),
+    ::testing::Values(IdleCase{"NothingChanges", 400, 5000, [](WaitEngineTest&) {}, satisfiedAfter(450)},
+                      // Seen at 300 ms; quiet from there.
+                      IdleCase{"AChangeRestartsTheQuietWindow", 400, 5000,
+                               [](WaitEngineTest& t) {
+                                   t.after(0.2, [&t](SimAccessibility&) { t.sim.button(t.window, "New"); });
+                               },
+                               satisfiedAfter(750)},
+                      IdleCase{"ValuesAreNotWatched", 400, 5000,
+                               [](WaitEngineTest& t) {
+                                   auto n = std::make_shared<int>(0);
+                                   t.every100msFrom(0.05,
+                                                    [&t, n] { t.status.value(AXValue::ofInteger(++*n)); });
+                               },
+                               satisfiedAfter(450)},
+                      // Ten levels down, below the idle walks' depth of eight (searches would still see it).
+                      IdleCase{"ChangesBelowTheWalkDepthAreNotSeen", 400, 5000,
+                               [](WaitEngineTest& t) {
+                                   SimNodeBuilder deep = t.chainDownTo(9);
+                                   t.after(0.2, [deep](SimAccessibility&) { deep.add("AXButton"); });
+                               },
+                               satisfiedAfter(450)},
+                      // The poll at 1050 ms is the first to find the time up.
+                      IdleCase{"NeverQuiet", 400, 1000,
+                               [](WaitEngineTest& t) {
+                                   t.every100msFrom(0.05, [&t] { t.sim.staticText(t.window, "tick"); });
+                               },
+                               timedOutAfter(1050)},
+                      IdleCase{"NoTime", 400, 0, [](WaitEngineTest&) {}, timedOutAfter(0)},
+                      IdleCase{"NoIdleWindow", 0, 5000,
+                               [](WaitEngineTest& t) {
+                                   t.every100msFrom(0.05, [&t] { t.sim.staticText(t.window, "tick"); });
+                               },
+                               satisfiedAfter(150)}),
     [](const ::testing::TestParamInfo<IdleCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WaitEngineTest, IdleWithNoTimeWalksOnceAndNeverSleeps) {
