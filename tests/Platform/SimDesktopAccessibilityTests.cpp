@@ -19,6 +19,7 @@ protected:
         notes.name = "Notes";
         notes.bundlePath = "/Applications/Notes.app";
         notes.windows = {{"First", {{0, 0}, {400, 300}}}, {"Second", {{500, 0}, {400, 300}}}};
+        notes.opensDocuments = true;
         notes.onLaunch = [](Platform::SimDesktop& desktop, std::int32_t pid) {
             const auto root = *desktop.accessibility().appRoot(pid);
             desktop.accessibility().setAttribute(root, "AXIdentifier", AXValue::ofText("hooked"));
@@ -58,6 +59,15 @@ TEST_F(SimDesktopAccessibilityTest, LaunchedAppsHaveTheirWindowsAsElements) {
     const auto hit = ax().hitTest(600, 10);
     ASSERT_TRUE(hit);
     EXPECT_EQ(*ax().attribute(*hit, "AXTitle")->asText(), "Second");
+}
+
+TEST_F(SimDesktopAccessibilityTest, OpenedDocumentsComeUpAsFrontWindows) {
+    const auto spec = *desktop->installedApp("local.test.notes");
+    const auto opened = desktop->openWith(spec, std::string("/tmp/list.txt"), {});
+    ASSERT_TRUE(opened.ok);
+    EXPECT_EQ(windowTitles(opened.pid), (std::vector<std::string>{"list.txt", "First", "Second"}));
+    ASSERT_TRUE(desktop->openWith(spec, std::string("/tmp/more.txt"), {}).ok);
+    EXPECT_EQ(windowTitles(opened.pid), (std::vector<std::string>{"more.txt", "list.txt", "First", "Second"}));
 }
 
 TEST_F(SimDesktopAccessibilityTest, EndedAndRestartedProcesses) {

@@ -227,15 +227,9 @@ std::optional<std::int32_t> SimDesktop::launchLocked(const SimAppSpec& spec, Lau
 }
 
 void SimDesktop::runLaunchHook(const SimAppSpec& spec, std::int32_t pid) {
-    const SimNodeId app = accessibility_->addApp(pid, spec.name);
+    accessibility_->addApp(pid, spec.name);
     for (const SimWindowSpec& window : spec.windows) {
-        const SimNodeId element = accessibility_->addNode(app, "AXWindow");
-        accessibility_->setAttribute(element, "AXSubrole", AXValue::ofText("AXStandardWindow"));
-        accessibility_->setAttribute(element, "AXTitle", AXValue::ofText(window.title));
-        accessibility_->setAttribute(element, "AXPosition", AXValue::ofPoint(window.frame.origin), true);
-        accessibility_->setAttribute(element, "AXSize", AXValue::ofSize(window.frame.size), true);
-        accessibility_->setAttribute(element, "AXMinimized", AXValue::ofBoolean(false), true);
-        accessibility_->setActions(element, {"AXRaise"});
+        addWindowElement(pid, window);
     }
     if (spec.onLaunch) {
         spec.onLaunch(*this, pid);
@@ -311,6 +305,21 @@ bool SimDesktop::removeWindow(std::uint32_t windowId) {
     return removed;
 }
 
+SimNodeId SimDesktop::addWindowElement(std::int32_t pid, const SimWindowSpec& window) {
+    const SimNodeId app = accessibility_->appRoot(pid).value_or(0);
+    if (app == 0) {
+        return 0;
+    }
+    const SimNodeId element = accessibility_->addNode(app, "AXWindow");
+    accessibility_->setAttribute(element, "AXSubrole", AXValue::ofText("AXStandardWindow"));
+    accessibility_->setAttribute(element, "AXTitle", AXValue::ofText(window.title));
+    accessibility_->setAttribute(element, "AXPosition", AXValue::ofPoint(window.frame.origin), true);
+    accessibility_->setAttribute(element, "AXSize", AXValue::ofSize(window.frame.size), true);
+    accessibility_->setAttribute(element, "AXMinimized", AXValue::ofBoolean(false), true);
+    accessibility_->setActions(element, {"AXRaise"});
+    return element;
+}
+
 void SimDesktop::syncAccessibilityLocked() {
     std::optional<std::int32_t> frontmost;
     for (const SimApp& app : apps_) {
@@ -375,18 +384,30 @@ SimDesktop::OpenResult SimDesktop::openWith(const SimAppSpec& app, const std::op
                                             LaunchOptions options) {
     bool started = false;
     std::optional<std::int32_t> pid;
+    std::optional<SimWindowSpec> document;
     {
         std::lock_guard guard(mutex_);
         pid = launchLocked(app, options, started);
         if (pid && item) {
             openLog_.push_back(SimOpenRecord{*item, *pid});
             if (app.opensDocuments && item->starts_with("/")) {
-                addWindowLocked(SimWindow{0, *pid, lastPathComponent(*item), Rect{{120, 120}, {640, 480}}, 0, 1.0, true});
+                document = SimWindowSpec{lastPathComponent(*item), Rect{{120, 120}, {640, 480}}};
+                addWindowLocked(SimWindow{0, *pid, document->title, document->frame, 0, 1.0, true});
             }
         }
     }
     if (started && pid) {
         runLaunchHook(app, *pid);
+    }
+    if (document) {
+        // The document's window comes up in front of the app's other windows.
+        if (const SimNodeId element = addWindowElement(*pid, *document)) {
+            const SimNodeId owner = *accessibility_->parent(element);
+            std::vector<SimNodeId> children = accessibility_->children(owner);
+            std::erase(children, element);
+            children.insert(children.begin(), element);
+            accessibility_->setChildren(owner, std::move(children));
+        }
     }
     if (!pid) {
         return {false, "The application cannot be opened.", 0};

@@ -197,6 +197,8 @@ private:
     std::uint32_t addWindowLocked(SimWindow window);
     std::optional<std::int32_t> launchLocked(const SimAppSpec& spec, LaunchOptions options, bool& started);
     void runLaunchHook(const SimAppSpec& spec, std::int32_t pid);
+    // The window's element in the app's accessibility tree (0 when the app has no tree).
+    std::uint64_t addWindowElement(std::int32_t pid, const SimWindowSpec& window);
     // Tells the accessibility trees which app is frontmost and how apps stack.
     void syncAccessibilityLocked();
 
