@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
+#include <memory_resource>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -34,39 +36,45 @@ constexpr std::string_view editableState = "editable";
 
 using Index = std::size_t;
 
-// One reached element while the walk runs. Builds live in the walk's queue, which they never leave;
-// children are positions in that queue, so a parent always comes before its children.
+// One reached element while the walk runs: what the walk still needs of it, and its node. The tree
+// is built in place: a node is drafted straight into its parent's child list, which is reserved for
+// every child before the first is added, so nodes never move while the walk holds them.
 struct Build {
-    explicit Build(AXElement element) : element(std::move(element)) {}
+    Build(AXElement element, ControlNode& node) : element(std::move(element)), node(&node) {}
 
     AXElement element;
-    std::string ref;
-    std::string role;
-    std::optional<std::string> subrole;
-    std::optional<std::string> label;
-    std::optional<std::string> identifier;
-    std::optional<std::string> textValue;
-    std::optional<double> numericValue;
-    std::optional<double> minValue;
-    std::optional<double> maxValue;
-    std::optional<std::string> valueDescription;
-    std::optional<std::string> url;
-    std::optional<std::string> placeholder;
-    std::vector<std::string> states;
-    std::vector<std::string> actions;
-    std::optional<std::int64_t> disclosureLevel;
-    std::optional<std::int64_t> rowCount;
-    std::optional<std::int64_t> columnCount;
-    std::optional<std::vector<std::string>> columnTitles;
+    ControlNode* node;
+    bool isCollection = false;
     std::vector<AXElement> childElements;
     bool childrenSlotPresent = false;
-    std::vector<Index> children;
-    HiddenCount hidden;
 };
 
 struct ChildrenToWalk {
-    std::vector<AXElement> elements;
+    // Rows or cells read for a collection; otherwise the walk goes through `elements` below.
+    std::vector<AXElement> read;
     HiddenCount hidden;
+    // The children to walk: `read`, or a list the Build holds (builds never move, so it stays valid).
+    const std::vector<AXElement>* elements = &read;
+
+    static ChildrenToWalk owned(std::vector<AXElement> read, HiddenCount hidden) {
+        ChildrenToWalk walk(hidden);
+        walk.read = std::move(read);
+        return walk;
+    }
+    static ChildrenToWalk held(const std::vector<AXElement>& elements, HiddenCount hidden) {
+        ChildrenToWalk walk(hidden);
+        walk.elements = &elements;
+        return walk;
+    }
+    ChildrenToWalk(ChildrenToWalk&& other) noexcept
+        : read(std::move(other.read)), hidden(other.hidden),
+          elements(other.elements == &other.read ? &read : other.elements) {}
+    ChildrenToWalk(const ChildrenToWalk&) = delete;
+    ChildrenToWalk& operator=(const ChildrenToWalk&) = delete;
+    ChildrenToWalk& operator=(ChildrenToWalk&&) = delete;
+
+private:
+    explicit ChildrenToWalk(HiddenCount hidden) : hidden(hidden) {}
 };
 
 // Reads made on behalf of one element get the per-element timeout and leave the handle at the
@@ -91,17 +99,21 @@ bool hasDisclosureTriangle(const std::vector<AXElement>& children) {
     });
 }
 
-bool isRow(const Build& node) {
-    return node.role == rowRole || node.role == outlineRowRole || node.subrole == outlineRowRole;
+bool isRow(std::string_view role, const std::optional<std::string>& subrole) {
+    return role == rowRole || role == outlineRowRole || subrole == outlineRowRole;
 }
 
-Build draft(const AXElement& element, ElementRegistry& registry, std::optional<std::int32_t> pid) {
+// Fills `node` (every field but the children and the hidden count) from one element.
+Build draft(const AXElement& element, ControlNode& node, ElementRegistry& registry, std::optional<std::int32_t> pid) {
     const ElementTimeout timeout(element);
     AXElement::SnapshotAttributes record = element.snapshotAttributes();
 
-    Build node(element);
-    node.role = record.role ? std::move(*record.role) : std::string(unknownRole);
-    node.subrole = std::move(record.subrole);
+    Build build(element, node);
+    const std::string_view role = record.role ? std::string_view(*record.role) : unknownRole;
+    const std::optional<std::string_view> subrole =
+        record.subrole ? std::optional<std::string_view>(*record.subrole) : std::nullopt;
+    node.type = RoleNames::humanize(role, subrole);
+    node.role = RoleNames::humanizeBaseRole(role);
     node.label = elementLabel(record);
     // A control whose value is a number shows it only as a number; a range goes only with a number.
     if (record.numericValue) {
@@ -113,7 +125,7 @@ Build draft(const AXElement& element, ElementRegistry& registry, std::optional<s
     }
 
     node.actions = ElementRegistry::displayActions(element);
-    if (isRow(node) && record.isDisclosing &&
+    if (isRow(role, record.subrole) && record.isDisclosing &&
         (element.isDisclosingSettable() || hasDisclosureTriangle(record.children))) {
         node.actions.emplace_back(*record.isDisclosing ? collapseLabel : discloseLabel);
     }
@@ -125,7 +137,8 @@ Build draft(const AXElement& element, ElementRegistry& registry, std::optional<s
 
     node.ref = registry.handle(element, pid);
 
-    if (isCollectionRole(node.role)) {
+    build.isCollection = isCollectionRole(role);
+    if (build.isCollection) {
         node.rowCount = record.rowCount;
         node.columnCount = record.columnCount;
         node.columnTitles = std::move(record.columnTitles);
@@ -135,9 +148,9 @@ Build draft(const AXElement& element, ElementRegistry& registry, std::optional<s
     node.url = std::move(record.url);
     node.placeholder = std::move(record.placeholder);
     node.disclosureLevel = record.disclosureLevel;
-    node.childElements = std::move(record.children);
-    node.childrenSlotPresent = record.childrenSlotPresent;
-    return node;
+    build.childElements = std::move(record.children);
+    build.childrenSlotPresent = record.childrenSlotPresent;
+    return build;
 }
 
 // Visible entries first, then selected ones that are not visible; nothing when both give nothing.
@@ -158,19 +171,21 @@ std::optional<std::vector<AXElement>> visibleSelectedUnion(std::optional<std::ve
     return unique.empty() ? std::nullopt : std::optional(std::move(unique));
 }
 
-std::optional<ChildrenToWalk> collectionChildren(const Build& node) {
-    const ElementTimeout timeout(node.element);
-    if (auto rows = visibleSelectedUnion(node.element.visibleRows(), node.element.selectedRows())) {
-        const HiddenCount hidden = node.rowCount
-                                       ? HiddenCount::ofDifference(*node.rowCount, static_cast<std::int64_t>(rows->size()))
+std::optional<ChildrenToWalk> collectionChildren(const Build& build) {
+    const AXElement& element = build.element;
+    const std::optional<std::int64_t>& rowCount = build.node->rowCount;
+    const ElementTimeout timeout(element);
+    if (auto rows = visibleSelectedUnion(element.visibleRows(), element.selectedRows())) {
+        const HiddenCount hidden = rowCount
+                                       ? HiddenCount::ofDifference(*rowCount, static_cast<std::int64_t>(rows->size()))
                                        : HiddenCount::unknown();
-        return ChildrenToWalk{std::move(*rows), hidden};
+        return ChildrenToWalk::owned(std::move(*rows), hidden);
     }
-    if (auto cells = visibleSelectedUnion(node.element.visibleCells(), node.element.selectedCells())) {
-        return ChildrenToWalk{std::move(*cells), HiddenCount::unknown()};
+    if (auto cells = visibleSelectedUnion(element.visibleCells(), element.selectedCells())) {
+        return ChildrenToWalk::owned(std::move(*cells), HiddenCount::unknown());
     }
-    if (node.rowCount) {
-        return ChildrenToWalk{{}, HiddenCount::ofDifference(*node.rowCount, 0)};
+    if (rowCount) {
+        return ChildrenToWalk::owned({}, HiddenCount::ofDifference(*rowCount, 0));
     }
     return std::nullopt;
 }
@@ -189,66 +204,24 @@ std::vector<AXElement> filteredWindows(const std::vector<AXElement>& children, c
     return kept;
 }
 
-ChildrenToWalk childrenToWalk(const Build& node, bool isRoot, const std::optional<std::string>& windowFilter) {
-    if (isCollectionRole(node.role)) {
-        if (auto collection = collectionChildren(node)) {
+ChildrenToWalk childrenToWalk(const Build& build, bool isRoot, const std::optional<std::string>& windowFilter) {
+    if (build.isCollection) {
+        if (auto collection = collectionChildren(build)) {
             return std::move(*collection);
         }
     }
     if (windowFilter && isRoot) {
-        return {filteredWindows(node.childElements, *windowFilter), HiddenCount::none()};
+        return ChildrenToWalk::owned(filteredWindows(build.childElements, *windowFilter), HiddenCount::none());
     }
-    return {node.childElements, HiddenCount::none()};
+    return ChildrenToWalk::held(build.childElements, HiddenCount::none());
 }
 
 // A drafted node the walk did not expand shows its raw child count.
-HiddenCount unexpandedHidden(const Build& node) {
-    if (!node.childElements.empty()) {
-        return HiddenCount::known(static_cast<std::int64_t>(node.childElements.size()));
+HiddenCount unexpandedHidden(const Build& build) {
+    if (!build.childElements.empty()) {
+        return HiddenCount::known(static_cast<std::int64_t>(build.childElements.size()));
     }
-    return node.childrenSlotPresent ? HiddenCount::none() : HiddenCount::unknown();
-}
-
-ControlNode frozen(Build& node, std::vector<ControlNode> children) {
-    return ControlNode{
-        .ref = std::move(node.ref),
-        .type = RoleNames::humanize(node.role, node.subrole ? std::optional<std::string_view>(*node.subrole)
-                                                            : std::nullopt),
-        .role = RoleNames::humanizeBaseRole(node.role),
-        .label = std::move(node.label),
-        .identifier = std::move(node.identifier),
-        .textValue = std::move(node.textValue),
-        .numericValue = node.numericValue,
-        .minValue = node.minValue,
-        .maxValue = node.maxValue,
-        .valueDescription = std::move(node.valueDescription),
-        .url = std::move(node.url),
-        .placeholder = std::move(node.placeholder),
-        .states = std::move(node.states),
-        .actions = std::move(node.actions),
-        .disclosureLevel = node.disclosureLevel,
-        .rowCount = node.rowCount,
-        .columnCount = node.columnCount,
-        .columnTitles = std::move(node.columnTitles),
-        .hidden = node.hidden,
-        .children = std::move(children),
-    };
-}
-
-// Children always sit after their parent in the queue, so freezing from the back finds every child
-// already frozen: no recursion, however deep the app nests.
-ControlNode freeze(std::vector<Build>& queue) {
-    std::vector<ControlNode> done(queue.size());
-    for (Index index = queue.size(); index-- > 0;) {
-        Build& node = queue[index];
-        std::vector<ControlNode> children;
-        children.reserve(node.children.size());
-        for (const Index child : node.children) {
-            children.push_back(std::move(done[child]));
-        }
-        done[index] = frozen(node, std::move(children));
-    }
-    return std::move(done.front());
+    return build.childrenSlotPresent ? HiddenCount::none() : HiddenCount::unknown();
 }
 
 } // namespace
@@ -262,9 +235,15 @@ ControlNode build(const AXElement& root, ElementRegistry& registry, std::optiona
     const Platform::Clock& clock = *registry.services().clock;
     const auto timeIsUp = [&clock, deadline] { return clock.monotonicNow() >= deadline; };
 
-    std::vector<Build> queue;
-    queue.push_back(draft(root, registry, pid));
-    std::unordered_set<AXElement> visited{root};
+    // The walk's own bookkeeping lives in one arena, released at once when the walk returns. Builds
+    // stay where they are put (a deque), so a child list can be read in place while the queue grows.
+    std::pmr::monotonic_buffer_resource arena(64 * 1024);
+    std::pmr::deque<Build> queue(&arena);
+    std::pmr::unordered_set<AXElement> visited(&arena);
+
+    ControlNode tree;
+    queue.push_back(draft(root, tree, registry, pid));
+    visited.insert(root);
 
     Index next = 0;
     while (next < queue.size()) {
@@ -272,31 +251,32 @@ ControlNode build(const AXElement& root, ElementRegistry& registry, std::optiona
             break;
         }
         const Index current = next++;
-        ChildrenToWalk walk = childrenToWalk(queue[current], current == 0, windowFilter);
-        queue[current].hidden = walk.hidden;
-        for (Index position = 0; position < walk.elements.size(); ++position) {
+        const ChildrenToWalk walk = childrenToWalk(queue[current], current == 0, windowFilter);
+        const std::vector<AXElement>& children = *walk.elements;
+        ControlNode& parent = *queue[current].node;
+        parent.hidden = walk.hidden;
+        parent.children.reserve(children.size());
+        for (Index position = 0; position < children.size(); ++position) {
             if (timeIsUp()) {
-                const auto left = std::count_if(walk.elements.begin() + static_cast<std::ptrdiff_t>(position),
-                                                walk.elements.end(),
+                const auto left = std::count_if(children.begin() + static_cast<std::ptrdiff_t>(position),
+                                                children.end(),
                                                 [&visited](const AXElement& child) { return !visited.count(child); });
-                queue[current].hidden = queue[current].hidden.adding(static_cast<std::int64_t>(left));
+                parent.hidden = parent.hidden.adding(static_cast<std::int64_t>(left));
                 break;
             }
-            const AXElement& child = walk.elements[position];
+            const AXElement& child = children[position];
             if (!visited.insert(child).second) {
                 continue;
             }
-            Build drafted = draft(child, registry, pid);
-            queue[current].children.push_back(queue.size());
-            queue.push_back(std::move(drafted));
+            queue.push_back(draft(child, parent.children.emplace_back(), registry, pid));
         }
     }
     for (Index index = next; index < queue.size(); ++index) {
-        if (queue[index].hidden.isNone()) {
-            queue[index].hidden = unexpandedHidden(queue[index]);
+        if (queue[index].node->hidden.isNone()) {
+            queue[index].node->hidden = unexpandedHidden(queue[index]);
         }
     }
-    return freeze(queue);
+    return tree;
 }
 
 } // namespace kestrio::ControlWalker
