@@ -92,6 +92,25 @@ struct QueuedElement {
 
 std::optional<std::string> titleOf(const AXElement& element) { return element.stringAttribute(titleAttribute); }
 
+// The element the system-wide element names, described. Its timeout is process-wide state, so it is
+// raised and set back only under the lock shared by every connection.
+template <typename Ask>
+std::optional<ElementRegistry::Match> askSystemWide(ElementRegistry& registry, std::mutex& lock, const Ask& ask) {
+    const std::shared_ptr<Platform::Accessibility>& accessibility = registry.services().accessibility;
+    if (!accessibility) {
+        return std::nullopt;
+    }
+    const std::lock_guard locked(lock);
+    const AXElement systemWide = AXElement::systemWide(*accessibility);
+    systemWide.setMessagingTimeout(systemWideTimeoutSeconds);
+    std::optional<ElementRegistry::Match> match;
+    if (const std::optional<AXElement> element = ask(systemWide)) {
+        match = registry.registerElement(*element);
+    }
+    systemWide.setMessagingTimeout(defaultTimeoutSeconds);
+    return match;
+}
+
 } // namespace
 
 // --- Describing elements ---------------------------------------------------------------------------
@@ -229,33 +248,13 @@ std::vector<ElementRegistry::Match> ElementRegistry::find(std::int32_t pid, cons
 // --- Focus and hit-testing -------------------------------------------------------------------------
 
 std::optional<ElementRegistry::Match> ElementRegistry::focused() {
-    if (!services_.accessibility) {
-        return std::nullopt;
-    }
-    const std::lock_guard lock(systemWideTimeoutLock());
-    const AXElement systemWide = AXElement::systemWide(*services_.accessibility);
-    systemWide.setMessagingTimeout(systemWideTimeoutSeconds);
-    std::optional<Match> match;
-    if (const std::optional<AXElement> element = systemWide.focusedElement()) {
-        match = registerElement(*element);
-    }
-    systemWide.setMessagingTimeout(defaultTimeoutSeconds);
-    return match;
+    return askSystemWide(*this, systemWideTimeoutLock(),
+                         [](const AXElement& systemWide) { return systemWide.focusedElement(); });
 }
 
 std::optional<ElementRegistry::Match> ElementRegistry::elementAt(float x, float y) {
-    if (!services_.accessibility) {
-        return std::nullopt;
-    }
-    const std::lock_guard lock(systemWideTimeoutLock());
-    const AXElement systemWide = AXElement::systemWide(*services_.accessibility);
-    systemWide.setMessagingTimeout(systemWideTimeoutSeconds);
-    std::optional<Match> match;
-    if (const std::optional<AXElement> element = systemWide.elementAtPosition(x, y)) {
-        match = registerElement(*element);
-    }
-    systemWide.setMessagingTimeout(defaultTimeoutSeconds);
-    return match;
+    return askSystemWide(*this, systemWideTimeoutLock(),
+                         [x, y](const AXElement& systemWide) { return systemWide.elementAtPosition(x, y); });
 }
 
 // --- Menus -----------------------------------------------------------------------------------------

@@ -232,6 +232,21 @@ INSTANTIATE_TEST_SUITE_P(
                                .attribute("AXRowCount", AXValue::ofInteger(9));
                        },
                        3, HiddenCount::unknown(), 9},
+        // Counts come from the app: differences saturate rather than wrap.
+        CollectionCase{"table with an absurd row count", "AXTable",
+                       [](ControlWalkerTest& t, SimNodeBuilder& table) {
+                           const auto all = t.rows(table, 2);
+                           table.attribute("AXVisibleRows", t.elementList(all))
+                               .attribute("AXRowCount", AXValue::ofFloat(1e300));
+                       },
+                       2, HiddenCount::known(INT64_MAX - 2), INT64_MAX},
+        CollectionCase{"table with a negative row count", "AXTable",
+                       [](ControlWalkerTest& t, SimNodeBuilder& table) {
+                           const auto all = t.rows(table, 2);
+                           table.attribute("AXVisibleRows", t.elementList(all))
+                               .attribute("AXRowCount", AXValue::ofFloat(-1e300));
+                       },
+                       2, HiddenCount::none(), INT64_MIN},
         CollectionCase{"list with row count 0", "AXList",
                        [](ControlWalkerTest& t, SimNodeBuilder& list) {
                            t.rows(list, 2, "AXGroup");
