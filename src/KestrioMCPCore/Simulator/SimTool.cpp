@@ -81,7 +81,7 @@ Json::Value SimTool::descriptor() const {
                    {{"type", "string"},
                     {"enum", Json::Value::array({"openurl", "appearance", "statusbar", "statusbar_clear", "launch",
                                                  "terminate", "pbpaste"})}}},
-                  {"udid", {{"type", "string"}, {"description", udidDescription}, {"default", bootedDevice}}},
+                  {"udid", {{"type", "string"}, {"description", udidDescription}}},
                   {"url", {{"type", "string"}}},
                   {"value", {{"type", "string"}, {"description", valueDescription}}},
                   {"bundleId", {{"type", "string"}}},

@@ -81,6 +81,15 @@ TEST(DefaultTools, SixToolsInTheirOrderBuiltAfreshAroundOneMonitor) {
     EXPECT_EQ(&a->monitor(), &ActivityMonitor::shared());
 }
 
+TEST(DefaultTools, SchemasStateDefaultsOnlyInTheirDescriptions) {
+    for (const ToolPtr& tool : MCPServer::defaultTools()) {
+        const Json::Value descriptor = tool->descriptor();
+        for (const auto& [name, schema] : descriptor["inputSchema"]["properties"].items()) {
+            EXPECT_FALSE(schema.contains("default")) << tool->name() << "." << name;
+        }
+    }
+}
+
 TEST(DefaultTools, AServerListsExactlyTheirDescriptors) {
     MCPServer server(MCPServer::defaultTools());
     const auto reply = server.handleLine(R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})");
