@@ -46,8 +46,10 @@ struct SimAttribute {
 // * Time: each call costs `callCost` plus the node's latency on the clock (a FakeClock is advanced);
 //   a latency beyond the messaging timeout costs the timeout and answers cannotComplete. Mutations
 //   can be scheduled at virtual times, and action and write handlers change the tree now or later.
-// * Menus: a menu item with a submenu shows it on "AXPress"; "AXCancel" closes it; pressing an item
-//   without submenu closes every open menu of the app.
+// * Built-in behaviour, for actions without a handler of their own: an item with a submenu shows
+//   it on "AXPress" and "AXCancel" closes it; "AXRaise" brings a window to the front. Choosing a
+//   menu item without submenu closes every open menu of the app (after its handler, if any). A
+//   window moved through "AXPosition" carries its contents along.
 // * A call log and per-call counters let tests assert which calls were made.
 //
 // Create it with std::make_shared, so scheduled mutations can wake it from the FakeClock. One lock
