@@ -53,23 +53,14 @@ std::shared_ptr<Platform::SimAccessibility> makeApp() {
     return ax;
 }
 
-const std::vector<std::string>& batchNames() {
-    static const std::vector<std::string> names = {
-        "AXRole",        "AXSubrole",          "AXIdentifier",       "AXTitle",       "AXValue",
-        "AXPosition",    "AXSize",             "AXChildren",         "AXDescription", "AXHelp",
-        "AXValueDescription", "AXPlaceholderValue", "AXURL",        "AXMinValue",    "AXMaxValue",
-        "AXDisclosureLevel", "AXDisclosing",   "AXRowCount",         "AXColumnCount", "AXColumnTitles",
-    };
-    return names;
-}
-
 // The same walk on raw calls: one batched read per element, children taken from their slot.
 std::size_t rawWalk(Platform::SimAccessibility& ax) {
     std::deque<Platform::AXHandle> queue{ax.createApplication(benchPid)};
     std::size_t visited = 0;
     while (!queue.empty()) {
         AXValue values;
-        ax.copyMultipleAttributeValues(queue.front(), batchNames(), Platform::AXCopyOptions::none, values);
+        ax.copyMultipleAttributeValues(queue.front(), AXElement::snapshotAttributeNames(),
+                                       Platform::AXCopyOptions::none, values);
         queue.pop_front();
         ++visited;
         if (const auto* slots = values.asArray(); slots && slots->size() > 7) {

@@ -1,8 +1,8 @@
 #include "AXKit/AXElement.h"
 
-#include "Json/Json.h"
 #include "KestrioMCPCore/Tools/UntrustedNumeric.h"
 #include "Text/Text.h"
+#include "Json/Json.h"
 
 #include <array>
 #include <charconv>
@@ -49,12 +49,28 @@ enum Slot : std::size_t {
     slotCount,
 };
 
-const std::vector<std::string>& snapshotNames() {
+const std::vector<std::string>& batchNames() {
     static const std::vector<std::string> names = {
-        "AXRole",        "AXSubrole",          "AXIdentifier",       "AXTitle",    "AXValue",
-        "AXPosition",    "AXSize",             "AXChildren",         "AXDescription", "AXHelp",
-        "AXValueDescription", "AXPlaceholderValue", "AXURL",          "AXMinValue", "AXMaxValue",
-        "AXDisclosureLevel", "AXDisclosing",   "AXRowCount",         "AXColumnCount", "AXColumnTitles",
+        "AXRole",
+        "AXSubrole",
+        "AXIdentifier",
+        "AXTitle",
+        "AXValue",
+        "AXPosition",
+        "AXSize",
+        "AXChildren",
+        "AXDescription",
+        "AXHelp",
+        "AXValueDescription",
+        "AXPlaceholderValue",
+        "AXURL",
+        "AXMinValue",
+        "AXMaxValue",
+        "AXDisclosureLevel",
+        "AXDisclosing",
+        "AXRowCount",
+        "AXColumnCount",
+        "AXColumnTitles",
     };
     return names;
 }
@@ -69,7 +85,9 @@ const AXValue* present(const AXValue& value) {
     return value.isNull() || value.kind() == AXValue::Kind::error ? nullptr : &value;
 }
 
-const AXValue* present(const std::optional<AXValue>& value) { return value ? present(*value) : nullptr; }
+const AXValue* present(const std::optional<AXValue>& value) {
+    return value ? present(*value) : nullptr;
+}
 
 std::optional<std::string> decodedText(const AXValue* value) {
     return value && value->asText() ? std::optional(*value->asText()) : std::nullopt;
@@ -100,7 +118,9 @@ std::optional<std::string> decodedValue(const AXValue* value) {
     return value->isNumber() ? std::optional(numberText(*value)) : std::nullopt;
 }
 
-std::optional<double> decodedNumber(const AXValue* value) { return value ? value->asDouble() : std::nullopt; }
+std::optional<double> decodedNumber(const AXValue* value) {
+    return value ? value->asDouble() : std::nullopt;
+}
 
 std::optional<std::int64_t> decodedInteger(const AXValue* value) {
     const std::optional<double> number = decodedNumber(value);
@@ -128,7 +148,8 @@ std::optional<std::vector<std::string>> decodedTexts(const AXValue* value) {
 }
 
 // Members that are not elements are left out.
-std::optional<std::vector<AXElement>> decodedElements(const AXValue* value, Platform::Accessibility& accessibility) {
+std::optional<std::vector<AXElement>> decodedElements(const AXValue* value,
+                                                      Platform::Accessibility& accessibility) {
     const std::vector<AXValue>* items = value ? value->asArray() : nullptr;
     if (!items) {
         return std::nullopt;
@@ -220,9 +241,13 @@ bool AXElement::operator==(const AXElement& other) const {
     return accessibility_ == other.accessibility_ && accessibility_->equal(raw_, other.raw_);
 }
 
-std::size_t AXElement::hashValue() const { return accessibility_->hash(raw_); }
+std::size_t AXElement::hashValue() const {
+    return accessibility_->hash(raw_);
+}
 
-void AXElement::setMessagingTimeout(float seconds) const { accessibility_->setMessagingTimeout(raw_, seconds); }
+void AXElement::setMessagingTimeout(float seconds) const {
+    accessibility_->setMessagingTimeout(raw_, seconds);
+}
 
 // --- General reads -----------------------------------------------------------------------------------
 
@@ -256,8 +281,8 @@ bool AXElement::isSettable(std::string_view attribute) const {
     return accessibility_->isAttributeSettable(raw_, attribute, settable) == AXError::success && settable;
 }
 
-std::vector<std::string> AXElement::textList(AXError (Platform::Accessibility::*copy)(const Platform::AXHandle&,
-                                                                                    AXValue&)) const {
+std::vector<std::string>
+AXElement::textList(AXError (Platform::Accessibility::*copy)(const Platform::AXHandle&, AXValue&)) const {
     AXValue names;
     if ((accessibility_->*copy)(raw_, names) != AXError::success) {
         return {};
@@ -273,7 +298,9 @@ std::vector<std::string> AXElement::parameterizedAttributeNames() const {
     return textList(&Platform::Accessibility::copyParameterizedAttributeNames);
 }
 
-std::vector<std::string> AXElement::rawActionNames() const { return textList(&Platform::Accessibility::copyActionNames); }
+std::vector<std::string> AXElement::rawActionNames() const {
+    return textList(&Platform::Accessibility::copyActionNames);
+}
 
 std::vector<std::string> AXElement::actions() const {
     std::vector<std::string> names = rawActionNames();
@@ -285,29 +312,57 @@ std::vector<std::string> AXElement::actions() const {
 
 // --- Typed getters -----------------------------------------------------------------------------------
 
-std::optional<std::string> AXElement::role() const { return stringAttribute(roleAttribute); }
-std::optional<std::string> AXElement::subrole() const { return stringAttribute("AXSubrole"); }
-std::optional<std::string> AXElement::title() const { return stringAttribute("AXTitle"); }
-std::optional<std::string> AXElement::identifier() const { return stringAttribute("AXIdentifier"); }
-std::optional<std::string> AXElement::axDescription() const { return stringAttribute("AXDescription"); }
-std::optional<std::string> AXElement::help() const { return stringAttribute("AXHelp"); }
-std::optional<std::string> AXElement::valueDescription() const { return stringAttribute("AXValueDescription"); }
-std::optional<std::string> AXElement::placeholderValue() const { return stringAttribute("AXPlaceholderValue"); }
+std::optional<std::string> AXElement::role() const {
+    return stringAttribute(roleAttribute);
+}
+std::optional<std::string> AXElement::subrole() const {
+    return stringAttribute("AXSubrole");
+}
+std::optional<std::string> AXElement::title() const {
+    return stringAttribute("AXTitle");
+}
+std::optional<std::string> AXElement::identifier() const {
+    return stringAttribute("AXIdentifier");
+}
+std::optional<std::string> AXElement::axDescription() const {
+    return stringAttribute("AXDescription");
+}
+std::optional<std::string> AXElement::help() const {
+    return stringAttribute("AXHelp");
+}
+std::optional<std::string> AXElement::valueDescription() const {
+    return stringAttribute("AXValueDescription");
+}
+std::optional<std::string> AXElement::placeholderValue() const {
+    return stringAttribute("AXPlaceholderValue");
+}
 
-std::optional<std::string> AXElement::value() const { return decodedValue(present(copyAttribute(valueAttribute))); }
+std::optional<std::string> AXElement::value() const {
+    return decodedValue(present(copyAttribute(valueAttribute)));
+}
 
-std::optional<double> AXElement::numericValue() const { return numberAttribute(valueAttribute); }
+std::optional<double> AXElement::numericValue() const {
+    return numberAttribute(valueAttribute);
+}
 
-bool AXElement::valueIsNumeric() const { return numericValue().has_value(); }
+bool AXElement::valueIsNumeric() const {
+    return numericValue().has_value();
+}
 
-std::optional<double> AXElement::minValue() const { return numberAttribute("AXMinValue"); }
-std::optional<double> AXElement::maxValue() const { return numberAttribute("AXMaxValue"); }
+std::optional<double> AXElement::minValue() const {
+    return numberAttribute("AXMinValue");
+}
+std::optional<double> AXElement::maxValue() const {
+    return numberAttribute("AXMaxValue");
+}
 
 std::optional<std::int64_t> AXElement::disclosureLevel() const {
     return decodedInteger(present(copyAttribute("AXDisclosureLevel")));
 }
 
-std::optional<std::int64_t> AXElement::rowCount() const { return decodedInteger(present(copyAttribute("AXRowCount"))); }
+std::optional<std::int64_t> AXElement::rowCount() const {
+    return decodedInteger(present(copyAttribute("AXRowCount")));
+}
 
 std::optional<std::int64_t> AXElement::columnCount() const {
     return decodedInteger(present(copyAttribute("AXColumnCount")));
@@ -318,9 +373,13 @@ std::optional<std::int64_t> AXElement::numberOfCharacters() const {
     return decodedInteger(present(copyAttribute("AXNumberOfCharacters")));
 }
 
-std::optional<bool> AXElement::isDisclosing() const { return decodedBoolean(present(copyAttribute("AXDisclosing"))); }
+std::optional<bool> AXElement::isDisclosing() const {
+    return decodedBoolean(present(copyAttribute("AXDisclosing")));
+}
 
-bool AXElement::isFocused() const { return decodedBoolean(present(copyAttribute("AXFocused"))).value_or(false); }
+bool AXElement::isFocused() const {
+    return decodedBoolean(present(copyAttribute("AXFocused"))).value_or(false);
+}
 
 bool AXElement::isEnabled() const {
     const std::optional<AXValue> value = copyAttribute("AXEnabled");
@@ -335,10 +394,16 @@ bool AXElement::isEnabled() const {
     return number && *number == 0 ? false : true;
 }
 
-bool AXElement::isValueSettable() const { return isSettable(valueAttribute); }
-bool AXElement::isDisclosingSettable() const { return isSettable("AXDisclosing"); }
+bool AXElement::isValueSettable() const {
+    return isSettable(valueAttribute);
+}
+bool AXElement::isDisclosingSettable() const {
+    return isSettable("AXDisclosing");
+}
 
-std::optional<std::string> AXElement::url() const { return decodeURL(copyAttribute("AXURL")); }
+std::optional<std::string> AXElement::url() const {
+    return decodeURL(copyAttribute("AXURL"));
+}
 
 std::optional<std::vector<std::string>> AXElement::columnTitles() const {
     return decodedTexts(present(copyAttribute("AXColumnTitles")));
@@ -357,9 +422,15 @@ std::vector<AXElement> AXElement::windows() const {
     return elementArrayAttribute("AXWindows").value_or(std::vector<AXElement>{});
 }
 
-std::optional<std::vector<AXElement>> AXElement::visibleRows() const { return elementArrayAttribute("AXVisibleRows"); }
-std::optional<std::vector<AXElement>> AXElement::selectedRows() const { return elementArrayAttribute("AXSelectedRows"); }
-std::optional<std::vector<AXElement>> AXElement::visibleCells() const { return elementArrayAttribute("AXVisibleCells"); }
+std::optional<std::vector<AXElement>> AXElement::visibleRows() const {
+    return elementArrayAttribute("AXVisibleRows");
+}
+std::optional<std::vector<AXElement>> AXElement::selectedRows() const {
+    return elementArrayAttribute("AXSelectedRows");
+}
+std::optional<std::vector<AXElement>> AXElement::visibleCells() const {
+    return elementArrayAttribute("AXVisibleCells");
+}
 std::optional<std::vector<AXElement>> AXElement::selectedCells() const {
     return elementArrayAttribute("AXSelectedCells");
 }
@@ -373,10 +444,18 @@ std::optional<AXElement> AXElement::elementAttribute(std::string_view attribute)
     return AXElement(*accessibility_, *handle);
 }
 
-std::optional<AXElement> AXElement::focusedElement() const { return elementAttribute("AXFocusedUIElement"); }
-std::optional<AXElement> AXElement::parent() const { return elementAttribute("AXParent"); }
-std::optional<AXElement> AXElement::window() const { return elementAttribute("AXWindow"); }
-std::optional<AXElement> AXElement::menuBar() const { return elementAttribute("AXMenuBar"); }
+std::optional<AXElement> AXElement::focusedElement() const {
+    return elementAttribute("AXFocusedUIElement");
+}
+std::optional<AXElement> AXElement::parent() const {
+    return elementAttribute("AXParent");
+}
+std::optional<AXElement> AXElement::window() const {
+    return elementAttribute("AXWindow");
+}
+std::optional<AXElement> AXElement::menuBar() const {
+    return elementAttribute("AXMenuBar");
+}
 
 std::optional<Platform::Rect> AXElement::frame() const {
     const std::optional<AXValue> position = copyAttribute(positionAttribute);
@@ -415,7 +494,7 @@ std::optional<AXElement> AXElement::elementAtPosition(float x, float y) const {
 // --- Batched reads and liveness ----------------------------------------------------------------------
 
 AXElement::SnapshotAttributes AXElement::snapshotAttributes() const {
-    const std::vector<std::string>& names = snapshotNames();
+    const std::vector<std::string>& names = batchNames();
     AXValue values;
     const AXError error =
         accessibility_->copyMultipleAttributeValues(raw_, names, Platform::AXCopyOptions::none, values);
@@ -510,9 +589,13 @@ bool AXElement::setValueIfSettable(const AXValue& value) const {
     return isValueSettable() && setAttribute(valueAttribute, value);
 }
 
-bool AXElement::setValue(const std::string& text) const { return setValueIfSettable(AXValue::ofText(text)); }
+bool AXElement::setValue(const std::string& text) const {
+    return setValueIfSettable(AXValue::ofText(text));
+}
 
-bool AXElement::setValue(double number) const { return setValueIfSettable(AXValue::ofFloat(number)); }
+bool AXElement::setValue(double number) const {
+    return setValueIfSettable(AXValue::ofFloat(number));
+}
 
 bool AXElement::setSelectedText(const std::string& text) const {
     return setAttribute("AXSelectedText", AXValue::ofText(text));
@@ -526,9 +609,13 @@ bool AXElement::setPosition(Platform::Point point) const {
     return setAttribute(positionAttribute, AXValue::ofPoint(point));
 }
 
-bool AXElement::setSize(Platform::Size size) const { return setAttribute(sizeAttribute, AXValue::ofSize(size)); }
+bool AXElement::setSize(Platform::Size size) const {
+    return setAttribute(sizeAttribute, AXValue::ofSize(size));
+}
 
-bool AXElement::setFocused() const { return setAttribute("AXFocused", AXValue::ofBoolean(true)); }
+bool AXElement::setFocused() const {
+    return setAttribute("AXFocused", AXValue::ofBoolean(true));
+}
 
 bool AXElement::setMinimized(bool minimized) const {
     return setAttribute("AXMinimized", AXValue::ofBoolean(minimized));
@@ -542,7 +629,13 @@ bool AXElement::perform(std::string_view action) const {
     return accessibility_->performAction(raw_, action) == AXError::success;
 }
 
-bool AXElement::raise() const { return perform("AXRaise"); }
+bool AXElement::raise() const {
+    return perform("AXRaise");
+}
+
+const std::vector<std::string>& AXElement::snapshotAttributeNames() {
+    return batchNames();
+}
 
 // --- Static ------------------------------------------------------------------------------------------
 

@@ -164,6 +164,9 @@ public:
     bool perform(std::string_view action) const;
     bool raise() const;
 
+    // The 20 attributes of the batched read, in slot order.
+    static const std::vector<std::string>& snapshotAttributeNames();
+
     // Custom actions come as multi-line descriptions ("Name:…", then target and selector lines);
     // this makes one line of them. Names without a line break come back unchanged.
     static std::string cleanActionName(std::string_view name);
@@ -172,8 +175,9 @@ public:
 
 private:
     std::optional<AXElement> elementAttribute(std::string_view attribute) const;
-    std::vector<std::string> textList(Platform::AXError (Platform::Accessibility::*copy)(const Platform::AXHandle&,
-                                                                                       Platform::AXValue&)) const;
+    std::vector<std::string>
+        textList(Platform::AXError (Platform::Accessibility::*copy)(const Platform::AXHandle&,
+                                                                    Platform::AXValue&)) const;
     bool setAttribute(std::string_view attribute, const Platform::AXValue& value) const;
     bool setValueIfSettable(const Platform::AXValue& value) const;
 
@@ -183,7 +187,6 @@ private:
 
 } // namespace kestrio
 
-template <>
-struct std::hash<kestrio::AXElement> {
+template <> struct std::hash<kestrio::AXElement> {
     std::size_t operator()(const kestrio::AXElement& element) const { return element.hashValue(); }
 };

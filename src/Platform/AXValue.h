@@ -24,29 +24,52 @@ struct AXRange {
 // platform but are kept apart here, because some readers accept only a real boolean.
 class AXValue {
 public:
-    enum class Kind { null, text, integer, floating, boolean, point, size, range, element, array, url, error };
+    enum class Kind {
+        null,
+        text,
+        integer,
+        floating,
+        boolean,
+        point,
+        size,
+        range,
+        element,
+        array,
+        url,
+        error
+    };
 
     // The null object.
     AXValue() = default;
 
-    static AXValue ofText(std::string text) { return AXValue(Storage(std::in_place_index<1>, std::move(text))); }
+    static AXValue ofText(std::string text) {
+        return AXValue(Storage(std::in_place_index<1>, std::move(text)));
+    }
     static AXValue ofInteger(std::int64_t number) { return AXValue(Storage(std::in_place_index<2>, number)); }
     static AXValue ofFloat(double number) { return AXValue(Storage(std::in_place_index<3>, number)); }
     static AXValue ofBoolean(bool flag) { return AXValue(Storage(std::in_place_index<4>, flag)); }
     static AXValue ofPoint(Point point) { return AXValue(Storage(std::in_place_index<5>, point)); }
     static AXValue ofSize(Size size) { return AXValue(Storage(std::in_place_index<6>, size)); }
     static AXValue ofRange(AXRange range) { return AXValue(Storage(std::in_place_index<7>, range)); }
-    static AXValue ofElement(AXHandle element) { return AXValue(Storage(std::in_place_index<8>, std::move(element))); }
-    static AXValue ofArray(std::vector<AXValue> items) { return AXValue(Storage(std::in_place_index<9>, std::move(items))); }
+    static AXValue ofElement(AXHandle element) {
+        return AXValue(Storage(std::in_place_index<8>, std::move(element)));
+    }
+    static AXValue ofArray(std::vector<AXValue> items) {
+        return AXValue(Storage(std::in_place_index<9>, std::move(items)));
+    }
     // A URL object, given by its absolute string.
-    static AXValue ofURL(std::string absolute) { return AXValue(Storage(std::in_place_index<10>, URL{std::move(absolute)})); }
+    static AXValue ofURL(std::string absolute) {
+        return AXValue(Storage(std::in_place_index<10>, URL{std::move(absolute)}));
+    }
     // The error slot of a batched read.
     static AXValue ofError(AXError code) { return AXValue(Storage(std::in_place_index<11>, code)); }
 
     Kind kind() const { return static_cast<Kind>(storage_.index()); }
     bool isNull() const { return kind() == Kind::null; }
     // Integers, floats and booleans are all number objects.
-    bool isNumber() const { return kind() == Kind::integer || kind() == Kind::floating || kind() == Kind::boolean; }
+    bool isNumber() const {
+        return kind() == Kind::integer || kind() == Kind::floating || kind() == Kind::boolean;
+    }
 
     const std::string* asText() const { return std::get_if<1>(&storage_); }
     const std::int64_t* asInteger() const { return std::get_if<2>(&storage_); }
@@ -84,8 +107,8 @@ private:
     struct URL {
         std::string absolute;
     };
-    using Storage = std::variant<std::monostate, std::string, std::int64_t, double, bool, Point, Size, AXRange,
-                                 AXHandle, std::vector<AXValue>, URL, AXError>;
+    using Storage = std::variant<std::monostate, std::string, std::int64_t, double, bool, Point, Size,
+                                 AXRange, AXHandle, std::vector<AXValue>, URL, AXError>;
 
     explicit AXValue(Storage storage) : storage_(std::move(storage)) {}
 

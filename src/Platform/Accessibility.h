@@ -39,18 +39,22 @@ public:
     // Equal handles hash alike.
     virtual std::size_t hash(const AXHandle& element) const = 0;
 
-    virtual AXError copyAttributeValue(const AXHandle& element, std::string_view attribute, AXValue& value) = 0;
+    virtual AXError copyAttributeValue(const AXHandle& element, std::string_view attribute,
+                                       AXValue& value) = 0;
     // On success `values` is an array with one slot per attribute (unless the app misbehaves); with
     // AXCopyOptions::none a failing attribute holds an error value in its slot.
-    virtual AXError copyMultipleAttributeValues(const AXHandle& element, std::span<const std::string> attributes,
+    virtual AXError copyMultipleAttributeValues(const AXHandle& element,
+                                                std::span<const std::string> attributes,
                                                 AXCopyOptions options, AXValue& values) = 0;
-    virtual AXError isAttributeSettable(const AXHandle& element, std::string_view attribute, bool& settable) = 0;
+    virtual AXError isAttributeSettable(const AXHandle& element, std::string_view attribute,
+                                        bool& settable) = 0;
     // Each answers an array of texts when the app behaves.
     virtual AXError copyAttributeNames(const AXHandle& element, AXValue& names) = 0;
     virtual AXError copyParameterizedAttributeNames(const AXHandle& element, AXValue& names) = 0;
     virtual AXError copyActionNames(const AXHandle& element, AXValue& names) = 0;
 
-    virtual AXError setAttributeValue(const AXHandle& element, std::string_view attribute, const AXValue& value) = 0;
+    virtual AXError setAttributeValue(const AXHandle& element, std::string_view attribute,
+                                      const AXValue& value) = 0;
     virtual AXError performAction(const AXHandle& element, std::string_view action) = 0;
 
     // Seconds to wait for the app on this handle (shared by its copies); 0 restores the default. On

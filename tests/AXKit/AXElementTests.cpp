@@ -52,39 +52,39 @@ const double nan = std::numeric_limits<double>::quiet_NaN();
 const double infinity = std::numeric_limits<double>::infinity();
 
 const std::vector<SnapshotCase> snapshotCases = {
-    {"integer value",
-     [](SimNodeBuilder& n) { n.value(AXValue::ofInteger(3)); },
+    {"integer value", [](SimNodeBuilder& n) { n.value(AXValue::ofInteger(3)); },
      [](const auto& r) {
          EXPECT_EQ(r.value, "3");
          EXPECT_EQ(r.numericValue, 3.0);
      }},
-    {"text value",
-     [](SimNodeBuilder& n) { n.value(AXValue::ofText("abc")); },
+    {"text value", [](SimNodeBuilder& n) { n.value(AXValue::ofText("abc")); },
      [](const auto& r) {
          EXPECT_EQ(r.value, "abc");
          EXPECT_FALSE(r.numericValue);
      }},
-    {"float values",
-     [](SimNodeBuilder& n) { n.value(AXValue::ofFloat(0.25)).range(101.0, 1e300); },
+    {"float values", [](SimNodeBuilder& n) { n.value(AXValue::ofFloat(0.25)).range(101.0, 1e300); },
      [](const auto& r) {
          EXPECT_EQ(r.value, "0.25");
          EXPECT_EQ(r.minValue, 101.0);
          EXPECT_EQ(r.maxValue, 1e300);
      }},
     {"whole float and boolean as numbers",
-     [](SimNodeBuilder& n) { n.value(AXValue::ofFloat(101.0)).attribute("AXMinValue", AXValue::ofBoolean(true)); },
+     [](SimNodeBuilder& n) {
+         n.value(AXValue::ofFloat(101.0)).attribute("AXMinValue", AXValue::ofBoolean(true));
+     },
      [](const auto& r) {
          EXPECT_EQ(r.value, "101");
          EXPECT_EQ(r.minValue, 1.0);
      }},
-    {"boolean value reads as a number",
-     [](SimNodeBuilder& n) { n.value(AXValue::ofBoolean(true)); },
+    {"boolean value reads as a number", [](SimNodeBuilder& n) { n.value(AXValue::ofBoolean(true)); },
      [](const auto& r) {
          EXPECT_EQ(r.value, "1");
          EXPECT_EQ(r.numericValue, 1.0);
      }},
     {"value of another kind",
-     [](SimNodeBuilder& n) { n.value(AXValue::ofPoint({1, 2})); },
+     [](SimNodeBuilder& n) {
+         n.value(AXValue::ofPoint({1, 2}));
+     },
      [](const auto& r) {
          EXPECT_FALSE(r.value);
          EXPECT_FALSE(r.numericValue);
@@ -112,13 +112,23 @@ const std::vector<SnapshotCase> snapshotCases = {
          EXPECT_FALSE(r.columnCount);
      }},
     {"frame",
-     [](SimNodeBuilder& n) { n.frame({{10, 20}, {30, 40}}); },
-     [](const auto& r) { EXPECT_EQ(r.frame, (Platform::Rect{{10, 20}, {30, 40}})); }},
+     [](SimNodeBuilder& n) {
+         n.frame({{10, 20}, {30, 40}});
+     },
+     [](const auto& r) {
+         EXPECT_EQ(r.frame, (Platform::Rect{{10, 20}, {30, 40}}));
+     }},
     {"frame with negative size stays a frame",
-     [](SimNodeBuilder& n) { n.frame({{10, 20}, {-30, 40}}); },
-     [](const auto& r) { EXPECT_EQ(r.frame, (Platform::Rect{{10, 20}, {-30, 40}})); }},
+     [](SimNodeBuilder& n) {
+         n.frame({{10, 20}, {-30, 40}});
+     },
+     [](const auto& r) {
+         EXPECT_EQ(r.frame, (Platform::Rect{{10, 20}, {-30, 40}}));
+     }},
     {"position without size",
-     [](SimNodeBuilder& n) { n.frame({{10, 20}, {30, 40}}).error("AXSize", AXError::cannotComplete); },
+     [](SimNodeBuilder& n) {
+         n.frame({{10, 20}, {30, 40}}).error("AXSize", AXError::cannotComplete);
+     },
      [](const auto& r) { EXPECT_FALSE(r.frame); }},
     {"position of the wrong kind",
      [](SimNodeBuilder& n) {
@@ -126,10 +136,11 @@ const std::vector<SnapshotCase> snapshotCases = {
      },
      [](const auto& r) { EXPECT_FALSE(r.frame); }},
     {"non-finite position",
-     [](SimNodeBuilder& n) { n.frame({{nan, 20}, {30, 40}}); },
+     [](SimNodeBuilder& n) {
+         n.frame({{nan, 20}, {30, 40}});
+     },
      [](const auto& r) { EXPECT_FALSE(r.frame); }},
-    {"URL object",
-     [](SimNodeBuilder& n) { n.url("https://example.org/a?b=c"); },
+    {"URL object", [](SimNodeBuilder& n) { n.url("https://example.org/a?b=c"); },
      [](const auto& r) { EXPECT_EQ(r.url, "https://example.org/a?b=c"); }},
     {"URL given as text",
      [](SimNodeBuilder& n) { n.attribute("AXURL", AXValue::ofText("https://example.org")); },
@@ -137,33 +148,35 @@ const std::vector<SnapshotCase> snapshotCases = {
     {"disclosing only as a real boolean",
      [](SimNodeBuilder& n) { n.attribute("AXDisclosing", AXValue::ofInteger(1)); },
      [](const auto& r) { EXPECT_FALSE(r.isDisclosing); }},
-    {"disclosing boolean",
-     [](SimNodeBuilder& n) { n.attribute("AXDisclosing", AXValue::ofBoolean(false)); },
+    {"disclosing boolean", [](SimNodeBuilder& n) { n.attribute("AXDisclosing", AXValue::ofBoolean(false)); },
      [](const auto& r) { EXPECT_EQ(r.isDisclosing, false); }},
     {"column titles",
      [](SimNodeBuilder& n) {
          n.attribute("AXColumnTitles", AXValue::ofArray({AXValue::ofText("Name"), AXValue::ofText("Size")}));
      },
-     [](const auto& r) { EXPECT_EQ(r.columnTitles, (std::vector<std::string>{"Name", "Size"})); }},
+     [](const auto& r) {
+         EXPECT_EQ(r.columnTitles, (std::vector<std::string>{"Name", "Size"}));
+     }},
     {"column titles with a number among them",
      [](SimNodeBuilder& n) {
          n.attribute("AXColumnTitles", AXValue::ofArray({AXValue::ofText("Name"), AXValue::ofInteger(2)}));
      },
      [](const auto& r) { EXPECT_FALSE(r.columnTitles); }},
     {"children slot holding an error",
-     [](SimNodeBuilder& n) { n.add("AXButton"); n.error("AXChildren", AXError::cannotComplete); },
+     [](SimNodeBuilder& n) {
+         n.add("AXButton");
+         n.error("AXChildren", AXError::cannotComplete);
+     },
      [](const auto& r) {
          EXPECT_TRUE(r.children.empty());
          EXPECT_FALSE(r.childrenSlotPresent);
      }},
-    {"children slot holding null",
-     [](SimNodeBuilder& n) { n.attribute("AXChildren", AXValue()); },
+    {"children slot holding null", [](SimNodeBuilder& n) { n.attribute("AXChildren", AXValue()); },
      [](const auto& r) {
          EXPECT_TRUE(r.children.empty());
          EXPECT_FALSE(r.childrenSlotPresent);
      }},
-    {"empty children",
-     [](SimNodeBuilder&) {},
+    {"empty children", [](SimNodeBuilder&) {},
      [](const auto& r) {
          EXPECT_TRUE(r.children.empty());
          EXPECT_TRUE(r.childrenSlotPresent);
@@ -177,8 +190,8 @@ const std::vector<SnapshotCase> snapshotCases = {
     {"children list keeps only elements",
      [](SimNodeBuilder& n) {
          const SimNodeId a = n.add("AXButton").id();
-         n.attribute("AXChildren", AXValue::ofArray({AXValue::ofText("x"), AXValue::ofElement(
-                                                                                n.accessibility().handle(a))}));
+         n.attribute("AXChildren", AXValue::ofArray({AXValue::ofText("x"),
+                                                     AXValue::ofElement(n.accessibility().handle(a))}));
      },
      [](const auto& r) { EXPECT_EQ(r.children.size(), 1u); }},
     {"texts of the wrong kind and errors",
@@ -204,8 +217,7 @@ const std::vector<SnapshotCase> snapshotCases = {
          EXPECT_EQ(r.placeholder, "");
          EXPECT_EQ(r.valueDescription, "€");
      }},
-    {"an element listing itself",
-     [](SimNodeBuilder& n) { n.accessibility().appendChild(n.id(), n.id()); },
+    {"an element listing itself", [](SimNodeBuilder& n) { n.accessibility().appendChild(n.id(), n.id()); },
      [](const auto& r) { EXPECT_EQ(r.children.size(), 1u); }},
 };
 
@@ -278,18 +290,19 @@ TEST_F(AXElementTest, FlagsHaveTheirOwnDefaults) {
         bool expected;
     };
     for (const auto& [value, expected] : std::vector<Case>{{AXValue::ofBoolean(false), false},
-                                                          {AXValue::ofInteger(0), false},
-                                                          {AXValue::ofFloat(1), true},
-                                                          {AXValue::ofInteger(2), true},
-                                                          {AXValue::ofText("false"), true},
-                                                          {AXValue(), true}}) {
+                                                           {AXValue::ofInteger(0), false},
+                                                           {AXValue::ofFloat(1), true},
+                                                           {AXValue::ofInteger(2), true},
+                                                           {AXValue::ofText("false"), true},
+                                                           {AXValue(), true}}) {
         const SimNodeId id = window.add("AXButton").attribute("AXEnabled", value).id();
         EXPECT_EQ(element(id).isEnabled(), expected);
     }
     const SimNodeId erroring = window.add("AXButton").error("AXEnabled", AXError::cannotComplete).id();
     EXPECT_TRUE(element(erroring).isEnabled());
 
-    const SimNodeId focusedAsNumber = window.add("AXButton").attribute("AXFocused", AXValue::ofInteger(1)).id();
+    const SimNodeId focusedAsNumber =
+        window.add("AXButton").attribute("AXFocused", AXValue::ofInteger(1)).id();
     EXPECT_FALSE(element(focusedAsNumber).isFocused());
 }
 
@@ -445,15 +458,14 @@ TEST_F(AXElementTest, OnlyTheInvalidElementErrorMeansGone) {
     const std::vector<Case> cases = {
         {"role text", [](SimNodeBuilder&) {}, true, R::ready},
         {"killed", [](SimNodeBuilder& n) { n.accessibility().killSubtree(n.id()); }, false, R::dead},
-        {"role error", [](SimNodeBuilder& n) { n.error("AXRole", AXError::cannotComplete); }, true, R::hollow},
-        {"empty role", [](SimNodeBuilder& n) { n.attribute("AXRole", AXValue::ofText("")); }, true, R::hollow},
-        {"role number", [](SimNodeBuilder& n) { n.attribute("AXRole", AXValue::ofInteger(1)); }, true, R::hollow},
+        {"role error", [](SimNodeBuilder& n) { n.error("AXRole", AXError::cannotComplete); }, true,
+         R::hollow},
+        {"empty role", [](SimNodeBuilder& n) { n.attribute("AXRole", AXValue::ofText("")); }, true,
+         R::hollow},
+        {"role number", [](SimNodeBuilder& n) { n.attribute("AXRole", AXValue::ofInteger(1)); }, true,
+         R::hollow},
         {"role null", [](SimNodeBuilder& n) { n.attribute("AXRole", AXValue()); }, true, R::hollow},
-        {"timed out",
-         [](SimNodeBuilder& n) {
-             n.accessibility().setLatency(n.id(), 30);
-         },
-         true, R::hollow},
+        {"timed out", [](SimNodeBuilder& n) { n.accessibility().setLatency(n.id(), 30); }, true, R::hollow},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -36,7 +36,8 @@ protected:
     }
 
     // The first element below `from` (breadth first) with this role and title.
-    std::optional<AXElement> find(const AXElement& from, const std::string& role, const std::string& title) const {
+    std::optional<AXElement> find(const AXElement& from, const std::string& role,
+                                  const std::string& title) const {
         std::deque<AXElement> queue{from};
         std::unordered_set<AXElement> seen{from};
         while (!queue.empty()) {
@@ -216,8 +217,8 @@ TEST_F(DemoAppTreesTest, SettingsOutlineDisclosesAndCollapses) {
     EXPECT_EQ(network.isDisclosing(), false);
     EXPECT_TRUE(network.isDisclosingSettable());
     EXPECT_TRUE(network.setDisclosing(true));
-    EXPECT_EQ(titles(), (std::vector<std::string>{"General", "Appearance", "Sounds", "Network", "Wi-Fi", "Ethernet",
-                                                  "Privacy"}));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"General", "Appearance", "Sounds", "Network", "Wi-Fi",
+                                                  "Ethernet", "Privacy"}));
     EXPECT_EQ(sidebar.children()[4].disclosureLevel(), 1);
 
     // The disclosure triangle of "General" folds its section away.

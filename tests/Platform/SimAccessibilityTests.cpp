@@ -63,7 +63,8 @@ TEST_F(SimAccessibilityTest, BatchedReadsAnswerSlotBySlotOrMisbehaveAsTold) {
     EXPECT_TRUE(slots[3].isNull());
     EXPECT_EQ(slots[4].asError(), AXError::attributeUnsupported);
 
-    EXPECT_EQ(ax().copyMultipleAttributeValues(fixture.handle(node.id()), names, AXCopyOptions::stopOnError, values),
+    EXPECT_EQ(ax().copyMultipleAttributeValues(fixture.handle(node.id()), names, AXCopyOptions::stopOnError,
+                                               values),
               AXError::noValue);
 
     ax().setBatchBehaviour(node.id(), SimAccessibility::BatchBehaviour::dropLastSlot);
@@ -72,8 +73,9 @@ TEST_F(SimAccessibilityTest, BatchedReadsAnswerSlotBySlotOrMisbehaveAsTold) {
     EXPECT_EQ(values.asArray()->size(), 4u);
 
     ax().setDefaultBatchBehaviour(SimAccessibility::BatchBehaviour::failWholeCall);
-    EXPECT_EQ(ax().copyMultipleAttributeValues(fixture.handle(window.id()), names, AXCopyOptions::none, values),
-              AXError::cannotComplete);
+    EXPECT_EQ(
+        ax().copyMultipleAttributeValues(fixture.handle(window.id()), names, AXCopyOptions::none, values),
+        AXError::cannotComplete);
 }
 
 TEST_F(SimAccessibilityTest, SingleReadsAndSettableChecks) {
@@ -92,12 +94,14 @@ TEST_F(SimAccessibilityTest, SingleReadsAndSettableChecks) {
     EXPECT_FALSE(settable);
     EXPECT_EQ(ax().setAttributeValue(fixture.handle(node.id()), "AXRole", AXValue::ofText("AXButton")),
               AXError::failure);
-    EXPECT_EQ(ax().isAttributeSettable(fixture.handle(node.id()), "AXHelp", settable), AXError::cannotComplete);
+    EXPECT_EQ(ax().isAttributeSettable(fixture.handle(node.id()), "AXHelp", settable),
+              AXError::cannotComplete);
     EXPECT_EQ(ax().performAction(fixture.handle(node.id()), "AXPress"), AXError::actionUnsupported);
 
     // A handle from elsewhere is refused.
     Testing::SimAppBuilder other;
-    EXPECT_EQ(ax().copyAttributeValue(other.handle(other.app().id()), "AXRole", value), AXError::illegalArgument);
+    EXPECT_EQ(ax().copyAttributeValue(other.handle(other.app().id()), "AXRole", value),
+              AXError::illegalArgument);
     EXPECT_EQ(ax().copyAttributeValue(AXHandle(), "AXRole", value), AXError::illegalArgument);
 }
 
@@ -115,7 +119,8 @@ TEST_F(SimAccessibilityTest, IdentityFollowsElementsNotHandles) {
     ASSERT_EQ(read(window.id(), "AXParent", parent), AXError::success);
     EXPECT_TRUE(ax().equal(*parent.asElement(), ax().createApplication(fixture.pid())));
     EXPECT_EQ(ax().hash(*parent.asElement()), ax().hash(ax().createApplication(fixture.pid())));
-    EXPECT_FALSE(ax().equal(ax().createApplication(fixture.pid()), ax().createApplication(fixture.pid() + 1)));
+    EXPECT_FALSE(
+        ax().equal(ax().createApplication(fixture.pid()), ax().createApplication(fixture.pid() + 1)));
     EXPECT_TRUE(ax().equal(ax().createSystemWide(), ax().createSystemWide()));
 }
 
@@ -136,9 +141,10 @@ TEST_F(SimAccessibilityTest, SharedChildrenAndCyclesStayListed) {
 
 TEST_F(SimAccessibilityTest, KilledRebuiltAndRestartedTrees) {
     SimNodeBuilder group = window.add("AXGroup");
-    const SimNodeId button = fixture.button(group, "OK").onAction("AXPress", [](SimAccessibility&, SimNodeId) {
-        return AXError::success;
-    }).id();
+    const SimNodeId button =
+        fixture.button(group, "OK")
+            .onAction("AXPress", [](SimAccessibility&, SimNodeId) { return AXError::success; })
+            .id();
     const AXHandle oldButton = fixture.handle(button);
     AXValue value;
 
@@ -166,7 +172,8 @@ TEST_F(SimAccessibilityTest, KilledRebuiltAndRestartedTrees) {
 
     ax().processEnded(fixture.pid());
     EXPECT_EQ(ax().copyAttributeValue(appElement, "AXRole", value), AXError::cannotComplete);
-    EXPECT_EQ(ax().copyAttributeValue(fixture.handle(windows[0]), "AXRole", value), AXError::invalidUIElement);
+    EXPECT_EQ(ax().copyAttributeValue(fixture.handle(windows[0]), "AXRole", value),
+              AXError::invalidUIElement);
     std::int32_t pid = 0;
     EXPECT_EQ(ax().getPid(fixture.handle(windows[0]), pid), AXError::success);
     EXPECT_EQ(pid, fixture.pid());
@@ -241,15 +248,17 @@ TEST_F(SimAccessibilityTest, TimelineAndHandlersChangeTheTreeNowOrLater) {
 
     // A write handler decides what a write does.
     SimNodeBuilder slider = window.add("AXSlider");
-    slider.value(AXValue::ofFloat(5), true).onWrite("AXValue", [](SimAccessibility& ax, SimNodeId id, const AXValue& v) {
-        const auto number = v.asDouble();
-        if (!number) {
-            return AXError::illegalArgument;
-        }
-        ax.setAttribute(id, "AXValue", AXValue::ofFloat(std::clamp(*number, 0.0, 10.0)), true);
-        return AXError::success;
-    });
-    EXPECT_EQ(ax().setAttributeValue(fixture.handle(slider.id()), "AXValue", AXValue::ofFloat(99)), AXError::success);
+    slider.value(AXValue::ofFloat(5), true)
+        .onWrite("AXValue", [](SimAccessibility& ax, SimNodeId id, const AXValue& v) {
+            const auto number = v.asDouble();
+            if (!number) {
+                return AXError::illegalArgument;
+            }
+            ax.setAttribute(id, "AXValue", AXValue::ofFloat(std::clamp(*number, 0.0, 10.0)), true);
+            return AXError::success;
+        });
+    EXPECT_EQ(ax().setAttributeValue(fixture.handle(slider.id()), "AXValue", AXValue::ofFloat(99)),
+              AXError::success);
     EXPECT_EQ(*ax().attribute(slider.id(), "AXValue")->asFloat(), 10.0);
     EXPECT_EQ(ax().setAttributeValue(fixture.handle(slider.id()), "AXValue", AXValue::ofText("x")),
               AXError::illegalArgument);
@@ -268,7 +277,8 @@ TEST(SimAccessibilityTimeline, DueChangesApplyAtTheNextCallWithAnyClock) {
     const auto clock = std::make_shared<SteppedClock>();
     const auto ax = std::make_shared<SimAccessibility>(clock);
     const SimNodeId app = ax->addApp(7, "App");
-    ax->scheduleAfter(1.0, [app](SimAccessibility& sim) { sim.setAttribute(app, "AXTitle", AXValue::ofText("New")); });
+    ax->scheduleAfter(
+        1.0, [app](SimAccessibility& sim) { sim.setAttribute(app, "AXTitle", AXValue::ofText("New")); });
     AXValue title;
     ASSERT_EQ(ax->copyAttributeValue(ax->createApplication(7), "AXTitle", title), AXError::success);
     EXPECT_EQ(*title.asText(), "App");
@@ -322,7 +332,8 @@ TEST_F(SimAccessibilityTest, MenusOpenOnPressAndCloseOnCancelOrChoice) {
     EXPECT_EQ(childrenRead(fixture.handle(edit.id())).size(), 1u);
 
     AXValue bar;
-    ASSERT_EQ(ax().copyAttributeValue(ax().createApplication(fixture.pid()), "AXMenuBar", bar), AXError::success);
+    ASSERT_EQ(ax().copyAttributeValue(ax().createApplication(fixture.pid()), "AXMenuBar", bar),
+              AXError::success);
     EXPECT_EQ(ax().nodeOf(*bar.asElement()), menuBar.id());
 }
 
@@ -357,10 +368,12 @@ TEST_F(SimAccessibilityTest, InputHooksHitTestFocusAndInsertText) {
     EXPECT_EQ(*ax().attribute(field.id(), "AXNumberOfCharacters")->asInteger(), 5);
 
     AXValue focused;
-    ASSERT_EQ(ax().copyAttributeValue(ax().createSystemWide(), "AXFocusedUIElement", focused), AXError::success);
+    ASSERT_EQ(ax().copyAttributeValue(ax().createSystemWide(), "AXFocusedUIElement", focused),
+              AXError::success);
     EXPECT_EQ(ax().nodeOf(*focused.asElement()), field.id());
     ax().killSubtree(field.id());
-    EXPECT_EQ(ax().copyAttributeValue(ax().createSystemWide(), "AXFocusedUIElement", focused), AXError::noValue);
+    EXPECT_EQ(ax().copyAttributeValue(ax().createSystemWide(), "AXFocusedUIElement", focused),
+              AXError::noValue);
     EXPECT_FALSE(ax().focus(field.id()));
 }
 

@@ -67,7 +67,8 @@ TEST_F(SimDesktopAccessibilityTest, OpenedDocumentsComeUpAsFrontWindows) {
     ASSERT_TRUE(opened.ok);
     EXPECT_EQ(windowTitles(opened.pid), (std::vector<std::string>{"list.txt", "First", "Second"}));
     ASSERT_TRUE(desktop->openWith(spec, std::string("/tmp/more.txt"), {}).ok);
-    EXPECT_EQ(windowTitles(opened.pid), (std::vector<std::string>{"more.txt", "list.txt", "First", "Second"}));
+    EXPECT_EQ(windowTitles(opened.pid),
+              (std::vector<std::string>{"more.txt", "list.txt", "First", "Second"}));
 }
 
 TEST_F(SimDesktopAccessibilityTest, EndedAndRestartedProcesses) {
@@ -103,7 +104,8 @@ TEST_F(SimDesktopAccessibilityTest, ActivationMovesTheSessionFocus) {
     ASSERT_TRUE(desktop->activate(first));
     EXPECT_EQ(ax().focusedApplication(), first);
     AXValue focusedApp;
-    ASSERT_EQ(ax().copyAttributeValue(ax().createSystemWide(), "AXFocusedApplication", focusedApp), AXError::success);
+    ASSERT_EQ(ax().copyAttributeValue(ax().createSystemWide(), "AXFocusedApplication", focusedApp),
+              AXError::success);
     EXPECT_TRUE(ax().equal(*focusedApp.asElement(), ax().createApplication(first)));
 }
 

@@ -6,12 +6,15 @@ using Platform::AXValue;
 using Platform::SimNodeBuilder;
 
 SimAppBuilder::SimAppBuilder(std::int32_t pid, std::string name)
-    : clock_(std::make_shared<Platform::FakeClock>()), ax_(std::make_shared<Platform::SimAccessibility>(clock_)),
-      pid_(pid), app_(ax_->addApp(pid, std::move(name))) {
+    : clock_(std::make_shared<Platform::FakeClock>()),
+      ax_(std::make_shared<Platform::SimAccessibility>(clock_)), pid_(pid),
+      app_(ax_->addApp(pid, std::move(name))) {
     ax_->setFocusedApplication(pid);
 }
 
-SimNodeBuilder SimAppBuilder::app() const { return {*ax_, app_}; }
+SimNodeBuilder SimAppBuilder::app() const {
+    return {*ax_, app_};
+}
 
 SimNodeBuilder SimAppBuilder::addApp(std::int32_t pid, std::string name) const {
     return {*ax_, ax_->addApp(pid, std::move(name))};

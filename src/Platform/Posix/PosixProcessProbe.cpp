@@ -106,7 +106,8 @@ std::optional<std::uint64_t> PosixProcessProbe::startTimeMicros(std::int32_t pid
     }
     const auto perSecond = static_cast<std::uint64_t>(ticksPerSecond);
     // Whole seconds and the remainder apart, so the microseconds cannot overflow for any real uptime.
-    const std::uint64_t sinceBoot = (*ticks / perSecond) * 1'000'000 + (*ticks % perSecond) * 1'000'000 / perSecond;
+    const std::uint64_t sinceBoot =
+        (*ticks / perSecond) * 1'000'000 + (*ticks % perSecond) * 1'000'000 / perSecond;
     return *bootSeconds * 1'000'000 + sinceBoot;
 }
 

@@ -10,7 +10,8 @@ constexpr double menuWidth = 220;
 constexpr double menuItemHeight = 22;
 constexpr double menuPadding = 4;
 
-std::optional<std::uint32_t> desktopWindow(const SimDesktop& desktop, std::int32_t pid, const std::string& title) {
+std::optional<std::uint32_t> desktopWindow(const SimDesktop& desktop, std::int32_t pid,
+                                           const std::string& title) {
     for (const SimWindow& window : desktop.windows()) {
         if (window.ownerPid == pid && window.title == title) {
             return window.windowId;
@@ -80,7 +81,8 @@ void addTitleBarButtons(SimDesktop& desktop, SimNodeBuilder window) {
              const SimNodeId window = ax.parent(button).value_or(0);
              ax.setAttribute(window, "AXMinimized", AXValue::ofBoolean(true), true);
              if (const auto owner = weakDesktop.lock()) {
-                 if (const auto id = desktopWindow(*owner, ax.pidOf(window).value_or(0), titleOf(ax, window))) {
+                 if (const auto id =
+                         desktopWindow(*owner, ax.pidOf(window).value_or(0), titleOf(ax, window))) {
                      owner->setWindowOnScreen(*id, false);
                  }
              }
@@ -91,7 +93,9 @@ void addTitleBarButtons(SimDesktop& desktop, SimNodeBuilder window) {
     double x = frame.origin.x + 8;
     for (const Button& spec : buttons) {
         SimNodeBuilder button = window.add("AXButton");
-        button.subrole(spec.subrole).description(spec.description).control({{x, frame.origin.y + 6}, {14, 14}});
+        button.subrole(spec.subrole)
+            .description(spec.description)
+            .control({{x, frame.origin.y + 6}, {14, 14}});
         button.actions({"AXPress"});
         if (spec.press) {
             button.onAction("AXPress", spec.press);
@@ -124,7 +128,8 @@ SimNodeBuilder addMenuItem(SimNodeBuilder menu, std::string title, SimAccessibil
     const auto index = static_cast<double>(ax.children(menu.id()).size());
     SimNodeBuilder item = menu.add("AXMenuItem");
     item.title(std::move(title))
-        .control({{frame.origin.x, frame.origin.y + menuPadding + index * menuItemHeight}, {menuWidth, menuItemHeight}})
+        .control({{frame.origin.x, frame.origin.y + menuPadding + index * menuItemHeight},
+                  {menuWidth, menuItemHeight}})
         .enabled(true)
         .attribute("AXMenuItemMarkChar", AXValue())
         .actions({"AXPress", "AXCancel"});
@@ -138,7 +143,8 @@ SimNodeBuilder addMenuItem(SimNodeBuilder menu, std::string title, SimAccessibil
 SimNodeBuilder addNestedMenu(SimNodeBuilder item) {
     const Rect frame = frameOf(item.accessibility(), item.id());
     SimNodeBuilder menu = item.submenu();
-    menu.frame({{frame.origin.x + frame.size.width, frame.origin.y - menuPadding}, {menuWidth, 2 * menuPadding}});
+    menu.frame(
+        {{frame.origin.x + frame.size.width, frame.origin.y - menuPadding}, {menuWidth, 2 * menuPadding}});
     return menu;
 }
 

@@ -38,7 +38,8 @@ void addTitleBarButtons(SimDesktop& desktop, SimNodeBuilder window);
 // The app's menu bar along the top of the screen, one item per title, each with its (closed) menu.
 std::vector<SimNodeBuilder> addMenuBar(SimNodeBuilder app, const std::vector<std::string>& titles);
 // An item of a menu; its frame follows the items already there.
-SimNodeBuilder addMenuItem(SimNodeBuilder menu, std::string title, SimAccessibility::ActionHandler onChoose = {});
+SimNodeBuilder addMenuItem(SimNodeBuilder menu, std::string title,
+                           SimAccessibility::ActionHandler onChoose = {});
 // A menu that opens beside the item when the item is pressed.
 SimNodeBuilder addNestedMenu(SimNodeBuilder item);
 // Shows a text as the value of a read-only element (a display that shows a result, say).

@@ -95,7 +95,8 @@ private:
 
     static std::string format(double number) {
         char buffer[32];
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general, 12).ptr;
+        const auto end =
+            std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general, 12).ptr;
         std::string text(buffer, end);
         return text == "-0" ? "0" : text;
     }

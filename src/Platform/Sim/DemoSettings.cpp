@@ -55,7 +55,8 @@ void layOutOutline(SimAccessibility& ax, SimNodeId outline) {
             ax.setFrame(part, {{old.origin.x, rowFrame.origin.y + 4}, old.size});
             if (ax.attribute(part, "AXActivationPoint")) {
                 ax.setAttribute(part, "AXActivationPoint",
-                                AXValue::ofPoint({old.origin.x + old.size.width / 2, rowFrame.origin.y + 4 + old.size.height / 2}));
+                                AXValue::ofPoint({old.origin.x + old.size.width / 2,
+                                                  rowFrame.origin.y + 4 + old.size.height / 2}));
             }
         }
         shown.push_back(row);
@@ -104,7 +105,8 @@ void addSidebar(SimNodeBuilder window, const Rect& frame) {
         if (open) {
             row.attribute("AXDisclosing", AXValue::ofBoolean(*open), true)
                 .onWrite("AXDisclosing", [](SimAccessibility& sim, SimNodeId id, const AXValue& value) {
-                    return value.asBoolean() ? setDisclosing(sim, id, *value.asBoolean()) : AXError::illegalArgument;
+                    return value.asBoolean() ? setDisclosing(sim, id, *value.asBoolean())
+                                             : AXError::illegalArgument;
                 });
             row.add("AXDisclosureTriangle")
                 .description("disclose " + title)
@@ -113,10 +115,13 @@ void addSidebar(SimNodeBuilder window, const Rect& frame) {
                 .onAction("AXPress", [](SimAccessibility& sim, SimNodeId triangle) {
                     const SimNodeId owner = sim.parent(triangle).value_or(0);
                     const auto disclosing = sim.attribute(owner, "AXDisclosing");
-                    return setDisclosing(sim, owner, !(disclosing && disclosing->asBoolean() && *disclosing->asBoolean()));
+                    return setDisclosing(
+                        sim, owner, !(disclosing && disclosing->asBoolean() && *disclosing->asBoolean()));
                 });
         }
-        row.add("AXStaticText").value(AXValue::ofText(title)).frame({{frame.origin.x + 24 + 14.0 * level, 0}, {150, 16}});
+        row.add("AXStaticText")
+            .value(AXValue::ofText(title))
+            .frame({{frame.origin.x + 24 + 14.0 * level, 0}, {150, 16}});
     };
     for (const Section& section : sections) {
         addRow(section.title, 0, section.pages.empty() ? std::nullopt : std::optional(section.open));
@@ -157,7 +162,8 @@ void scrollHistory(SimAccessibility& ax, SimNodeId table, int first) {
 
 void addHistory(SimNodeBuilder pane, const Rect& area) {
     SimAccessibility& ax = pane.accessibility();
-    const Rect tableFrame{{area.origin.x, area.origin.y + rowHeight}, {area.size.width, rowHeight * historyVisibleRows}};
+    const Rect tableFrame{{area.origin.x, area.origin.y + rowHeight},
+                          {area.size.width, rowHeight * historyVisibleRows}};
     SimNodeBuilder scroll = pane.add("AXScrollArea");
     scroll.frame({area.origin, {area.size.width, tableFrame.size.height + rowHeight}});
     SimNodeBuilder table = scroll.add("AXTable");
@@ -168,7 +174,8 @@ void addHistory(SimNodeBuilder pane, const Rect& area) {
         .attribute("AXColumnCount", AXValue::ofInteger(2))
         .attribute("AXColumnTitles", AXValue::ofArray({AXValue::ofText("Date"), AXValue::ofText("Event")}));
     const double dateWidth = 140;
-    const char* events[] = {"Signed in", "Changed volume", "Connected to Wi-Fi", "Installed update", "Backed up"};
+    const char* events[] = {"Signed in", "Changed volume", "Connected to Wi-Fi", "Installed update",
+                            "Backed up"};
     std::vector<SimNodeId> rows;
     for (int index = 0; index < historyRows; ++index) {
         SimNodeBuilder row = table.add("AXRow");
@@ -190,8 +197,9 @@ void addHistory(SimNodeBuilder pane, const Rect& area) {
             }
             return AXError::success;
         });
-        const std::string date = "2026-" + std::string(index % 12 < 9 ? "0" : "") + std::to_string(index % 12 + 1) +
-                                 "-" + std::string(index % 28 < 9 ? "0" : "") + std::to_string(index % 28 + 1);
+        const std::string date = "2026-" + std::string(index % 12 < 9 ? "0" : "") +
+                                 std::to_string(index % 12 + 1) + "-" +
+                                 std::string(index % 28 < 9 ? "0" : "") + std::to_string(index % 28 + 1);
         const std::string texts[] = {date, events[index % 5]};
         const double widths[] = {dateWidth, tableFrame.size.width - dateWidth};
         for (int column = 0; column < 2; ++column) {
@@ -213,7 +221,8 @@ AXError setVolume(SimAccessibility& ax, SimNodeId slider, double volume) {
     }
     const double clamped = std::clamp(std::round(volume), 0.0, 100.0);
     ax.setAttribute(slider, "AXValue", AXValue::ofFloat(clamped), true);
-    ax.setAttribute(slider, "AXValueDescription", AXValue::ofText(std::to_string(static_cast<int>(clamped)) + "%"));
+    ax.setAttribute(slider, "AXValueDescription",
+                    AXValue::ofText(std::to_string(static_cast<int>(clamped)) + "%"));
     return AXError::success;
 }
 
@@ -238,8 +247,10 @@ void addControls(SimNodeBuilder pane, const Rect& area, std::int32_t pid) {
         .control({{x + 130, y}, {240, 20}})
         .enabled(true)
         .actions({"AXIncrement", "AXDecrement"})
-        .onAction("AXIncrement", [](SimAccessibility& ax, SimNodeId id) { return stepVolume(ax, id, volumeStep); })
-        .onAction("AXDecrement", [](SimAccessibility& ax, SimNodeId id) { return stepVolume(ax, id, -volumeStep); })
+        .onAction("AXIncrement",
+                  [](SimAccessibility& ax, SimNodeId id) { return stepVolume(ax, id, volumeStep); })
+        .onAction("AXDecrement",
+                  [](SimAccessibility& ax, SimNodeId id) { return stepVolume(ax, id, -volumeStep); })
         .onWrite("AXValue", [](SimAccessibility& ax, SimNodeId id, const AXValue& value) {
             const auto number = value.asDouble();
             return number ? setVolume(ax, id, *number) : AXError::illegalArgument;
@@ -314,7 +325,8 @@ void settings(SimDesktop& desktop, std::int32_t pid) {
 
     addSidebar(window, frame);
     SimNodeBuilder pane = window.add("AXGroup");
-    const Rect area{{frame.origin.x + 216, frame.origin.y + 40}, {frame.size.width - 232, frame.size.height - 56}};
+    const Rect area{{frame.origin.x + 216, frame.origin.y + 40},
+                    {frame.size.width - 232, frame.size.height - 56}};
     pane.description("General").frame(area);
     addControls(pane, area, pid);
 }

@@ -44,7 +44,8 @@ void textEditor(SimDesktop& desktop, std::int32_t pid) {
         .value(AXValue::ofText("Plain Text"))
         .frame({{frame.origin.x + 8, frame.origin.y + frame.size.height - 22}, {160, 18}});
 
-    const auto menus = addMenuBar(SimNodeBuilder(ax, *ax.appRoot(pid)), {"Text Editor", "File", "Edit", "Format"});
+    const auto menus =
+        addMenuBar(SimNodeBuilder(ax, *ax.appRoot(pid)), {"Text Editor", "File", "Edit", "Format"});
     addMenuItem(menus[0], "About Text Editor");
 
     addMenuItem(menus[1], "New", [pid](SimAccessibility& sim, SimNodeId) {
@@ -67,7 +68,8 @@ void textEditor(SimDesktop& desktop, std::int32_t pid) {
     addMenuItem(menus[2], "Select All", [pid](SimAccessibility& sim, SimNodeId) {
         if (const auto document = documentOf(sim, pid)) {
             const auto text = sim.attribute(*document, "AXValue");
-            const std::int64_t length = text && text->asText() ? SimAccessibility::utf16Length(*text->asText()) : 0;
+            const std::int64_t length =
+                text && text->asText() ? SimAccessibility::utf16Length(*text->asText()) : 0;
             sim.setAttribute(*document, "AXSelectedTextRange", AXValue::ofRange({0, length}), true);
         }
         return AXError::success;

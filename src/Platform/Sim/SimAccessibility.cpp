@@ -48,8 +48,8 @@ constexpr std::string_view raiseAction = "AXRaise";
 
 // Attributes a node may answer without storing them, in the order they are listed.
 constexpr std::array<std::string_view, 8> derivedAttributes = {
-    childrenAttribute,       parentAttribute,          windowAttribute,       windowsAttribute,
-    menuBarAttribute,        focusedElementAttribute, characterCountAttribute, selectedTextAttribute,
+    childrenAttribute, parentAttribute,         windowAttribute,         windowsAttribute,
+    menuBarAttribute,  focusedElementAttribute, characterCountAttribute, selectedTextAttribute,
 };
 
 std::atomic<std::uint64_t> nextHandleSerial{1};
@@ -91,7 +91,9 @@ bool contains(const Rect& frame, double x, double y) {
            y < frame.origin.y + frame.size.height;
 }
 
-bool isMenuItemRole(std::string_view role) { return role == menuItemRole || role == menuBarItemRole; }
+bool isMenuItemRole(std::string_view role) {
+    return role == menuItemRole || role == menuBarItemRole;
+}
 
 AXValue textArray(const std::vector<std::string>& texts) {
     std::vector<AXValue> items;
@@ -226,11 +228,13 @@ std::size_t SimAccessibility::hash(const AXHandle& element) const {
     return 0;
 }
 
-AXError SimAccessibility::copyAttributeValue(const AXHandle& element, std::string_view attribute, AXValue& value) {
+AXError SimAccessibility::copyAttributeValue(const AXHandle& element, std::string_view attribute,
+                                             AXValue& value) {
     const std::string name(attribute);
     std::unique_lock lock(mutex_, std::defer_lock);
     Target target;
-    if (const AXError error = enter(Call::copyAttribute, element, {&name, 1}, lock, target); error != AXError::success) {
+    if (const AXError error = enter(Call::copyAttribute, element, {&name, 1}, lock, target);
+        error != AXError::success) {
         return error;
     }
     std::optional<SimAttribute> found;
@@ -259,11 +263,13 @@ AXError SimAccessibility::copyAttributeValue(const AXHandle& element, std::strin
     return AXError::success;
 }
 
-AXError SimAccessibility::copyMultipleAttributeValues(const AXHandle& element, std::span<const std::string> attributes,
+AXError SimAccessibility::copyMultipleAttributeValues(const AXHandle& element,
+                                                      std::span<const std::string> attributes,
                                                       AXCopyOptions options, AXValue& values) {
     std::unique_lock lock(mutex_, std::defer_lock);
     Target target;
-    if (const AXError error = enter(Call::copyMultiple, element, attributes, lock, target); error != AXError::success) {
+    if (const AXError error = enter(Call::copyMultiple, element, attributes, lock, target);
+        error != AXError::success) {
         return error;
     }
     if (target.systemWide) {
@@ -291,14 +297,17 @@ AXError SimAccessibility::copyMultipleAttributeValues(const AXHandle& element, s
     return AXError::success;
 }
 
-AXError SimAccessibility::isAttributeSettable(const AXHandle& element, std::string_view attribute, bool& settable) {
+AXError SimAccessibility::isAttributeSettable(const AXHandle& element, std::string_view attribute,
+                                              bool& settable) {
     const std::string name(attribute);
     std::unique_lock lock(mutex_, std::defer_lock);
     Target target;
-    if (const AXError error = enter(Call::isSettable, element, {&name, 1}, lock, target); error != AXError::success) {
+    if (const AXError error = enter(Call::isSettable, element, {&name, 1}, lock, target);
+        error != AXError::success) {
         return error;
     }
-    const std::optional<SimAttribute> found = target.systemWide ? std::nullopt : lookup(target.node, attribute);
+    const std::optional<SimAttribute> found =
+        target.systemWide ? std::nullopt : lookup(target.node, attribute);
     if (!found) {
         return AXError::attributeUnsupported;
     }
@@ -312,7 +321,8 @@ AXError SimAccessibility::isAttributeSettable(const AXHandle& element, std::stri
 AXError SimAccessibility::copyAttributeNames(const AXHandle& element, AXValue& names) {
     std::unique_lock lock(mutex_, std::defer_lock);
     Target target;
-    if (const AXError error = enter(Call::attributeNames, element, {}, lock, target); error != AXError::success) {
+    if (const AXError error = enter(Call::attributeNames, element, {}, lock, target);
+        error != AXError::success) {
         return error;
     }
     if (target.systemWide) {
@@ -334,7 +344,8 @@ AXError SimAccessibility::copyAttributeNames(const AXHandle& element, AXValue& n
 AXError SimAccessibility::copyParameterizedAttributeNames(const AXHandle& element, AXValue& names) {
     std::unique_lock lock(mutex_, std::defer_lock);
     Target target;
-    if (const AXError error = enter(Call::parameterizedAttributeNames, element, {}, lock, target); error != AXError::success) {
+    if (const AXError error = enter(Call::parameterizedAttributeNames, element, {}, lock, target);
+        error != AXError::success) {
         return error;
     }
     names = textArray(target.systemWide ? std::vector<std::string>{} : node(target.node)->parameterizedNames);
@@ -344,7 +355,8 @@ AXError SimAccessibility::copyParameterizedAttributeNames(const AXHandle& elemen
 AXError SimAccessibility::copyActionNames(const AXHandle& element, AXValue& names) {
     std::unique_lock lock(mutex_, std::defer_lock);
     Target target;
-    if (const AXError error = enter(Call::actionNames, element, {}, lock, target); error != AXError::success) {
+    if (const AXError error = enter(Call::actionNames, element, {}, lock, target);
+        error != AXError::success) {
         return error;
     }
     if (target.systemWide) {
@@ -367,7 +379,8 @@ AXError SimAccessibility::setAttributeValue(const AXHandle& element, std::string
     const std::string name(attribute);
     std::unique_lock lock(mutex_, std::defer_lock);
     Target target;
-    if (const AXError error = enter(Call::setAttribute, element, {&name, 1}, lock, target); error != AXError::success) {
+    if (const AXError error = enter(Call::setAttribute, element, {&name, 1}, lock, target);
+        error != AXError::success) {
         return error;
     }
     if (target.systemWide) {
@@ -396,7 +409,8 @@ AXError SimAccessibility::performAction(const AXHandle& element, std::string_vie
     const std::string name(action);
     std::unique_lock lock(mutex_, std::defer_lock);
     Target target;
-    if (const AXError error = enter(Call::performAction, element, {&name, 1}, lock, target); error != AXError::success) {
+    if (const AXError error = enter(Call::performAction, element, {&name, 1}, lock, target);
+        error != AXError::success) {
         return error;
     }
     if (target.systemWide) {
@@ -470,14 +484,16 @@ AXError SimAccessibility::getPid(const AXHandle& element, std::int32_t& pid) {
 AXError SimAccessibility::copyElementAtPosition(const AXHandle& element, float x, float y, AXHandle& found) {
     std::unique_lock lock(mutex_, std::defer_lock);
     Target target;
-    if (const AXError error = enter(Call::elementAtPosition, element, {}, lock, target); error != AXError::success) {
+    if (const AXError error = enter(Call::elementAtPosition, element, {}, lock, target);
+        error != AXError::success) {
         return error;
     }
     if (!std::isfinite(x) || !std::isfinite(y)) {
         return AXError::illegalArgument;
     }
     const std::optional<SimNodeId> hit =
-        target.systemWide ? hitTest(x, y) : hitTestIn(apps_.count(target.pid) ? apps_.at(target.pid).root : 0, x, y);
+        target.systemWide ? hitTest(x, y)
+                          : hitTestIn(apps_.count(target.pid) ? apps_.at(target.pid).root : 0, x, y);
     if (!hit) {
         return AXError::noValue;
     }
@@ -502,7 +518,9 @@ AXError SimAccessibility::begin(Call call, const AXHandle& element, std::span<co
         if (resolve(*handle, probe) == AXError::success && !probe.systemWide) {
             cost += node(probe.node)->latency;
         }
-        timeout = handle->timeout > 0 ? handle->timeout : processTimeout_ > 0 ? processTimeout_ : defaultMessagingTimeout;
+        timeout = handle->timeout > 0   ? handle->timeout
+                  : processTimeout_ > 0 ? processTimeout_
+                                        : defaultMessagingTimeout;
     }
     const bool timedOut = cost > timeout;
     const double charged = timedOut ? timeout : cost;
@@ -513,7 +531,8 @@ AXError SimAccessibility::begin(Call call, const AXHandle& element, std::span<co
     return timedOut ? AXError::cannotComplete : AXError::success;
 }
 
-void SimAccessibility::logCall(Call call, const Handle* handle, std::span<const std::string> names, float timeout) {
+void SimAccessibility::logCall(Call call, const Handle* handle, std::span<const std::string> names,
+                               float timeout) {
     ++counts_[static_cast<std::size_t>(call)];
     if (!logEnabled_) {
         return;
@@ -606,7 +625,8 @@ SimNodeId SimAccessibility::newNode(std::int32_t pid, std::string role) {
     created->id = nodes_.size() + 1;
     created->pid = pid;
     if (!role.empty()) {
-        created->attributes.emplace(std::string(roleAttribute), SimAttribute{AXValue::ofText(std::move(role))});
+        created->attributes.emplace(std::string(roleAttribute),
+                                    SimAttribute{AXValue::ofText(std::move(role))});
     }
     nodes_.push_back(std::move(created));
     return nodes_.size();
@@ -686,8 +706,10 @@ std::optional<SimAttribute> SimAccessibility::derived(SimNodeId id, std::string_
         }
         const AXRange range = *n.attributes.find(selectedRangeAttribute)->second.value.asRange();
         const std::size_t start = byteOffsetOfUnits(text, range.location);
-        const std::size_t end = byteOffsetOfUnits(text, range.location + std::max<std::int64_t>(range.length, 0));
-        return SimAttribute{AXValue::ofText(std::string(text.substr(start, end - start))), AXError::success, true};
+        const std::size_t end =
+            byteOffsetOfUnits(text, range.location + std::max<std::int64_t>(range.length, 0));
+        return SimAttribute{AXValue::ofText(std::string(text.substr(start, end - start))), AXError::success,
+                            true};
     }
     return std::nullopt;
 }
@@ -731,7 +753,8 @@ std::optional<SimNodeId> SimAccessibility::windowOf(SimNodeId id) const {
 
 bool SimAccessibility::isEditableText(const Node& n) const {
     const auto range = n.attributes.find(selectedRangeAttribute);
-    return range != n.attributes.end() && range->second.error == AXError::success && range->second.value.asRange();
+    return range != n.attributes.end() && range->second.error == AXError::success &&
+           range->second.value.asRange();
 }
 
 std::vector<SimNodeId> SimAccessibility::descendants(SimNodeId root) const {
@@ -864,7 +887,8 @@ void SimAccessibility::focusLocked(SimNodeId id) {
     Node& n = *node(id);
     App& app = apps_[n.pid];
     if (Node* previous = node(app.focused); previous && previous->id != id) {
-        if (const auto flag = previous->attributes.find(focusedAttribute); flag != previous->attributes.end()) {
+        if (const auto flag = previous->attributes.find(focusedAttribute);
+            flag != previous->attributes.end()) {
             flag->second.value = AXValue::ofBoolean(false);
         }
     }
@@ -898,8 +922,9 @@ AXError SimAccessibility::writeDefault(SimNodeId id, std::string_view name, cons
     if (name == selectedRangeAttribute) {
         const AXRange* range = value.asRange();
         const auto text = n.attributes.find(valueAttribute);
-        const std::int64_t length =
-            text != n.attributes.end() && text->second.value.asText() ? utf16Length(*text->second.value.asText()) : 0;
+        const std::int64_t length = text != n.attributes.end() && text->second.value.asText()
+                                        ? utf16Length(*text->second.value.asText())
+                                        : 0;
         if (!range || range->location < 0 || range->length < 0 || range->location > length ||
             range->length > length - range->location) {
             return AXError::illegalArgument;
@@ -907,8 +932,8 @@ AXError SimAccessibility::writeDefault(SimNodeId id, std::string_view name, cons
     }
     // A control that holds a point, a size, a range or a flag does not take another kind of value.
     const AXValue::Kind kind = stored.value.kind();
-    const bool strict = kind == AXValue::Kind::point || kind == AXValue::Kind::size || kind == AXValue::Kind::range ||
-                        kind == AXValue::Kind::boolean;
+    const bool strict = kind == AXValue::Kind::point || kind == AXValue::Kind::size ||
+                        kind == AXValue::Kind::range || kind == AXValue::Kind::boolean;
     if (strict && value.kind() != kind) {
         return AXError::illegalArgument;
     }
@@ -957,7 +982,8 @@ std::optional<SimNodeId> SimAccessibility::hitTestIn(SimNodeId root, double x, d
         return std::nullopt;
     }
     std::set<SimNodeId> visited{root};
-    const std::function<std::optional<SimNodeId>(SimNodeId)> deepest = [&](SimNodeId id) -> std::optional<SimNodeId> {
+    const std::function<std::optional<SimNodeId>(SimNodeId)> deepest =
+        [&](SimNodeId id) -> std::optional<SimNodeId> {
         for (const SimNodeId child : node(id)->children) {
             const Node* c = node(child);
             if (!c || !c->alive || !visited.insert(child).second) {
@@ -1011,7 +1037,8 @@ SimNodeId SimAccessibility::addApp(std::int32_t pid, std::string title) {
         markDead(old);
     }
     const SimNodeId root = newNode(pid, std::string(applicationRole));
-    node(root)->attributes.emplace(std::string(titleAttribute), SimAttribute{AXValue::ofText(std::move(title))});
+    node(root)->attributes.emplace(std::string(titleAttribute),
+                                   SimAttribute{AXValue::ofText(std::move(title))});
     App& app = apps_[pid];
     app = App();
     app.root = root;
@@ -1198,7 +1225,8 @@ std::optional<std::int32_t> SimAccessibility::pidOf(SimNodeId id) const {
     return n ? std::optional(n->pid) : std::nullopt;
 }
 
-std::optional<SimNodeId> SimAccessibility::findByIdentifier(std::int32_t pid, std::string_view identifier) const {
+std::optional<SimNodeId> SimAccessibility::findByIdentifier(std::int32_t pid,
+                                                            std::string_view identifier) const {
     std::lock_guard lock(mutex_);
     const auto app = apps_.find(pid);
     if (app == apps_.end()) {
@@ -1401,7 +1429,8 @@ std::optional<SimNodeId> SimAccessibility::focusedNode(std::int32_t pid) const {
     return app->second.focused;
 }
 
-std::optional<SimNodeId> SimAccessibility::hitTest(double x, double y, std::optional<std::int32_t> pid) const {
+std::optional<SimNodeId> SimAccessibility::hitTest(double x, double y,
+                                                   std::optional<std::int32_t> pid) const {
     std::lock_guard lock(mutex_);
     if (pid) {
         const auto app = apps_.find(*pid);

@@ -85,9 +85,9 @@ public:
 
     struct CallRecord {
         Call call = Call::copyAttribute;
-        SimNodeId node = 0;    // 0 for the system-wide element and unknown apps
+        SimNodeId node = 0; // 0 for the system-wide element and unknown apps
         std::int32_t pid = 0;
-        std::uint64_t handle = 0; // which handle object was used (copies share one)
+        std::uint64_t handle = 0;       // which handle object was used (copies share one)
         std::vector<std::string> names; // the attributes or the action
         float timeout = 0;              // for setTimeout
         double time = 0;                // monotonic, when the call began
@@ -112,7 +112,8 @@ public:
     AXError copyAttributeNames(const AXHandle& element, AXValue& names) override;
     AXError copyParameterizedAttributeNames(const AXHandle& element, AXValue& names) override;
     AXError copyActionNames(const AXHandle& element, AXValue& names) override;
-    AXError setAttributeValue(const AXHandle& element, std::string_view attribute, const AXValue& value) override;
+    AXError setAttributeValue(const AXHandle& element, std::string_view attribute,
+                              const AXValue& value) override;
     AXError performAction(const AXHandle& element, std::string_view action) override;
     AXError setMessagingTimeout(const AXHandle& element, float seconds) override;
     AXError getPid(const AXHandle& element, std::int32_t& pid) override;
@@ -204,7 +205,8 @@ public:
     bool focus(SimNodeId node);
     std::optional<SimNodeId> focusedNode(std::int32_t pid) const;
     // The deepest element whose frame holds the point: in one app, or in the whole session.
-    std::optional<SimNodeId> hitTest(double x, double y, std::optional<std::int32_t> pid = std::nullopt) const;
+    std::optional<SimNodeId> hitTest(double x, double y,
+                                     std::optional<std::int32_t> pid = std::nullopt) const;
     // Replaces the selection of the focused editable text with `text` and puts the caret after it.
     // False when the focus is not an editable text.
     bool insertText(std::string_view text);

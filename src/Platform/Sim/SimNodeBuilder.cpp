@@ -17,7 +17,9 @@ SimNodeBuilder& SimNodeBuilder::subrole(std::string subrole) {
     return attribute("AXSubrole", AXValue::ofText(std::move(subrole)));
 }
 
-SimNodeBuilder& SimNodeBuilder::title(std::string title) { return attribute("AXTitle", AXValue::ofText(std::move(title))); }
+SimNodeBuilder& SimNodeBuilder::title(std::string title) {
+    return attribute("AXTitle", AXValue::ofText(std::move(title)));
+}
 
 SimNodeBuilder& SimNodeBuilder::identifier(std::string identifier) {
     return attribute("AXIdentifier", AXValue::ofText(std::move(identifier)));
@@ -27,7 +29,9 @@ SimNodeBuilder& SimNodeBuilder::description(std::string description) {
     return attribute("AXDescription", AXValue::ofText(std::move(description)));
 }
 
-SimNodeBuilder& SimNodeBuilder::help(std::string help) { return attribute("AXHelp", AXValue::ofText(std::move(help))); }
+SimNodeBuilder& SimNodeBuilder::help(std::string help) {
+    return attribute("AXHelp", AXValue::ofText(std::move(help)));
+}
 
 SimNodeBuilder& SimNodeBuilder::value(AXValue value, bool settable) {
     return attribute("AXValue", std::move(value), settable);
@@ -41,16 +45,22 @@ SimNodeBuilder& SimNodeBuilder::placeholder(std::string placeholder) {
     return attribute("AXPlaceholderValue", AXValue::ofText(std::move(placeholder)));
 }
 
-SimNodeBuilder& SimNodeBuilder::url(std::string absolute) { return attribute("AXURL", AXValue::ofURL(std::move(absolute))); }
+SimNodeBuilder& SimNodeBuilder::url(std::string absolute) {
+    return attribute("AXURL", AXValue::ofURL(std::move(absolute)));
+}
 
 SimNodeBuilder& SimNodeBuilder::range(double minValue, double maxValue) {
     attribute("AXMinValue", AXValue::ofFloat(minValue));
     return attribute("AXMaxValue", AXValue::ofFloat(maxValue));
 }
 
-SimNodeBuilder& SimNodeBuilder::enabled(bool enabled) { return attribute("AXEnabled", AXValue::ofBoolean(enabled)); }
+SimNodeBuilder& SimNodeBuilder::enabled(bool enabled) {
+    return attribute("AXEnabled", AXValue::ofBoolean(enabled));
+}
 
-SimNodeBuilder& SimNodeBuilder::focusable() { return attribute("AXFocused", AXValue::ofBoolean(false), true); }
+SimNodeBuilder& SimNodeBuilder::focusable() {
+    return attribute("AXFocused", AXValue::ofBoolean(false), true);
+}
 
 SimNodeBuilder& SimNodeBuilder::editableText(std::string text) {
     const std::int64_t end = SimAccessibility::utf16Length(text);
@@ -67,7 +77,7 @@ SimNodeBuilder& SimNodeBuilder::frame(Rect frame) {
 SimNodeBuilder& SimNodeBuilder::control(Rect frame) {
     accessibility_->setFrame(node_, frame);
     return attribute("AXActivationPoint", AXValue::ofPoint({frame.origin.x + frame.size.width / 2,
-                                                           frame.origin.y + frame.size.height / 2}));
+                                                            frame.origin.y + frame.size.height / 2}));
 }
 
 SimNodeBuilder& SimNodeBuilder::attribute(std::string name, AXValue value, bool settable) {

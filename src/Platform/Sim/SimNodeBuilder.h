@@ -11,7 +11,8 @@ namespace kestrio::Platform {
 // A small value (the backend and the node); copies name the same node.
 class SimNodeBuilder {
 public:
-    SimNodeBuilder(SimAccessibility& accessibility, SimNodeId node) : accessibility_(&accessibility), node_(node) {}
+    SimNodeBuilder(SimAccessibility& accessibility, SimNodeId node)
+        : accessibility_(&accessibility), node_(node) {}
 
     SimNodeId id() const { return node_; }
     SimAccessibility& accessibility() const { return *accessibility_; }
