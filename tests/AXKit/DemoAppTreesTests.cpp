@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <thread>
 #include <unordered_set>
 
 using namespace kestrio;
@@ -274,6 +275,40 @@ TEST_F(DemoAppTreesTest, ClosingAWindowReachesTheDesktop) {
     EXPECT_FALSE(window.isAlive());
     EXPECT_EQ(windowsOf(), 0u);
     EXPECT_TRUE(AXElement::application(ax(), pid).windows().empty());
+}
+
+TEST_F(DemoAppTreesTest, ConnectionsAndTheDesktopMayUseTheTreesAtOnce) {
+    // Handlers call back into the desktop (closing a window) while the desktop calls into the trees
+    // (activation, restarts): neither order may deadlock.
+    const std::int32_t calculator = pidOf(Demo::calculatorBundleId);
+    const std::int32_t editor = pidOf(Demo::textEditorBundleId);
+    std::thread reader([&] {
+        for (int round = 0; round < 200; ++round) {
+            byIdentifier(calculator, "calculator.key.seven").perform("AXPress");
+            AXElement::application(ax(), calculator).snapshotAttributes();
+            AXElement::systemWide(ax()).focusedElement();
+        }
+    });
+    std::thread desktopUser([&] {
+        for (int round = 0; round < 200; ++round) {
+            desktop->activate(round % 2 == 0 ? calculator : editor);
+            if (round % 50 == 0) {
+                desktop->restartProcess(calculator);
+            }
+        }
+    });
+    for (int round = 0; round < 20; ++round) {
+        for (const AXElement& window : AXElement::application(ax(), editor).windows()) {
+            for (const AXElement& child : window.children()) {
+                if (child.subrole() == "AXMinimizeButton") {
+                    child.perform("AXPress");
+                }
+            }
+        }
+    }
+    reader.join();
+    desktopUser.join();
+    EXPECT_EQ(AXElement::application(ax(), calculator).readiness(), AXElement::Readiness::ready);
 }
 
 } // namespace
