@@ -659,6 +659,11 @@ std::optional<SimAttribute> SimAccessibility::lookup(SimNodeId id, std::string_v
 }
 
 std::optional<SimAttribute> SimAccessibility::derived(SimNodeId id, std::string_view name) const {
+    // Most names a batched read asks for are neither stored nor derived: they are answered before the
+    // node's app and text state are looked at.
+    if (std::find(derivedAttributes.begin(), derivedAttributes.end(), name) == derivedAttributes.end()) {
+        return std::nullopt;
+    }
     const Node& n = *node(id);
     const auto app = apps_.find(n.pid);
     const bool isRoot = app != apps_.end() && app->second.root == id;
