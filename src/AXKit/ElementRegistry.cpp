@@ -68,18 +68,23 @@ std::string ElementRegistry::handle(const AXElement& element, std::optional<std:
 }
 
 std::string ElementRegistry::refFor(const AXElement& element, std::optional<std::int32_t> pid) {
+    return refFor(element, pid ? std::optional(Owner{*pid, startTime(*pid)}) : std::nullopt);
+}
+
+std::string ElementRegistry::refFor(const AXElement& element, const std::optional<Owner>& owner) {
     if (const auto known = elementToRef_.find(element); known != elementToRef_.end()) {
         auto& [ref, stored] = *known->second;
         stored.element = element;
-        if (pid) {
-            stored.pid = pid;
-            stored.processStartTime = startTime(*pid);
+        if (owner) {
+            stored.pid = owner->pid;
+            stored.processStartTime = owner->startTime;
         }
         return ref;
     }
     std::string ref = allocator_.next();
-    const auto entry =
-        storage_.emplace(ref, Stored{element, std::nullopt, pid, pid ? startTime(*pid) : std::nullopt}).first;
+    const std::optional<std::int32_t> pid = owner ? std::optional(owner->pid) : std::nullopt;
+    const std::optional<std::uint64_t> started = owner ? owner->startTime : std::nullopt;
+    const auto entry = storage_.emplace(ref, Stored{element, std::nullopt, pid, started}).first;
     elementToRef_.emplace(element, &*entry);
     return ref;
 }

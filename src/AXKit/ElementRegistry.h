@@ -189,7 +189,15 @@ private:
         std::uint64_t counter_ = 0;
     };
 
+    // The process a reference is issued for: its pid and the start time read for it.
+    struct Owner {
+        std::int32_t pid = 0;
+        std::optional<std::uint64_t> startTime;
+    };
+
     std::string refFor(const AXElement& element, std::optional<std::int32_t> pid);
+    // The same with the owner's start time already read: a walk reads it once, not per element.
+    std::string refFor(const AXElement& element, const std::optional<Owner>& owner);
     RefResolution refind(const Stored& stored);
     void pruneDeadHandlesIfLarge();
     // Removes the reference from storage and the reverse map (and, when asked, its parent link).

@@ -124,8 +124,10 @@ ElementRegistry::SnapshotResult ElementRegistry::snapshot(std::int32_t pid, std:
     const AXElement app = AXElement::application(*services_.accessibility, pid);
     app.setMessagingTimeout(applicationTimeoutSeconds);
     const double deadline = now() + budgetSeconds;
-    AXSnapshot::BuildResult built = AXSnapshot::build(
-        app, maxDepth, deadline, *services_.clock, [this, pid](const AXElement& element) { return refFor(element, pid); });
+    const std::optional<Owner> owner = Owner{pid, startTime(pid)};
+    AXSnapshot::BuildResult built =
+        AXSnapshot::build(app, maxDepth, deadline, *services_.clock,
+                          [this, &owner](const AXElement& element) { return refFor(element, owner); });
 
     for (auto& [ref, locator] : LocatorCapture::all(built.root)) {
         if (const auto entry = storage_.find(ref); entry != storage_.end()) {

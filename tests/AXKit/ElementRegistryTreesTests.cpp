@@ -133,6 +133,23 @@ TEST_F(RegistryTreesTest, SnapshotNamesElementsWithRegistryReferences) {
     EXPECT_FALSE(reg().snapshot(sim.pid(), 0, 0).partial);
 }
 
+TEST_F(RegistryTreesTest, ASnapshotReadsTheProcessStartTimeOnceAndStampsEveryReferenceWithIt) {
+    SimNodeBuilder window = sim.window("Main");
+    for (int i = 0; i < 20; ++i) {
+        sim.button(window, "B" + std::to_string(i));
+    }
+    // Reading a start time costs a real system two file reads: once per walk, not per element.
+    const auto issuing = reg().snapshot(sim.pid(), 10, 5);
+    EXPECT_EQ(probe->startTimeReads, 1);
+    reg().snapshot(sim.pid(), 10, 5);
+    EXPECT_EQ(probe->startTimeReads, 2);
+
+    const std::string button = issuing.root.children()[0].children()[5].ref();
+    EXPECT_TRUE(reg().resolve(button).isResolved());
+    probe->restart(sim.pid(), firstStart + 1);
+    EXPECT_TRUE(reg().resolve(button).isStale());
+}
+
 // --- Change baselines ------------------------------------------------------------------------------
 
 class ChangesTest : public RegistryTreesTest {
