@@ -129,11 +129,18 @@ ElementRegistry::SnapshotResult ElementRegistry::snapshot(std::int32_t pid, std:
         AXSnapshot::build(app, maxDepth, deadline, *services_.clock,
                           [this, &owner](const AXElement& element) { return refFor(element, owner); });
 
-    for (auto& [ref, locator] : LocatorCapture::all(built.root)) {
-        if (const auto entry = storage_.find(ref); entry != storage_.end()) {
-            entry->second.locator = std::move(locator);
+    // Written in place: an element whose locator did not change costs no allocation.
+    LocatorCapture::captureInto(built.root, [this](const std::string& ref) -> Locator* {
+        const auto entry = storage_.find(ref);
+        if (entry == storage_.end()) {
+            return nullptr;
         }
-    }
+        std::optional<Locator>& locator = entry->second.locator;
+        if (!locator) {
+            locator.emplace();
+        }
+        return &*locator;
+    });
     return {std::move(built.root), built.truncated};
 }
 
