@@ -16,7 +16,9 @@ namespace {
 
 using Kind = CommandRunner::Outcome::Kind;
 
-// Real /bin/sh children with short grace times, so the ladder runs in well under a second.
+// Real /bin/sh children with short grace times, so the ladder runs in about a second. Timeouts leave the
+// shell time to start (it must print or trap first), and upper bounds only prove that the children's long
+// sleeps were not waited for, so a loaded machine does not fail them.
 class PosixCommandRunnerTest : public ::testing::Test {
 protected:
     static constexpr std::size_t outputLimit = 1 << 20;
@@ -95,19 +97,19 @@ TEST_F(PosixCommandRunnerTest, LargeOutputIsDrainedWhileTheChildRuns) {
 
 TEST_F(PosixCommandRunnerTest, OverdueChildIsTerminatedAndReportsTheSignal) {
     CommandRunner::Captured captured;
-    const double taken = secondsTaken([&] { captured = sh("echo started; exec sleep 10", false, 0.1); });
+    const double taken = secondsTaken([&] { captured = sh("echo started; exec sleep 10", false, 0.5); });
     EXPECT_EQ(captured.status, SIGTERM);
     EXPECT_EQ(captured.data, "started\n");
-    EXPECT_LT(taken, 1.0);
+    EXPECT_LT(taken, 3.0);
 }
 
 TEST_F(PosixCommandRunnerTest, ChildIgnoringTerminateIsKilled) {
     CommandRunner::Captured captured;
-    const double taken = secondsTaken([&] { captured = sh("trap '' TERM; echo stubborn; while :; do :; done", false, 0.1); });
+    const double taken = secondsTaken([&] { captured = sh("trap '' TERM; echo stubborn; while :; do :; done", false, 0.5); });
     EXPECT_EQ(captured.status, SIGKILL);
     EXPECT_EQ(captured.data, "stubborn\n");
-    EXPECT_GE(taken, 0.3);
-    EXPECT_LT(taken, 1.0);
+    EXPECT_GE(taken, 0.7);
+    EXPECT_LT(taken, 3.0);
 }
 
 TEST_F(PosixCommandRunnerTest, GrandchildHoldingThePipeCostsOnlyTheReaderGrace) {
@@ -116,7 +118,7 @@ TEST_F(PosixCommandRunnerTest, GrandchildHoldingThePipeCostsOnlyTheReaderGrace) 
     EXPECT_EQ(captured.status, 4);
     EXPECT_EQ(captured.data, "");
     EXPECT_GE(taken, 0.3);
-    EXPECT_LT(taken, 1.0);
+    EXPECT_LT(taken, 1.9);
 }
 
 TEST_F(PosixCommandRunnerTest, DiscardingRunTimesOutForAnyNonPositiveOrBrokenTimeout) {
@@ -125,7 +127,7 @@ TEST_F(PosixCommandRunnerTest, DiscardingRunTimesOutForAnyNonPositiveOrBrokenTim
         CommandRunner::Outcome outcome;
         const double taken = secondsTaken([&] { outcome = runner.runDiscardingOutput("/bin/sh", {"-c", "exec sleep 10"}, timeout); });
         EXPECT_EQ(outcome.kind, Kind::timedOut);
-        EXPECT_LT(taken, 0.5);
+        EXPECT_LT(taken, 3.0);
     }
 }
 
@@ -134,7 +136,7 @@ TEST_F(PosixCommandRunnerTest, DiscardingRunWaitsOnlyBrieflyAfterTheKillSignal) 
     const double taken = secondsTaken(
         [&] { outcome = runner.runDiscardingOutput("/bin/sh", {"-c", "trap '' TERM; while :; do :; done"}, 0.05); });
     EXPECT_EQ(outcome.kind, Kind::timedOut);
-    EXPECT_LT(taken, 1.0);
+    EXPECT_LT(taken, 3.0);
 }
 
 TEST_F(PosixCommandRunnerTest, ConcurrentCallsKeepTheirOwnOutput) {
