@@ -1,5 +1,6 @@
 #include "AXKit/AXSnapshot.h"
 
+#include <memory_resource>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -24,9 +25,10 @@ struct SnapshotFrame {
     std::vector<ElementNode> children;
 };
 
-SnapshotFrame readElement(const AXElement& element, std::int64_t depth, std::int64_t maxDepth,
-                          const RefFor& refFor) {
-    SnapshotFrame frame;
+// Fills a fresh frame in place: frames are large (every attribute of the batched read), so they are
+// read straight into the walk's stack rather than moved onto it.
+void readElement(SnapshotFrame& frame, const AXElement& element, std::int64_t depth, std::int64_t maxDepth,
+                 const RefFor& refFor) {
     frame.ref = refFor(element);
     frame.depth = depth;
     element.setMessagingTimeout(elementTimeoutSeconds);
@@ -37,7 +39,6 @@ SnapshotFrame readElement(const AXElement& element, std::int64_t depth, std::int
     if (depth < maxDepth) {
         frame.children.reserve(frame.attributes.children.size());
     }
-    return frame;
 }
 
 ElementNode freeze(SnapshotFrame&& frame) {
@@ -144,10 +145,14 @@ std::optional<std::int64_t> signature(const AXElement& start, std::int64_t maxDe
 
 BuildResult build(const AXElement& start, std::int64_t maxDepth, double deadline, const Platform::Clock& clock,
                   const RefFor& refFor) {
-    std::unordered_set<AXElement> visited{start};
+    // Walk bookkeeping lives in one arena, released at once: a set entry per element would otherwise
+    // be a heap allocation and a free, churning the heap on every snapshot of a large app.
+    std::pmr::monotonic_buffer_resource arena(64 * 1024);
+    std::pmr::unordered_set<AXElement> visited(&arena);
+    visited.insert(start);
     bool truncated = false;
     std::vector<SnapshotFrame> stack;
-    stack.push_back(readElement(start, 0, maxDepth, refFor));
+    readElement(stack.emplace_back(), start, 0, maxDepth, refFor);
 
     while (true) {
         SnapshotFrame& top = stack.back();
@@ -170,8 +175,7 @@ BuildResult build(const AXElement& start, std::int64_t maxDepth, double deadline
         }
         if (next) {
             const std::int64_t depth = top.depth + 1;
-            SnapshotFrame frame = readElement(*next, depth, maxDepth, refFor);
-            stack.push_back(std::move(frame));
+            readElement(stack.emplace_back(), *next, depth, maxDepth, refFor);
             continue;
         }
         ElementNode node = freeze(std::move(stack.back()));
