@@ -9,7 +9,6 @@
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
-#include <utility>
 
 namespace kestrio::Platform {
 
@@ -53,10 +52,6 @@ constexpr std::array<std::string_view, 8> derivedAttributes = {
     menuBarAttribute,  focusedElementAttribute, characterCountAttribute, selectedTextAttribute,
 };
 
-bool isDerivedName(std::string_view name) {
-    return std::find(derivedAttributes.begin(), derivedAttributes.end(), name) != derivedAttributes.end();
-}
-
 std::atomic<std::uint64_t> nextHandleSerial{1};
 
 // The byte offset at which `units` UTF-16 code units of the text end (never inside a code point).
@@ -69,57 +64,12 @@ std::size_t byteOffsetOfUnits(std::string_view text, std::int64_t units) {
     return index;
 }
 
-// A node's stored attributes, in the order they were first set. A node holds a handful, and every
-// batched read asks for some twenty names, most of them absent: one pass over a short contiguous list
-// (lengths compared first) answers that with no hashing and no pointer chasing. The interface is the
-// subset of a map's that the backend uses.
-class AttributeStore {
-public:
-    using Entry = std::pair<std::string, SimAttribute>;
-    using iterator = std::vector<Entry>::iterator;
-    using const_iterator = std::vector<Entry>::const_iterator;
-
-    iterator begin() { return entries_.begin(); }
-    iterator end() { return entries_.end(); }
-    const_iterator begin() const { return entries_.begin(); }
-    const_iterator end() const { return entries_.end(); }
-
-    iterator find(std::string_view name) {
-        return std::find_if(entries_.begin(), entries_.end(),
-                            [name](const Entry& entry) { return entry.first == name; });
-    }
-    const_iterator find(std::string_view name) const {
-        return std::find_if(entries_.begin(), entries_.end(),
-                            [name](const Entry& entry) { return entry.first == name; });
-    }
-    std::size_t count(std::string_view name) const { return find(name) == end() ? 0 : 1; }
-    const SimAttribute& at(std::string_view name) const {
-        const auto found = find(name);
-        if (found == end()) {
-            throw std::out_of_range("no stored attribute " + std::string(name));
-        }
-        return found->second;
-    }
-    SimAttribute& at(std::string_view name) {
-        return const_cast<SimAttribute&>(std::as_const(*this).at(name));
-    }
-    // The attribute, added empty when absent.
-    SimAttribute& operator[](std::string name) {
-        if (const auto found = find(name); found != end()) {
-            return found->second;
-        }
-        return entries_.emplace_back(std::move(name), SimAttribute{}).second;
-    }
-    void emplace(std::string name, SimAttribute attribute) {
-        if (find(name) == end()) {
-            entries_.emplace_back(std::move(name), std::move(attribute));
-        }
-    }
-    void erase(const_iterator at) { entries_.erase(at); }
-
-private:
-    std::vector<Entry> entries_;
+// Hashed rather than ordered: every batched read looks up some twenty names, most sharing "AX".
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
 };
+using AttributeStore = std::unordered_map<std::string, SimAttribute, NameHash, std::equal_to<>>;
 
 std::optional<Rect> frameOf(const AttributeStore& attributes) {
     const auto position = attributes.find(positionAttribute);
@@ -333,25 +283,12 @@ AXError SimAccessibility::copyMultipleAttributeValues(const AXHandle& element,
     std::vector<AXValue> slots;
     slots.reserve(attributes.size());
     for (const auto& name : attributes) {
-        // As lookup() answers, but a stored value is copied once, straight into its slot.
-        const auto stored = n.attributes.find(name);
-        std::optional<SimAttribute> computed;
-        if (stored == n.attributes.end() && isDerivedName(name)) {
-            computed = derived(target.node, name);
-        }
-        const SimAttribute* found =
-            stored != n.attributes.end() ? &stored->second : computed ? &*computed : nullptr;
+        std::optional<SimAttribute> found = lookup(target.node, name);
         const AXError error = found ? found->error : AXError::attributeUnsupported;
         if (error != AXError::success && options == AXCopyOptions::stopOnError) {
             return error;
         }
-        if (error != AXError::success) {
-            slots.push_back(AXValue::ofError(error));
-        } else if (computed) {
-            slots.push_back(std::move(computed->value));
-        } else {
-            slots.push_back(found->value);
-        }
+        slots.push_back(error != AXError::success ? AXValue::ofError(error) : std::move(found->value));
     }
     if (behaviour == BatchBehaviour::dropLastSlot && !slots.empty()) {
         slots.pop_back();
@@ -724,7 +661,7 @@ std::optional<SimAttribute> SimAccessibility::lookup(SimNodeId id, std::string_v
 std::optional<SimAttribute> SimAccessibility::derived(SimNodeId id, std::string_view name) const {
     // Most names a batched read asks for are neither stored nor derived: they are answered before the
     // node's app and text state are looked at.
-    if (!isDerivedName(name)) {
+    if (std::find(derivedAttributes.begin(), derivedAttributes.end(), name) == derivedAttributes.end()) {
         return std::nullopt;
     }
     const Node& n = *node(id);
