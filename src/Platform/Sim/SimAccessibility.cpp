@@ -52,6 +52,10 @@ constexpr std::array<std::string_view, 8> derivedAttributes = {
     menuBarAttribute,  focusedElementAttribute, characterCountAttribute, selectedTextAttribute,
 };
 
+bool isDerivedName(std::string_view name) {
+    return std::find(derivedAttributes.begin(), derivedAttributes.end(), name) != derivedAttributes.end();
+}
+
 std::atomic<std::uint64_t> nextHandleSerial{1};
 
 // The byte offset at which `units` UTF-16 code units of the text end (never inside a code point).
@@ -283,12 +287,25 @@ AXError SimAccessibility::copyMultipleAttributeValues(const AXHandle& element,
     std::vector<AXValue> slots;
     slots.reserve(attributes.size());
     for (const auto& name : attributes) {
-        std::optional<SimAttribute> found = lookup(target.node, name);
+        // As lookup() answers, but a stored value is copied once, straight into its slot.
+        const auto stored = n.attributes.find(name);
+        std::optional<SimAttribute> computed;
+        if (stored == n.attributes.end() && isDerivedName(name)) {
+            computed = derived(target.node, name);
+        }
+        const SimAttribute* found =
+            stored != n.attributes.end() ? &stored->second : computed ? &*computed : nullptr;
         const AXError error = found ? found->error : AXError::attributeUnsupported;
         if (error != AXError::success && options == AXCopyOptions::stopOnError) {
             return error;
         }
-        slots.push_back(error != AXError::success ? AXValue::ofError(error) : std::move(found->value));
+        if (error != AXError::success) {
+            slots.push_back(AXValue::ofError(error));
+        } else if (computed) {
+            slots.push_back(std::move(computed->value));
+        } else {
+            slots.push_back(found->value);
+        }
     }
     if (behaviour == BatchBehaviour::dropLastSlot && !slots.empty()) {
         slots.pop_back();
@@ -661,7 +678,7 @@ std::optional<SimAttribute> SimAccessibility::lookup(SimNodeId id, std::string_v
 std::optional<SimAttribute> SimAccessibility::derived(SimNodeId id, std::string_view name) const {
     // Most names a batched read asks for are neither stored nor derived: they are answered before the
     // node's app and text state are looked at.
-    if (std::find(derivedAttributes.begin(), derivedAttributes.end(), name) == derivedAttributes.end()) {
+    if (!isDerivedName(name)) {
         return std::nullopt;
     }
     const Node& n = *node(id);
@@ -727,7 +744,9 @@ std::vector<std::string> SimAccessibility::attributeNamesOf(SimNodeId id) const 
     }
     std::sort(names.begin(), names.end());
     for (const std::string_view name : derivedAttributes) {
-        if (!n.attributes.count(name) && derived(id, name)) {
+        // Every live node answers its children; building the list (a handle per child) only to see
+        // that it is there would make listing names cost as much as reading them.
+        if (!n.attributes.count(name) && (name == childrenAttribute || derived(id, name))) {
             names.emplace_back(name);
         }
     }
@@ -747,8 +766,10 @@ AXValue SimAccessibility::liveChildren(SimNodeId id) const {
 }
 
 std::optional<SimNodeId> SimAccessibility::windowOf(SimNodeId id) const {
-    std::set<SimNodeId> seen;
-    for (const Node* n = node(node(id)->parent); n && seen.insert(n->id).second; n = node(n->parent)) {
+    // Asked for on every element of a walk, so nothing is allocated: a chain of primary parents longer
+    // than the node count has come round in a circle.
+    std::size_t steps = 0;
+    for (const Node* n = node(node(id)->parent); n && steps++ < nodes_.size(); n = node(n->parent)) {
         if (n->role() == windowRole) {
             return n->id;
         }
