@@ -104,7 +104,8 @@ bool isRow(std::string_view role, const std::optional<std::string>& subrole) {
 }
 
 // Fills `node` (every field but the children and the hidden count) from one element.
-Build draft(const AXElement& element, ControlNode& node, ElementRegistry& registry, std::optional<std::int32_t> pid) {
+Build draft(const AXElement& element, ControlNode& node, ElementRegistry& registry,
+            const std::optional<ElementRegistry::Owner>& owner) {
     const ElementTimeout timeout(element);
     AXElement::SnapshotAttributes record = element.snapshotAttributes();
 
@@ -135,7 +136,7 @@ Build draft(const AXElement& element, ControlNode& node, ElementRegistry& regist
         node.states.emplace_back(editableState);
     }
 
-    node.ref = registry.handle(element, pid);
+    node.ref = owner ? registry.handle(element, *owner) : registry.handle(element, std::nullopt);
 
     build.isCollection = isCollectionRole(role);
     if (build.isCollection) {
@@ -241,8 +242,11 @@ ControlNode build(const AXElement& root, ElementRegistry& registry, std::optiona
     std::pmr::deque<Build> queue(&arena);
     std::pmr::unordered_set<AXElement> visited(&arena);
 
+    // The process start time stamped on every reference is read once for the whole walk.
+    const std::optional<ElementRegistry::Owner> owner =
+        pid ? std::optional(registry.owner(*pid)) : std::nullopt;
     ControlNode tree;
-    queue.push_back(draft(root, tree, registry, pid));
+    queue.push_back(draft(root, tree, registry, owner));
     visited.insert(root);
 
     Index next = 0;
@@ -268,7 +272,7 @@ ControlNode build(const AXElement& root, ElementRegistry& registry, std::optiona
             if (!visited.insert(child).second) {
                 continue;
             }
-            queue.push_back(draft(child, parent.children.emplace_back(), registry, pid));
+            queue.push_back(draft(child, parent.children.emplace_back(), registry, owner));
         }
     }
     for (Index index = next; index < queue.size(); ++index) {

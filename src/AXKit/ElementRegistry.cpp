@@ -67,8 +67,14 @@ std::string ElementRegistry::handle(const AXElement& element, std::optional<std:
     return refFor(element, pid);
 }
 
+std::string ElementRegistry::handle(const AXElement& element, const Owner& owner) {
+    return refFor(element, std::optional(owner));
+}
+
+ElementRegistry::Owner ElementRegistry::owner(std::int32_t pid) const { return Owner{pid, startTime(pid)}; }
+
 std::string ElementRegistry::refFor(const AXElement& element, std::optional<std::int32_t> pid) {
-    return refFor(element, pid ? std::optional(Owner{*pid, startTime(*pid)}) : std::nullopt);
+    return refFor(element, pid ? std::optional(owner(*pid)) : std::nullopt);
 }
 
 std::string ElementRegistry::refFor(const AXElement& element, const std::optional<Owner>& owner) {

@@ -97,10 +97,21 @@ public:
 
     const Platform::Services& services() const { return services_; }
 
+    // The process references are issued for: its pid and that process's start time.
+    struct Owner {
+        std::int32_t pid = 0;
+        std::optional<std::uint64_t> startTime;
+    };
+
     // --- References --------------------------------------------------------------------------------
     // The element's reference: the one it already has (an equal element counts as the same), else a
     // new one. With a pid, the stored pid and process start time are refreshed; without, kept.
     std::string handle(const AXElement& element, std::optional<std::int32_t> pid);
+    // The same with the owner read beforehand (see owner()): a walk that names every element of an app
+    // reads the process start time once, not once per element.
+    std::string handle(const AXElement& element, const Owner& owner);
+    // The pid with its process start time as read now.
+    Owner owner(std::int32_t pid) const;
     // The element stored under the reference, alive or not; nothing for a reference not held.
     std::optional<AXElement> element(const std::string& ref) const;
     // The live element, or candidates found again after the app rebuilt its interface.
@@ -187,12 +198,6 @@ private:
 
     private:
         std::uint64_t counter_ = 0;
-    };
-
-    // The process a reference is issued for: its pid and the start time read for it.
-    struct Owner {
-        std::int32_t pid = 0;
-        std::optional<std::uint64_t> startTime;
     };
 
     std::string refFor(const AXElement& element, std::optional<std::int32_t> pid);

@@ -124,10 +124,10 @@ ElementRegistry::SnapshotResult ElementRegistry::snapshot(std::int32_t pid, std:
     const AXElement app = AXElement::application(*services_.accessibility, pid);
     app.setMessagingTimeout(applicationTimeoutSeconds);
     const double deadline = now() + budgetSeconds;
-    const std::optional<Owner> owner = Owner{pid, startTime(pid)};
+    const std::optional<Owner> issuer = owner(pid);
     AXSnapshot::BuildResult built =
         AXSnapshot::build(app, maxDepth, deadline, *services_.clock,
-                          [this, &owner](const AXElement& element) { return refFor(element, owner); });
+                          [this, &issuer](const AXElement& element) { return refFor(element, issuer); });
 
     // Written in place: an element whose locator did not change costs no allocation.
     LocatorCapture::captureInto(built.root, [this](const std::string& ref) -> Locator* {

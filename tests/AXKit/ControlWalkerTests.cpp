@@ -2,6 +2,7 @@
 #include "AXKit/ControlWalker.h"
 #include "AXKit/ElementRegistry.h"
 
+#include "AXKit/RegistryFixture.h"
 #include "Support/SimAppBuilder.h"
 
 #include <gtest/gtest.h>
@@ -455,6 +456,26 @@ TEST_F(ControlWalkerTest, ReferencesAreTheRegistrysAndSurviveAWalkAgain) {
     EXPECT_EQ(first.children[0].ref, "e2");
     EXPECT_EQ(first.children[0].children[0].ref, refOf(ok));
     EXPECT_EQ(registry.referenceCount(), 3u);
+}
+
+TEST_F(ControlWalkerTest, AWalkReadsTheProcessStartTimeOnceAndStampsEveryReferenceWithIt) {
+    constexpr std::uint64_t started = 1'700'000'000'000'000;
+    const auto probe = std::make_shared<Testing::FakeProcessProbe>();
+    probe->run(fixture.pid(), started);
+    Platform::Services services = servicesOf(fixture);
+    services.processProbe = probe;
+    ElementRegistry stamped(std::move(services));
+    for (int i = 0; i < 10; ++i) {
+        fixture.button(window, "B" + std::to_string(i));
+    }
+
+    const ControlNode tree = ControlWalker::build(app(), stamped, fixture.pid(), later(), std::nullopt);
+    // A real start-time read is two file reads: once per walk, not per element.
+    EXPECT_EQ(probe->startTimeReads, 1);
+    const std::string button = tree.children.at(0).children.at(3).ref;
+    EXPECT_TRUE(stamped.resolve(button).isResolved());
+    probe->restart(fixture.pid(), started + 1);
+    EXPECT_TRUE(stamped.resolve(button).isStale());
 }
 
 TEST_F(ControlWalkerTest, EveryReadElementGetsTheElementTimeoutAndIsLeftAtTheDefault) {
