@@ -68,31 +68,32 @@ std::string ElementRegistry::handle(const AXElement& element, std::optional<std:
 }
 
 std::string ElementRegistry::handle(const AXElement& element, const Owner& owner) {
-    return refFor(element, std::optional(owner));
+    return entryFor(element, owner).first;
 }
 
 ElementRegistry::Owner ElementRegistry::owner(std::int32_t pid) const { return Owner{pid, startTime(pid)}; }
 
 std::string ElementRegistry::refFor(const AXElement& element, std::optional<std::int32_t> pid) {
-    return refFor(element, pid ? std::optional(owner(*pid)) : std::nullopt);
+    return entryFor(element, pid ? std::optional(owner(*pid)) : std::nullopt).first;
 }
 
-std::string ElementRegistry::refFor(const AXElement& element, const std::optional<Owner>& owner) {
+ElementRegistry::Storage::value_type& ElementRegistry::entryFor(const AXElement& element,
+                                                                const std::optional<Owner>& owner) {
     if (const auto known = elementToRef_.find(element); known != elementToRef_.end()) {
-        auto& [ref, stored] = *known->second;
+        Stored& stored = known->second->second;
         stored.element = element;
         if (owner) {
             stored.pid = owner->pid;
             stored.processStartTime = owner->startTime;
         }
-        return ref;
+        return *known->second;
     }
     std::string ref = allocator_.next();
     const std::optional<std::int32_t> pid = owner ? std::optional(owner->pid) : std::nullopt;
     const std::optional<std::uint64_t> started = owner ? owner->startTime : std::nullopt;
-    const auto entry = storage_.emplace(ref, Stored{element, std::nullopt, pid, started}).first;
+    const auto entry = storage_.emplace(std::move(ref), Stored{element, std::nullopt, pid, started}).first;
     elementToRef_.emplace(element, &*entry);
-    return ref;
+    return *entry;
 }
 
 std::optional<AXElement> ElementRegistry::element(const std::string& ref) const {

@@ -201,8 +201,6 @@ private:
     };
 
     std::string refFor(const AXElement& element, std::optional<std::int32_t> pid);
-    // The same with the owner's start time already read: a walk reads it once, not per element.
-    std::string refFor(const AXElement& element, const std::optional<Owner>& owner);
     RefResolution refind(const Stored& stored);
     void pruneDeadHandlesIfLarge();
     // Removes the reference from storage and the reverse map (and, when asked, its parent link).
@@ -218,6 +216,10 @@ private:
     static std::mutex& systemWideTimeoutLock();
 
     using Storage = std::unordered_map<std::string, Stored>;
+
+    // refFor with the owner's start time already read (a walk reads it once, not per element),
+    // answering the reference's whole entry.
+    Storage::value_type& entryFor(const AXElement& element, const std::optional<Owner>& owner);
 
     Platform::Services services_;
     RefAllocator allocator_;

@@ -125,15 +125,27 @@ ElementRegistry::SnapshotResult ElementRegistry::snapshot(std::int32_t pid, std:
     app.setMessagingTimeout(applicationTimeoutSeconds);
     const double deadline = now() + budgetSeconds;
     const std::optional<Owner> issuer = owner(pid);
-    AXSnapshot::BuildResult built =
-        AXSnapshot::build(app, maxDepth, deadline, *services_.clock,
-                          [this, &issuer](const AXElement& element) { return refFor(element, issuer); });
+    // The walk names elements in pre-order, the order in which their locators are captured below, so
+    // each node's entry is the next one named: no second lookup by reference text per element.
+    std::vector<Storage::value_type*> named;
+    AXSnapshot::BuildResult built = AXSnapshot::build(
+        app, maxDepth, deadline, *services_.clock, [this, &issuer, &named](const AXElement& element) {
+            Storage::value_type& entry = entryFor(element, issuer);
+            named.push_back(&entry);
+            return entry.first;
+        });
 
     // Written in place: an element whose locator did not change costs no allocation.
-    LocatorCapture::captureInto(built.root, [this](const std::string& ref) -> Locator* {
-        const auto entry = storage_.find(ref);
-        if (entry == storage_.end()) {
-            return nullptr;
+    std::size_t next = 0;
+    LocatorCapture::captureInto(built.root, [this, &named, &next](const std::string& ref) -> Locator* {
+        Storage::value_type* entry = next < named.size() && named[next]->first == ref ? named[next] : nullptr;
+        ++next;
+        if (!entry) {
+            const auto found = storage_.find(ref);
+            if (found == storage_.end()) {
+                return nullptr;
+            }
+            entry = &*found;
         }
         std::optional<Locator>& locator = entry->second.locator;
         if (!locator) {
