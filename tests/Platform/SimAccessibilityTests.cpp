@@ -179,6 +179,40 @@ TEST_F(SimAccessibilityTest, KilledRebuiltAndRestartedTrees) {
     EXPECT_EQ(pid, fixture.pid());
 }
 
+TEST_F(SimAccessibilityTest, WorkOvertakenByARestartDiesWithTheOldTree) {
+    // Another thread may restart the app between an action's lookup and its handler: the handler's
+    // changes to the old tree answer invalidUIElement instead of escaping, and a change scheduled
+    // on the old tree is dropped.
+    const SimNodeId display = fixture.staticText(window, "0").id();
+    const SimNodeId restartingKey =
+        fixture.button(window, "7")
+            .onAction("AXPress",
+                      [display, pid = fixture.pid()](SimAccessibility& ax, SimNodeId) {
+                          ax.processRestarted(pid);
+                          ax.setAttribute(display, "AXValue", AXValue::ofText("7"));
+                          return AXError::success;
+                      })
+            .id();
+    const SimNodeId laterKey = fixture.button(window, "8")
+                                   .onAction("AXPress",
+                                             [display](SimAccessibility& ax, SimNodeId) {
+                                                 ax.scheduleAfter(1.0, [display](SimAccessibility& later) {
+                                                     later.setAttribute(display, "AXValue",
+                                                                        AXValue::ofText("8"));
+                                                 });
+                                                 return AXError::success;
+                                             })
+                                   .id();
+    ASSERT_EQ(ax().performAction(fixture.handle(laterKey), "AXPress"), AXError::success);
+    EXPECT_EQ(ax().performAction(fixture.handle(restartingKey), "AXPress"), AXError::invalidUIElement);
+    fixture.clock().sleepFor(2.0);
+    const std::vector<SimNodeId> windows = childrenRead(ax().createApplication(fixture.pid()));
+    ASSERT_EQ(windows.size(), 1u);
+    const auto newDisplay = childrenRead(fixture.handle(windows[0]));
+    ASSERT_FALSE(newDisplay.empty());
+    EXPECT_EQ(text(fixture.handle(newDisplay[0]), "AXValue"), "0");
+}
+
 TEST_F(SimAccessibilityTest, UnlistedNodesBelongToTheirOwner) {
     SimNodeBuilder item = fixture.app().add("AXMenuBar").add("AXMenuBarItem");
     item.title("File").actions({"AXPress"});

@@ -417,7 +417,11 @@ AXError SimAccessibility::setAttributeValue(const AXHandle& element, std::string
     if (const auto handler = n.writeHandlers.find(attribute); handler != n.writeHandlers.end()) {
         const WriteHandler write = handler->second;
         lock.unlock();
-        return write(*this, target.node, value);
+        try {
+            return write(*this, target.node, value);
+        } catch (const NodeGone&) {
+            return AXError::invalidUIElement;
+        }
     }
     return writeDefault(target.node, attribute, value);
 }
@@ -448,7 +452,11 @@ AXError SimAccessibility::performAction(const AXHandle& element, std::string_vie
 
     AXError result = AXError::success;
     if (handler) {
-        result = handler(*this, target.node);
+        try {
+            result = handler(*this, target.node);
+        } catch (const NodeGone&) {
+            result = AXError::invalidUIElement;
+        }
     } else if (action == pressAction && submenu != 0) {
         openSubmenu(target.node);
     } else if (action == cancelAction) {
@@ -615,7 +623,10 @@ void SimAccessibility::applyDue() {
             mutation = std::move(timeline_.begin()->second);
             timeline_.erase(timeline_.begin());
         }
-        mutation(*this);
+        try {
+            mutation(*this);
+        } catch (const NodeGone&) {
+        }
     }
 }
 
@@ -632,7 +643,7 @@ const SimAccessibility::Node* SimAccessibility::node(SimNodeId id) const {
 SimAccessibility::Node& SimAccessibility::liveNode(SimNodeId id) {
     Node* n = node(id);
     if (!n || !n->alive) {
-        throw std::out_of_range("no live simulated element " + std::to_string(id));
+        throw NodeGone("no live simulated element " + std::to_string(id));
     }
     return *n;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -61,6 +62,13 @@ public:
     // Runs instead of the default store when a settable attribute is written.
     using WriteHandler = std::function<AXError(SimAccessibility&, SimNodeId, const AXValue&)>;
     using Mutation = std::function<void(SimAccessibility&)>;
+
+    // Thrown by the model calls below when the node is unknown or dead. A handler or scheduled
+    // mutation that meets it was overtaken by its app ending: the action answers invalidUIElement
+    // and the mutation is dropped, as the real app's work would die with it.
+    struct NodeGone : std::out_of_range {
+        using std::out_of_range::out_of_range;
+    };
 
     enum class BatchBehaviour {
         normal,
