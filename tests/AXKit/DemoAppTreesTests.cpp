@@ -277,6 +277,38 @@ TEST_F(DemoAppTreesTest, ClosingAWindowReachesTheDesktop) {
     EXPECT_TRUE(AXElement::application(ax(), pid).windows().empty());
 }
 
+TEST_F(DemoAppTreesTest, EveryElementListsExactlyTheAttributesItAnswers) {
+    using Platform::AXError;
+    using Platform::AXValue;
+    pidOf(Demo::calculatorBundleId);
+    pidOf(Demo::settingsBundleId);
+    // Names an element answers without storing them: listed exactly when a read of them is answered.
+    const std::vector<std::string> derivedNames = {
+        "AXChildren",           "AXParent",      "AXWindow", "AXWindows", "AXMenuBar", "AXFocusedUIElement",
+        "AXNumberOfCharacters", "AXSelectedText"};
+    std::size_t checked = 0;
+    for (SimNodeId id = 1; ax().pidOf(id); ++id) {
+        if (!ax().isAlive(id)) {
+            continue;
+        }
+        const Platform::AXHandle element = ax().handle(id);
+        AXValue listed;
+        ASSERT_EQ(ax().copyAttributeNames(element, listed), AXError::success);
+        std::unordered_set<std::string> names;
+        for (const AXValue& name : *listed.asArray()) {
+            names.insert(*name.asText());
+        }
+        for (const std::string& name : derivedNames) {
+            AXValue value;
+            const bool answered =
+                ax().copyAttributeValue(element, name, value) != AXError::attributeUnsupported;
+            EXPECT_EQ(names.count(name) == 1, answered) << "node " << id << " " << name;
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 100u);
+}
+
 TEST_F(DemoAppTreesTest, ConnectionsAndTheDesktopMayUseTheTreesAtOnce) {
     // Handlers call back into the desktop (closing a window) while the desktop calls into the trees
     // (activation, restarts): neither order may deadlock.

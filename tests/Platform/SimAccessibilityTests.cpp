@@ -193,16 +193,16 @@ TEST_F(SimAccessibilityTest, WorkOvertakenByARestartDiesWithTheOldTree) {
                           return AXError::success;
                       })
             .id();
-    const SimNodeId laterKey = fixture.button(window, "8")
-                                   .onAction("AXPress",
-                                             [display](SimAccessibility& ax, SimNodeId) {
-                                                 ax.scheduleAfter(1.0, [display](SimAccessibility& later) {
-                                                     later.setAttribute(display, "AXValue",
-                                                                        AXValue::ofText("8"));
-                                                 });
-                                                 return AXError::success;
-                                             })
-                                   .id();
+    const SimNodeId laterKey =
+        fixture.button(window, "8")
+            .onAction("AXPress",
+                      [display](SimAccessibility& ax, SimNodeId) {
+                          ax.scheduleAfter(1.0, [display](SimAccessibility& later) {
+                              later.setAttribute(display, "AXValue", AXValue::ofText("8"));
+                          });
+                          return AXError::success;
+                      })
+            .id();
     ASSERT_EQ(ax().performAction(fixture.handle(laterKey), "AXPress"), AXError::success);
     EXPECT_EQ(ax().performAction(fixture.handle(restartingKey), "AXPress"), AXError::invalidUIElement);
     fixture.clock().sleepFor(2.0);

@@ -9,6 +9,7 @@
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
 namespace kestrio::Platform {
 
@@ -68,12 +69,57 @@ std::size_t byteOffsetOfUnits(std::string_view text, std::int64_t units) {
     return index;
 }
 
-// Hashed rather than ordered: every batched read looks up some twenty names, most sharing "AX".
-struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+// A node's stored attributes, in the order they were first set. A node holds a handful, and every
+// batched read asks for some twenty names, most of them absent: one pass over a short contiguous list
+// (lengths compared first) answers that with no hashing and no pointer chasing. The interface is the
+// subset of a map's that the backend uses.
+class AttributeStore {
+public:
+    using Entry = std::pair<std::string, SimAttribute>;
+    using iterator = std::vector<Entry>::iterator;
+    using const_iterator = std::vector<Entry>::const_iterator;
+
+    iterator begin() { return entries_.begin(); }
+    iterator end() { return entries_.end(); }
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+
+    iterator find(std::string_view name) {
+        return std::find_if(entries_.begin(), entries_.end(),
+                            [name](const Entry& entry) { return entry.first == name; });
+    }
+    const_iterator find(std::string_view name) const {
+        return std::find_if(entries_.begin(), entries_.end(),
+                            [name](const Entry& entry) { return entry.first == name; });
+    }
+    std::size_t count(std::string_view name) const { return find(name) == end() ? 0 : 1; }
+    const SimAttribute& at(std::string_view name) const {
+        const auto found = find(name);
+        if (found == end()) {
+            throw std::out_of_range("no stored attribute " + std::string(name));
+        }
+        return found->second;
+    }
+    SimAttribute& at(std::string_view name) {
+        return const_cast<SimAttribute&>(std::as_const(*this).at(name));
+    }
+    // The attribute, added empty when absent.
+    SimAttribute& operator[](std::string name) {
+        if (const auto found = find(name); found != end()) {
+            return found->second;
+        }
+        return entries_.emplace_back(std::move(name), SimAttribute{}).second;
+    }
+    void emplace(std::string name, SimAttribute attribute) {
+        if (find(name) == end()) {
+            entries_.emplace_back(std::move(name), std::move(attribute));
+        }
+    }
+    void erase(const_iterator at) { entries_.erase(at); }
+
+private:
+    std::vector<Entry> entries_;
 };
-using AttributeStore = std::unordered_map<std::string, SimAttribute, NameHash, std::equal_to<>>;
 
 std::optional<Rect> frameOf(const AttributeStore& attributes) {
     const auto position = attributes.find(positionAttribute);
@@ -293,8 +339,9 @@ AXError SimAccessibility::copyMultipleAttributeValues(const AXHandle& element,
         if (stored == n.attributes.end() && isDerivedName(name)) {
             computed = derived(target.node, name);
         }
-        const SimAttribute* found =
-            stored != n.attributes.end() ? &stored->second : computed ? &*computed : nullptr;
+        const SimAttribute* found = stored != n.attributes.end() ? &stored->second
+                                    : computed                   ? &*computed
+                                                                 : nullptr;
         const AXError error = found ? found->error : AXError::attributeUnsupported;
         if (error != AXError::success && options == AXCopyOptions::stopOnError) {
             return error;
@@ -755,13 +802,35 @@ std::vector<std::string> SimAccessibility::attributeNamesOf(SimNodeId id) const 
     }
     std::sort(names.begin(), names.end());
     for (const std::string_view name : derivedAttributes) {
-        // Every live node answers its children; building the list (a handle per child) only to see
-        // that it is there would make listing names cost as much as reading them.
-        if (!n.attributes.count(name) && (name == childrenAttribute || derived(id, name))) {
+        if (!n.attributes.count(name) && answersDerived(id, name)) {
             names.emplace_back(name);
         }
     }
     return names;
+}
+
+bool SimAccessibility::answersDerived(SimNodeId id, std::string_view name) const {
+    // Whether derived() answers the name, decided without building the value (a handle per child or
+    // window): listing names must not cost as much as reading them.
+    const Node& n = *node(id);
+    const auto app = apps_.find(n.pid);
+    const bool isRoot = app != apps_.end() && app->second.root == id;
+    if (name == childrenAttribute ||
+        (isRoot && (name == windowsAttribute || name == focusedElementAttribute))) {
+        return true;
+    }
+    if (name == parentAttribute) {
+        return n.parent != 0;
+    }
+    if (name == windowAttribute) {
+        return !isRoot && n.role() != windowRole && windowOf(id);
+    }
+    if (name == menuBarAttribute) {
+        return isRoot && std::any_of(n.children.begin(), n.children.end(), [&](SimNodeId child) {
+                   return node(child) && node(child)->alive && node(child)->role() == menuBarRole;
+               });
+    }
+    return (name == characterCountAttribute || name == selectedTextAttribute) && isEditableText(n);
 }
 
 AXValue SimAccessibility::liveChildren(SimNodeId id) const {

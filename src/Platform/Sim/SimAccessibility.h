@@ -245,6 +245,7 @@ private:
     const Handle* ours(const AXHandle& element) const;
     std::optional<SimAttribute> lookup(SimNodeId id, std::string_view name) const;
     std::optional<SimAttribute> derived(SimNodeId id, std::string_view name) const;
+    bool answersDerived(SimNodeId id, std::string_view name) const;
     std::vector<std::string> attributeNamesOf(SimNodeId id) const;
     AXValue liveChildren(SimNodeId id) const;
     std::optional<SimNodeId> windowOf(SimNodeId id) const;
