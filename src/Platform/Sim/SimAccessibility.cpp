@@ -972,10 +972,12 @@ void SimAccessibility::openSubmenuLocked(SimNodeId item) {
 
 void SimAccessibility::closeSubmenuLocked(SimNodeId item) {
     const Node* n = node(item);
-    if (!n) {
+    // A cancel may arrive after its app ended: there is no menu left to close.
+    const auto found = n ? apps_.find(n->pid) : apps_.end();
+    if (found == apps_.end()) {
         return;
     }
-    App& app = apps_[n->pid];
+    App& app = found->second;
     const auto at = std::find(app.openItems.begin(), app.openItems.end(), item);
     if (at == app.openItems.end()) {
         return;
