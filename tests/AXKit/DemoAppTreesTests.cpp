@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <set>
 #include <thread>
 #include <unordered_set>
 
@@ -307,6 +308,37 @@ TEST_F(DemoAppTreesTest, EveryElementListsExactlyTheAttributesItAnswers) {
         ++checked;
     }
     EXPECT_GT(checked, 100u);
+}
+
+TEST_F(DemoAppTreesTest, AnAppEndedOrRestartedAsItLaunchesIsWholeOrGone) {
+    // Another thread ends or restarts each new instance the moment the running list shows it: the
+    // launch has built the whole tree by then, so a restart copies all of it and an ended app stays gone.
+    std::set<std::int32_t> earlier;
+    for (int round = 0; round < 8; ++round) {
+        const bool restart = round % 2 == 0;
+        std::int32_t seen = 0;
+        std::thread other([&] {
+            while (seen == 0) {
+                for (const Platform::SimApp& app : desktop->runningApps()) {
+                    if (app.bundleId == Demo::settingsBundleId && !earlier.count(app.pid)) {
+                        seen = app.pid;
+                    }
+                }
+                std::this_thread::yield();
+            }
+            restart ? desktop->restartProcess(seen) : desktop->endProcess(seen);
+        });
+        const auto pid = desktop->launch(Demo::settingsBundleId, {.activate = false, .newInstance = true});
+        other.join();
+        ASSERT_EQ(pid, seen);
+        earlier.insert(seen);
+        if (restart) {
+            EXPECT_EQ(byIdentifier(seen, Trees::settingsHistory).snapshotAttributes().children.size(), 300u);
+        } else {
+            EXPECT_FALSE(ax().appRoot(seen));
+            EXPECT_NE(AXElement::application(ax(), seen).readiness(), AXElement::Readiness::ready);
+        }
+    }
 }
 
 TEST_F(DemoAppTreesTest, ConnectionsAndTheDesktopMayUseTheTreesAtOnce) {

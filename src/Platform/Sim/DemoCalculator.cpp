@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 namespace kestrio::Platform::DemoAppTrees {
 
@@ -120,11 +121,17 @@ void calculator(SimDesktop& desktop, std::int32_t pid) {
     const Rect frame = frameOf(ax, window.id());
     const double left = frame.origin.x;
     const double top = frame.origin.y;
-    const auto state = std::make_shared<Calculator>();
+    // Key handlers run on whichever thread pressed the key: one press at a time reaches the display.
+    struct SharedCalculator {
+        std::mutex mutex;
+        Calculator calculator;
+    };
+    const auto state = std::make_shared<SharedCalculator>();
     const auto press = [state, pid](std::string key) {
         return [state, pid, key](SimAccessibility& sim, SimNodeId) {
-            state->press(key);
-            showText(sim, pid, calculatorDisplay, state->display());
+            std::lock_guard guard(state->mutex);
+            state->calculator.press(key);
+            showText(sim, pid, calculatorDisplay, state->calculator.display());
             return AXError::success;
         };
     };

@@ -1,11 +1,11 @@
 #include "Platform/Sim/SimDesktop.h"
 
+#include "Platform/Posix/PosixProcessEnvironment.h"
 #include "Platform/Sim/SimAccessibility.h"
 #include "Platform/Sim/SimCommandRunner.h"
 #include "Platform/Sim/SimProcessProbe.h"
 #include "Platform/Sim/SimWindowServer.h"
 #include "Platform/Sim/SimWorkspace.h"
-#include "Platform/Posix/PosixProcessEnvironment.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +17,8 @@ namespace {
 
 bool equalsIgnoringASCIICase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -66,7 +67,8 @@ std::int32_t SimDesktop::addProcess(std::string executablePath) {
 std::int32_t SimDesktop::addProcessLocked(std::string executablePath) {
     const std::int32_t pid = nextPid_++;
     const double wall = clock_->wallNow();
-    SimProcess process{pid, static_cast<std::int64_t>(std::floor(wall * 1e6)), true, std::move(executablePath)};
+    SimProcess process{pid, static_cast<std::int64_t>(std::floor(wall * 1e6)), true,
+                       std::move(executablePath)};
     processes_[pid] = std::move(process);
     return pid;
 }
@@ -153,7 +155,8 @@ std::optional<SimAppSpec> SimDesktop::findInstalled(const std::string& nameIdOrP
                                           ? nameIdOrPath.substr(0, nameIdOrPath.size() - 4)
                                           : nameIdOrPath;
     for (const SimAppSpec& app : installed_) {
-        if (equalsIgnoringASCIICase(app.name, nameIdOrPath) || equalsIgnoringASCIICase(app.name, withoutSuffix)) {
+        if (equalsIgnoringASCIICase(app.name, nameIdOrPath) ||
+            equalsIgnoringASCIICase(app.name, withoutSuffix)) {
             return app;
         }
     }
@@ -181,19 +184,19 @@ std::optional<std::int32_t> SimDesktop::launch(const std::string& bundleId, Laun
     if (!spec) {
         return std::nullopt;
     }
+    // The app's tree is built under the desktop's lock: another thread must not end or restart the
+    // process while it is half built.
+    std::lock_guard guard(mutex_);
     bool started = false;
-    std::optional<std::int32_t> pid;
-    {
-        std::lock_guard guard(mutex_);
-        pid = launchLocked(*spec, options, started);
-    }
+    const std::optional<std::int32_t> pid = launchLocked(*spec, options, started);
     if (started && pid) {
         runLaunchHook(*spec, *pid);
     }
     return pid;
 }
 
-std::optional<std::int32_t> SimDesktop::launchLocked(const SimAppSpec& spec, LaunchOptions options, bool& started) {
+std::optional<std::int32_t> SimDesktop::launchLocked(const SimAppSpec& spec, LaunchOptions options,
+                                                     bool& started) {
     started = false;
     if (!options.newInstance) {
         for (const SimApp& app : apps_) {
@@ -299,8 +302,9 @@ std::uint32_t SimDesktop::addWindowLocked(SimWindow window) {
 
 bool SimDesktop::removeWindow(std::uint32_t windowId) {
     std::lock_guard guard(mutex_);
-    const bool removed =
-        std::erase_if(windows_, [windowId](const SimWindow& window) { return window.windowId == windowId; }) > 0;
+    const bool removed = std::erase_if(windows_, [windowId](const SimWindow& window) {
+                             return window.windowId == windowId;
+                         }) > 0;
     syncAccessibilityLocked();
     return removed;
 }
@@ -382,18 +386,16 @@ std::vector<SimInputEvent> SimDesktop::inputLog() const {
 
 SimDesktop::OpenResult SimDesktop::openWith(const SimAppSpec& app, const std::optional<std::string>& item,
                                             LaunchOptions options) {
+    // Held throughout, as in launch(): the tree and the document's window go up as one step.
+    std::lock_guard guard(mutex_);
     bool started = false;
-    std::optional<std::int32_t> pid;
+    const std::optional<std::int32_t> pid = launchLocked(app, options, started);
     std::optional<SimWindowSpec> document;
-    {
-        std::lock_guard guard(mutex_);
-        pid = launchLocked(app, options, started);
-        if (pid && item) {
-            openLog_.push_back(SimOpenRecord{*item, *pid});
-            if (app.opensDocuments && item->starts_with("/")) {
-                document = SimWindowSpec{lastPathComponent(*item), Rect{{120, 120}, {640, 480}}};
-                addWindowLocked(SimWindow{0, *pid, document->title, document->frame, 0, 1.0, true});
-            }
+    if (pid && item) {
+        openLog_.push_back(SimOpenRecord{*item, *pid});
+        if (app.opensDocuments && item->starts_with("/")) {
+            document = SimWindowSpec{lastPathComponent(*item), Rect{{120, 120}, {640, 480}}};
+            addWindowLocked(SimWindow{0, *pid, document->title, document->frame, 0, 1.0, true});
         }
     }
     if (started && pid) {
@@ -476,7 +478,8 @@ std::vector<SimDevice> SimDesktop::devices() const {
     return devices_;
 }
 
-bool SimDesktop::updateDevice(const std::string& udidOrBooted, const std::function<void(SimDevice&)>& change) {
+bool SimDesktop::updateDevice(const std::string& udidOrBooted,
+                              const std::function<void(SimDevice&)>& change) {
     std::lock_guard guard(mutex_);
     for (SimDevice& device : devices_) {
         const bool matches = udidOrBooted == "booted" ? device.state == "Booted"
