@@ -89,26 +89,30 @@ std::optional<std::uint64_t> PosixProcessProbe::bootTimeFromStat(std::string_vie
     return std::nullopt;
 }
 
+PosixProcessProbe::PosixProcessProbe() {
+    if (const auto system = readSmallFile("/proc/stat")) {
+        bootSeconds_ = bootTimeFromStat(*system);
+    }
+}
+
 std::optional<std::uint64_t> PosixProcessProbe::startTimeMicros(std::int32_t pid) const {
-    if (pid <= 0) {
+    if (pid <= 0 || !bootSeconds_) {
         return std::nullopt;
     }
     const auto stat = readSmallFile("/proc/" + std::to_string(pid) + "/stat");
-    const auto system = readSmallFile("/proc/stat");
-    if (!stat || !system) {
+    if (!stat) {
         return std::nullopt;
     }
     const auto ticks = startTicksFromStat(*stat);
-    const auto bootSeconds = bootTimeFromStat(*system);
     const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
-    if (!ticks || !bootSeconds || ticksPerSecond <= 0) {
+    if (!ticks || ticksPerSecond <= 0) {
         return std::nullopt;
     }
     const auto perSecond = static_cast<std::uint64_t>(ticksPerSecond);
     // Whole seconds and the remainder apart, so the microseconds cannot overflow for any real uptime.
     const std::uint64_t sinceBoot =
         (*ticks / perSecond) * 1'000'000 + (*ticks % perSecond) * 1'000'000 / perSecond;
-    return *bootSeconds * 1'000'000 + sinceBoot;
+    return *bootSeconds_ * 1'000'000 + sinceBoot;
 }
 
 ProcessSignalProbe PosixProcessProbe::signalProbe(std::int32_t pid) const {
