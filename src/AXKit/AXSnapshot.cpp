@@ -1,5 +1,7 @@
 #include "AXKit/AXSnapshot.h"
 
+#include "AXKit/ElementTimeout.h"
+
 #include <memory_resource>
 #include <unordered_set>
 #include <utility>
@@ -9,7 +11,6 @@ namespace kestrio::AXSnapshot {
 
 namespace {
 
-constexpr float elementTimeoutSeconds = 1.0f;
 constexpr std::string_view unknownRole = "AXUnknown";
 constexpr std::string_view valueAttribute = "AXValue";
 
@@ -31,11 +32,12 @@ void readElement(SnapshotFrame& frame, const AXElement& element, std::int64_t de
                  const RefFor& refFor) {
     frame.ref = refFor(element);
     frame.depth = depth;
-    element.setMessagingTimeout(elementTimeoutSeconds);
-    frame.attributes = element.snapshotAttributes();
-    frame.actions = element.actions();
-    frame.settable = frame.attributes.value.has_value() && element.isSettable(valueAttribute);
-    element.setMessagingTimeout(0);
+    {
+        const ElementTimeout timeout(element);
+        frame.attributes = element.snapshotAttributes();
+        frame.actions = element.actions();
+        frame.settable = frame.attributes.value.has_value() && element.isSettable(valueAttribute);
+    }
     if (depth < maxDepth) {
         frame.children.reserve(frame.attributes.children.size());
     }
@@ -108,9 +110,10 @@ std::optional<std::int64_t> signature(const AXElement& start, std::int64_t maxDe
             return;
         }
         ++nodes;
-        element.setMessagingTimeout(elementTimeoutSeconds);
-        AXElement::SignatureAttributes attributes = element.signatureAttributes();
-        element.setMessagingTimeout(0);
+        const AXElement::SignatureAttributes attributes = [&] {
+            const ElementTimeout timeout(element);
+            return element.signatureAttributes();
+        }();
         hasher.feedText(attributes.role);
         if (includeValue) {
             hasher.feedText(attributes.value);

@@ -2,6 +2,7 @@
 
 #include "AXKit/ElementLabel.h"
 #include "AXKit/ElementRegistry.h"
+#include "AXKit/ElementTimeout.h"
 #include "KestrioMCPCore/Control/RoleNames.h"
 #include "KestrioMCPCore/Control/StateNames.h"
 
@@ -16,9 +17,6 @@
 namespace kestrio::ControlWalker {
 
 namespace {
-
-constexpr float elementTimeoutSeconds = 1.0f;
-constexpr float defaultTimeoutSeconds = 0.0f;
 
 constexpr std::string_view unknownRole = "AXUnknown";
 constexpr std::string_view windowRole = "AXWindow";
@@ -75,21 +73,6 @@ struct ChildrenToWalk {
 
 private:
     explicit ChildrenToWalk(HiddenCount hidden) : hidden(hidden) {}
-};
-
-// Reads made on behalf of one element get the per-element timeout and leave the handle at the
-// default afterwards, however they end.
-class ElementTimeout {
-public:
-    explicit ElementTimeout(const AXElement& element) : element_(element) {
-        element_.setMessagingTimeout(elementTimeoutSeconds);
-    }
-    ~ElementTimeout() { element_.setMessagingTimeout(defaultTimeoutSeconds); }
-    ElementTimeout(const ElementTimeout&) = delete;
-    ElementTimeout& operator=(const ElementTimeout&) = delete;
-
-private:
-    const AXElement& element_;
 };
 
 bool hasDisclosureTriangle(const std::vector<AXElement>& children) {

@@ -1,6 +1,7 @@
 #include "AXKit/ElementRegistry.h"
 
 #include "AXKit/AXSnapshot.h"
+#include "AXKit/ElementTimeout.h"
 #include "KestrioMCPCore/Snapshot/LocatorMatcher.h"
 
 #include <charconv>
@@ -15,7 +16,6 @@ constexpr char refPrefix = 'e';
 // Names of a re-find's own walk; they never enter the registry.
 constexpr char temporaryPrefix = 't';
 constexpr float applicationTimeoutSeconds = 5.0f;
-constexpr float elementTimeoutSeconds = 1.0f;
 constexpr double refindBudgetSeconds = 5.0;
 constexpr std::int64_t refindMaxDepth = 8;
 constexpr double pruneIntervalSeconds = 30.0;
@@ -272,11 +272,11 @@ void ElementRegistry::pruneDeadHandlesIfLarge() {
             break;
         }
         ++probed;
-        stored.element.setMessagingTimeout(elementTimeoutSeconds);
+        stored.element.setMessagingTimeout(ElementTimeout::elementSeconds);
         if (!stored.element.isAlive()) {
             dead.push_back(ref);
         } else {
-            stored.element.setMessagingTimeout(0);
+            stored.element.setMessagingTimeout(ElementTimeout::defaultSeconds);
         }
     }
     for (const std::string& ref : dead) {

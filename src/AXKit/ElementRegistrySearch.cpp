@@ -3,6 +3,7 @@
 
 #include "AXKit/ElementLabel.h"
 #include "AXKit/ElementRegistry.h"
+#include "AXKit/ElementTimeout.h"
 #include "KestrioMCPCore/Control/ActionVocab.h"
 #include "KestrioMCPCore/Control/RoleNames.h"
 #include "Text/Text.h"
@@ -16,9 +17,7 @@ namespace kestrio {
 namespace {
 
 constexpr float applicationTimeoutSeconds = 5.0f;
-constexpr float elementTimeoutSeconds = 1.0f;
 constexpr float systemWideTimeoutSeconds = 1.0f;
-constexpr float defaultTimeoutSeconds = 0.0f;
 constexpr double menuLookupSeconds = 1.0;
 constexpr double menuRetrySeconds = 0.05;
 
@@ -107,7 +106,7 @@ std::optional<ElementRegistry::Match> askSystemWide(ElementRegistry& registry, s
     if (const std::optional<AXElement> element = ask(systemWide)) {
         match = registry.registerElement(*element);
     }
-    systemWide.setMessagingTimeout(defaultTimeoutSeconds);
+    systemWide.setMessagingTimeout(ElementTimeout::defaultSeconds);
     return match;
 }
 
@@ -198,16 +197,18 @@ ElementRegistry::SearchResult ElementRegistry::search(std::int32_t pid, const st
         const QueuedElement entry = queue[next++];
         ++diagnostics.scanned;
 
-        entry.element.setMessagingTimeout(elementTimeoutSeconds);
-        AXElement::SnapshotAttributes attributes = entry.element.snapshotAttributes();
-        const std::optional<std::string> label = elementLabel(attributes);
-        bool matched = filters.passAttributeTests(attributes, label);
+        AXElement::SnapshotAttributes attributes;
         std::vector<std::string> actions;
-        if (matched) {
-            actions = displayActions(entry.element);
-            matched = !needsActions || !actions.empty();
+        bool matched = false;
+        {
+            const ElementTimeout timeout(entry.element);
+            attributes = entry.element.snapshotAttributes();
+            matched = filters.passAttributeTests(attributes, elementLabel(attributes));
+            if (matched) {
+                actions = displayActions(entry.element);
+                matched = !needsActions || !actions.empty();
+            }
         }
-        entry.element.setMessagingTimeout(defaultTimeoutSeconds);
 
         if (matched) {
             result.matches.push_back(makeMatch(refFor(entry.element, pid), attributes, std::move(actions)));
@@ -261,7 +262,7 @@ std::optional<ElementRegistry::Match> ElementRegistry::elementAt(float x, float 
 
 std::optional<AXElement> ElementRegistry::findMenuChild(const AXElement& in, const std::string& title) {
     for (const AXElement& child : in.children()) {
-        child.setMessagingTimeout(elementTimeoutSeconds);
+        const ElementTimeout timeout(child);
         const std::optional<std::string> role = child.stringAttribute(roleAttribute);
         std::optional<AXElement> found;
         if (role && (*role == menuBarItemRole || *role == menuItemRole)) {
@@ -270,16 +271,16 @@ std::optional<AXElement> ElementRegistry::findMenuChild(const AXElement& in, con
             }
         } else if (role && *role == menuRole) {
             for (const AXElement& item : child.children()) {
-                item.setMessagingTimeout(elementTimeoutSeconds);
-                const bool hit = titleOf(item) == title;
-                item.setMessagingTimeout(defaultTimeoutSeconds);
+                const bool hit = [&] {
+                    const ElementTimeout itemTimeout(item);
+                    return titleOf(item) == title;
+                }();
                 if (hit) {
                     found = item;
                     break;
                 }
             }
         }
-        child.setMessagingTimeout(defaultTimeoutSeconds);
         if (found) {
             return found;
         }
