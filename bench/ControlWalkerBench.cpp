@@ -2,10 +2,9 @@
 // every reference, a walk again over known references, and the platform calls it makes per element.
 #include "AXKit/ControlWalker.h"
 #include "AXKit/ElementRegistry.h"
-#include "Platform/ProcessProbe.h"
-#include "Platform/Sim/FakeClock.h"
-#include "Platform/Sim/SimAccessibility.h"
+#include "KestrioMCPCore/Control/ControlTree.h"
 #include "Platform/Sim/SimNodeBuilder.h"
+#include "SimulatedAppSession.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,23 +17,12 @@ using Platform::SimNodeBuilder;
 
 namespace {
 
-constexpr std::int32_t pid = 4242;
-
-class RunningProbe final : public Platform::ProcessProbe {
-public:
-    std::optional<std::uint64_t> startTimeMicros(std::int32_t) const override { return 1'700'000'000'000'000; }
-    Platform::ProcessSignalProbe signalProbe(std::int32_t) const override {
-        return Platform::ProcessSignalProbe::delivered;
-    }
-};
+constexpr std::int32_t pid = Bench::SimulatedAppSession::pid;
 
 // An app of about `elements` nodes: a window with a toolbar and a table whose rows are all visible
 // (five nodes per row: the row, a name, an editable amount, a date, a button).
-struct LargeApp {
+struct LargeApp : Bench::SimulatedAppSession {
     explicit LargeApp(std::int64_t elements) {
-        clock = std::make_shared<Platform::FakeClock>();
-        ax = std::make_shared<Platform::SimAccessibility>(clock);
-        ax->setCallLogEnabled(false);
         SimNodeBuilder app(*ax, ax->addApp(pid, "Ledger"));
         SimNodeBuilder window = app.add("AXWindow");
         window.subrole("AXStandardWindow").title("Ledger").frame({{0, 0}, {1200, 800}}).actions({"AXRaise"});
@@ -58,30 +46,11 @@ struct LargeApp {
         table.attribute("AXVisibleRows", AXValue::ofArray(std::move(rows)));
     }
 
-    std::unique_ptr<ElementRegistry> registry() const {
-        Platform::Services services;
-        services.clock = clock;
-        services.accessibility = ax;
-        services.processProbe = std::make_shared<RunningProbe>();
-        return std::make_unique<ElementRegistry>(std::move(services));
-    }
-
     ControlNode walk(ElementRegistry& registry) const {
         return ControlWalker::build(AXElement::application(*ax, pid), registry, pid, clock->monotonicNow() + 1e6,
                                     std::nullopt);
     }
-
-    std::shared_ptr<Platform::FakeClock> clock;
-    std::shared_ptr<Platform::SimAccessibility> ax;
 };
-
-std::size_t countNodes(const ControlNode& node) {
-    std::size_t count = 1;
-    for (const ControlNode& child : node.children) {
-        count += countNodes(child);
-    }
-    return count;
-}
 
 // Every reference issued afresh: a new registry per walk (made and dropped outside the timing).
 void BM_WalkIssuingReferences(benchmark::State& state) {
@@ -96,7 +65,7 @@ void BM_WalkIssuingReferences(benchmark::State& state) {
         ControlNode tree = app.walk(*registry);
         state.PauseTiming();
         calls = app.ax->totalCalls() - before;
-        nodes = countNodes(tree);
+        nodes = ControlTree::nodeCount(tree);
         tree = {};
         registry.reset();
         state.ResumeTiming();

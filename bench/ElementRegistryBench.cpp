@@ -2,10 +2,8 @@
 // query against a baseline, resolving a live reference, and the memory a registry holds per reference.
 #include "AXKit/AXSnapshot.h"
 #include "AXKit/ElementRegistry.h"
-#include "Platform/ProcessProbe.h"
-#include "Platform/Sim/FakeClock.h"
-#include "Platform/Sim/SimAccessibility.h"
 #include "Platform/Sim/SimNodeBuilder.h"
+#include "SimulatedAppSession.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -19,23 +17,12 @@ using Platform::SimNodeBuilder;
 
 namespace {
 
-constexpr std::int32_t pid = 4242;
-
-class TableProbe final : public Platform::ProcessProbe {
-public:
-    std::optional<std::uint64_t> startTimeMicros(std::int32_t) const override { return 1'700'000'000'000'000; }
-    Platform::ProcessSignalProbe signalProbe(std::int32_t) const override {
-        return Platform::ProcessSignalProbe::delivered;
-    }
-};
+constexpr std::int32_t pid = Bench::SimulatedAppSession::pid;
 
 // An app with a window and a document table: `elements` nodes in all, five per row (the row, a
 // name, an editable amount, a date, a button).
-struct LargeApp {
+struct LargeApp : Bench::SimulatedAppSession {
     explicit LargeApp(std::int64_t elements) {
-        clock = std::make_shared<Platform::FakeClock>();
-        ax = std::make_shared<Platform::SimAccessibility>(clock);
-        ax->setCallLogEnabled(false);
         SimNodeBuilder app(*ax, ax->addApp(pid, "Ledger"));
         SimNodeBuilder window = app.add("AXWindow");
         window.subrole("AXStandardWindow").title("Ledger — Quarterly").frame({{0, 0}, {1200, 800}});
@@ -53,17 +40,6 @@ struct LargeApp {
             r.add("AXButton").title("Open").frame({{620, y}, {24, 20}}).actions({"AXPress"});
         }
     }
-
-    std::unique_ptr<ElementRegistry> registry() const {
-        Platform::Services services;
-        services.clock = clock;
-        services.accessibility = ax;
-        services.processProbe = std::make_shared<TableProbe>();
-        return std::make_unique<ElementRegistry>(std::move(services));
-    }
-
-    std::shared_ptr<Platform::FakeClock> clock;
-    std::shared_ptr<Platform::SimAccessibility> ax;
 };
 
 void BM_Snapshot(benchmark::State& state) {
