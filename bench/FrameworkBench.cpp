@@ -1,9 +1,9 @@
 // The framework tools on the hot path of every call: the activity header and check_user_activity
 // (at most 5 µs each), and list_running_apps with 200 running apps (at most 200 µs).
 #include "KestrioMCPCore/Activity/ActivityMonitor.h"
-#include "KestrioMCPCore/Activity/CheckUserActivityTool.h"
-#include "KestrioMCPCore/Apps/ListAppsTool.h"
 #include "KestrioMCPCore/Server/MCPServer.h"
+#include "KestrioMCPCore/Tools/CheckUserActivityTool.h"
+#include "KestrioMCPCore/Tools/ListAppsTool.h"
 #include "Platform/Sim/FakeClock.h"
 #include "Platform/Sim/SimDesktop.h"
 
@@ -21,7 +21,8 @@ std::shared_ptr<Platform::SimDesktop> busyDesktop(int apps) {
         app.pid = pid;
         app.bundleId = "local.bench.app" + std::to_string(i);
         app.name = "App " + std::to_string((i * 7919) % apps);
-        app.policy = i % 10 == 0 ? Platform::ActivationPolicy::accessory : Platform::ActivationPolicy::regular;
+        app.policy =
+            i % 10 == 0 ? Platform::ActivationPolicy::accessory : Platform::ActivationPolicy::regular;
         desktop->addRunningApp(app);
         desktop->addWindow(Platform::SimWindow{0, pid, "Window", {}, 0, 1.0, true});
     }
@@ -47,7 +48,8 @@ void ActivityHeaderMerge(benchmark::State& state) {
     const auto desktop = busyDesktop(3);
     const auto services = desktop->services();
     ActivityMonitor monitor(services.windowServer, services.clock);
-    const std::string result = R"({"ok": true, "target": "/Users/someone/Documents/report.txt", "form": "path"})";
+    const std::string result =
+        R"({"ok": true, "target": "/Users/someone/Documents/report.txt", "form": "path"})";
     for (auto _ : state) {
         benchmark::DoNotOptimize(MCPServer::merged(result, monitor.snapshot().dictionary()));
     }

@@ -1,6 +1,6 @@
 // JSONText::from on a 1 MB object of strings and numbers: the writer every tool result goes through.
 
-#include "KestrioMCPCore/Tools/JSONText.h"
+#include "KestrioMCPCore/ToolKit/JSONText.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,11 +16,12 @@ Json::Value megabyteObject() {
     Json::Value rows = Json::Value::array();
     for (int i = 0; rows.dump().size() < 1'000'000;) {
         for (int j = 0; j < 100; ++j, ++i) {
-            rows.push_back({{"ref", "e" + std::to_string(i)},
-                            {"title", "Window \"" + std::to_string(i) + "\" \u2014 /Users/someone/Documents/caf\u00e9"},
-                            {"x", i * 3},
-                            {"width", i * 0.25 + 0.5},
-                            {"enabled", i % 2 == 0}});
+            rows.push_back(
+                {{"ref", "e" + std::to_string(i)},
+                 {"title", "Window \"" + std::to_string(i) + "\" \u2014 /Users/someone/Documents/caf\u00e9"},
+                 {"x", i * 3},
+                 {"width", i * 0.25 + 0.5},
+                 {"enabled", i % 2 == 0}});
         }
     }
     return {{"ok", true}, {"rows", rows}};

@@ -2,8 +2,8 @@
 // and tools/list of the connection's tool list.
 
 #include "KestrioMCPCore/Server/MCPServer.h"
+#include "KestrioMCPCore/ToolKit/ToolListDispatch.h"
 #include "KestrioMCPCore/Tools/BatchTool.h"
-#include "KestrioMCPCore/Tools/ToolListDispatch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,21 +15,28 @@ class TrivialTool final : public Tool {
 public:
     std::string name() const override { return "trivial"; }
     Json::Value descriptor() const override {
-        return {{"name", "trivial"},
-                {"description", "Answers a fixed object."},
-                {"inputSchema", {{"type", "object"}, {"properties", {{"ref", {{"type", "string"}, {"description", "r"}}}}}}}};
+        return {
+            {"name", "trivial"},
+            {"description", "Answers a fixed object."},
+            {"inputSchema",
+             {{"type", "object"}, {"properties", {{"ref", {{"type", "string"}, {"description", "r"}}}}}}}};
     }
     std::string call(const Json::Value&) const override { return R"({"ok":true,"ref":"e6","value":"42"})"; }
 };
 
 Json::Value activityHeader() {
-    return {{"mouseIdleMs", 1520}, {"keyboardIdleMs", 830}, {"combinedIdleMs", 830}, {"userIdleMs", 830}, {"mayReflectOwnInput", false}};
+    return {{"mouseIdleMs", 1520},
+            {"keyboardIdleMs", 830},
+            {"combinedIdleMs", 830},
+            {"userIdleMs", 830},
+            {"mayReflectOwnInput", false}};
 }
 
 // The connection's list: the framework's own tools, then the batch over them.
 ToolList connectionTools() {
     ToolList tools = MCPServer::defaultTools();
-    tools.push_back(std::make_shared<BatchTool>(45.0, ToolListDispatch::dispatch(tools), ToolListDispatch::declaredParameters(tools)));
+    tools.push_back(std::make_shared<BatchTool>(45.0, ToolListDispatch::dispatch(tools),
+                                                ToolListDispatch::declaredParameters(tools)));
     return tools;
 }
 

@@ -2,7 +2,7 @@
 // and what it answers survives writing and reading back.
 
 #include "KestrioMCPCore/Activity/ActivityConfig.h"
-#include "KestrioMCPCore/Tools/JSONText.h"
+#include "KestrioMCPCore/ToolKit/JSONText.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     if (const auto value = JSONText::objectFromText(text)) {
-        if (const auto decoded = ActivityConfig::decode(*value); decoded && ActivityConfig::decode(decoded->encoded()) != decoded) {
+        if (const auto decoded = ActivityConfig::decode(*value);
+            decoded && ActivityConfig::decode(decoded->encoded()) != decoded) {
             std::abort();
         }
     }

@@ -2,9 +2,9 @@
 // object line or nothing, and never crashes, hangs or throws.
 
 #include "KestrioMCPCore/Server/MCPServer.h"
+#include "KestrioMCPCore/ToolKit/JSONText.h"
+#include "KestrioMCPCore/ToolKit/ToolListDispatch.h"
 #include "KestrioMCPCore/Tools/BatchTool.h"
-#include "KestrioMCPCore/Tools/JSONText.h"
-#include "KestrioMCPCore/Tools/ToolListDispatch.h"
 #include "Platform/Sim/FakeClock.h"
 
 #include <cstddef>
@@ -33,10 +33,14 @@ public:
     }
     std::string call(const Json::Value& arguments) const override {
         switch (kind_) {
-        case Kind::echo: return JSONText::from({{"ok", true}, {"arguments", arguments}});
-        case Kind::fail: return R"({"ok":false,"error":"fuzz_failure"})";
-        case Kind::plain: return arguments.value("text", std::string("plain"));
-        case Kind::thrower: throw std::runtime_error("fuzz");
+        case Kind::echo:
+            return JSONText::from({{"ok", true}, {"arguments", arguments}});
+        case Kind::fail:
+            return R"({"ok":false,"error":"fuzz_failure"})";
+        case Kind::plain:
+            return arguments.value("text", std::string("plain"));
+        case Kind::thrower:
+            throw std::runtime_error("fuzz");
         }
         return {};
     }

@@ -1,6 +1,6 @@
 #include "AXKit/AXElement.h"
 
-#include "KestrioMCPCore/Tools/UntrustedNumeric.h"
+#include "KestrioMCPCore/ToolKit/UntrustedNumeric.h"
 #include "Text/Text.h"
 #include "Json/Json.h"
 

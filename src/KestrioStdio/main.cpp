@@ -3,8 +3,8 @@
 
 #include "KestrioMCPCore/Activity/ActivityMonitor.h"
 #include "KestrioMCPCore/Server/MCPServer.h"
+#include "KestrioMCPCore/ToolKit/ToolListDispatch.h"
 #include "KestrioMCPCore/Tools/BatchTool.h"
-#include "KestrioMCPCore/Tools/ToolListDispatch.h"
 #include "Platform/Posix/SystemClock.h"
 #include "Platform/Services.h"
 #include "Platform/Sim/DemoDesktop.h"

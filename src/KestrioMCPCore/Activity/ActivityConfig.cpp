@@ -1,7 +1,7 @@
 #include "KestrioMCPCore/Activity/ActivityConfig.h"
 
-#include "KestrioMCPCore/Tools/JSONText.h"
-#include "KestrioMCPCore/Tools/ToolArguments.h"
+#include "KestrioMCPCore/ToolKit/JSONText.h"
+#include "KestrioMCPCore/ToolKit/ToolArguments.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "KestrioMCPCore/Activity/ActivityMonitor.h"
 
-#include "KestrioMCPCore/Tools/UntrustedNumeric.h"
+#include "KestrioMCPCore/ToolKit/UntrustedNumeric.h"
 #include "Platform/Services.h"
 
 #include <array>
@@ -43,7 +43,8 @@ std::int64_t milliseconds(double seconds) {
         return 0;
     }
     if (std::isinf(product)) {
-        return product > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+        return product > 0 ? std::numeric_limits<std::int64_t>::max()
+                           : std::numeric_limits<std::int64_t>::min();
     }
     return UntrustedNumeric::toInt(product).value_or(0);
 }
@@ -65,7 +66,8 @@ ActivityMonitor::ActivityMonitor(std::shared_ptr<const Platform::WindowServer> i
     : idleSource_(std::move(idleSource)), clock_(std::move(clock)) {}
 
 ActivityMonitor& ActivityMonitor::shared() {
-    static ActivityMonitor monitor(Platform::processServices().windowServer, Platform::processServices().clock);
+    static ActivityMonitor monitor(Platform::processServices().windowServer,
+                                   Platform::processServices().clock);
     return monitor;
 }
 
@@ -75,11 +77,17 @@ void ActivityMonitor::noteSyntheticInput(SyntheticKind kind) {
     (kind == SyntheticKind::mouse ? lastSyntheticMouseAt_ : lastSyntheticKeyboardAt_) = now;
 }
 
-double ActivityMonitor::mouseIdleSeconds() const { return groupIdle(idleSource_.get(), mouseEventTypes); }
+double ActivityMonitor::mouseIdleSeconds() const {
+    return groupIdle(idleSource_.get(), mouseEventTypes);
+}
 
-double ActivityMonitor::keyboardIdleSeconds() const { return groupIdle(idleSource_.get(), keyboardEventTypes); }
+double ActivityMonitor::keyboardIdleSeconds() const {
+    return groupIdle(idleSource_.get(), keyboardEventTypes);
+}
 
-double ActivityMonitor::combinedIdleSeconds() const { return std::fmin(mouseIdleSeconds(), keyboardIdleSeconds()); }
+double ActivityMonitor::combinedIdleSeconds() const {
+    return std::fmin(mouseIdleSeconds(), keyboardIdleSeconds());
+}
 
 ActivityMonitor::GroupReading ActivityMonitor::readGroup(double raw, double now,
                                                          const std::optional<double>& lastSynthetic,

@@ -1,7 +1,7 @@
 #include "KestrioMCPCore/Guidance/Guidance.h"
 
 #include "KestrioMCPCore/Guidance/AppProjection.h"
-#include "KestrioMCPCore/Tools/JSONText.h"
+#include "KestrioMCPCore/ToolKit/JSONText.h"
 
 #include <algorithm>
 #include <cstddef>

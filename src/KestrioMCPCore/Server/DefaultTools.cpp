@@ -1,10 +1,10 @@
-#include "KestrioMCPCore/Activity/CheckUserActivityTool.h"
-#include "KestrioMCPCore/Apps/ListAppsTool.h"
-#include "KestrioMCPCore/Open/OpenTool.h"
 #include "KestrioMCPCore/Server/MCPServer.h"
-#include "KestrioMCPCore/Server/VersionTool.h"
-#include "KestrioMCPCore/Simulator/ListSimulatorsTool.h"
-#include "KestrioMCPCore/Simulator/SimTool.h"
+#include "KestrioMCPCore/Tools/CheckUserActivityTool.h"
+#include "KestrioMCPCore/Tools/ListAppsTool.h"
+#include "KestrioMCPCore/Tools/ListSimulatorsTool.h"
+#include "KestrioMCPCore/Tools/OpenTool.h"
+#include "KestrioMCPCore/Tools/SimTool.h"
+#include "KestrioMCPCore/Tools/VersionTool.h"
 
 #include <memory>
 

@@ -3,10 +3,10 @@
 #include "KestrioMCPCore/Server/AppVersion.h"
 #include "KestrioMCPCore/Server/BuildStamp.h"
 #include "KestrioMCPCore/Server/JSONRPC.h"
-#include "KestrioMCPCore/Tools/JSONText.h"
-#include "KestrioMCPCore/Tools/ToolArgumentValidation.h"
-#include "KestrioMCPCore/Tools/ToolCallGuard.h"
-#include "KestrioMCPCore/Tools/ToolListDispatch.h"
+#include "KestrioMCPCore/ToolKit/JSONText.h"
+#include "KestrioMCPCore/ToolKit/ToolArgumentValidation.h"
+#include "KestrioMCPCore/ToolKit/ToolCallGuard.h"
+#include "KestrioMCPCore/ToolKit/ToolListDispatch.h"
 #include "Text/Text.h"
 
 #include <algorithm>
@@ -16,7 +16,8 @@ namespace kestrio {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> supportedProtocolVersions = {"2024-11-05", "2025-03-26", "2025-06-18"};
+constexpr std::array<std::string_view, 3> supportedProtocolVersions = {"2024-11-05", "2025-03-26",
+                                                                       "2025-06-18"};
 // Answered whenever the client names no supported version.
 constexpr std::string_view newestProtocolVersion = "2025-06-18";
 
@@ -42,7 +43,9 @@ bool isSupportedProtocolVersion(const Json::Value& version) {
            supportedProtocolVersions.end();
 }
 
-Json::Value textItem(std::string text) { return {{"type", "text"}, {"text", std::move(text)}}; }
+Json::Value textItem(std::string text) {
+    return {{"type", "text"}, {"text", std::move(text)}};
+}
 
 } // namespace
 
@@ -91,7 +94,8 @@ std::optional<std::string> MCPServer::handle(const JSONRPCRequest& request) {
     if (method == "ping") {
         return JSONRPC::responseData(request.id, Json::Value::object());
     }
-    return JSONRPC::errorData(request.id, JSONRPC::methodNotFoundCode, std::string(methodNotFoundMessage) + method);
+    return JSONRPC::errorData(request.id, JSONRPC::methodNotFoundCode,
+                              std::string(methodNotFoundMessage) + method);
 }
 
 std::string MCPServer::handleInitialize(const JSONRPCRequest& request) {
@@ -114,12 +118,14 @@ std::string MCPServer::handleInitialize(const JSONRPCRequest& request) {
     }
 
     const auto requested = params.find("protocolVersion");
-    const Json::Value protocolVersion =
-        requested != params.end() && isSupportedProtocolVersion(*requested) ? *requested : Json::Value(newestProtocolVersion);
+    const Json::Value protocolVersion = requested != params.end() && isSupportedProtocolVersion(*requested)
+                                            ? *requested
+                                            : Json::Value(newestProtocolVersion);
     const Json::Value result = {
         {"protocolVersion", protocolVersion},
         {"capabilities", {{"tools", Json::Value::object()}}},
-        {"serverInfo", {{"name", serverName}, {"version", AppVersion::marketingVersion}, {"buildId", BuildStamp::buildId}}},
+        {"serverInfo",
+         {{"name", serverName}, {"version", AppVersion::marketingVersion}, {"buildId", BuildStamp::buildId}}},
         {"instructions", instructions},
     };
     return JSONRPC::responseData(request.id, result);
@@ -147,7 +153,8 @@ std::string MCPServer::handleToolCall(const JSONRPCRequest& request) const {
 
     const ToolPtr tool = ToolListDispatch::firstNamed(tools_, toolName);
     if (!tool) {
-        return JSONRPC::errorData(request.id, JSONRPC::invalidParamsCode, std::string(unknownToolMessage) + toolName);
+        return JSONRPC::errorData(request.id, JSONRPC::invalidParamsCode,
+                                  std::string(unknownToolMessage) + toolName);
     }
     const auto declared = ToolArgumentValidation::declaredParameterNames(*tool);
     if (auto rejection = ToolArgumentValidation::rejection(arguments, tool->name(), declared)) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Json/Json.h"
 #include "KestrioMCPCore/Server/JSONRPCRequest.h"
-#include "KestrioMCPCore/Tools/Tool.h"
+#include "KestrioMCPCore/ToolKit/Tool.h"
+#include "Json/Json.h"
 
 #include <functional>
 #include <optional>

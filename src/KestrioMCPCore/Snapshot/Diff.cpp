@@ -3,7 +3,7 @@
 #include "KestrioMCPCore/Control/TextDisplay.h"
 #include "KestrioMCPCore/Snapshot/FrameGeometry.h"
 #include "KestrioMCPCore/Snapshot/SummaryParts.h"
-#include "KestrioMCPCore/Tools/UntrustedNumeric.h"
+#include "KestrioMCPCore/ToolKit/UntrustedNumeric.h"
 
 #include <algorithm>
 #include <iterator>

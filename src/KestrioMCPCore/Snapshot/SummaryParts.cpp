@@ -2,7 +2,7 @@
 
 #include "KestrioMCPCore/Control/TextDisplay.h"
 #include "KestrioMCPCore/Snapshot/FrameGeometry.h"
-#include "KestrioMCPCore/Tools/UntrustedNumeric.h"
+#include "KestrioMCPCore/ToolKit/UntrustedNumeric.h"
 
 namespace kestrio::SummaryParts {
 

@@ -1,10 +1,10 @@
 #include "KestrioMCPCore/Tools/BatchTool.h"
 
-#include "KestrioMCPCore/Tools/JSONText.h"
-#include "KestrioMCPCore/Tools/ToolArgumentValidation.h"
-#include "KestrioMCPCore/Tools/ToolArguments.h"
-#include "KestrioMCPCore/Tools/ToolCallGuard.h"
-#include "KestrioMCPCore/Tools/ToolTimeout.h"
+#include "KestrioMCPCore/ToolKit/JSONText.h"
+#include "KestrioMCPCore/ToolKit/ToolArgumentValidation.h"
+#include "KestrioMCPCore/ToolKit/ToolArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolCallGuard.h"
+#include "KestrioMCPCore/ToolKit/ToolTimeout.h"
 
 #include <algorithm>
 
@@ -16,15 +16,16 @@ constexpr std::string_view batchName = "batch";
 
 constexpr std::string_view batchDescription =
     "Run several tool calls in ONE request, in order \u2014 each step starts only after the previous returns "
-    "(mutating verbs settle the UI first), so use it to pace a sequence, e.g. press calculator keys 1,6,+,2,= as "
-    "one call instead of five. Stops at the first failing step by default (set stopOnError:false to run them all "
-    "regardless). Returns each step's result. Far fewer round-trips than calling the tools one at a time.";
+    "(mutating verbs settle the UI first), so use it to pace a sequence, e.g. press calculator keys "
+    "1,6,+,2,= as one call instead of five. Stops at the first failing step by default (set "
+    "stopOnError:false to run them all regardless). Returns each step's result. Far fewer round-trips than "
+    "calling the tools one at a time.";
 constexpr std::string_view stepsDescription =
     "Ordered tool calls. Each item is { tool: <tool name>, arguments: { \u2026 } } \u2014 e.g. { \"tool\": "
     "\"action\", \"arguments\": { \"ref\": \"e6\", \"action\": \"press\" } }.";
 constexpr std::string_view stopOnErrorDescription = "Abort at the first failing step (default true).";
-constexpr std::string_view pauseMsDescription =
-    "Optional extra pause between steps, in milliseconds (default 0; steps already wait for the UI to settle).";
+constexpr std::string_view pauseMsDescription = "Optional extra pause between steps, in milliseconds "
+                                                "(default 0; steps already wait for the UI to settle).";
 constexpr std::string_view timeoutDescription =
     "Total seconds for the whole batch (defer wait included). Steps are scope-ceilinged to what remains.";
 
@@ -43,7 +44,8 @@ bool reportsFailure(const std::optional<Json::Value>& result) {
     if (const auto error = result->find("error"); error != result->end() && !error->is_null()) {
         return true;
     }
-    if (const auto success = result->find("success"); success != result->end() && success->is_boolean() && !success->get<bool>()) {
+    if (const auto success = result->find("success");
+        success != result->end() && success->is_boolean() && !success->get<bool>()) {
         return true;
     }
     if (const auto ok = result->find("ok"); ok != result->end() && ok->is_boolean()) {
@@ -59,7 +61,9 @@ BatchTool::BatchTool(double overallBudget, Dispatch dispatch, DeclaredParameters
     : dispatch_(std::move(dispatch)), declaredParameters_(std::move(declaredParameters)),
       overallBudget_(overallBudget), clock_(std::move(clock)) {}
 
-std::string BatchTool::name() const { return std::string(batchName); }
+std::string BatchTool::name() const {
+    return std::string(batchName);
+}
 
 Json::Value BatchTool::descriptor() const {
     const Json::Value stepItem = {
@@ -85,20 +89,27 @@ Json::Value BatchTool::descriptor() const {
     };
 }
 
-bool BatchTool::stepFailed(std::string_view resultText) { return reportsFailure(JSONText::objectFromText(resultText)); }
+bool BatchTool::stepFailed(std::string_view resultText) {
+    return reportsFailure(JSONText::objectFromText(resultText));
+}
 
 std::string BatchTool::call(const Json::Value& arguments) const {
     const Json::Value* steps = ToolArguments::member(arguments, "steps");
     if (steps == nullptr || !steps->is_array() ||
-        !std::all_of(steps->begin(), steps->end(), [](const Json::Value& step) { return step.is_object(); })) {
+        !std::all_of(steps->begin(), steps->end(),
+                     [](const Json::Value& step) { return step.is_object(); })) {
         return JSONText::from({{"ok", false}, {"error", missingStepsCode}});
     }
 
-    const ToolArguments::BoolArgument stopOnErrorArgument = ToolArguments::strictBool(arguments, "stopOnError");
-    const bool stopOnError = stopOnErrorArgument.kind != ToolArguments::BoolArgument::Kind::value || stopOnErrorArgument.value;
+    const ToolArguments::BoolArgument stopOnErrorArgument =
+        ToolArguments::strictBool(arguments, "stopOnError");
+    const bool stopOnError =
+        stopOnErrorArgument.kind != ToolArguments::BoolArgument::Kind::value || stopOnErrorArgument.value;
     double pauseSeconds = 0;
     if (const Json::Value* pauseMs = ToolArguments::member(arguments, "pauseMs")) {
-        pauseSeconds = static_cast<double>(std::max<std::int64_t>(ToolArguments::exactInteger(*pauseMs).value_or(0), 0)) / 1000.0;
+        pauseSeconds = static_cast<double>(
+                           std::max<std::int64_t>(ToolArguments::exactInteger(*pauseMs).value_or(0), 0)) /
+                       1000.0;
     }
     double budget = overallBudget_;
     if (const auto timeout = ToolArguments::strictNumber(arguments, "timeout")) {
@@ -135,13 +146,16 @@ std::string BatchTool::call(const Json::Value& arguments) const {
         if (!toolName || toolName->empty()) {
             errorRecord = Json::Value{{"step", i}, {"ok", false}, {"error", missingToolCode}};
         } else if (*toolName == ownName) {
-            errorRecord = Json::Value{{"step", i}, {"tool", *toolName}, {"ok", false}, {"error", nestedBatchCode}};
+            errorRecord =
+                Json::Value{{"step", i}, {"tool", *toolName}, {"ok", false}, {"error", nestedBatchCode}};
         } else {
-            if (const Json::Value* given = ToolArguments::member(step, "arguments"); given != nullptr && given->is_object()) {
+            if (const Json::Value* given = ToolArguments::member(step, "arguments");
+                given != nullptr && given->is_object()) {
                 stepArguments = *given;
             }
             if (const auto declared = declaredParameters_(*toolName)) {
-                if (const auto rejection = ToolArgumentValidation::rejection(stepArguments, *toolName, *declared)) {
+                if (const auto rejection =
+                        ToolArgumentValidation::rejection(stepArguments, *toolName, *declared)) {
                     Json::Value record = {{"step", i}, {"tool", *toolName}, {"ok", false}};
                     for (const auto& [key, value] : rejection->items()) {
                         record.emplace(key, value); // the record's own keys keep their values
@@ -169,7 +183,10 @@ std::string BatchTool::call(const Json::Value& arguments) const {
         });
         std::optional<Json::Value> parsed = JSONText::objectFromText(text);
         const bool failed = reportsFailure(parsed);
-        results.push_back({{"step", i}, {"tool", *toolName}, {"ok", !failed}, {"result", parsed ? std::move(*parsed) : Json::Value(text)}});
+        results.push_back({{"step", i},
+                           {"tool", *toolName},
+                           {"ok", !failed},
+                           {"result", parsed ? std::move(*parsed) : Json::Value(text)}});
         if (clock_->monotonicNow() > deadline) {
             overran = true;
         }
@@ -189,11 +206,8 @@ std::string BatchTool::call(const Json::Value& arguments) const {
     }
 
     Json::Value envelope = {
-        {"ok", !overran && !failedAt},
-        {"stepCount", steps->size()},
-        {"ran", results.size()},
-        {"aborted", aborted},
-        {"results", std::move(results)},
+        {"ok", !overran && !failedAt}, {"stepCount", steps->size()},    {"ran", results.size()},
+        {"aborted", aborted},          {"results", std::move(results)},
     };
     if (failedAt) {
         envelope["failedAt"] = *failedAt;

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "Json/Json.h"
-#include "KestrioMCPCore/Tools/Tool.h"
+#include "KestrioMCPCore/ToolKit/Tool.h"
+#include "KestrioMCPCore/ToolKit/ToolListDispatch.h"
 #include "Platform/Clock.h"
 #include "Platform/Services.h"
+#include "Json/Json.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -20,10 +19,8 @@ namespace kestrio {
 // activity header) and any defer wrapper: the batch waits for the user once for all of them.
 class BatchTool final : public Tool {
 public:
-    // Runs the named tool with the arguments and answers its result text unchanged; never throws.
-    using Dispatch = std::function<std::string(const std::string& toolName, const Json::Value& arguments)>;
-    // The named tool's declared argument names, or nothing when no tool bears the name.
-    using DeclaredParameters = std::function<std::optional<std::set<std::string>>(const std::string& toolName)>;
+    using Dispatch = ToolListDispatch::Dispatch;
+    using DeclaredParameters = ToolListDispatch::DeclaredParameters;
 
     BatchTool(double overallBudget, Dispatch dispatch, DeclaredParameters declaredParameters,
               std::shared_ptr<Platform::Clock> clock = Platform::processServices().clock);

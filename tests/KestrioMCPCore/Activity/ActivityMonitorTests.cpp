@@ -1,0 +1,151 @@
+#include "KestrioMCPCore/Activity/ActivityMonitor.h"
+#include "Platform/Sim/FakeClock.h"
+#include "Support/FakeIdleSource.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace kestrio {
+namespace {
+
+using Platform::EventType::flagsChanged;
+using Platform::EventType::keyDown;
+using Platform::EventType::keyUp;
+using Platform::EventType::leftMouseDown;
+using Platform::EventType::mouseMoved;
+using Platform::EventType::scrollWheel;
+using testing::FakeIdleSource;
+
+class ActivityMonitorTest : public ::testing::Test {
+protected:
+    std::shared_ptr<Platform::FakeClock> clock = std::make_shared<Platform::FakeClock>(100.0);
+    std::shared_ptr<FakeIdleSource> source = std::make_shared<FakeIdleSource>();
+    ActivityMonitor monitor{source, clock};
+
+    // Reads at uptime `at`, with the newest mouse event `mouseIdle` seconds old.
+    ActivityMonitor::Snapshot readMouseAt(double at, double mouseIdle) {
+        clock->advance(at - clock->monotonicNow());
+        source->idle[mouseMoved] = mouseIdle;
+        return monitor.snapshot();
+    }
+};
+
+TEST_F(ActivityMonitorTest, GroupsTakeTheSmallestIdleOfTheirEventTypes) {
+    source->idle = {{mouseMoved, 7}, {leftMouseDown, 3}, {scrollWheel, 5}, {keyDown, 9}, {flagsChanged, 4}};
+    EXPECT_DOUBLE_EQ(monitor.mouseIdleSeconds(), 3);
+    EXPECT_DOUBLE_EQ(monitor.keyboardIdleSeconds(), 4);
+    EXPECT_DOUBLE_EQ(monitor.combinedIdleSeconds(), 3);
+}
+
+TEST_F(ActivityMonitorTest, KeyUpAloneDoesNotCountAsKeyboardActivity) {
+    source->idle = {{keyUp, 0.5}, {keyDown, 60}, {flagsChanged, 80}};
+    EXPECT_DOUBLE_EQ(monitor.keyboardIdleSeconds(), 60);
+    source->idle[flagsChanged] = 0.5; // a modifier press does
+    EXPECT_DOUBLE_EQ(monitor.keyboardIdleSeconds(), 0.5);
+}
+
+TEST_F(ActivityMonitorTest, WithoutSyntheticInputUserIdleIsTheCombinedIdle) {
+    source->idle = {{mouseMoved, 12.5}, {keyDown, 4.25}};
+    const auto snapshot = monitor.snapshot();
+    EXPECT_EQ(snapshot, (ActivityMonitor::Snapshot{12500, 4250, 4250, 4250, false}));
+}
+
+// The masking rule around the system's own posting at uptime 100.0: a newest mouse event read as 0.1 s
+// old lies within 0.3 s of the posting when read at 100.25 (|0.25 - 0.1| = 0.15), not at 100.45 (0.35).
+struct MaskCase {
+    const char* name;
+    std::optional<double> userEventAt; // a user mouse event seen at this uptime by an earlier reading
+    double readAt;
+    std::int64_t userIdleMs;
+    bool masked;
+};
+
+TEST_F(ActivityMonitorTest, OwnInputIsMaskedWithinThreeTenthsOfASecond) {
+    const MaskCase cases[] = {
+        {"masked, measured from the user's last event", 90.0, 100.25, 10250, true},
+        {"masked before any user event: the raw idle", std::nullopt, 100.25, 100, true},
+        {"too far from the posting: the user's own", 90.0, 100.45, 100, false},
+    };
+    for (const MaskCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto clockHere = std::make_shared<Platform::FakeClock>(80.0);
+        auto sourceHere = std::make_shared<FakeIdleSource>();
+        ActivityMonitor fresh(sourceHere, clockHere);
+        if (c.userEventAt) {
+            clockHere->advance(*c.userEventAt + 1 - clockHere->monotonicNow());
+            sourceHere->idle[mouseMoved] = 1; // read one second after the user's event
+            fresh.snapshot();
+        }
+        clockHere->advance(100.0 - clockHere->monotonicNow());
+        fresh.noteSyntheticInput(ActivityMonitor::SyntheticKind::mouse);
+        clockHere->advance(c.readAt - 100.0);
+        sourceHere->idle[mouseMoved] = 0.1;
+        const auto snapshot = fresh.snapshot();
+        EXPECT_EQ(snapshot.mouseIdleMs, 100);
+        EXPECT_EQ(snapshot.combinedIdleMs, 100);
+        EXPECT_EQ(snapshot.userIdleMs, c.userIdleMs);
+        EXPECT_EQ(snapshot.mayReflectOwnInput, c.masked);
+        EXPECT_GE(snapshot.userIdleMs, snapshot.combinedIdleMs);
+    }
+}
+
+TEST_F(ActivityMonitorTest, UnmaskedReadingMovesTheUserEventTimeForward) {
+    monitor.noteSyntheticInput(ActivityMonitor::SyntheticKind::mouse); // at 100.0
+    EXPECT_FALSE(readMouseAt(100.5, 0.125).mayReflectOwnInput); // the user's event at 100.375 is recorded
+    clock->advance(105.0 - 100.5);
+    monitor.noteSyntheticInput(ActivityMonitor::SyntheticKind::mouse);
+    const auto masked = readMouseAt(105.125, 0.125); // newest event at 105.0: the system's own
+    EXPECT_TRUE(masked.mayReflectOwnInput);
+    EXPECT_EQ(masked.mouseIdleMs, 125);
+    EXPECT_EQ(masked.userIdleMs, 4750); // 105.125 - 100.375
+}
+
+TEST_F(ActivityMonitorTest, MaskingIsPerGroup) {
+    monitor.noteSyntheticInput(ActivityMonitor::SyntheticKind::keyboard);
+    clock->advance(0.1);
+    source->idle = {{mouseMoved, 0.1}, {keyDown, 0.1}};
+    const auto snapshot = monitor.snapshot();
+    EXPECT_TRUE(snapshot.mayReflectOwnInput);
+    EXPECT_EQ(snapshot.userIdleMs, 100); // the mouse is the user's
+    EXPECT_DOUBLE_EQ(monitor.userIdleSeconds(), 0.1);
+}
+
+TEST_F(ActivityMonitorTest, BrokenIdleSourceNeverBreaksTheSnapshot) {
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double broken : {std::nan(""), 1e300, inf, -inf, -1e300}) {
+        SCOPED_TRACE(broken);
+        source->idle = {{keyDown, broken}, {flagsChanged, broken}};
+        source->otherwise = broken;
+        const auto dictionary = monitor.snapshot().dictionary();
+        EXPECT_TRUE(dictionary["userIdleMs"].is_number_integer());
+        EXPECT_TRUE(dictionary["combinedIdleMs"].is_number_integer());
+    }
+    source->otherwise = 1e300;
+    EXPECT_EQ(monitor.snapshot().mouseIdleMs, std::numeric_limits<std::int64_t>::max());
+    source->otherwise = std::nan("");
+    EXPECT_EQ(monitor.snapshot().mouseIdleMs, 0);
+}
+
+TEST_F(ActivityMonitorTest, WithoutAnIdleSourceEveryReadingIsZero) {
+    ActivityMonitor blind(nullptr, clock);
+    EXPECT_EQ(blind.snapshot(), (ActivityMonitor::Snapshot{0, 0, 0, 0, false}));
+}
+
+TEST(ActivityMonitorShared, IsOneMonitorEvenWhenThreadsRace) {
+    std::vector<std::thread> threads;
+    std::vector<ActivityMonitor*> seen(8);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        threads.emplace_back([&seen, i] { seen[i] = &ActivityMonitor::shared(); });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (ActivityMonitor* monitor : seen) {
+        EXPECT_EQ(monitor, seen[0]);
+    }
+}
+
+} // namespace
+} // namespace kestrio

@@ -1,0 +1,31 @@
+#include "KestrioMCPCore/Tools/CheckUserActivityTool.h"
+#include "Platform/Sim/FakeClock.h"
+#include "Support/FakeIdleSource.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrio {
+namespace {
+
+TEST(CheckUserActivityTool, AnswersTheFiveKeysWhateverItIsHanded) {
+    const auto source = std::make_shared<testing::FakeIdleSource>();
+    ActivityMonitor monitor(source, std::make_shared<Platform::FakeClock>(100.0));
+    source->idle = {{Platform::EventType::mouseMoved, 2}, {Platform::EventType::keyDown, 3}};
+    const CheckUserActivityTool tool(monitor);
+    EXPECT_EQ(tool.name(), "check_user_activity");
+    EXPECT_EQ(tool.descriptor()["inputSchema"],
+              (Json::Value{{"type", "object"}, {"properties", Json::Value::object()}}));
+    const std::string expected = "{\n"
+                                 "  \"combinedIdleMs\" : 2000,\n"
+                                 "  \"keyboardIdleMs\" : 3000,\n"
+                                 "  \"mayReflectOwnInput\" : false,\n"
+                                 "  \"mouseIdleMs\" : 2000,\n"
+                                 "  \"userIdleMs\" : 2000\n"
+                                 "}";
+    EXPECT_EQ(tool.call(Json::Value::object()), expected);
+    EXPECT_EQ(tool.call(Json::Value{{"junk", 1}}), expected);
+    EXPECT_EQ(tool.call(Json::Value("not an object")), expected);
+}
+
+} // namespace
+} // namespace kestrio

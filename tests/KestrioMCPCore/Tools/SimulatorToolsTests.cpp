@@ -1,0 +1,213 @@
+#include "KestrioMCPCore/Tools/ListSimulatorsTool.h"
+#include "KestrioMCPCore/Tools/SimTool.h"
+#include "Platform/Posix/PosixCommandRunner.h"
+#include "Platform/Sim/DemoDesktop.h"
+#include "Platform/Sim/FakeClock.h"
+#include "Support/RecordingCommandRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace kestrio {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+constexpr const char* someUdid = "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9";
+
+class SimulatorToolsTest : public ::testing::Test {
+protected:
+    std::shared_ptr<testing::RecordingCommandRunner> runner =
+        std::make_shared<testing::RecordingCommandRunner>();
+    Platform::Services services = [this] {
+        Platform::Services bundle;
+        bundle.commandRunner = runner;
+        return bundle;
+    }();
+
+    Json::Value sim(const Json::Value& arguments) {
+        return *Json::parseContainer(SimTool(services).call(arguments));
+    }
+    Json::Value listSimulators() {
+        return *Json::parseContainer(ListSimulatorsTool(services).call(Json::Value::object()));
+    }
+};
+
+TEST_F(SimulatorToolsTest, SimRefusesBadArgumentsInOrderWithoutRunningAnything) {
+    struct Case {
+        Json::Value arguments;
+        const char* error;
+    };
+    const Case cases[] = {
+        {Json::Value::object(), "missing_action"},
+        {{{"action", 5}}, "missing_action"},
+        {{{"action", "launch"}, {"udid", "not-a-uuid"}}, "invalid_udid"}, // the device check comes first
+        {{{"action", "pbpaste"}, {"udid", "Booted"}}, "invalid_udid"},
+        {{{"action", "pbpaste"}, {"udid", "0A1B2C3D4E5F607182 93A4B5C6D7E8F9"}}, "invalid_udid"},
+        {{{"action", "pbpaste"}, {"udid", "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8FG"}}, "invalid_udid"},
+        {{{"action", "openurl"}}, "missing_url"},
+        {{{"action", "openurl"}, {"url", 7}}, "missing_url"},
+        {{{"action", "openurl"}, {"url", "no scheme"}}, "invalid_url"},
+        {{{"action", "openurl"}, {"url", "-h:x"}}, "invalid_url"},
+        {{{"action", "appearance"}}, "missing_value"},
+        {{{"action", "appearance"}, {"value", "Dark"}}, "invalid_value"},
+        {{{"action", "launch"}}, "missing_bundleId"},
+        {{{"action", "terminate"}, {"bundleId", "-flag"}}, "invalid_bundleId"},
+        {{{"action", "launch"}, {"bundleId", "com.example app"}}, "invalid_bundleId"},
+        {{{"action", "launch"}, {"bundleId", "com.ex\xC3\xA4mple"}}, "invalid_bundleId"},
+        {{{"action", "launch"}, {"bundleId", ""}}, "invalid_bundleId"},
+        {{{"action", "launch"}, {"bundleId", "a\nb"}}, "invalid_bundleId"},
+        {{{"action", "reboot"}}, "unknown_action"},
+        {{{"action", "Launch"}}, "unknown_action"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.dump());
+        EXPECT_EQ(sim(c.arguments)["error"], c.error);
+    }
+    EXPECT_TRUE(runner->calls().empty());
+
+    EXPECT_EQ(
+        sim({{"action", "pbpaste"}, {"udid", "nope"}}),
+        (Json::Value{
+            {"error", "invalid_udid"},
+            {"udid", "nope"},
+            {"howToFix",
+             "Pass a simulator UDID (from list_simulators) or omit udid to target the booted device."}}));
+    EXPECT_EQ(sim({{"action", "appearance"}, {"value", "Dark"}}),
+              (Json::Value{{"error", "invalid_value"},
+                           {"value", "Dark"},
+                           {"howToFix", "Pass \"dark\" or \"light\"."}}));
+    EXPECT_EQ(sim({{"action", "reboot"}}), (Json::Value{{"error", "unknown_action"}, {"action", "reboot"}}));
+}
+
+TEST_F(SimulatorToolsTest, SimBuildsTheSimctlCommandLine) {
+    struct Case {
+        Json::Value arguments;
+        Strings command;
+    };
+    const std::string lower = "0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9";
+    const Case cases[] = {
+        {{{"action", "openurl"}, {"url", "myapp://a b"}}, {"simctl", "openurl", "booted", "myapp://a b"}},
+        {{{"action", "appearance"}, {"value", "dark"}, {"udid", ""}},
+         {"simctl", "ui", "booted", "appearance", "dark"}},
+        {{{"action", "statusbar"}, {"value", "ignored"}, {"udid", 42}},
+         {"simctl", "status_bar", "booted", "override", "--time", "9:41", "--batteryState", "charged",
+          "--batteryLevel", "100", "--cellularBars", "4", "--wifiBars", "3"}},
+        {{{"action", "statusbar_clear"}, {"udid", someUdid}}, {"simctl", "status_bar", someUdid, "clear"}},
+        {{{"action", "launch"}, {"bundleId", "9lives.app_x-y"}, {"udid", lower}},
+         {"simctl", "launch", lower, "9lives.app_x-y"}},
+        {{{"action", "terminate"}, {"bundleId", "com.example.App"}},
+         {"simctl", "terminate", "booted", "com.example.App"}},
+        {{{"action", "pbpaste"}, {"url", "unused"}}, {"simctl", "pbpaste", "booted"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.dump());
+        sim(c.arguments);
+        const auto recorded = runner->calls().back();
+        EXPECT_EQ(recorded.executable, "/usr/bin/xcrun");
+        EXPECT_EQ(recorded.arguments, c.command);
+        EXPECT_TRUE(recorded.captureStderr);
+    }
+}
+
+TEST_F(SimulatorToolsTest, SimReportsSimctlsOwnOutcome) {
+    runner->answer(0, "");
+    EXPECT_EQ(sim({{"action", "pbpaste"}}),
+              (Json::Value{{"ok", true}, {"action", "pbpaste"}, {"output", ""}}));
+    runner->answer(0, "\n  copied text \n");
+    EXPECT_EQ(sim({{"action", "pbpaste"}})["output"], "copied text");
+    runner->answer(2, "  No devices are booted.\n");
+    EXPECT_EQ(sim({{"action", "pbpaste"}}),
+              (Json::Value{{"ok", false}, {"action", "pbpaste"}, {"error", "No devices are booted."}}));
+}
+
+TEST_F(SimulatorToolsTest, ListSimulatorsFlattensTheDevicesOfEveryRuntime) {
+    runner->answer(0, R"({"devices": {
+        "com.apple.CoreSimulator.SimRuntime.iOS-17-5": [
+            {"udid": "U1", "name": "Phone", "state": "Booted", "extra": 1},
+            {"name": 5}
+        ],
+        "watchOS-10-0": [{"udid": "U2", "name": "Watch", "state": "Booted"}],
+        "broken": [1, 2],
+        "alsoBroken": {"udid": "U3"}
+    }})");
+    const Json::Value listed = listSimulators();
+    const Json::Value expected = {
+        {{"udid", "U1"}, {"name", "Phone"}, {"os", "iOS 17 5"}, {"state", "Booted"}},
+        {{"udid", ""}, {"name", ""}, {"os", "iOS 17 5"}, {"state", ""}},
+        {{"udid", "U2"}, {"name", "Watch"}, {"os", "watchOS 10 0"}, {"state", "Booted"}},
+    };
+    EXPECT_EQ(listed, expected);
+    const auto recorded = runner->calls().back();
+    EXPECT_EQ(recorded.arguments, (Strings{"simctl", "list", "devices", "booted", "-j"}));
+    EXPECT_FALSE(recorded.captureStderr);
+
+    runner->answer(0, R"({"devices": {}})");
+    EXPECT_EQ(listSimulators(), Json::Value::array());
+}
+
+TEST_F(SimulatorToolsTest, ListSimulatorsErrors) {
+    runner->answer(69, "");
+    EXPECT_EQ(listSimulators(), (Json::Value{{"error", "simctl failed (status 69); is Xcode installed?"}}));
+    for (const char* output : {"not json", "[]", R"({"runtimes": {}})", R"({"devices": []})", ""}) {
+        SCOPED_TRACE(output);
+        runner->answer(0, output);
+        EXPECT_EQ(listSimulators(), (Json::Value{{"error", "unparseable simctl output"}}));
+    }
+}
+
+TEST(RuntimeDisplayName, TakesThePartAfterTheLastMarker) {
+    EXPECT_EQ(ListSimulatorsTool::runtimeDisplayName("com.apple.CoreSimulator.SimRuntime.iOS-17-5"),
+              "iOS 17 5");
+    EXPECT_EQ(ListSimulatorsTool::runtimeDisplayName("a.SimRuntime.b.SimRuntime.tvOS-18"), "tvOS 18");
+    EXPECT_EQ(ListSimulatorsTool::runtimeDisplayName("custom-runtime-key"), "custom runtime key");
+}
+
+TEST(SimulatorToolsWithoutXcode, AnswerTheirFailureTexts) {
+    if (std::filesystem::exists("/usr/bin/xcrun")) {
+        GTEST_SKIP() << "this machine has the simulator command";
+    }
+    Platform::Services services;
+    services.commandRunner = std::make_shared<Platform::PosixCommandRunner>();
+    EXPECT_EQ(*Json::parseContainer(ListSimulatorsTool(services).call(Json::Value::object())),
+              (Json::Value{{"error", "simctl failed (status -1); is Xcode installed?"}}));
+    EXPECT_EQ(*Json::parseContainer(SimTool(services).call({{"action", "pbpaste"}})),
+              (Json::Value{{"ok", false}, {"action", "pbpaste"}, {"error", ""}}));
+}
+
+TEST(SimulatorToolsOnTheSimulatedDesktop, DriveTheBootedDevice) {
+    const auto desktop = Platform::DemoDesktop::make(std::make_shared<Platform::FakeClock>());
+    const auto services = desktop->services();
+    const auto listed = *Json::parseContainer(ListSimulatorsTool(services).call(Json::Value::object()));
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["udid"], Platform::DemoDesktop::phoneUdid);
+    EXPECT_EQ(listed[0]["os"], "iOS 17 5");
+    EXPECT_EQ(listed[0]["state"], "Booted");
+
+    const SimTool tool(services);
+    const auto run = [&tool](const Json::Value& arguments) {
+        return *Json::parseContainer(tool.call(arguments));
+    };
+    EXPECT_EQ(run({{"action", "appearance"}, {"value", "dark"}})["ok"], true);
+    EXPECT_EQ(run({{"action", "statusbar"}, {"udid", Platform::DemoDesktop::phoneUdid}})["ok"], true);
+    EXPECT_EQ(run({{"action", "openurl"}, {"url", "myapp://settings"}})["ok"], true);
+    const auto launched = run({{"action", "launch"}, {"bundleId", "local.kestrio.demo.mobile.notes"}});
+    EXPECT_EQ(launched["ok"], true);
+    EXPECT_TRUE(launched["output"].get<std::string>().starts_with("local.kestrio.demo.mobile.notes: "));
+    EXPECT_EQ(run({{"action", "pbpaste"}})["output"], "Hello from the simulator");
+
+    const auto device = desktop->devices().front();
+    EXPECT_EQ(device.appearance, "dark");
+    EXPECT_TRUE(device.statusBarOverridden);
+    EXPECT_EQ(device.openedURLs, Strings{"myapp://settings"});
+    EXPECT_EQ(device.runningBundleIds, Strings{"local.kestrio.demo.mobile.notes"});
+
+    const auto unknownDevice = run({{"action", "pbpaste"}, {"udid", someUdid}});
+    EXPECT_EQ(unknownDevice["ok"], false);
+    EXPECT_EQ(unknownDevice["error"], std::string("Invalid device: ") + someUdid);
+    EXPECT_EQ(run({{"action", "terminate"}, {"bundleId", "local.kestrio.demo.mobile.weather"}})["ok"], false);
+}
+
+} // namespace
+} // namespace kestrio

@@ -1,0 +1,26 @@
+#include "KestrioMCPCore/Server/BuildStamp.h"
+#include "KestrioMCPCore/Tools/VersionTool.h"
+#include "Support/FakeProcessEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrio {
+namespace {
+
+TEST(VersionTool, AnswersOnePlainLine) {
+    auto environment = std::make_shared<testing::FakeProcessEnvironment>();
+    environment->path = "/opt/kestrio/bin/server";
+    environment->modified = 1'700'000'000.5;
+    const VersionTool tool(environment);
+    const std::string prefix = "Zelvo's Kestrio MCP Server (zelvos-kestrio-mcp) version 0.2.44 (46), build ";
+    EXPECT_EQ(tool.call(Json::Value::object()),
+              prefix + std::string(BuildStamp::buildId) + ", binary built 2023-11-14T22:13:20.500Z");
+
+    environment->modified.reset();
+    EXPECT_EQ(tool.call(Json::Value{{"ignored", true}}), prefix + std::string(BuildStamp::buildId));
+    EXPECT_EQ(tool.descriptor()["inputSchema"],
+              (Json::Value{{"type", "object"}, {"properties", Json::Value::object()}}));
+}
+
+} // namespace
+} // namespace kestrio

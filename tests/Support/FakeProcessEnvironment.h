@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Platform/ProcessEnvironment.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrio::testing {
+
+// A process environment whose executable, its modification time and the users' home folders a test
+// decides; every user not in `homesOf` is unknown.
+class FakeProcessEnvironment final : public Platform::ProcessEnvironment {
+public:
+    std::optional<std::string> path;
+    std::optional<double> modified;
+    std::optional<std::string> home;
+    std::map<std::string, std::string, std::less<>> homesOf;
+
+    std::optional<std::string> executablePath() const override { return path; }
+    std::optional<std::string> homeDirectory() const override { return home; }
+    std::optional<std::string> homeDirectoryOf(std::string_view user) const override {
+        const auto found = homesOf.find(user);
+        if (found == homesOf.end()) {
+            return std::nullopt;
+        }
+        return found->second;
+    }
+    std::optional<double> modificationTime(const std::string&) const override { return modified; }
+};
+
+} // namespace kestrio::testing
