@@ -33,10 +33,9 @@ std::shared_ptr<Platform::SimDesktop> busyDesktop(int apps) {
 
 void CheckUserActivity(benchmark::State& state) {
     const auto desktop = busyDesktop(3);
-    const auto services = desktop->services();
-    ActivityMonitor monitor(services.windowServer, services.clock);
-    monitor.noteSyntheticInput(ActivityMonitor::SyntheticKind::mouse);
-    const CheckUserActivityTool tool(monitor);
+    const ToolContext context = ToolContext::forPlatform(desktop->services());
+    context.activityMonitor->noteSyntheticInput(ActivityMonitor::SyntheticKind::mouse);
+    const CheckUserActivityTool tool(context);
     const Json::Value arguments = Json::Value::object();
     for (auto _ : state) {
         benchmark::DoNotOptimize(tool.call(arguments));
@@ -58,7 +57,7 @@ BENCHMARK(ActivityHeaderMerge);
 
 void ListRunningApps(benchmark::State& state) {
     const auto desktop = busyDesktop(static_cast<int>(state.range(0)));
-    const ListAppsTool tool(desktop->services());
+    const ListAppsTool tool(ToolContext::forPlatform(desktop->services()));
     const Json::Value arguments = Json::Value::object();
     for (auto _ : state) {
         benchmark::DoNotOptimize(tool.call(arguments));

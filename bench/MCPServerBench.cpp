@@ -1,9 +1,10 @@
 // The server's hot paths: a ping line, a tools/call of a trivial tool with the activity header merged,
 // and tools/list of the connection's tool list.
 
+#include "HostKit/FullServer.h"
+#include "HostKit/HostContext.h"
 #include "KestrioMCPCore/Server/MCPServer.h"
-#include "KestrioMCPCore/ToolKit/ToolListDispatch.h"
-#include "KestrioMCPCore/Tools/BatchTool.h"
+#include "Platform/Posix/PosixServices.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,12 +33,10 @@ Json::Value activityHeader() {
             {"mayReflectOwnInput", false}};
 }
 
-// The connection's list: the framework's own tools, then the batch over them.
+// The connection's list as every program assembles it, on this machine's own platform.
 ToolList connectionTools() {
-    ToolList tools = MCPServer::defaultTools();
-    tools.push_back(std::make_shared<BatchTool>(45.0, ToolListDispatch::dispatch(tools),
-                                                ToolListDispatch::declaredParameters(tools)));
-    return tools;
+    const HostContext host(Platform::posixServices());
+    return makeFullServer(host).tools();
 }
 
 void handleLinePing(benchmark::State& state) {

@@ -59,9 +59,10 @@ MCPServer& server() {
             std::make_shared<FuzzTool>("thrower", FuzzTool::Kind::thrower),
         };
         // Virtual time, so pauses and budgets cost nothing.
-        tools.push_back(std::make_shared<BatchTool>(45.0, ToolListDispatch::dispatch(tools),
-                                                    ToolListDispatch::declaredParameters(tools),
-                                                    std::make_shared<Platform::FakeClock>()));
+        const ToolContext context =
+            ToolContext::forPlatform({.clock = std::make_shared<Platform::FakeClock>()});
+        tools.push_back(std::make_shared<BatchTool>(context, 45.0, ToolListDispatch::dispatch(tools),
+                                                    ToolListDispatch::declaredParameters(tools)));
         return MCPServer(std::move(tools), [] { return Json::Value{{"userIdleMs", 1}}; });
     }();
     return instance;

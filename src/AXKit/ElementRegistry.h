@@ -91,7 +91,7 @@ public:
         bool partial = false;
     };
 
-    explicit ElementRegistry(Platform::Services services = Platform::processServices());
+    explicit ElementRegistry(Platform::Services services);
     ElementRegistry(const ElementRegistry&) = delete;
     ElementRegistry& operator=(const ElementRegistry&) = delete;
 

@@ -12,23 +12,20 @@
 
 namespace kestrio::Platform {
 
-// The one bundle of platform facilities a process runs on. Services that need the platform take it
-// from here (or from a bundle a test built), never from globals of their own.
+// The one bundle of platform facilities a process runs on. A program's main chooses it (the real
+// machine's pieces, or the simulated desktop's) and hands it down; a test builds its own. Nothing reads
+// a process-wide bundle.
+// Every member starts null, so a bundle names only what it provides: Services{.clock = clock}.
 struct Services {
-    std::shared_ptr<Clock> clock;
-    std::shared_ptr<WindowServer> windowServer;
-    std::shared_ptr<Workspace> workspace;
-    std::shared_ptr<ProcessEnvironment> processEnvironment;
-    std::shared_ptr<CommandRunner> commandRunner;
+    std::shared_ptr<Clock> clock{};
+    std::shared_ptr<WindowServer> windowServer{};
+    std::shared_ptr<Workspace> workspace{};
+    std::shared_ptr<ProcessEnvironment> processEnvironment{};
+    std::shared_ptr<CommandRunner> commandRunner{};
     // Null on a machine without an accessibility API (the real one here): only the simulated
     // desktop provides it.
-    std::shared_ptr<Accessibility> accessibility;
-    std::shared_ptr<ProcessProbe> processProbe;
+    std::shared_ptr<Accessibility> accessibility{};
+    std::shared_ptr<ProcessProbe> processProbe{};
 };
-
-// The bundle of this process: the real machine until a program installs another (the simulated
-// desktop, in the host and the development server).
-const Services& processServices();
-void installProcessServices(Services services);
 
 } // namespace kestrio::Platform

@@ -1,7 +1,6 @@
 #include "KestrioMCPCore/Activity/ActivityMonitor.h"
 
 #include "KestrioMCPCore/ToolKit/UntrustedNumeric.h"
-#include "Platform/Services.h"
 
 #include <array>
 #include <cmath>
@@ -64,12 +63,6 @@ Json::Value ActivityMonitor::Snapshot::dictionary() const {
 ActivityMonitor::ActivityMonitor(std::shared_ptr<const Platform::WindowServer> idleSource,
                                  std::shared_ptr<Platform::Clock> clock)
     : idleSource_(std::move(idleSource)), clock_(std::move(clock)) {}
-
-ActivityMonitor& ActivityMonitor::shared() {
-    static ActivityMonitor monitor(Platform::processServices().windowServer,
-                                   Platform::processServices().clock);
-    return monitor;
-}
 
 void ActivityMonitor::noteSyntheticInput(SyntheticKind kind) {
     const double now = clock_->monotonicNow();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Json/Json.h"
 #include "Platform/Clock.h"
 #include "Platform/WindowServer.h"
+#include "Json/Json.h"
 
 #include <cstdint>
 #include <memory>
@@ -34,10 +34,8 @@ public:
     static constexpr double ownInputWindowSeconds = 0.3;
 
     // Reads idle times from `idleSource` (none: every reading is 0) and uptime from `clock`.
-    ActivityMonitor(std::shared_ptr<const Platform::WindowServer> idleSource, std::shared_ptr<Platform::Clock> clock);
-
-    // The process-wide monitor, made on first use from the process's platform services.
-    static ActivityMonitor& shared();
+    ActivityMonitor(std::shared_ptr<const Platform::WindowServer> idleSource,
+                    std::shared_ptr<Platform::Clock> clock);
 
     void noteSyntheticInput(SyntheticKind kind);
 

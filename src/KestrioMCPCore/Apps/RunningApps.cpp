@@ -12,7 +12,8 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
         return false;
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i]))) {
             return false;
         }
     }
@@ -60,8 +61,8 @@ std::set<std::int32_t> windowOwnerPIDs(const Platform::Services& services, bool 
     if (!services.windowServer) {
         return {};
     }
-    const auto windows = services.windowServer->windowList(onScreenOnly ? Platform::WindowListOption::onScreenOnly
-                                                                        : Platform::WindowListOption::all);
+    const auto windows = services.windowServer->windowList(
+        onScreenOnly ? Platform::WindowListOption::onScreenOnly : Platform::WindowListOption::all);
     std::set<std::int32_t> owners;
     if (!windows) {
         return owners;
@@ -74,11 +75,8 @@ std::set<std::int32_t> windowOwnerPIDs(const Platform::Services& services, bool 
     return owners;
 }
 
-std::set<std::int32_t> windowOwnerPIDs(bool onScreenOnly) {
-    return windowOwnerPIDs(Platform::processServices(), onScreenOnly);
-}
-
-std::optional<std::int32_t> usablePid(const Platform::Services& services, const Platform::RunningApplication& app) {
+std::optional<std::int32_t> usablePid(const Platform::Services& services,
+                                      const Platform::RunningApplication& app) {
     if (app.pid > 0) {
         return app.pid;
     }
@@ -86,10 +84,6 @@ std::optional<std::int32_t> usablePid(const Platform::Services& services, const 
         return windowServerPid(services, app);
     }
     return std::nullopt;
-}
-
-std::optional<std::int32_t> usablePid(const Platform::RunningApplication& app) {
-    return usablePid(Platform::processServices(), app);
 }
 
 std::vector<RunningApp> current(const Platform::Services& services) {
@@ -114,7 +108,5 @@ std::vector<RunningApp> current(const Platform::Services& services) {
     }
     return apps;
 }
-
-std::vector<RunningApp> current() { return current(Platform::processServices()); }
 
 } // namespace kestrio::RunningApps

@@ -8,9 +8,8 @@
 #include <string_view>
 #include <vector>
 
-// Which apps are running and under which pids they can be driven, read live from the workspace and
-// the window server at every call; nothing is cached. The overloads without a bundle use the
-// process's own platform services.
+// Which apps are running and under which pids they can be driven, read live from the given platform's
+// workspace and window server at every call; nothing is cached.
 namespace kestrio::RunningApps {
 
 inline constexpr std::string_view deviceHubBundleId = "com.apple.dt.Devices";
@@ -19,15 +18,13 @@ inline constexpr std::string_view unknownName = "(unknown)";
 
 // The workspace's running apps in its order; apps without a usable pid are left out.
 std::vector<RunningApp> current(const Platform::Services& services);
-std::vector<RunningApp> current();
 
 // The app's pid when above 0; for the Device Hub, which the workspace may list without one, the
 // single process owning its windows; otherwise nothing.
-std::optional<std::int32_t> usablePid(const Platform::Services& services, const Platform::RunningApplication& app);
-std::optional<std::int32_t> usablePid(const Platform::RunningApplication& app);
+std::optional<std::int32_t> usablePid(const Platform::Services& services,
+                                      const Platform::RunningApplication& app);
 
 // Every pid that owns at least one window (shown ones only when asked); empty when there is no list.
 std::set<std::int32_t> windowOwnerPIDs(const Platform::Services& services, bool onScreenOnly);
-std::set<std::int32_t> windowOwnerPIDs(bool onScreenOnly);
 
 } // namespace kestrio::RunningApps

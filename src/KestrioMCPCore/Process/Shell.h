@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-// Runs one program as a child process, synchronously and with a time limit, on a command runner
-// (the process's own unless a caller hands one in). Nothing is kept between calls; nothing throws.
+// Runs one program as a child process, synchronously and with a time limit, on the command runner the
+// caller hands in. Nothing is kept between calls; nothing throws.
 namespace kestrio::Shell {
 
 using RunOutcome = Platform::CommandRunner::Outcome;
@@ -25,16 +25,13 @@ inline constexpr double runTimeoutSeconds = 30.0;
 // Both output streams to the null device; a timeout of 0 or less only looks whether the child ended.
 RunOutcome runDiscardingOutput(Platform::CommandRunner& runner, const std::string& executable,
                                const std::vector<std::string>& arguments, double timeoutSeconds);
-RunOutcome runDiscardingOutput(const std::string& executable, const std::vector<std::string>& arguments,
-                               double timeoutSeconds);
 
 // Standard output only; standard error to the null device.
-Result run(Platform::CommandRunner& runner, const std::string& executable, const std::vector<std::string>& arguments);
-Result run(const std::string& executable, const std::vector<std::string>& arguments);
+Result run(Platform::CommandRunner& runner, const std::string& executable,
+           const std::vector<std::string>& arguments);
 
 // Standard output and standard error through one pipe, interleaved as the child wrote them.
 Result runFull(Platform::CommandRunner& runner, const std::string& executable,
                const std::vector<std::string>& arguments);
-Result runFull(const std::string& executable, const std::vector<std::string>& arguments);
 
 } // namespace kestrio::Shell

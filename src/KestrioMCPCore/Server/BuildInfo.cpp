@@ -1,9 +1,8 @@
 #include "KestrioMCPCore/Server/BuildInfo.h"
 
-#include "Json/Json.h"
 #include "KestrioMCPCore/Server/AppVersion.h"
 #include "KestrioMCPCore/Server/BuildStamp.h"
-#include "Platform/Services.h"
+#include "Json/Json.h"
 
 #include <cmath>
 #include <cstdio>
@@ -32,14 +31,18 @@ std::optional<std::string> BuildInfo::iso8601(double secondsSince1970) {
         return std::nullopt;
     }
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900, parts.tm_mon + 1,
-                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, millis);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
+                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, millis);
     return std::string(text);
 }
 
+BuildInfo BuildInfo::fixedAtBuild() {
+    return {std::string(AppVersion::marketingVersion), std::string(AppVersion::buildNumber),
+            std::string(BuildStamp::buildId), std::nullopt};
+}
+
 BuildInfo BuildInfo::current(const Platform::ProcessEnvironment& environment) {
-    BuildInfo info{std::string(AppVersion::marketingVersion), std::string(AppVersion::buildNumber),
-                   std::string(BuildStamp::buildId), std::nullopt};
+    BuildInfo info = fixedAtBuild();
     if (const auto path = environment.executablePath()) {
         if (const auto modified = environment.modificationTime(*path)) {
             info.binaryBuiltISO8601 = iso8601(*modified);
@@ -48,23 +51,17 @@ BuildInfo BuildInfo::current(const Platform::ProcessEnvironment& environment) {
     return info;
 }
 
-BuildInfo BuildInfo::current() {
-    const auto& environment = Platform::processServices().processEnvironment;
-    if (!environment) {
-        return {std::string(AppVersion::marketingVersion), std::string(AppVersion::buildNumber),
-                std::string(BuildStamp::buildId), std::nullopt};
-    }
-    return current(*environment);
-}
-
 bool BuildInfo::hasSameVersion(const BuildInfo& other) const {
     return marketingVersion == other.marketingVersion && buildNumber == other.buildNumber;
 }
 
-std::string BuildInfo::displayString() const { return marketingVersion + " (" + buildNumber + ")"; }
+std::string BuildInfo::displayString() const {
+    return marketingVersion + " (" + buildNumber + ")";
+}
 
 std::string BuildInfo::jsonString() const {
-    Json::Value object{{"marketingVersion", marketingVersion}, {"buildNumber", buildNumber}, {"buildId", buildId}};
+    Json::Value object{
+        {"marketingVersion", marketingVersion}, {"buildNumber", buildNumber}, {"buildId", buildId}};
     if (binaryBuiltISO8601) {
         object["binaryBuiltISO8601"] = *binaryBuiltISO8601;
     }

@@ -22,8 +22,8 @@ struct BuildInfo {
 
     // The running program's identity, the executable's time read afresh from `environment`.
     static BuildInfo current(const Platform::ProcessEnvironment& environment);
-    // The same, from the process's own platform services.
-    static BuildInfo current();
+    // The identity fixed at build time alone, for a program that cannot read its executable's time.
+    static BuildInfo fixedAtBuild();
 
     // Only the version numbers are compared; the build stamp and the file time are not.
     bool hasSameVersion(const BuildInfo& other) const;

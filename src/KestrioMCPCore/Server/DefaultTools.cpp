@@ -10,16 +10,16 @@
 
 namespace kestrio {
 
-// The six tools of the framework, built afresh at every call; their order is the order of "tools/list"
-// and, for two tools of one name, the one a call reaches first.
-ToolList MCPServer::defaultTools() {
+// The six tools of the framework, built afresh at every call around the context's platform and monitor;
+// their order is the order of "tools/list" and, for two tools of one name, the one a call reaches first.
+ToolList MCPServer::defaultTools(const ToolContext& context) {
     return {
-        std::make_shared<ListAppsTool>(),
-        std::make_shared<ListSimulatorsTool>(),
-        std::make_shared<SimTool>(),
-        std::make_shared<OpenTool>(),
-        std::make_shared<CheckUserActivityTool>(ActivityMonitor::shared()),
-        std::make_shared<VersionTool>(),
+        std::make_shared<ListAppsTool>(context),
+        std::make_shared<ListSimulatorsTool>(context),
+        std::make_shared<SimTool>(context),
+        std::make_shared<OpenTool>(context),
+        std::make_shared<CheckUserActivityTool>(context),
+        std::make_shared<VersionTool>(context),
     };
 }
 

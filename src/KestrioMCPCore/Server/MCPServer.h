@@ -2,6 +2,7 @@
 
 #include "KestrioMCPCore/Server/JSONRPCRequest.h"
 #include "KestrioMCPCore/ToolKit/Tool.h"
+#include "KestrioMCPCore/ToolKit/ToolContext.h"
 #include "Json/Json.h"
 
 #include <functional>
@@ -21,8 +22,9 @@ public:
 
     explicit MCPServer(ToolList tools, ActivityHeader activityHeader = {});
 
-    // The tools every connection's list begins with, in order (defined with the default tool list).
-    static ToolList defaultTools();
+    // The tools every connection's list begins with, in order, built on the context (defined with the
+    // default tool list).
+    static ToolList defaultTools(const ToolContext& context);
 
     // Nothing for blank lines and for messages that get no answer.
     std::optional<std::string> handleLine(std::string_view line);

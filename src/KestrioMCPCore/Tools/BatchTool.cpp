@@ -56,10 +56,10 @@ bool reportsFailure(const std::optional<Json::Value>& result) {
 
 } // namespace
 
-BatchTool::BatchTool(double overallBudget, Dispatch dispatch, DeclaredParameters declaredParameters,
-                     std::shared_ptr<Platform::Clock> clock)
+BatchTool::BatchTool(const ToolContext& context, double overallBudget, Dispatch dispatch,
+                     DeclaredParameters declaredParameters)
     : dispatch_(std::move(dispatch)), declaredParameters_(std::move(declaredParameters)),
-      overallBudget_(overallBudget), clock_(std::move(clock)) {}
+      overallBudget_(overallBudget), clock_(context.platform.clock) {}
 
 std::string BatchTool::name() const {
     return std::string(batchName);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "KestrioMCPCore/ToolKit/Tool.h"
+#include "KestrioMCPCore/ToolKit/ToolContext.h"
 #include "KestrioMCPCore/ToolKit/ToolListDispatch.h"
 #include "Platform/Clock.h"
-#include "Platform/Services.h"
 #include "Json/Json.h"
 
 #include <memory>
@@ -22,8 +22,9 @@ public:
     using Dispatch = ToolListDispatch::Dispatch;
     using DeclaredParameters = ToolListDispatch::DeclaredParameters;
 
-    BatchTool(double overallBudget, Dispatch dispatch, DeclaredParameters declaredParameters,
-              std::shared_ptr<Platform::Clock> clock = Platform::processServices().clock);
+    // Times the batch on the context's clock.
+    BatchTool(const ToolContext& context, double overallBudget, Dispatch dispatch,
+              DeclaredParameters declaredParameters);
 
     std::string name() const override;
     Json::Value descriptor() const override;

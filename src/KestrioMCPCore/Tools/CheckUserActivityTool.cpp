@@ -21,7 +21,7 @@ Json::Value CheckUserActivityTool::descriptor() const {
 }
 
 std::string CheckUserActivityTool::call(const Json::Value&) const {
-    return JSONText::from(monitor_.snapshot().dictionary());
+    return JSONText::from(monitor_->snapshot().dictionary());
 }
 
 } // namespace kestrio

@@ -2,6 +2,9 @@
 
 #include "KestrioMCPCore/Activity/ActivityMonitor.h"
 #include "KestrioMCPCore/ToolKit/Tool.h"
+#include "KestrioMCPCore/ToolKit/ToolContext.h"
+
+#include <memory>
 
 namespace kestrio {
 
@@ -11,17 +14,17 @@ class CheckUserActivityTool final : public Tool {
 public:
     static constexpr const char* toolName = "check_user_activity";
 
-    // The monitor must outlive the tool (the default list hands it the process-wide one).
-    explicit CheckUserActivityTool(ActivityMonitor& monitor) : monitor_(monitor) {}
+    // Reads the context's activity monitor, which must not be null.
+    explicit CheckUserActivityTool(const ToolContext& context) : monitor_(context.activityMonitor) {}
 
     std::string name() const override { return toolName; }
     Json::Value descriptor() const override;
     std::string call(const Json::Value& arguments) const override;
 
-    const ActivityMonitor& monitor() const { return monitor_; }
+    const ActivityMonitor& monitor() const { return *monitor_; }
 
 private:
-    ActivityMonitor& monitor_;
+    std::shared_ptr<ActivityMonitor> monitor_;
 };
 
 } // namespace kestrio

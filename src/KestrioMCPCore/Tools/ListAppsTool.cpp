@@ -31,7 +31,7 @@ std::string ListAppsTool::call(const Json::Value&) const {
         std::string sortKey;
     };
     std::vector<Entry> regular;
-    for (RunningApp& app : RunningApps::current(services_ ? *services_ : Platform::processServices())) {
+    for (RunningApp& app : RunningApps::current(platform_)) {
         if (!app.isRegular) {
             continue;
         }

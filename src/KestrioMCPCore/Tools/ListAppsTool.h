@@ -1,9 +1,8 @@
 #pragma once
 
 #include "KestrioMCPCore/ToolKit/Tool.h"
+#include "KestrioMCPCore/ToolKit/ToolContext.h"
 #include "Platform/Services.h"
-
-#include <optional>
 
 namespace kestrio {
 
@@ -12,16 +11,15 @@ class ListAppsTool final : public Tool {
 public:
     static constexpr const char* toolName = "list_running_apps";
 
-    // Reads `services`; the process's own platform when none are given.
-    explicit ListAppsTool(std::optional<Platform::Services> services = std::nullopt)
-        : services_(std::move(services)) {}
+    // Reads the context's workspace and window server.
+    explicit ListAppsTool(const ToolContext& context) : platform_(context.platform) {}
 
     std::string name() const override { return toolName; }
     Json::Value descriptor() const override;
     std::string call(const Json::Value& arguments) const override;
 
 private:
-    std::optional<Platform::Services> services_;
+    Platform::Services platform_;
 };
 
 } // namespace kestrio

@@ -39,10 +39,9 @@ std::string ListSimulatorsTool::runtimeDisplayName(std::string_view runtimeKey) 
 }
 
 std::string ListSimulatorsTool::call(const Json::Value&) const {
-    const auto& runner = (services_ ? *services_ : Platform::processServices()).commandRunner;
     const std::vector<std::string> arguments = {SimulatorCommand::tool, "list", "devices", "booted", "-j"};
     const Shell::Result result =
-        runner ? Shell::run(*runner, SimulatorCommand::executable, arguments) : Shell::Result{};
+        runner_ ? Shell::run(*runner_, SimulatorCommand::executable, arguments) : Shell::Result{};
     if (result.status != 0) {
         return JSONText::from(Json::Value{
             {"error", "simctl failed (status " + std::to_string(result.status) + "); is Xcode installed?"}});

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "KestrioMCPCore/ToolKit/Tool.h"
-#include "Platform/Services.h"
+#include "KestrioMCPCore/ToolKit/ToolContext.h"
+#include "Platform/CommandRunner.h"
 
-#include <optional>
+#include <memory>
 
 namespace kestrio {
 
@@ -12,9 +13,8 @@ class ListSimulatorsTool final : public Tool {
 public:
     static constexpr const char* toolName = "list_simulators";
 
-    // Runs on `services` (the process's own when none are given).
-    explicit ListSimulatorsTool(std::optional<Platform::Services> services = std::nullopt)
-        : services_(std::move(services)) {}
+    // Runs the simulator control command through the context's command runner.
+    explicit ListSimulatorsTool(const ToolContext& context) : runner_(context.platform.commandRunner) {}
 
     std::string name() const override { return toolName; }
     Json::Value descriptor() const override;
@@ -25,7 +25,7 @@ public:
     static std::string runtimeDisplayName(std::string_view runtimeKey);
 
 private:
-    std::optional<Platform::Services> services_;
+    std::shared_ptr<Platform::CommandRunner> runner_;
 };
 
 } // namespace kestrio

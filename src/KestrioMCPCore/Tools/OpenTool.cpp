@@ -42,19 +42,15 @@ bool flag(const Json::Value& arguments, const char* name) {
 
 } // namespace
 
-OpenTool::OpenTool(std::optional<Platform::Services> services, BundleLookup isInstalledBundleID)
-    : services_(std::move(services)), isInstalledBundleID_(std::move(isInstalledBundleID)) {}
+OpenTool::OpenTool(const ToolContext& context, BundleLookup isInstalledBundleID)
+    : platform_(context.platform), isInstalledBundleID_(std::move(isInstalledBundleID)) {}
 
 bool OpenTool::isInstalledBundleID(const std::string& text) const {
     if (isInstalledBundleID_) {
         return isInstalledBundleID_(text);
     }
-    const auto& workspace = services().workspace;
+    const auto& workspace = platform_.workspace;
     return workspace && workspace->urlForApplication(text).has_value();
-}
-
-const Platform::Services& OpenTool::services() const {
-    return services_ ? *services_ : Platform::processServices();
 }
 
 const char* OpenTool::formText(Form form) {
@@ -101,7 +97,7 @@ std::string OpenTool::expandingTilde(const std::string& text) const {
     if (!text.starts_with('~')) {
         return text;
     }
-    const auto& environment = services().processEnvironment;
+    const auto& environment = platform_.processEnvironment;
     if (!environment) {
         return text;
     }
@@ -213,7 +209,7 @@ std::string OpenTool::call(const Json::Value& arguments) const {
     const Invocation command =
         invocation(*target, application, flag(arguments, "background"), flag(arguments, "newInstance"));
 
-    const auto& runner = services().commandRunner;
+    const auto& runner = platform_.commandRunner;
     const Shell::Result result =
         runner ? Shell::runFull(*runner, openExecutable, command.arguments) : Shell::Result{};
     const std::string output(Text::trimmedWhitespaceAndNewlines(result.output));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KestrioMCPCore/ToolKit/Tool.h"
+#include "KestrioMCPCore/ToolKit/ToolContext.h"
 #include "Platform/Services.h"
 
 #include <functional>
@@ -29,10 +30,10 @@ public:
         bool operator==(const Invocation&) const = default;
     };
 
-    // Runs on `services` (the process's own when none are given). Without a lookup, a text is an
-    // installed bundle id when the workspace knows an application for it.
-    explicit OpenTool(std::optional<Platform::Services> services = std::nullopt,
-                      BundleLookup isInstalledBundleID = {});
+    // Runs /usr/bin/open through the context's command runner and expands "~" through its process
+    // environment. Without a lookup, a text is an installed bundle id when the context's workspace
+    // knows an application for it.
+    explicit OpenTool(const ToolContext& context, BundleLookup isInstalledBundleID = {});
 
     std::string name() const override { return toolName; }
     Json::Value descriptor() const override;
@@ -48,14 +49,13 @@ public:
                           bool background, bool newInstance) const;
 
 private:
-    const Platform::Services& services() const;
     bool isInstalledBundleID(const std::string& text) const;
     std::string expandingTilde(const std::string& text) const;
     bool isRelativePath(const std::string& text) const;
     std::string operandForm(const std::string& text) const;
     std::vector<std::string> appReferenceArguments(const std::string& application) const;
 
-    std::optional<Platform::Services> services_;
+    Platform::Services platform_;
     BundleLookup isInstalledBundleID_;
 };
 

@@ -146,9 +146,8 @@ std::string SimTool::call(const Json::Value& arguments) const {
         return JSONText::from(Json::Value{{"error", "unknown_action"}, {"action", *action}});
     }
 
-    const auto& runner = (services_ ? *services_ : Platform::processServices()).commandRunner;
     const Shell::Result result =
-        runner ? Shell::runFull(*runner, SimulatorCommand::executable, command) : Shell::Result{};
+        runner_ ? Shell::runFull(*runner_, SimulatorCommand::executable, command) : Shell::Result{};
     const std::string output(Text::trimmedWhitespaceAndNewlines(result.output));
     if (result.status == 0) {
         return JSONText::from(Json::Value{{"ok", true}, {"action", *action}, {"output", output}});

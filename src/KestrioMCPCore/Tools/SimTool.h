@@ -1,9 +1,10 @@
 #pragma once
 
 #include "KestrioMCPCore/ToolKit/Tool.h"
-#include "Platform/Services.h"
+#include "KestrioMCPCore/ToolKit/ToolContext.h"
+#include "Platform/CommandRunner.h"
 
-#include <optional>
+#include <memory>
 #include <string_view>
 
 namespace kestrio {
@@ -13,9 +14,8 @@ class SimTool final : public Tool {
 public:
     static constexpr const char* toolName = "sim";
 
-    // Runs on `services` (the process's own when none are given).
-    explicit SimTool(std::optional<Platform::Services> services = std::nullopt)
-        : services_(std::move(services)) {}
+    // Runs the simulator control command through the context's command runner.
+    explicit SimTool(const ToolContext& context) : runner_(context.platform.commandRunner) {}
 
     std::string name() const override { return toolName; }
     Json::Value descriptor() const override;
@@ -27,7 +27,7 @@ public:
     static bool isUUID(std::string_view text);
 
 private:
-    std::optional<Platform::Services> services_;
+    std::shared_ptr<Platform::CommandRunner> runner_;
 };
 
 } // namespace kestrio

@@ -19,7 +19,7 @@ Json::Value VersionTool::descriptor() const {
 }
 
 std::string VersionTool::call(const Json::Value&) const {
-    const BuildInfo info = environment_ ? BuildInfo::current(*environment_) : BuildInfo::current();
+    const BuildInfo info = environment_ ? BuildInfo::current(*environment_) : BuildInfo::fixedAtBuild();
     std::string text =
         versionPrefix + info.marketingVersion + " (" + info.buildNumber + "), build " + info.buildId;
     if (info.binaryBuiltISO8601) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KestrioMCPCore/ToolKit/Tool.h"
+#include "KestrioMCPCore/ToolKit/ToolContext.h"
 #include "Platform/ProcessEnvironment.h"
 
 #include <memory>
@@ -12,9 +13,9 @@ class VersionTool final : public Tool {
 public:
     static constexpr const char* toolName = "version";
 
-    // Reads the executable's time through `environment`; the process's own when none is given.
-    explicit VersionTool(std::shared_ptr<const Platform::ProcessEnvironment> environment = nullptr)
-        : environment_(std::move(environment)) {}
+    // Reads the executable's time through the context's process environment; without one the line
+    // names no time.
+    explicit VersionTool(const ToolContext& context) : environment_(context.platform.processEnvironment) {}
 
     std::string name() const override { return toolName; }
     Json::Value descriptor() const override;

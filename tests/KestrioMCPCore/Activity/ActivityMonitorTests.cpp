@@ -133,19 +133,5 @@ TEST_F(ActivityMonitorTest, WithoutAnIdleSourceEveryReadingIsZero) {
     EXPECT_EQ(blind.snapshot(), (ActivityMonitor::Snapshot{0, 0, 0, 0, false}));
 }
 
-TEST(ActivityMonitorShared, IsOneMonitorEvenWhenThreadsRace) {
-    std::vector<std::thread> threads;
-    std::vector<ActivityMonitor*> seen(8);
-    for (std::size_t i = 0; i < seen.size(); ++i) {
-        threads.emplace_back([&seen, i] { seen[i] = &ActivityMonitor::shared(); });
-    }
-    for (auto& thread : threads) {
-        thread.join();
-    }
-    for (ActivityMonitor* monitor : seen) {
-        EXPECT_EQ(monitor, seen[0]);
-    }
-}
-
 } // namespace
 } // namespace kestrio

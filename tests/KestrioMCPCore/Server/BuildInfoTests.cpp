@@ -76,7 +76,7 @@ TEST(BuildInfo, DecodingAnswersNothingForAnythingButTheThreeStrings) {
     const auto fallback = BuildInfo::decoded(
         R"({"marketingVersion":"?","buildNumber":"?","buildId":"?","binaryBuiltISO8601":null})");
     ASSERT_TRUE(fallback);
-    EXPECT_FALSE(fallback->hasSameVersion(BuildInfo::current()));
+    EXPECT_FALSE(fallback->hasSameVersion(BuildInfo::fixedAtBuild()));
 
     for (const char* text : {
              R"({"marketingVersion":"1","buildNumber":"2"})",

@@ -37,8 +37,8 @@ protected:
     }
 
     BatchTool batch() const {
-        return BatchTool(overallBudget, ToolListDispatch::dispatch(tools),
-                         ToolListDispatch::declaredParameters(tools), clock);
+        return BatchTool(ToolContext::forPlatform({.clock = clock}), overallBudget,
+                         ToolListDispatch::dispatch(tools), ToolListDispatch::declaredParameters(tools));
     }
 
     Json::Value run(const Json::Value& arguments) const {
@@ -366,8 +366,9 @@ TEST_F(BatchToolTest, PausesBetweenDispatchedStepsOnly) {
         if (!c.timeout.is_null()) {
             arguments["timeout"] = c.timeout;
         }
-        BatchTool(overallBudget, ToolListDispatch::dispatch(tools),
-                  ToolListDispatch::declaredParameters(tools), std::make_shared<RecordingClock>(sleeps))
+        BatchTool(ToolContext::forPlatform({.clock = std::make_shared<RecordingClock>(sleeps)}),
+                  overallBudget, ToolListDispatch::dispatch(tools),
+                  ToolListDispatch::declaredParameters(tools))
             .call(arguments);
         ASSERT_EQ(sleeps.size(), c.sleeps.size()) << arguments.dump();
         for (std::size_t i = 0; i < sleeps.size(); ++i) {
@@ -400,8 +401,8 @@ TEST(BatchToolClock, DeadlinesIgnoreJumpsOfTheWallClock) {
                 return std::string(R"({"ok":true})");
             });
         const ToolList tools = {step};
-        const BatchTool batch(10, ToolListDispatch::dispatch(tools),
-                              ToolListDispatch::declaredParameters(tools), clock);
+        const BatchTool batch(ToolContext::forPlatform({.clock = clock}), 10,
+                              ToolListDispatch::dispatch(tools), ToolListDispatch::declaredParameters(tools));
         const Json::Value steps = {{{"tool", "step"}}, {{"tool", "step"}}, {{"tool", "step"}},
                                    {{"tool", "step"}}, {{"tool", "step"}}, {{"tool", "step"}}};
         const Json::Value envelope = Json::Value::parse(batch.call({{"steps", steps}}));

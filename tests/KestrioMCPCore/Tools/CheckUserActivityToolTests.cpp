@@ -9,9 +9,10 @@ namespace {
 
 TEST(CheckUserActivityTool, AnswersTheFiveKeysWhateverItIsHanded) {
     const auto source = std::make_shared<testing::FakeIdleSource>();
-    ActivityMonitor monitor(source, std::make_shared<Platform::FakeClock>(100.0));
+    const ToolContext context = ToolContext::forPlatform(
+        {.clock = std::make_shared<Platform::FakeClock>(100.0), .windowServer = source});
     source->idle = {{Platform::EventType::mouseMoved, 2}, {Platform::EventType::keyDown, 3}};
-    const CheckUserActivityTool tool(monitor);
+    const CheckUserActivityTool tool(context);
     EXPECT_EQ(tool.name(), "check_user_activity");
     EXPECT_EQ(tool.descriptor()["inputSchema"],
               (Json::Value{{"type", "object"}, {"properties", Json::Value::object()}}));

@@ -17,7 +17,7 @@ TEST_F(RunningAppsTest, ListingShowsRegularAppsSortedByNameStably) {
     const auto nameless = addApp("", std::nullopt);
     desktop->activate(apple);
 
-    const ListAppsTool tool(services);
+    const ListAppsTool tool(ToolContext::forPlatform(services));
     const auto listed = Json::parseContainer(tool.call(Json::Value::object()));
     ASSERT_TRUE(listed);
     const Json::Value expected = {
@@ -35,7 +35,8 @@ TEST_F(RunningAppsTest, ListingComparesCanonicallyEquivalentNamesAsEqual) {
                                                 "e\xCC\x81");
     const auto precomposed = addApp("local.two", "Caf\xC3\xA9");
     const auto later = addApp("local.three", "Caf\xC3\xA9s");
-    const auto listed = *Json::parseContainer(ListAppsTool(services).call(Json::Value::object()));
+    const auto listed =
+        *Json::parseContainer(ListAppsTool(ToolContext::forPlatform(services)).call(Json::Value::object()));
     ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(listed[0]["pid"], decomposed);
     EXPECT_EQ(listed[1]["pid"], precomposed);
@@ -44,8 +45,10 @@ TEST_F(RunningAppsTest, ListingComparesCanonicallyEquivalentNamesAsEqual) {
 
 TEST_F(RunningAppsTest, ListingWithoutRegularAppsIsAnEmptyArray) {
     addApp("local.helper", "Helper", std::nullopt, ActivationPolicy::accessory);
-    EXPECT_EQ(Json::parseContainer(ListAppsTool(services).call(Json::Value::object())), Json::Value::array());
-    EXPECT_EQ(Json::parseContainer(ListAppsTool(Platform::Services{}).call(Json::Value::object())),
+    EXPECT_EQ(
+        Json::parseContainer(ListAppsTool(ToolContext::forPlatform(services)).call(Json::Value::object())),
+        Json::Value::array());
+    EXPECT_EQ(Json::parseContainer(ListAppsTool(ToolContext::forPlatform({})).call(Json::Value::object())),
               Json::Value::array());
 }
 

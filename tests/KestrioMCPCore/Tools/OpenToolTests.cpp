@@ -29,7 +29,8 @@ protected:
         services.processEnvironment = homes;
         services.commandRunner = runner;
         const std::set<std::string> installed = {"local.demo.editor", "com.example.App"};
-        return OpenTool(services, [installed](const std::string& text) { return installed.contains(text); });
+        return OpenTool(ToolContext::forPlatform(services),
+                        [installed](const std::string& text) { return installed.contains(text); });
     }
 
     Json::Value call(const Json::Value& arguments) { return *Json::parseContainer(tool.call(arguments)); }
@@ -188,7 +189,7 @@ TEST_F(OpenToolTest, ReportsFailuresWithTheirStatus) {
 
 TEST(OpenToolOnTheSimulatedDesktop, LaunchesAndOpensThroughTheDesktop) {
     const auto desktop = Platform::DemoDesktop::make(std::make_shared<Platform::FakeClock>());
-    const OpenTool tool(desktop->services());
+    const OpenTool tool(ToolContext::forPlatform(desktop->services()));
     ASSERT_FALSE(desktop->frontmostPid() == std::nullopt);
 
     const auto launched = *Json::parseContainer(tool.call({{"target", "Settings"}}));

@@ -27,10 +27,11 @@ protected:
     }();
 
     Json::Value sim(const Json::Value& arguments) {
-        return *Json::parseContainer(SimTool(services).call(arguments));
+        return *Json::parseContainer(SimTool(ToolContext::forPlatform(services)).call(arguments));
     }
     Json::Value listSimulators() {
-        return *Json::parseContainer(ListSimulatorsTool(services).call(Json::Value::object()));
+        return *Json::parseContainer(
+            ListSimulatorsTool(ToolContext::forPlatform(services)).call(Json::Value::object()));
     }
 };
 
@@ -170,22 +171,25 @@ TEST(SimulatorToolsWithoutXcode, AnswerTheirFailureTexts) {
     }
     Platform::Services services;
     services.commandRunner = std::make_shared<Platform::PosixCommandRunner>();
-    EXPECT_EQ(*Json::parseContainer(ListSimulatorsTool(services).call(Json::Value::object())),
+    EXPECT_EQ(*Json::parseContainer(
+                  ListSimulatorsTool(ToolContext::forPlatform(services)).call(Json::Value::object())),
               (Json::Value{{"error", "simctl failed (status -1); is Xcode installed?"}}));
-    EXPECT_EQ(*Json::parseContainer(SimTool(services).call({{"action", "pbpaste"}})),
-              (Json::Value{{"ok", false}, {"action", "pbpaste"}, {"error", ""}}));
+    EXPECT_EQ(
+        *Json::parseContainer(SimTool(ToolContext::forPlatform(services)).call({{"action", "pbpaste"}})),
+        (Json::Value{{"ok", false}, {"action", "pbpaste"}, {"error", ""}}));
 }
 
 TEST(SimulatorToolsOnTheSimulatedDesktop, DriveTheBootedDevice) {
     const auto desktop = Platform::DemoDesktop::make(std::make_shared<Platform::FakeClock>());
     const auto services = desktop->services();
-    const auto listed = *Json::parseContainer(ListSimulatorsTool(services).call(Json::Value::object()));
+    const auto listed = *Json::parseContainer(
+        ListSimulatorsTool(ToolContext::forPlatform(services)).call(Json::Value::object()));
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0]["udid"], Platform::DemoDesktop::phoneUdid);
     EXPECT_EQ(listed[0]["os"], "iOS 17 5");
     EXPECT_EQ(listed[0]["state"], "Booted");
 
-    const SimTool tool(services);
+    const SimTool tool(ToolContext::forPlatform(services));
     const auto run = [&tool](const Json::Value& arguments) {
         return *Json::parseContainer(tool.call(arguments));
     };

@@ -11,7 +11,7 @@ TEST(VersionTool, AnswersOnePlainLine) {
     auto environment = std::make_shared<testing::FakeProcessEnvironment>();
     environment->path = "/opt/kestrio/bin/server";
     environment->modified = 1'700'000'000.5;
-    const VersionTool tool(environment);
+    const VersionTool tool(ToolContext::forPlatform({.processEnvironment = environment}));
     const std::string prefix = "Zelvo's Kestrio MCP Server (zelvos-kestrio-mcp) version 0.2.44 (46), build ";
     EXPECT_EQ(tool.call(Json::Value::object()),
               prefix + std::string(BuildStamp::buildId) + ", binary built 2023-11-14T22:13:20.500Z");

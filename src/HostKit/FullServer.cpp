@@ -1,0 +1,28 @@
+#include "HostKit/FullServer.h"
+
+#include "KestrioMCPCore/Activity/ActivityMonitor.h"
+#include "KestrioMCPCore/ToolKit/ToolListDispatch.h"
+#include "KestrioMCPCore/Tools/BatchTool.h"
+
+#include <memory>
+
+namespace kestrio {
+
+namespace {
+
+constexpr double batchBudgetSeconds = 45.0;
+
+} // namespace
+
+MCPServer makeFullServer(const HostContext& host) {
+    const ToolContext& context = host.tools();
+    ToolList tools = MCPServer::defaultTools(context);
+    // The batch dispatches its steps over the list as it stands before the batch joins it.
+    tools.push_back(std::make_shared<BatchTool>(context, batchBudgetSeconds,
+                                                ToolListDispatch::dispatch(tools),
+                                                ToolListDispatch::declaredParameters(tools)));
+    return MCPServer(std::move(tools),
+                     [monitor = context.activityMonitor] { return monitor->snapshot().dictionary(); });
+}
+
+} // namespace kestrio

@@ -1,0 +1,12 @@
+#include "KestrioMCPCore/ToolKit/ToolContext.h"
+
+#include "KestrioMCPCore/Activity/ActivityMonitor.h"
+
+namespace kestrio {
+
+ToolContext ToolContext::forPlatform(Platform::Services platform) {
+    auto monitor = std::make_shared<ActivityMonitor>(platform.windowServer, platform.clock);
+    return ToolContext{std::move(platform), std::move(monitor)};
+}
+
+} // namespace kestrio

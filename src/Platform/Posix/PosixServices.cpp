@@ -1,0 +1,21 @@
+#include "Platform/Posix/PosixServices.h"
+
+#include "Platform/Posix/PosixCommandRunner.h"
+#include "Platform/Posix/PosixProcessEnvironment.h"
+#include "Platform/Posix/PosixProcessProbe.h"
+#include "Platform/Posix/SystemClock.h"
+
+#include <memory>
+
+namespace kestrio::Platform {
+
+Services posixServices() {
+    Services real;
+    real.clock = std::make_shared<SystemClock>();
+    real.processEnvironment = std::make_shared<PosixProcessEnvironment>();
+    real.commandRunner = std::make_shared<PosixCommandRunner>();
+    real.processProbe = std::make_shared<PosixProcessProbe>();
+    return real;
+}
+
+} // namespace kestrio::Platform
