@@ -1,6 +1,7 @@
 #include "KestrioMCPCore/ToolKit/ToolArgumentValidation.h"
 
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolSchema.h"
 #include "Text/Text.h"
 
 #include <algorithm>
@@ -94,18 +95,7 @@ std::string howToFix(const std::vector<std::string>& unknown,
 NameSet declaredParameterNames(const Tool& tool) {
     const Json::Value descriptor = tool.descriptor();
     const Json::Value* schema = ToolArguments::member(descriptor, "inputSchema");
-    NameSet names;
-    if (schema == nullptr) {
-        return names;
-    }
-    const Json::Value* properties = ToolArguments::member(*schema, "properties");
-    if (properties == nullptr || !properties->is_object()) {
-        return names;
-    }
-    for (const auto& [key, value] : properties->items()) {
-        names.insert(key);
-    }
-    return names;
+    return schema == nullptr ? NameSet() : ToolSchema::declaredNames(*schema);
 }
 
 std::vector<std::string> unknownParameterNames(const Json::Value& arguments, const NameSet& declared) {

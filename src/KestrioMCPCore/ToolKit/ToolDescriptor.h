@@ -1,19 +1,16 @@
 #pragma once
 
+#include "KestrioMCPCore/ToolKit/ToolSchema.h"
 #include "Json/Json.h"
 
 #include <string_view>
 
 namespace kestrio::ToolDescriptor {
 
-// The "tools/list" entry of a tool that takes no arguments: an object schema with no properties and
-// no "required" list.
-inline Json::Value withoutArguments(std::string_view name, std::string_view description) {
-    return Json::Value{
-        {"name", name},
-        {"description", description},
-        {"inputSchema", {{"type", "object"}, {"properties", Json::Value::object()}}},
-    };
+// A tool's "tools/list" entry: its name, its description for the agent and its input schema (an
+// object schema with no properties and no "required" list for a tool that takes no arguments).
+inline Json::Value of(std::string_view name, std::string_view description, const ToolSchema& schema = {}) {
+    return Json::Value{{"name", name}, {"description", description}, {"inputSchema", schema.json()}};
 }
 
 } // namespace kestrio::ToolDescriptor

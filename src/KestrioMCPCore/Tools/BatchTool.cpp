@@ -4,6 +4,7 @@
 #include "KestrioMCPCore/ToolKit/ToolArgumentValidation.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
 #include "KestrioMCPCore/ToolKit/ToolCallGuard.h"
+#include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 #include "KestrioMCPCore/ToolKit/ToolTimeout.h"
 
 #include <algorithm>
@@ -66,27 +67,15 @@ std::string BatchTool::name() const {
 }
 
 Json::Value BatchTool::descriptor() const {
-    const Json::Value stepItem = {
-        {"type", "object"},
-        {"properties", {{"tool", {{"type", "string"}}}, {"arguments", {{"type", "object"}}}}},
-        {"required", {"tool"}},
-    };
-    return {
-        {"name", batchName},
-        {"description", batchDescription},
-        {"inputSchema",
-         {
-             {"type", "object"},
-             {"properties",
-              {
-                  {"steps", {{"type", "array"}, {"description", stepsDescription}, {"items", stepItem}}},
-                  {"stopOnError", {{"type", "boolean"}, {"description", stopOnErrorDescription}}},
-                  {"pauseMs", {{"type", "integer"}, {"description", pauseMsDescription}}},
-                  {"timeout", {{"type", "number"}, {"description", timeoutDescription}}},
-              }},
-             {"required", {"steps"}},
-         }},
-    };
+    using Parameter = ToolSchema::Parameter;
+    const ToolSchema step =
+        ToolSchema().required("tool", Parameter::string()).optional("arguments", Parameter::object());
+    return ToolDescriptor::of(batchName, batchDescription,
+                              ToolSchema()
+                                  .required("steps", Parameter::array(step, stepsDescription))
+                                  .optional("stopOnError", Parameter::boolean(stopOnErrorDescription))
+                                  .optional("pauseMs", Parameter::integer(pauseMsDescription))
+                                  .optional("timeout", Parameter::number(timeoutDescription)));
 }
 
 bool BatchTool::stepFailed(std::string_view resultText) {

@@ -17,7 +17,7 @@ constexpr const char* description =
 } // namespace
 
 Json::Value CheckUserActivityTool::descriptor() const {
-    return ToolDescriptor::withoutArguments(toolName, description);
+    return ToolDescriptor::of(toolName, description);
 }
 
 std::string CheckUserActivityTool::call(const Json::Value&) const {

@@ -22,7 +22,7 @@ bool isASCII(std::string_view text) {
 } // namespace
 
 Json::Value ListAppsTool::descriptor() const {
-    return ToolDescriptor::withoutArguments(toolName, description);
+    return ToolDescriptor::of(toolName, description);
 }
 
 std::string ListAppsTool::call(const Json::Value&) const {

@@ -23,7 +23,7 @@ std::string textMember(const Json::Value& object, const char* key) {
 } // namespace
 
 Json::Value ListSimulatorsTool::descriptor() const {
-    return ToolDescriptor::withoutArguments(toolName, description);
+    return ToolDescriptor::of(toolName, description);
 }
 
 std::string ListSimulatorsTool::runtimeDisplayName(std::string_view runtimeKey) {

@@ -4,6 +4,7 @@
 #include "KestrioMCPCore/Process/Shell.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 #include "Text/Text.h"
 
 namespace kestrio {
@@ -70,25 +71,13 @@ const char* OpenTool::formText(Form form) {
 }
 
 Json::Value OpenTool::descriptor() const {
-    const auto property = [](const char* type, const char* text) {
-        return Json::Value{{"type", type}, {"description", text}};
-    };
-    return Json::Value{
-        {"name", toolName},
-        {"description", description},
-        {"inputSchema",
-         {
-             {"type", "object"},
-             {"required", Json::Value::array({"target"})},
-             {"properties",
-              {
-                  {"target", property("string", targetDescription)},
-                  {"application", property("string", applicationDescription)},
-                  {"background", property("boolean", backgroundDescription)},
-                  {"newInstance", property("boolean", newInstanceDescription)},
-              }},
-         }},
-    };
+    using Parameter = ToolSchema::Parameter;
+    return ToolDescriptor::of(toolName, description,
+                              ToolSchema()
+                                  .required("target", Parameter::string(targetDescription))
+                                  .optional("application", Parameter::string(applicationDescription))
+                                  .optional("background", Parameter::boolean(backgroundDescription))
+                                  .optional("newInstance", Parameter::boolean(newInstanceDescription)));
 }
 
 // "~" is the user's home folder and "~name" that user's; when the folder cannot be found the text

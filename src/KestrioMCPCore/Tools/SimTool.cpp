@@ -5,6 +5,7 @@
 #include "KestrioMCPCore/Simulator/SimulatorCommand.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 #include "Text/Text.h"
 
 #include <algorithm>
@@ -71,26 +72,17 @@ bool SimTool::isUUID(std::string_view text) {
 }
 
 Json::Value SimTool::descriptor() const {
-    return Json::Value{
-        {"name", toolName},
-        {"description", description},
-        {"inputSchema",
-         {
-             {"type", "object"},
-             {"required", Json::Value::array({"action"})},
-             {"properties",
-              {
-                  {"action",
-                   {{"type", "string"},
-                    {"enum", Json::Value::array({"openurl", "appearance", "statusbar", "statusbar_clear",
-                                                 "launch", "terminate", "pbpaste"})}}},
-                  {"udid", {{"type", "string"}, {"description", udidDescription}}},
-                  {"url", {{"type", "string"}}},
-                  {"value", {{"type", "string"}, {"description", valueDescription}}},
-                  {"bundleId", {{"type", "string"}}},
-              }},
-         }},
-    };
+    using Parameter = ToolSchema::Parameter;
+    return ToolDescriptor::of(
+        toolName, description,
+        ToolSchema()
+            .required("action",
+                      Parameter::string().oneOf({"openurl", "appearance", "statusbar", "statusbar_clear",
+                                                 "launch", "terminate", "pbpaste"}))
+            .optional("udid", Parameter::string(udidDescription))
+            .optional("url", Parameter::string())
+            .optional("value", Parameter::string(valueDescription))
+            .optional("bundleId", Parameter::string()));
 }
 
 std::string SimTool::call(const Json::Value& arguments) const {

@@ -15,7 +15,7 @@ constexpr const char* versionPrefix = "Zelvo's Kestrio MCP Server (zelvos-kestri
 } // namespace
 
 Json::Value VersionTool::descriptor() const {
-    return ToolDescriptor::withoutArguments(toolName, description);
+    return ToolDescriptor::of(toolName, description);
 }
 
 std::string VersionTool::call(const Json::Value&) const {
