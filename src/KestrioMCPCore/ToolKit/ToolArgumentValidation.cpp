@@ -1,6 +1,7 @@
 #include "KestrioMCPCore/ToolKit/ToolArgumentValidation.h"
 
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "KestrioMCPCore/ToolKit/ToolSchema.h"
 #include "Text/Text.h"
 
@@ -164,21 +165,15 @@ std::optional<Json::Value> rejection(const Json::Value& arguments, std::string_v
             suggestions.emplace(name, std::move(*suggestion));
         }
     }
-    Json::Value object = {
-        {"ok", false},
-        {"error", unknownParameterCode},
-        {"tool", toolName},
-        {"unknownParameters", unknown},
-        {"acceptedParameters", Json::Value::array()},
-    };
-    for (const std::string& name : declared) {
-        object["acceptedParameters"].push_back(name);
-    }
+    ToolError refusal(unknownParameterCode);
+    refusal.with("tool", toolName)
+        .with("unknownParameters", unknown)
+        .with("acceptedParameters", std::vector<std::string>(declared.begin(), declared.end()))
+        .howToFix(howToFix(unknown, suggestions, declared, toolName));
     if (!suggestions.empty()) {
-        object["didYouMean"] = suggestions;
+        refusal.with("didYouMean", suggestions);
     }
-    object["howToFix"] = howToFix(unknown, suggestions, declared, toolName);
-    return object;
+    return refusal.object();
 }
 
 std::optional<Json::Value> rejection(const Json::Value& arguments, const Tool& tool) {

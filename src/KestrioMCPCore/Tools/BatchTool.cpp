@@ -5,6 +5,7 @@
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
 #include "KestrioMCPCore/ToolKit/ToolCallGuard.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "KestrioMCPCore/ToolKit/ToolTimeout.h"
 
 #include <algorithm>
@@ -87,7 +88,7 @@ std::string BatchTool::call(const Json::Value& arguments) const {
     if (steps == nullptr || !steps->is_array() ||
         !std::all_of(steps->begin(), steps->end(),
                      [](const Json::Value& step) { return step.is_object(); })) {
-        return JSONText::from({{"ok", false}, {"error", missingStepsCode}});
+        return ToolError(missingStepsCode).text();
     }
 
     const ToolArguments::BoolArgument stopOnErrorArgument =
@@ -122,7 +123,7 @@ std::string BatchTool::call(const Json::Value& arguments) const {
         const Json::Value& step = (*steps)[i];
         const double remaining = deadline - clock_->monotonicNow();
         if (remaining < minimumStepSeconds) {
-            results.push_back({{"step", i}, {"ok", false}, {"error", batchTimeoutCode}});
+            results.push_back(ToolError(batchTimeoutCode).with("step", i).object());
             noteFailure(i);
             aborted = true;
             break;
@@ -133,10 +134,9 @@ std::string BatchTool::call(const Json::Value& arguments) const {
         std::optional<Json::Value> errorRecord;
         Json::Value stepArguments = Json::Value::object();
         if (!toolName || toolName->empty()) {
-            errorRecord = Json::Value{{"step", i}, {"ok", false}, {"error", missingToolCode}};
+            errorRecord = ToolError(missingToolCode).with("step", i).object();
         } else if (*toolName == ownName) {
-            errorRecord =
-                Json::Value{{"step", i}, {"tool", *toolName}, {"ok", false}, {"error", nestedBatchCode}};
+            errorRecord = ToolError(nestedBatchCode).with("step", i).with("tool", *toolName).object();
         } else {
             if (const Json::Value* given = ToolArguments::member(step, "arguments");
                 given != nullptr && given->is_object()) {

@@ -4,6 +4,7 @@
 #include "KestrioMCPCore/Simulator/SimulatorCommand.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 
 #include <algorithm>
 
@@ -43,13 +44,14 @@ std::string ListSimulatorsTool::call(const Json::Value&) const {
     const Shell::Result result =
         runner_ ? Shell::run(*runner_, SimulatorCommand::executable, arguments) : Shell::Result{};
     if (result.status != 0) {
-        return JSONText::from(Json::Value{
-            {"error", "simctl failed (status " + std::to_string(result.status) + "); is Xcode installed?"}});
+        return ToolError("simctl failed (status " + std::to_string(result.status) + "); is Xcode installed?",
+                         ToolError::Flag::none)
+            .text();
     }
     const auto parsed = JSONText::object(result.output);
     if (!parsed || !parsed->is_object() || !parsed->contains("devices") ||
         !(*parsed)["devices"].is_object()) {
-        return JSONText::from(Json::Value{{"error", unparseable}});
+        return ToolError(unparseable, ToolError::Flag::none).text();
     }
     Json::Value entries = Json::Value::array();
     for (const auto& [runtimeKey, devices] : (*parsed)["devices"].items()) {

@@ -5,6 +5,7 @@
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "Text/Text.h"
 
 namespace kestrio {
@@ -130,20 +131,13 @@ std::optional<std::string>
 OpenTool::relativePathRejection(const std::string& target,
                                 const std::optional<std::string>& application) const {
     if (application && isRelativePath(*application)) {
-        return JSONText::from(Json::Value{
-            {"ok", false},
-            {"application", *application},
-            {"error", "relative_application_path"},
-            {"howToFix", relativeApplicationHowToFix},
-        });
+        return ToolError("relative_application_path")
+            .with("application", *application)
+            .howToFix(relativeApplicationHowToFix)
+            .text();
     }
     if (!OperandSyntax::looksLikeURL(target) && isRelativePath(target)) {
-        return JSONText::from(Json::Value{
-            {"ok", false},
-            {"target", target},
-            {"error", "relative_path"},
-            {"howToFix", relativePathHowToFix},
-        });
+        return ToolError("relative_path").with("target", target).howToFix(relativePathHowToFix).text();
     }
     return std::nullopt;
 }
@@ -186,7 +180,7 @@ OpenTool::Invocation OpenTool::invocation(const std::string& target,
 std::string OpenTool::call(const Json::Value& arguments) const {
     const auto target = ToolArguments::string(arguments, "target");
     if (!target || Text::trimmedWhitespaceAndNewlines(*target).empty()) {
-        return JSONText::from(Json::Value{{"ok", false}, {"error", "missing_target"}});
+        return ToolError("missing_target").text();
     }
     auto application = ToolArguments::string(arguments, "application");
     if (application && application->empty()) {
@@ -203,20 +197,21 @@ std::string OpenTool::call(const Json::Value& arguments) const {
         runner ? Shell::runFull(*runner, openExecutable, command.arguments) : Shell::Result{};
     const std::string output(Text::trimmedWhitespaceAndNewlines(result.output));
 
-    Json::Value answer{{"target", *target}, {"form", formText(command.form)}};
-    if (result.status == 0) {
-        answer["ok"] = true;
-        if (application) {
-            answer["application"] = *application;
-        }
-        if (!output.empty()) {
-            answer["output"] = output;
-        }
-        return JSONText::from(answer);
+    const char* form = formText(command.form);
+    if (result.status != 0) {
+        return ToolError(output.empty() ? std::string("open_failed") : output)
+            .with("target", *target)
+            .with("form", form)
+            .with("status", result.status)
+            .text();
     }
-    answer["ok"] = false;
-    answer["status"] = result.status;
-    answer["error"] = output.empty() ? std::string("open_failed") : output;
+    Json::Value answer{{"ok", true}, {"target", *target}, {"form", form}};
+    if (application) {
+        answer["application"] = *application;
+    }
+    if (!output.empty()) {
+        answer["output"] = output;
+    }
     return JSONText::from(answer);
 }
 

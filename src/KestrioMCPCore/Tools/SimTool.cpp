@@ -6,6 +6,7 @@
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "Text/Text.h"
 
 #include <algorithm>
@@ -31,12 +32,9 @@ constexpr const char* invalidValueHowToFix = "Pass \"dark\" or \"light\".";
 constexpr const char* invalidBundleIdHowToFix = "Pass a bundle identifier like com.example.MyApp (letters, "
                                                 "digits, '.', '-', '_'; must start with a letter or digit).";
 
-std::string error(const char* code) {
-    return JSONText::from(Json::Value{{"error", code}});
-}
-
-std::string error(const char* code, const char* key, const std::string& given, const char* howToFix) {
-    return JSONText::from(Json::Value{{"error", code}, {key, given}, {"howToFix", howToFix}});
+// sim refuses its arguments with the error alone, without an "ok" flag.
+ToolError refusal(const char* code) {
+    return ToolError(code, ToolError::Flag::none);
 }
 
 bool isHexDigit(char c) {
@@ -88,33 +86,33 @@ Json::Value SimTool::descriptor() const {
 std::string SimTool::call(const Json::Value& arguments) const {
     const auto action = ToolArguments::string(arguments, "action");
     if (!action) {
-        return error("missing_action");
+        return refusal("missing_action").text();
     }
     std::string udid = bootedDevice;
     if (auto given = ToolArguments::string(arguments, "udid"); given && !given->empty()) {
         udid = std::move(*given);
     }
     if (udid != bootedDevice && !isUUID(udid)) {
-        return error("invalid_udid", "udid", udid, invalidUdidHowToFix);
+        return refusal("invalid_udid").with("udid", udid).howToFix(invalidUdidHowToFix).text();
     }
 
     std::vector<std::string> command = {SimulatorCommand::tool};
     if (*action == "openurl") {
         const auto url = ToolArguments::string(arguments, "url");
         if (!url) {
-            return error("missing_url");
+            return refusal("missing_url").text();
         }
         if (!OperandSyntax::looksLikeURL(*url)) {
-            return error("invalid_url", "url", *url, invalidURLHowToFix);
+            return refusal("invalid_url").with("url", *url).howToFix(invalidURLHowToFix).text();
         }
         command.insert(command.end(), {"openurl", udid, *url});
     } else if (*action == "appearance") {
         const auto value = ToolArguments::string(arguments, "value");
         if (!value) {
-            return error("missing_value");
+            return refusal("missing_value").text();
         }
         if (*value != "dark" && *value != "light") {
-            return error("invalid_value", "value", *value, invalidValueHowToFix);
+            return refusal("invalid_value").with("value", *value).howToFix(invalidValueHowToFix).text();
         }
         command.insert(command.end(), {"ui", udid, "appearance", *value});
     } else if (*action == "statusbar") {
@@ -126,16 +124,19 @@ std::string SimTool::call(const Json::Value& arguments) const {
     } else if (*action == "launch" || *action == "terminate") {
         const auto bundleId = ToolArguments::string(arguments, "bundleId");
         if (!bundleId) {
-            return error("missing_bundleId");
+            return refusal("missing_bundleId").text();
         }
         if (!isBundleID(*bundleId)) {
-            return error("invalid_bundleId", "bundleId", *bundleId, invalidBundleIdHowToFix);
+            return refusal("invalid_bundleId")
+                .with("bundleId", *bundleId)
+                .howToFix(invalidBundleIdHowToFix)
+                .text();
         }
         command.insert(command.end(), {*action, udid, *bundleId});
     } else if (*action == "pbpaste") {
         command.insert(command.end(), {"pbpaste", udid});
     } else {
-        return JSONText::from(Json::Value{{"error", "unknown_action"}, {"action", *action}});
+        return refusal("unknown_action").with("action", *action).text();
     }
 
     const Shell::Result result =
@@ -144,7 +145,7 @@ std::string SimTool::call(const Json::Value& arguments) const {
     if (result.status == 0) {
         return JSONText::from(Json::Value{{"ok", true}, {"action", *action}, {"output", output}});
     }
-    return JSONText::from(Json::Value{{"ok", false}, {"action", *action}, {"error", output}});
+    return ToolError(output).with("action", *action).text();
 }
 
 } // namespace kestrio

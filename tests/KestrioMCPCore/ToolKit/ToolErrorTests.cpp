@@ -1,0 +1,38 @@
+#include "KestrioMCPCore/ToolKit/ToolError.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrio {
+namespace {
+
+TEST(ToolError, WritesTheCodeTheFlagOfItsFamilyAndWhatItNames) {
+    struct Case {
+        ToolError::Flag flag;
+        std::string text;
+    };
+    const Case cases[] = {
+        {ToolError::Flag::ok,
+         "{\n  \"error\" : \"relative_path\",\n  \"howToFix\" : \"Pass an absolute path.\",\n"
+         "  \"ok\" : false,\n  \"target\" : \"a\\/b\"\n}"},
+        {ToolError::Flag::success,
+         "{\n  \"error\" : \"relative_path\",\n  \"howToFix\" : \"Pass an absolute path.\",\n"
+         "  \"success\" : false,\n  \"target\" : \"a\\/b\"\n}"},
+        {ToolError::Flag::none,
+         "{\n  \"error\" : \"relative_path\",\n  \"howToFix\" : \"Pass an absolute path.\",\n"
+         "  \"target\" : \"a\\/b\"\n}"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ToolError("relative_path", c.flag)
+                      .with("target", "a/b")
+                      .howToFix("Pass an absolute path.")
+                      .text(),
+                  c.text);
+    }
+    EXPECT_EQ(ToolError("missing_target").object(),
+              (Json::Value{{"error", "missing_target"}, {"ok", false}}));
+    // A later member of the same name replaces the earlier one.
+    EXPECT_EQ(ToolError("x").with("step", 1).with("step", 2).object()["step"], 2);
+}
+
+} // namespace
+} // namespace kestrio
