@@ -1,41 +1,31 @@
-// kestrio-stdio: serves one MCPServer over standard input and output. One JSON-RPC line in, one line
-// out (nothing for a line that gets no answer), flushed at once; it ends at end of input.
+// kestrio-stdio: serves one MCP server over standard input and output, on the built-in simulated
+// desktop. One JSON-RPC line in, one line out (nothing for a line that gets no answer); it ends at the
+// end of its input with status 0, or with status 1 when its output went away.
 
 #include "HostKit/FullServer.h"
 #include "HostKit/HostContext.h"
+#include "KestrioMCPCore/Transport/LineTransport.h"
 #include "Platform/Posix/SystemClock.h"
 #include "Platform/Sim/DemoDesktop.h"
 
 #include <csignal>
 #include <iostream>
 #include <memory>
-#include <string>
 
 int main() {
     using namespace kestrio;
 
     // A client that goes away must end the loop through a failed write, not kill the process.
     std::signal(SIGPIPE, SIG_IGN);
+    // Buffered standard streams, so the transport takes in at once whatever has arrived.
     std::ios::sync_with_stdio(false);
     std::cin.tie(nullptr);
 
-    // The built-in simulated desktop is this program's platform.
     const HostContext host(
         Platform::DemoDesktop::make(std::make_shared<Platform::SystemClock>())->services());
-
     MCPServer server = makeFullServer(host);
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        std::optional<std::string> answer = server.handleLine(line);
-        if (!answer) {
-            continue;
-        }
-        answer->push_back('\n');
-        std::cout.write(answer->data(), static_cast<std::streamsize>(answer->size()));
-        std::cout.flush();
-        if (!std::cout) {
-            return 1;
-        }
-    }
-    return 0;
+    LineTransport transport(std::cin, std::cout);
+    const bool served = transport.serve([&server](std::string_view line) { return server.handleLine(line); },
+                                        MCPServer::parseErrorAnswer());
+    return served ? 0 : 1;
 }

@@ -66,12 +66,16 @@ std::optional<std::string> MCPServer::handleLine(std::string_view line) {
         if (Text::trimmedWhitespaceAndNewlines(line).empty()) {
             return std::nullopt;
         }
-        return JSONRPC::errorData(Json::Value(nullptr), JSONRPC::parseErrorCode, parseErrorMessage);
+        return parseErrorAnswer();
     } catch (...) {
         // Tools are already guarded; this only catches the server's own failures (out of memory, a
         // descriptor that throws), which must not end the connection either.
         return std::string(JSONRPC::encodeFailureLine);
     }
+}
+
+std::string MCPServer::parseErrorAnswer() {
+    return JSONRPC::errorData(Json::Value(nullptr), JSONRPC::parseErrorCode, parseErrorMessage);
 }
 
 std::optional<std::string> MCPServer::handle(const JSONRPCRequest& request) {

@@ -29,6 +29,8 @@ public:
     // Nothing for blank lines and for messages that get no answer.
     std::optional<std::string> handleLine(std::string_view line);
     std::optional<std::string> handle(const JSONRPCRequest& request);
+    // The answer to a line that is not JSON, or too long to be read: the parse error, with a null id.
+    static std::string parseErrorAnswer();
 
     // The tool's text with "userActivity" set to the header, re-written pretty and key-sorted; nothing
     // when the text is not a JSON object.
