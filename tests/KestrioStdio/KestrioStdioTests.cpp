@@ -1,0 +1,98 @@
+// Pipes a whole session through the built kestrio-stdio program, as an MCP client would.
+
+#include "Platform/Posix/PosixCommandRunner.h"
+#include "Json/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace kestrio {
+namespace {
+
+// The session's input, a file for the program's standard input, removed afterwards.
+class SessionInput {
+public:
+    explicit SessionInput(const std::string& bytes)
+        : path_(std::filesystem::temp_directory_path() /
+                ("kestrio-stdio-session-" + std::to_string(std::random_device{}()))) {
+        std::ofstream(path_, std::ios::binary) << bytes;
+    }
+    ~SessionInput() { std::filesystem::remove(path_); }
+    SessionInput(const SessionInput&) = delete;
+    SessionInput& operator=(const SessionInput&) = delete;
+
+    std::string path() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        out.push_back(line);
+    }
+    return out;
+}
+
+Json::Value parsed(const std::string& line) {
+    const auto value = Json::parseContainer(line);
+    EXPECT_TRUE(value) << line;
+    return value.value_or(Json::Value());
+}
+
+TEST(KestrioStdio, AnswersEachLineOfAPipedSessionAndEndsWithTheInput) {
+    const SessionInput input(
+        R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})"
+        "\n"
+        R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+        "\n"
+        R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})"
+        "\n"
+        R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"list_running_apps","arguments":{}}})"
+        "\n"
+        "{\"jsonrpc\":\"2.0\",\"id\":4,\"method\"\n"
+        R"({"jsonrpc":"2.0","id":5,"method":"ping"})"); // the input ends without a newline
+
+    Platform::PosixCommandRunner runner;
+    const auto run = runner.runCapturing(
+        "/bin/sh", {"-c", "exec \"$0\" < \"$1\"", KESTRIO_STDIO_PROGRAM, input.path()}, false, 30);
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> answers = lines(run.data);
+    ASSERT_EQ(answers.size(), 5u) << run.data;
+    EXPECT_EQ(run.data.back(), '\n');
+
+    const Json::Value initialized = parsed(answers[0]);
+    EXPECT_EQ(initialized["id"], 1);
+    EXPECT_EQ(initialized["result"]["protocolVersion"], "2025-06-18");
+    EXPECT_EQ(initialized["result"]["serverInfo"]["name"], "kestrio-mcp");
+
+    const Json::Value listed = parsed(answers[1]);
+    EXPECT_EQ(listed["id"], 2);
+    std::vector<std::string> names;
+    for (const Json::Value& tool : listed["result"]["tools"]) {
+        names.push_back(tool["name"].get<std::string>());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"list_running_apps", "list_simulators", "sim", "open",
+                                               "check_user_activity", "version", "batch"}));
+
+    // The demo desktop's regular apps, then the activity header as a second item.
+    const Json::Value called = parsed(answers[2]);
+    EXPECT_EQ(called["id"], 3);
+    const Json::Value apps = parsed(called["result"]["content"][0]["text"].get<std::string>());
+    ASSERT_EQ(apps.size(), 2u);
+    EXPECT_EQ(apps[0]["name"], "Calculator");
+    EXPECT_EQ(apps[1]["name"], "Text Editor");
+    EXPECT_TRUE(parsed(called["result"]["content"][1]["text"].get<std::string>()).contains("userActivity"));
+
+    EXPECT_EQ(answers[3], R"({"error":{"code":-32700,"message":"parse error"},"id":null,"jsonrpc":"2.0"})");
+    EXPECT_EQ(answers[4], R"({"id":5,"jsonrpc":"2.0","result":{}})");
+}
+
+} // namespace
+} // namespace kestrio
