@@ -25,7 +25,8 @@ Dispatch dispatch(ToolList tools) {
         [tools = std::move(tools)](const std::string& toolName, const Json::Value& arguments) -> std::string {
             const ToolPtr tool = firstNamed(tools, toolName);
             if (!tool) {
-                return Json::compact({{"error", unknownToolCode}, {"tool", toolName}}).value_or("{}");
+                return Json::compact({{"error", unknownToolCode}, {"tool", toolName}})
+                    .value_or(R"({"error":"unknown_tool"})");
             }
             return ToolCallGuard::call(*tool, arguments);
         };
