@@ -71,12 +71,14 @@ Json::Value BatchTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     const ToolSchema step =
         ToolSchema().required("tool", Parameter::string()).optional("arguments", Parameter::object());
-    return ToolDescriptor::of(batchName, batchDescription,
-                              ToolSchema()
-                                  .required("steps", Parameter::array(step, stepsDescription))
-                                  .optional("stopOnError", Parameter::boolean(stopOnErrorDescription))
-                                  .optional("pauseMs", Parameter::integer(pauseMsDescription))
-                                  .optional("timeout", Parameter::number(timeoutDescription)));
+    static const Json::Value descriptor =
+        ToolDescriptor::of(batchName, batchDescription,
+                           ToolSchema()
+                               .required("steps", Parameter::array(step, stepsDescription))
+                               .optional("stopOnError", Parameter::boolean(stopOnErrorDescription))
+                               .optional("pauseMs", Parameter::integer(pauseMsDescription))
+                               .optional("timeout", Parameter::number(timeoutDescription)));
+    return descriptor;
 }
 
 bool BatchTool::stepFailed(std::string_view resultText) {

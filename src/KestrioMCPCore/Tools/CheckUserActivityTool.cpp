@@ -17,7 +17,8 @@ constexpr const char* description =
 } // namespace
 
 Json::Value CheckUserActivityTool::descriptor() const {
-    return ToolDescriptor::of(toolName, description);
+    static const Json::Value descriptor = ToolDescriptor::of(toolName, description);
+    return descriptor;
 }
 
 std::string CheckUserActivityTool::call(const Json::Value&) const {

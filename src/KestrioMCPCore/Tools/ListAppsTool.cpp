@@ -22,7 +22,8 @@ bool isASCII(std::string_view text) {
 } // namespace
 
 Json::Value ListAppsTool::descriptor() const {
-    return ToolDescriptor::of(toolName, description);
+    static const Json::Value descriptor = ToolDescriptor::of(toolName, description);
+    return descriptor;
 }
 
 std::string ListAppsTool::call(const Json::Value&) const {

@@ -24,7 +24,8 @@ std::string textMember(const Json::Value& object, const char* key) {
 } // namespace
 
 Json::Value ListSimulatorsTool::descriptor() const {
-    return ToolDescriptor::of(toolName, description);
+    static const Json::Value descriptor = ToolDescriptor::of(toolName, description);
+    return descriptor;
 }
 
 std::string ListSimulatorsTool::runtimeDisplayName(std::string_view runtimeKey) {

@@ -73,12 +73,14 @@ const char* OpenTool::formText(Form form) {
 
 Json::Value OpenTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
-    return ToolDescriptor::of(toolName, description,
-                              ToolSchema()
-                                  .required("target", Parameter::string(targetDescription))
-                                  .optional("application", Parameter::string(applicationDescription))
-                                  .optional("background", Parameter::boolean(backgroundDescription))
-                                  .optional("newInstance", Parameter::boolean(newInstanceDescription)));
+    static const Json::Value descriptor =
+        ToolDescriptor::of(toolName, description,
+                           ToolSchema()
+                               .required("target", Parameter::string(targetDescription))
+                               .optional("application", Parameter::string(applicationDescription))
+                               .optional("background", Parameter::boolean(backgroundDescription))
+                               .optional("newInstance", Parameter::boolean(newInstanceDescription)));
+    return descriptor;
 }
 
 // "~" is the user's home folder and "~name" that user's; when the folder cannot be found the text

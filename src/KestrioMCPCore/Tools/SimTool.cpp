@@ -71,7 +71,7 @@ bool SimTool::isUUID(std::string_view text) {
 
 Json::Value SimTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
-    return ToolDescriptor::of(
+    static const Json::Value descriptor = ToolDescriptor::of(
         toolName, description,
         ToolSchema()
             .required("action",
@@ -81,6 +81,7 @@ Json::Value SimTool::descriptor() const {
             .optional("url", Parameter::string())
             .optional("value", Parameter::string(valueDescription))
             .optional("bundleId", Parameter::string()));
+    return descriptor;
 }
 
 std::string SimTool::call(const Json::Value& arguments) const {

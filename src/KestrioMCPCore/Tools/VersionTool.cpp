@@ -15,7 +15,8 @@ constexpr const char* versionPrefix = "Zelvo's Kestrio MCP Server (zelvos-kestri
 } // namespace
 
 Json::Value VersionTool::descriptor() const {
-    return ToolDescriptor::of(toolName, description);
+    static const Json::Value descriptor = ToolDescriptor::of(toolName, description);
+    return descriptor;
 }
 
 std::string VersionTool::call(const Json::Value&) const {
