@@ -5,7 +5,7 @@
 #include "KestrioMCPCore/Tools/BatchTool.h"
 #include "KestrioMCPCore/Tools/JSONText.h"
 #include "KestrioMCPCore/Tools/ToolListDispatch.h"
-#include "Platform/Sim/FakeClock.h"
+#include "Platform/Simulated/FakeClock.h"
 
 #include <cstddef>
 #include <cstdint>

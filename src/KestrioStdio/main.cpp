@@ -7,7 +7,7 @@
 #include "KestrioMCPCore/Tools/ToolListDispatch.h"
 #include "Platform/Posix/SystemClock.h"
 #include "Platform/Services.h"
-#include "Platform/Sim/DemoDesktop.h"
+#include "Platform/Simulated/DemoDesktop.h"
 
 #include <csignal>
 #include <iostream>

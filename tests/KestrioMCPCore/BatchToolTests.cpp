@@ -2,7 +2,7 @@
 
 #include "KestrioMCPCore/Tools/ToolListDispatch.h"
 #include "KestrioMCPCore/Tools/ToolTimeout.h"
-#include "Platform/Sim/FakeClock.h"
+#include "Platform/Simulated/FakeClock.h"
 #include "Support/ScriptedTool.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "KestrioMCPCore/Activity/ActivityMonitor.h"
 #include "KestrioMCPCore/Activity/CheckUserActivityTool.h"
-#include "Platform/Sim/FakeClock.h"
+#include "Platform/Simulated/FakeClock.h"
 
 #include <gtest/gtest.h>
 

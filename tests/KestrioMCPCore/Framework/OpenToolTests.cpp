@@ -1,7 +1,7 @@
 #include "KestrioMCPCore/Open/OpenTool.h"
 #include "KestrioMCPCore/Open/OperandSyntax.h"
-#include "Platform/Sim/DemoDesktop.h"
-#include "Platform/Sim/FakeClock.h"
+#include "Platform/Simulated/DemoDesktop.h"
+#include "Platform/Simulated/FakeClock.h"
 #include "Support/RecordingCommandRunner.h"
 
 #include <gtest/gtest.h>

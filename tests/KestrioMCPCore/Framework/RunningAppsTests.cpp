@@ -1,7 +1,7 @@
 #include "KestrioMCPCore/Apps/ListAppsTool.h"
 #include "KestrioMCPCore/Apps/RunningApps.h"
-#include "Platform/Sim/FakeClock.h"
-#include "Platform/Sim/SimDesktop.h"
+#include "Platform/Simulated/FakeClock.h"
+#include "Platform/Simulated/SimulatedDesktop.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,13 @@ namespace kestrio {
 namespace {
 
 using Platform::ActivationPolicy;
-using Platform::SimApp;
-using Platform::SimWindow;
+using Platform::SimulatedApp;
+using Platform::SimulatedWindow;
 
 class RunningAppsTest : public ::testing::Test {
 protected:
-    std::shared_ptr<Platform::SimDesktop> desktop =
-        std::make_shared<Platform::SimDesktop>(std::make_shared<Platform::FakeClock>());
+    std::shared_ptr<Platform::SimulatedDesktop> desktop =
+        std::make_shared<Platform::SimulatedDesktop>(std::make_shared<Platform::FakeClock>());
     Platform::Services services = desktop->services();
 
     // A running app whose process gets a real pid; the workspace lists it under `listedPid` when set.
@@ -23,12 +23,13 @@ protected:
                         std::optional<std::int32_t> listedPid = std::nullopt,
                         ActivationPolicy policy = ActivationPolicy::regular) {
         const std::int32_t pid = desktop->addProcess("/Applications/Some.app/Contents/MacOS/Some");
-        desktop->addRunningApp(SimApp{0, pid, listedPid, std::move(bundleId), std::move(name), policy, ""});
+        desktop->addRunningApp(
+            SimulatedApp{0, pid, listedPid, std::move(bundleId), std::move(name), policy, ""});
         return pid;
     }
 
     void addWindow(std::int32_t owner, bool onScreen = true) {
-        desktop->addWindow(SimWindow{0, owner, "Window", {}, 0, 1.0, onScreen});
+        desktop->addWindow(SimulatedWindow{0, owner, "Window", {}, 0, 1.0, onScreen});
     }
 
     std::vector<std::int32_t> currentPids() {
@@ -73,7 +74,7 @@ TEST_F(RunningAppsTest, DeviceHubTakesThePidOfItsWindowOwner) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        desktop = std::make_shared<Platform::SimDesktop>(std::make_shared<Platform::FakeClock>());
+        desktop = std::make_shared<Platform::SimulatedDesktop>(std::make_shared<Platform::FakeClock>());
         services = desktop->services();
         const auto owner = addApp(c.bundleId, c.appName, -1);
         addWindow(owner, false); // off-screen windows count too
@@ -99,7 +100,7 @@ TEST_F(RunningAppsTest, DeviceHubIgnoresWindowsOfUnrelatedProcesses) {
     const auto hub = addApp("com.apple.dt.Devices", "Device Hub", -1);
     addWindow(other);
     addWindow(hub);
-    desktop->addWindow(SimWindow{0, 999999, "No app", {}, 0, 1.0, true}); // owner without an app
+    desktop->addWindow(SimulatedWindow{0, 999999, "No app", {}, 0, 1.0, true}); // owner without an app
     EXPECT_EQ(currentPids(), (std::vector<std::int32_t>{other, hub}));
 }
 

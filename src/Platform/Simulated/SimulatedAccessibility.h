@@ -22,10 +22,10 @@ namespace kestrio::Platform {
 class FakeClock;
 
 // A node of the simulated accessibility trees. 0 names no node.
-using SimNodeId = std::uint64_t;
+using SimulatedNodeId = std::uint64_t;
 
 // What a node answers for one attribute: the value (the null object included), or a read error.
-struct SimAttribute {
+struct SimulatedAttribute {
     AXValue value;
     AXError error = AXError::success;
     bool settable = false;
@@ -55,13 +55,14 @@ struct SimAttribute {
 //
 // Create it with std::make_shared, so scheduled mutations can wake it from the FakeClock. One lock
 // guards everything; handlers and scheduled mutations run outside it and may call back in.
-class SimAccessibility final : public Accessibility, public std::enable_shared_from_this<SimAccessibility> {
+class SimulatedAccessibility final : public Accessibility,
+                                     public std::enable_shared_from_this<SimulatedAccessibility> {
 public:
     // Runs when an action is performed on the node; its answer is the call's result.
-    using ActionHandler = std::function<AXError(SimAccessibility&, SimNodeId)>;
+    using ActionHandler = std::function<AXError(SimulatedAccessibility&, SimulatedNodeId)>;
     // Runs instead of the default store when a settable attribute is written.
-    using WriteHandler = std::function<AXError(SimAccessibility&, SimNodeId, const AXValue&)>;
-    using Mutation = std::function<void(SimAccessibility&)>;
+    using WriteHandler = std::function<AXError(SimulatedAccessibility&, SimulatedNodeId, const AXValue&)>;
+    using Mutation = std::function<void(SimulatedAccessibility&)>;
 
     // Thrown by the model calls below when the node is unknown or dead. A handler or scheduled
     // mutation that meets it was overtaken by its app ending: the action answers invalidUIElement
@@ -93,7 +94,7 @@ public:
 
     struct CallRecord {
         Call call = Call::copyAttribute;
-        SimNodeId node = 0; // 0 for the system-wide element and unknown apps
+        SimulatedNodeId node = 0; // 0 for the system-wide element and unknown apps
         std::int32_t pid = 0;
         std::uint64_t handle = 0;       // which handle object was used (copies share one)
         std::vector<std::string> names; // the attributes or the action
@@ -104,8 +105,8 @@ public:
     // The timeout a handle without its own (and without a process-wide one) waits.
     static constexpr double defaultMessagingTimeout = 6.0;
 
-    explicit SimAccessibility(std::shared_ptr<Clock> clock);
-    ~SimAccessibility() override;
+    explicit SimulatedAccessibility(std::shared_ptr<Clock> clock);
+    ~SimulatedAccessibility() override;
 
     // --- Accessibility ---------------------------------------------------------------------------
     bool isProcessTrusted(bool prompt) override;
@@ -129,64 +130,64 @@ public:
 
     // --- Building trees --------------------------------------------------------------------------
     // The application element of `pid` (role "AXApplication"), replacing any earlier tree of the pid.
-    SimNodeId addApp(std::int32_t pid, std::string title);
+    SimulatedNodeId addApp(std::int32_t pid, std::string title);
     // A node with this role appended to `parent`'s children (its primary parent).
-    SimNodeId addNode(SimNodeId parent, std::string role);
+    SimulatedNodeId addNode(SimulatedNodeId parent, std::string role);
     // A node owned by `owner` (its primary parent) but not listed among its children: a submenu
     // before it opens, a row of a collapsed outline.
-    SimNodeId addDetachedNode(SimNodeId owner, std::string role);
-    void setAttribute(SimNodeId node, std::string name, AXValue value, bool settable = false);
-    void setAttributeError(SimNodeId node, std::string name, AXError error);
-    void setSettable(SimNodeId node, const std::string& name, bool settable);
-    void removeAttribute(SimNodeId node, std::string_view name);
+    SimulatedNodeId addDetachedNode(SimulatedNodeId owner, std::string role);
+    void setAttribute(SimulatedNodeId node, std::string name, AXValue value, bool settable = false);
+    void setAttributeError(SimulatedNodeId node, std::string name, AXError error);
+    void setSettable(SimulatedNodeId node, const std::string& name, bool settable);
+    void removeAttribute(SimulatedNodeId node, std::string_view name);
     // "AXPosition" and "AXSize".
-    void setFrame(SimNodeId node, Rect frame);
+    void setFrame(SimulatedNodeId node, Rect frame);
     // Also lists `child` under `parent`, without changing its primary parent.
-    void appendChild(SimNodeId parent, SimNodeId child);
-    void setChildren(SimNodeId node, std::vector<SimNodeId> children);
-    void setActions(SimNodeId node, std::vector<std::string> actions);
-    void setActionHandler(SimNodeId node, std::string action, ActionHandler handler);
-    void setWriteHandler(SimNodeId node, std::string attribute, WriteHandler handler);
-    void setParameterizedAttributeNames(SimNodeId node, std::vector<std::string> names);
+    void appendChild(SimulatedNodeId parent, SimulatedNodeId child);
+    void setChildren(SimulatedNodeId node, std::vector<SimulatedNodeId> children);
+    void setActions(SimulatedNodeId node, std::vector<std::string> actions);
+    void setActionHandler(SimulatedNodeId node, std::string action, ActionHandler handler);
+    void setWriteHandler(SimulatedNodeId node, std::string attribute, WriteHandler handler);
+    void setParameterizedAttributeNames(SimulatedNodeId node, std::vector<std::string> names);
     // Overrides what the node answers for its attribute or action names (any value, or an error).
-    void setAttributeNamesReply(SimNodeId node, AXError error, AXValue names);
-    void setActionNamesReply(SimNodeId node, AXError error, AXValue names);
-    void setBatchBehaviour(SimNodeId node, BatchBehaviour behaviour);
+    void setAttributeNamesReply(SimulatedNodeId node, AXError error, AXValue names);
+    void setActionNamesReply(SimulatedNodeId node, AXError error, AXValue names);
+    void setBatchBehaviour(SimulatedNodeId node, BatchBehaviour behaviour);
     // For every node without a behaviour of its own.
     void setDefaultBatchBehaviour(BatchBehaviour behaviour);
     // Seconds the app takes to answer a call on this node.
-    void setLatency(SimNodeId node, double seconds);
+    void setLatency(SimulatedNodeId node, double seconds);
     // Seconds every call costs (the exchange itself).
     void setCallCost(double seconds);
     // `menu` (a detached node of role "AXMenu") opens under `item` when the item is pressed.
-    void setSubmenu(SimNodeId item, SimNodeId menu);
+    void setSubmenu(SimulatedNodeId item, SimulatedNodeId menu);
     void setTrusted(bool trusted);
     int trustPrompts() const;
 
     // --- Reading the model (no call is logged) ---------------------------------------------------
-    std::optional<AXValue> attribute(SimNodeId node, std::string_view name) const;
-    std::vector<SimNodeId> children(SimNodeId node) const;
+    std::optional<AXValue> attribute(SimulatedNodeId node, std::string_view name) const;
+    std::vector<SimulatedNodeId> children(SimulatedNodeId node) const;
     // The nodes whose primary parent this is, listed as children or not, in creation order.
-    std::vector<SimNodeId> ownedNodes(SimNodeId node) const;
-    std::optional<SimNodeId> parent(SimNodeId node) const;
-    bool isAlive(SimNodeId node) const;
-    std::optional<SimNodeId> appRoot(std::int32_t pid) const;
-    std::optional<std::int32_t> pidOf(SimNodeId node) const;
+    std::vector<SimulatedNodeId> ownedNodes(SimulatedNodeId node) const;
+    std::optional<SimulatedNodeId> parent(SimulatedNodeId node) const;
+    bool isAlive(SimulatedNodeId node) const;
+    std::optional<SimulatedNodeId> appRoot(std::int32_t pid) const;
+    std::optional<std::int32_t> pidOf(SimulatedNodeId node) const;
     // The first live node of the app, in depth-first order, with this "AXIdentifier".
-    std::optional<SimNodeId> findByIdentifier(std::int32_t pid, std::string_view identifier) const;
+    std::optional<SimulatedNodeId> findByIdentifier(std::int32_t pid, std::string_view identifier) const;
     // A handle to the node, as the app would hand it out.
-    AXHandle handle(SimNodeId node) const;
-    std::optional<SimNodeId> nodeOf(const AXHandle& element) const;
+    AXHandle handle(SimulatedNodeId node) const;
+    std::optional<SimulatedNodeId> nodeOf(const AXHandle& element) const;
     // The handle's own timeout (0 when unset) and the process-wide one.
     float messagingTimeoutOf(const AXHandle& element) const;
     float processMessagingTimeout() const;
 
     // --- Liveness --------------------------------------------------------------------------------
     // The node and everything below it leave the tree and answer invalidUIElement from now on.
-    void killSubtree(SimNodeId node);
+    void killSubtree(SimulatedNodeId node);
     // The subtree is replaced, in the same place, by a copy whose elements are new; answers the
     // copy's root. The app root rebuilt is the whole app.
-    SimNodeId rebuildSubtree(SimNodeId node);
+    SimulatedNodeId rebuildSubtree(SimulatedNodeId node);
     // The process ended: its tree is gone and its application element answers cannotComplete.
     void processEnded(std::int32_t pid);
     // The pid now belongs to a new run of the same app: the tree is rebuilt with new identities.
@@ -199,8 +200,8 @@ public:
     void scheduleAfter(double seconds, Mutation mutation);
 
     // --- Menus -----------------------------------------------------------------------------------
-    void openSubmenu(SimNodeId item);
-    void closeSubmenu(SimNodeId item);
+    void openSubmenu(SimulatedNodeId item);
+    void closeSubmenu(SimulatedNodeId item);
     void closeMenus(std::int32_t pid);
 
     // --- Focus and input delivery ----------------------------------------------------------------
@@ -210,11 +211,11 @@ public:
     // Apps front to back, for hit-testing the whole session (the focused app always comes first).
     void setApplicationOrder(std::vector<std::int32_t> frontToBack);
     // Gives the node its app's keyboard focus ("AXFocused" follows). False for a dead node.
-    bool focus(SimNodeId node);
-    std::optional<SimNodeId> focusedNode(std::int32_t pid) const;
+    bool focus(SimulatedNodeId node);
+    std::optional<SimulatedNodeId> focusedNode(std::int32_t pid) const;
     // The deepest element whose frame holds the point: in one app, or in the whole session.
-    std::optional<SimNodeId> hitTest(double x, double y,
-                                     std::optional<std::int32_t> pid = std::nullopt) const;
+    std::optional<SimulatedNodeId> hitTest(double x, double y,
+                                           std::optional<std::int32_t> pid = std::nullopt) const;
     // Replaces the selection of the focused editable text with `text` and puts the caret after it.
     // False when the focus is not an editable text.
     bool insertText(std::string_view text);
@@ -237,29 +238,30 @@ private:
     struct Target;
 
     // Under the lock.
-    Node* node(SimNodeId id);
-    const Node* node(SimNodeId id) const;
-    Node& liveNode(SimNodeId id);
-    SimNodeId newNode(std::int32_t pid, std::string role);
-    AXHandle makeHandle(SimNodeId id) const;
+    Node* node(SimulatedNodeId id);
+    const Node* node(SimulatedNodeId id) const;
+    Node& liveNode(SimulatedNodeId id);
+    SimulatedNodeId newNode(std::int32_t pid, std::string role);
+    AXHandle makeHandle(SimulatedNodeId id) const;
     const Handle* ours(const AXHandle& element) const;
-    std::optional<SimAttribute> lookup(SimNodeId id, std::string_view name) const;
-    std::optional<SimAttribute> derived(SimNodeId id, std::string_view name) const;
-    bool answersDerived(SimNodeId id, std::string_view name) const;
-    std::vector<std::string> attributeNamesOf(SimNodeId id) const;
-    AXValue liveChildren(SimNodeId id) const;
-    std::optional<SimNodeId> windowOf(SimNodeId id) const;
+    std::optional<SimulatedAttribute> lookup(SimulatedNodeId id, std::string_view name) const;
+    std::optional<SimulatedAttribute> derived(SimulatedNodeId id, std::string_view name) const;
+    bool answersDerived(SimulatedNodeId id, std::string_view name) const;
+    std::vector<std::string> attributeNamesOf(SimulatedNodeId id) const;
+    AXValue liveChildren(SimulatedNodeId id) const;
+    std::optional<SimulatedNodeId> windowOf(SimulatedNodeId id) const;
     bool isEditableText(const Node& n) const;
-    std::vector<SimNodeId> descendants(SimNodeId root) const;
+    std::vector<SimulatedNodeId> descendants(SimulatedNodeId root) const;
     // Copies of the subtree's nodes, by original.
-    std::unordered_map<SimNodeId, SimNodeId> cloneTree(SimNodeId root, SimNodeId newParent);
-    void markDead(const std::vector<SimNodeId>& nodes);
-    void openSubmenuLocked(SimNodeId item);
-    void closeSubmenuLocked(SimNodeId item);
-    void focusLocked(SimNodeId id);
-    AXError writeDefault(SimNodeId id, std::string_view name, const AXValue& value);
-    AXError replaceSelection(SimNodeId id, std::string_view text);
-    std::optional<SimNodeId> hitTestIn(SimNodeId root, double x, double y) const;
+    std::unordered_map<SimulatedNodeId, SimulatedNodeId> cloneTree(SimulatedNodeId root,
+                                                                   SimulatedNodeId newParent);
+    void markDead(const std::vector<SimulatedNodeId>& nodes);
+    void openSubmenuLocked(SimulatedNodeId item);
+    void closeSubmenuLocked(SimulatedNodeId item);
+    void focusLocked(SimulatedNodeId id);
+    AXError writeDefault(SimulatedNodeId id, std::string_view name, const AXValue& value);
+    AXError replaceSelection(SimulatedNodeId id, std::string_view text);
+    std::optional<SimulatedNodeId> hitTestIn(SimulatedNodeId root, double x, double y) const;
     std::vector<std::int32_t> sessionOrder() const;
 
     void logCall(Call call, const Handle* handle, std::span<const std::string> names, float timeout = 0);

@@ -1,12 +1,12 @@
-#include "Platform/Sim/SimWorkspace.h"
+#include "Platform/Simulated/SimulatedWorkspace.h"
 
-#include "Platform/Sim/SimDesktop.h"
+#include "Platform/Simulated/SimulatedDesktop.h"
 
 namespace kestrio::Platform {
 
 namespace {
 
-RunningApplication listed(SimApp app, std::optional<std::int32_t> frontmost) {
+RunningApplication listed(SimulatedApp app, std::optional<std::int32_t> frontmost) {
     RunningApplication entry;
     entry.identity = app.identity;
     entry.pid = app.listedPid.value_or(app.pid);
@@ -22,19 +22,19 @@ RunningApplication listed(SimApp app, std::optional<std::int32_t> frontmost) {
 
 } // namespace
 
-std::vector<RunningApplication> SimWorkspace::runningApplications() const {
+std::vector<RunningApplication> SimulatedWorkspace::runningApplications() const {
     const auto lock = desktop_->lock();
     const auto frontmost = desktop_->frontmostPid();
     auto running = desktop_->runningApps();
     std::vector<RunningApplication> apps;
     apps.reserve(running.size());
-    for (SimApp& app : running) {
+    for (SimulatedApp& app : running) {
         apps.push_back(listed(std::move(app), frontmost));
     }
     return apps;
 }
 
-std::optional<RunningApplication> SimWorkspace::applicationForPid(std::int32_t pid) const {
+std::optional<RunningApplication> SimulatedWorkspace::applicationForPid(std::int32_t pid) const {
     const auto lock = desktop_->lock();
     const auto app = desktop_->appForPid(pid);
     if (!app) {
@@ -43,7 +43,7 @@ std::optional<RunningApplication> SimWorkspace::applicationForPid(std::int32_t p
     return listed(*app, desktop_->frontmostPid());
 }
 
-std::optional<std::string> SimWorkspace::urlForApplication(std::string_view bundleId) const {
+std::optional<std::string> SimulatedWorkspace::urlForApplication(std::string_view bundleId) const {
     const auto app = desktop_->installedApp(std::string(bundleId));
     if (!app) {
         return std::nullopt;

@@ -1,27 +1,27 @@
-#include "Platform/Sim/FakeClock.h"
-#include "Platform/Sim/SimDesktop.h"
+#include "Platform/Simulated/FakeClock.h"
+#include "Platform/Simulated/SimulatedDesktop.h"
 
 #include <gtest/gtest.h>
 
 namespace kestrio::Platform {
 namespace {
 
-class SimDesktopTest : public ::testing::Test {
+class SimulatedDesktopTest : public ::testing::Test {
 protected:
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    std::shared_ptr<SimDesktop> desktop = std::make_shared<SimDesktop>(clock);
+    std::shared_ptr<SimulatedDesktop> desktop = std::make_shared<SimulatedDesktop>(clock);
 
     void installEditor() {
-        SimAppSpec spec;
+        SimulatedAppSpec spec;
         spec.bundleId = "local.demo.editor";
         spec.name = "Editor";
         spec.bundlePath = "/Applications/Editor.app";
-        spec.windows = {SimWindowSpec{"Untitled", Rect{{10, 20}, {300, 200}}}};
+        spec.windows = {SimulatedWindowSpec{"Untitled", Rect{{10, 20}, {300, 200}}}};
         desktop->install(spec);
     }
 };
 
-TEST_F(SimDesktopTest, LaunchStartsAProcessWithAppAndWindowsAndReusesIt) {
+TEST_F(SimulatedDesktopTest, LaunchStartsAProcessWithAppAndWindowsAndReusesIt) {
     installEditor();
     const auto pid = desktop->launch("local.demo.editor", {});
     ASSERT_TRUE(pid);
@@ -42,7 +42,7 @@ TEST_F(SimDesktopTest, LaunchStartsAProcessWithAppAndWindowsAndReusesIt) {
     EXPECT_FALSE(desktop->launch("local.demo.missing", {}));
 }
 
-TEST_F(SimDesktopTest, EndingAProcessRemovesItsAppAndWindowsButKeepsThePid) {
+TEST_F(SimulatedDesktopTest, EndingAProcessRemovesItsAppAndWindowsButKeepsThePid) {
     installEditor();
     const auto pid = *desktop->launch("local.demo.editor", {});
     EXPECT_TRUE(desktop->endProcess(pid));
@@ -54,7 +54,7 @@ TEST_F(SimDesktopTest, EndingAProcessRemovesItsAppAndWindowsButKeepsThePid) {
     EXPECT_NE(*desktop->launch("local.demo.editor", {}), pid);
 }
 
-TEST_F(SimDesktopTest, IdleTimesComeFromTheInputLogOnTheClock) {
+TEST_F(SimulatedDesktopTest, IdleTimesComeFromTheInputLogOnTheClock) {
     clock->advance(30);
     EXPECT_DOUBLE_EQ(desktop->secondsSinceLastEvent(EventType::keyDown), 30);
     desktop->addUserEvent(EventType::keyDown);
@@ -66,10 +66,10 @@ TEST_F(SimDesktopTest, IdleTimesComeFromTheInputLogOnTheClock) {
     EXPECT_TRUE(desktop->inputLog()[1].synthetic);
 }
 
-TEST_F(SimDesktopTest, ServicesListAppsAndWindowsThroughThePlatformInterfaces) {
+TEST_F(SimulatedDesktopTest, ServicesListAppsAndWindowsThroughThePlatformInterfaces) {
     installEditor();
     const auto pid = *desktop->launch("local.demo.editor", {});
-    const auto hidden = desktop->addWindow(SimWindow{0, pid, "Hidden", {}, 0, 1.0, false});
+    const auto hidden = desktop->addWindow(SimulatedWindow{0, pid, "Hidden", {}, 0, 1.0, false});
     const Services services = desktop->services();
 
     const auto apps = services.workspace->runningApplications();

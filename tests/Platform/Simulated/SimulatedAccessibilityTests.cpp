@@ -1,6 +1,6 @@
-#include "Platform/Sim/SimAccessibility.h"
+#include "Platform/Simulated/SimulatedAccessibility.h"
 
-#include "Support/SimAppBuilder.h"
+#include "Support/SimulatedAppBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +9,18 @@ using Platform::AXCopyOptions;
 using Platform::AXError;
 using Platform::AXHandle;
 using Platform::AXValue;
-using Platform::SimAccessibility;
-using Platform::SimNodeBuilder;
-using Platform::SimNodeId;
-using Call = SimAccessibility::Call;
+using Platform::SimulatedAccessibility;
+using Platform::SimulatedNodeBuilder;
+using Platform::SimulatedNodeId;
+using Call = SimulatedAccessibility::Call;
 
 namespace {
 
-class SimAccessibilityTest : public ::testing::Test {
+class SimulatedAccessibilityTest : public ::testing::Test {
 protected:
-    SimAccessibility& ax() const { return fixture.ax(); }
+    SimulatedAccessibility& ax() const { return fixture.ax(); }
 
-    AXError read(SimNodeId node, std::string_view attribute, AXValue& value) const {
+    AXError read(SimulatedNodeId node, std::string_view attribute, AXValue& value) const {
         return ax().copyAttributeValue(fixture.handle(node), attribute, value);
     }
 
@@ -32,9 +32,9 @@ protected:
         return *value.asText();
     }
 
-    std::vector<SimNodeId> childrenRead(const AXHandle& element) const {
+    std::vector<SimulatedNodeId> childrenRead(const AXHandle& element) const {
         AXValue value;
-        std::vector<SimNodeId> ids;
+        std::vector<SimulatedNodeId> ids;
         if (ax().copyAttributeValue(element, "AXChildren", value) == AXError::success && value.asArray()) {
             for (const AXValue& child : *value.asArray()) {
                 ids.push_back(ax().nodeOf(*child.asElement()).value_or(0));
@@ -43,12 +43,12 @@ protected:
         return ids;
     }
 
-    Testing::SimAppBuilder fixture;
-    SimNodeBuilder window = fixture.window("Main");
+    Testing::SimulatedAppBuilder fixture;
+    SimulatedNodeBuilder window = fixture.window("Main");
 };
 
-TEST_F(SimAccessibilityTest, BatchedReadsAnswerSlotBySlotOrMisbehaveAsTold) {
-    SimNodeBuilder node = window.add("AXButton");
+TEST_F(SimulatedAccessibilityTest, BatchedReadsAnswerSlotBySlotOrMisbehaveAsTold) {
+    SimulatedNodeBuilder node = window.add("AXButton");
     node.title("OK").error("AXHelp", AXError::noValue).attribute("AXDescription", AXValue());
     const std::vector<std::string> names = {"AXRole", "AXTitle", "AXHelp", "AXDescription", "AXBogus"};
     AXValue values;
@@ -67,19 +67,19 @@ TEST_F(SimAccessibilityTest, BatchedReadsAnswerSlotBySlotOrMisbehaveAsTold) {
                                                values),
               AXError::noValue);
 
-    ax().setBatchBehaviour(node.id(), SimAccessibility::BatchBehaviour::dropLastSlot);
+    ax().setBatchBehaviour(node.id(), SimulatedAccessibility::BatchBehaviour::dropLastSlot);
     ASSERT_EQ(ax().copyMultipleAttributeValues(fixture.handle(node.id()), names, AXCopyOptions::none, values),
               AXError::success);
     EXPECT_EQ(values.asArray()->size(), 4u);
 
-    ax().setDefaultBatchBehaviour(SimAccessibility::BatchBehaviour::failWholeCall);
+    ax().setDefaultBatchBehaviour(SimulatedAccessibility::BatchBehaviour::failWholeCall);
     EXPECT_EQ(
         ax().copyMultipleAttributeValues(fixture.handle(window.id()), names, AXCopyOptions::none, values),
         AXError::cannotComplete);
 }
 
-TEST_F(SimAccessibilityTest, SingleReadsAndSettableChecks) {
-    SimNodeBuilder node = fixture.textField(window, "abc");
+TEST_F(SimulatedAccessibilityTest, SingleReadsAndSettableChecks) {
+    SimulatedNodeBuilder node = fixture.textField(window, "abc");
     AXValue value;
     EXPECT_EQ(read(node.id(), "AXBogus", value), AXError::attributeUnsupported);
     node.error("AXHelp", AXError::cannotComplete);
@@ -99,14 +99,14 @@ TEST_F(SimAccessibilityTest, SingleReadsAndSettableChecks) {
     EXPECT_EQ(ax().performAction(fixture.handle(node.id()), "AXPress"), AXError::actionUnsupported);
 
     // A handle from elsewhere is refused.
-    Testing::SimAppBuilder other;
+    Testing::SimulatedAppBuilder other;
     EXPECT_EQ(ax().copyAttributeValue(other.handle(other.app().id()), "AXRole", value),
               AXError::illegalArgument);
     EXPECT_EQ(ax().copyAttributeValue(AXHandle(), "AXRole", value), AXError::illegalArgument);
 }
 
-TEST_F(SimAccessibilityTest, IdentityFollowsElementsNotHandles) {
-    const SimNodeId button = fixture.button(window, "OK").id();
+TEST_F(SimulatedAccessibilityTest, IdentityFollowsElementsNotHandles) {
+    const SimulatedNodeId button = fixture.button(window, "OK").id();
     const AXHandle first = fixture.handle(button);
     const AXHandle second = fixture.handle(button);
     EXPECT_NE(first.body(), second.body());
@@ -124,34 +124,34 @@ TEST_F(SimAccessibilityTest, IdentityFollowsElementsNotHandles) {
     EXPECT_TRUE(ax().equal(ax().createSystemWide(), ax().createSystemWide()));
 }
 
-TEST_F(SimAccessibilityTest, SharedChildrenAndCyclesStayListed) {
-    SimNodeBuilder left = window.add("AXGroup");
-    SimNodeBuilder right = window.add("AXGroup");
-    const SimNodeId shared = left.add("AXButton").id();
+TEST_F(SimulatedAccessibilityTest, SharedChildrenAndCyclesStayListed) {
+    SimulatedNodeBuilder left = window.add("AXGroup");
+    SimulatedNodeBuilder right = window.add("AXGroup");
+    const SimulatedNodeId shared = left.add("AXButton").id();
     ax().appendChild(right.id(), shared);
     ax().appendChild(right.id(), window.id());
-    EXPECT_EQ(childrenRead(fixture.handle(right.id())), (std::vector<SimNodeId>{shared, window.id()}));
+    EXPECT_EQ(childrenRead(fixture.handle(right.id())), (std::vector<SimulatedNodeId>{shared, window.id()}));
 
     // Killing the right group takes only what it owns: the shared button belongs to the left one.
     ax().killSubtree(right.id());
     EXPECT_TRUE(ax().isAlive(shared));
     EXPECT_TRUE(ax().isAlive(window.id()));
-    EXPECT_EQ(childrenRead(fixture.handle(window.id())), (std::vector<SimNodeId>{left.id()}));
+    EXPECT_EQ(childrenRead(fixture.handle(window.id())), (std::vector<SimulatedNodeId>{left.id()}));
 }
 
-TEST_F(SimAccessibilityTest, KilledRebuiltAndRestartedTrees) {
-    SimNodeBuilder group = window.add("AXGroup");
-    const SimNodeId button =
+TEST_F(SimulatedAccessibilityTest, KilledRebuiltAndRestartedTrees) {
+    SimulatedNodeBuilder group = window.add("AXGroup");
+    const SimulatedNodeId button =
         fixture.button(group, "OK")
-            .onAction("AXPress", [](SimAccessibility&, SimNodeId) { return AXError::success; })
+            .onAction("AXPress", [](SimulatedAccessibility&, SimulatedNodeId) { return AXError::success; })
             .id();
     const AXHandle oldButton = fixture.handle(button);
     AXValue value;
 
-    const SimNodeId rebuilt = ax().rebuildSubtree(group.id());
+    const SimulatedNodeId rebuilt = ax().rebuildSubtree(group.id());
     EXPECT_EQ(ax().copyAttributeValue(oldButton, "AXRole", value), AXError::invalidUIElement);
-    EXPECT_EQ(childrenRead(fixture.handle(window.id())), (std::vector<SimNodeId>{rebuilt}));
-    const std::vector<SimNodeId> inside = childrenRead(fixture.handle(rebuilt));
+    EXPECT_EQ(childrenRead(fixture.handle(window.id())), (std::vector<SimulatedNodeId>{rebuilt}));
+    const std::vector<SimulatedNodeId> inside = childrenRead(fixture.handle(rebuilt));
     ASSERT_EQ(inside.size(), 1u);
     EXPECT_NE(inside[0], button);
     EXPECT_EQ(text(fixture.handle(inside[0]), "AXTitle"), "OK");
@@ -165,7 +165,7 @@ TEST_F(SimAccessibilityTest, KilledRebuiltAndRestartedTrees) {
     const AXHandle oldWindow = fixture.handle(window.id());
     ax().processRestarted(fixture.pid());
     EXPECT_EQ(ax().copyAttributeValue(oldWindow, "AXRole", value), AXError::invalidUIElement);
-    const std::vector<SimNodeId> windows = childrenRead(appElement);
+    const std::vector<SimulatedNodeId> windows = childrenRead(appElement);
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_NE(windows[0], window.id());
     EXPECT_EQ(text(fixture.handle(windows[0]), "AXTitle"), "Main");
@@ -179,25 +179,25 @@ TEST_F(SimAccessibilityTest, KilledRebuiltAndRestartedTrees) {
     EXPECT_EQ(pid, fixture.pid());
 }
 
-TEST_F(SimAccessibilityTest, WorkOvertakenByARestartDiesWithTheOldTree) {
+TEST_F(SimulatedAccessibilityTest, WorkOvertakenByARestartDiesWithTheOldTree) {
     // Another thread may restart the app between an action's lookup and its handler: the handler's
     // changes to the old tree answer invalidUIElement instead of escaping, and a change scheduled
     // on the old tree is dropped.
-    const SimNodeId display = fixture.staticText(window, "0").id();
-    const SimNodeId restartingKey =
+    const SimulatedNodeId display = fixture.staticText(window, "0").id();
+    const SimulatedNodeId restartingKey =
         fixture.button(window, "7")
             .onAction("AXPress",
-                      [display, pid = fixture.pid()](SimAccessibility& ax, SimNodeId) {
+                      [display, pid = fixture.pid()](SimulatedAccessibility& ax, SimulatedNodeId) {
                           ax.processRestarted(pid);
                           ax.setAttribute(display, "AXValue", AXValue::ofText("7"));
                           return AXError::success;
                       })
             .id();
-    const SimNodeId laterKey =
+    const SimulatedNodeId laterKey =
         fixture.button(window, "8")
             .onAction("AXPress",
-                      [display](SimAccessibility& ax, SimNodeId) {
-                          ax.scheduleAfter(1.0, [display](SimAccessibility& later) {
+                      [display](SimulatedAccessibility& ax, SimulatedNodeId) {
+                          ax.scheduleAfter(1.0, [display](SimulatedAccessibility& later) {
                               later.setAttribute(display, "AXValue", AXValue::ofText("8"));
                           });
                           return AXError::success;
@@ -206,29 +206,29 @@ TEST_F(SimAccessibilityTest, WorkOvertakenByARestartDiesWithTheOldTree) {
     ASSERT_EQ(ax().performAction(fixture.handle(laterKey), "AXPress"), AXError::success);
     EXPECT_EQ(ax().performAction(fixture.handle(restartingKey), "AXPress"), AXError::invalidUIElement);
     fixture.clock().sleepFor(2.0);
-    const std::vector<SimNodeId> windows = childrenRead(ax().createApplication(fixture.pid()));
+    const std::vector<SimulatedNodeId> windows = childrenRead(ax().createApplication(fixture.pid()));
     ASSERT_EQ(windows.size(), 1u);
     const auto newDisplay = childrenRead(fixture.handle(windows[0]));
     ASSERT_FALSE(newDisplay.empty());
     EXPECT_EQ(text(fixture.handle(newDisplay[0]), "AXValue"), "0");
 }
 
-TEST_F(SimAccessibilityTest, UnlistedNodesBelongToTheirOwner) {
-    SimNodeBuilder item = fixture.app().add("AXMenuBar").add("AXMenuBarItem");
+TEST_F(SimulatedAccessibilityTest, UnlistedNodesBelongToTheirOwner) {
+    SimulatedNodeBuilder item = fixture.app().add("AXMenuBar").add("AXMenuBarItem");
     item.title("File").actions({"AXPress"});
-    SimNodeBuilder menu = item.submenu();
+    SimulatedNodeBuilder menu = item.submenu();
     menu.add("AXMenuItem").identifier("file.new");
-    const SimNodeId hiddenRow = ax().addDetachedNode(window.id(), "AXRow");
+    const SimulatedNodeId hiddenRow = ax().addDetachedNode(window.id(), "AXRow");
     ax().setAttribute(hiddenRow, "AXIdentifier", AXValue::ofText("row"));
 
     // Closed menus and unlisted rows are found, and go with their owner when it is rebuilt or killed.
     EXPECT_TRUE(ax().findByIdentifier(fixture.pid(), "file.new"));
     EXPECT_EQ(ax().findByIdentifier(fixture.pid(), "row"), hiddenRow);
     EXPECT_EQ(ax().ownedNodes(window.id()).back(), hiddenRow);
-    const SimNodeId rebuilt = ax().rebuildSubtree(item.id());
+    const SimulatedNodeId rebuilt = ax().rebuildSubtree(item.id());
     EXPECT_FALSE(ax().isAlive(menu.id()));
     ASSERT_EQ(ax().performAction(fixture.handle(rebuilt), "AXPress"), AXError::success);
-    const std::vector<SimNodeId> opened = childrenRead(fixture.handle(rebuilt));
+    const std::vector<SimulatedNodeId> opened = childrenRead(fixture.handle(rebuilt));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_NE(opened[0], menu.id());
     EXPECT_EQ(ax().parent(opened[0]), rebuilt);
@@ -236,8 +236,8 @@ TEST_F(SimAccessibilityTest, UnlistedNodesBelongToTheirOwner) {
     EXPECT_FALSE(ax().isAlive(hiddenRow));
 }
 
-TEST_F(SimAccessibilityTest, CallsCostVirtualTimeAndTimeOut) {
-    const SimNodeId slow = fixture.button(window, "Slow").id();
+TEST_F(SimulatedAccessibilityTest, CallsCostVirtualTimeAndTimeOut) {
+    const SimulatedNodeId slow = fixture.button(window, "Slow").id();
     ax().setCallCost(0.001);
     ax().setLatency(slow, 2.0);
     const double start = fixture.clock().monotonicNow();
@@ -263,16 +263,17 @@ TEST_F(SimAccessibilityTest, CallsCostVirtualTimeAndTimeOut) {
     EXPECT_EQ(ax().setMessagingTimeout(handle, -1.0f), AXError::illegalArgument);
 }
 
-TEST_F(SimAccessibilityTest, TimelineAndHandlersChangeTheTreeNowOrLater) {
-    SimNodeBuilder display = fixture.staticText(window, "0");
-    const SimNodeId displayId = display.id();
-    fixture.button(window, "Later").onAction("AXPress", [displayId](SimAccessibility& ax, SimNodeId) {
-        ax.scheduleAfter(0.5, [displayId](SimAccessibility& later) {
-            later.setAttribute(displayId, "AXValue", AXValue::ofText("pressed"));
+TEST_F(SimulatedAccessibilityTest, TimelineAndHandlersChangeTheTreeNowOrLater) {
+    SimulatedNodeBuilder display = fixture.staticText(window, "0");
+    const SimulatedNodeId displayId = display.id();
+    fixture.button(window, "Later")
+        .onAction("AXPress", [displayId](SimulatedAccessibility& ax, SimulatedNodeId) {
+            ax.scheduleAfter(0.5, [displayId](SimulatedAccessibility& later) {
+                later.setAttribute(displayId, "AXValue", AXValue::ofText("pressed"));
+            });
+            return AXError::success;
         });
-        return AXError::success;
-    });
-    const SimNodeId later = ax().children(window.id()).back();
+    const SimulatedNodeId later = ax().children(window.id()).back();
     ASSERT_EQ(ax().performAction(fixture.handle(later), "AXPress"), AXError::success);
     EXPECT_EQ(text(fixture.handle(displayId), "AXValue"), "0");
     fixture.clock().sleepFor(0.4);
@@ -281,9 +282,9 @@ TEST_F(SimAccessibilityTest, TimelineAndHandlersChangeTheTreeNowOrLater) {
     EXPECT_EQ(text(fixture.handle(displayId), "AXValue"), "pressed");
 
     // A write handler decides what a write does.
-    SimNodeBuilder slider = window.add("AXSlider");
+    SimulatedNodeBuilder slider = window.add("AXSlider");
     slider.value(AXValue::ofFloat(5), true)
-        .onWrite("AXValue", [](SimAccessibility& ax, SimNodeId id, const AXValue& v) {
+        .onWrite("AXValue", [](SimulatedAccessibility& ax, SimulatedNodeId id, const AXValue& v) {
             const auto number = v.asDouble();
             if (!number) {
                 return AXError::illegalArgument;
@@ -307,12 +308,13 @@ public:
     double now = 10;
 };
 
-TEST(SimAccessibilityTimeline, DueChangesApplyAtTheNextCallWithAnyClock) {
+TEST(SimulatedAccessibilityTimeline, DueChangesApplyAtTheNextCallWithAnyClock) {
     const auto clock = std::make_shared<SteppedClock>();
-    const auto ax = std::make_shared<SimAccessibility>(clock);
-    const SimNodeId app = ax->addApp(7, "App");
-    ax->scheduleAfter(
-        1.0, [app](SimAccessibility& sim) { sim.setAttribute(app, "AXTitle", AXValue::ofText("New")); });
+    const auto ax = std::make_shared<SimulatedAccessibility>(clock);
+    const SimulatedNodeId app = ax->addApp(7, "App");
+    ax->scheduleAfter(1.0, [app](SimulatedAccessibility& sim) {
+        sim.setAttribute(app, "AXTitle", AXValue::ofText("New"));
+    });
     AXValue title;
     ASSERT_EQ(ax->copyAttributeValue(ax->createApplication(7), "AXTitle", title), AXError::success);
     EXPECT_EQ(*title.asText(), "App");
@@ -321,30 +323,30 @@ TEST(SimAccessibilityTimeline, DueChangesApplyAtTheNextCallWithAnyClock) {
     EXPECT_EQ(*title.asText(), "New");
 }
 
-TEST_F(SimAccessibilityTest, MenusOpenOnPressAndCloseOnCancelOrChoice) {
-    SimNodeBuilder menuBar = fixture.app().add("AXMenuBar");
-    SimNodeBuilder file = menuBar.add("AXMenuBarItem");
+TEST_F(SimulatedAccessibilityTest, MenusOpenOnPressAndCloseOnCancelOrChoice) {
+    SimulatedNodeBuilder menuBar = fixture.app().add("AXMenuBar");
+    SimulatedNodeBuilder file = menuBar.add("AXMenuBarItem");
     file.title("File").actions({"AXPress", "AXCancel"});
-    SimNodeBuilder fileMenu = file.submenu();
-    SimNodeBuilder exportItem = fileMenu.add("AXMenuItem");
+    SimulatedNodeBuilder fileMenu = file.submenu();
+    SimulatedNodeBuilder exportItem = fileMenu.add("AXMenuItem");
     exportItem.title("Export…").actions({"AXPress", "AXCancel"});
-    SimNodeBuilder exportMenu = exportItem.submenu();
+    SimulatedNodeBuilder exportMenu = exportItem.submenu();
     int chosen = 0;
-    SimNodeBuilder pdf = exportMenu.add("AXMenuItem");
-    pdf.title("PDF…").onAction("AXPress", [&chosen](SimAccessibility&, SimNodeId) {
+    SimulatedNodeBuilder pdf = exportMenu.add("AXMenuItem");
+    pdf.title("PDF…").onAction("AXPress", [&chosen](SimulatedAccessibility&, SimulatedNodeId) {
         ++chosen;
         return AXError::success;
     });
-    SimNodeBuilder edit = menuBar.add("AXMenuBarItem");
+    SimulatedNodeBuilder edit = menuBar.add("AXMenuBarItem");
     edit.title("Edit").actions({"AXPress", "AXCancel"});
     edit.submenu().add("AXMenuItem").title("Undo").actions({"AXPress"});
 
     EXPECT_TRUE(childrenRead(fixture.handle(file.id())).empty());
     ASSERT_EQ(ax().performAction(fixture.handle(file.id()), "AXPress"), AXError::success);
-    EXPECT_EQ(childrenRead(fixture.handle(file.id())), (std::vector<SimNodeId>{fileMenu.id()}));
+    EXPECT_EQ(childrenRead(fixture.handle(file.id())), (std::vector<SimulatedNodeId>{fileMenu.id()}));
     EXPECT_EQ(*ax().attribute(file.id(), "AXSelected")->asBoolean(), true);
     ASSERT_EQ(ax().performAction(fixture.handle(exportItem.id()), "AXPress"), AXError::success);
-    EXPECT_EQ(childrenRead(fixture.handle(exportItem.id())), (std::vector<SimNodeId>{exportMenu.id()}));
+    EXPECT_EQ(childrenRead(fixture.handle(exportItem.id())), (std::vector<SimulatedNodeId>{exportMenu.id()}));
 
     // Cancelling the outer menu closes the nested one with it.
     ASSERT_EQ(ax().performAction(fixture.handle(fileMenu.id()), "AXCancel"), AXError::success);
@@ -371,9 +373,9 @@ TEST_F(SimAccessibilityTest, MenusOpenOnPressAndCloseOnCancelOrChoice) {
     EXPECT_EQ(ax().nodeOf(*bar.asElement()), menuBar.id());
 }
 
-TEST_F(SimAccessibilityTest, InputHooksHitTestFocusAndInsertText) {
-    SimNodeBuilder field = fixture.textField(window, "ab", {{120, 180}, {200, 22}});
-    SimNodeBuilder inner = field.add("AXGroup");
+TEST_F(SimulatedAccessibilityTest, InputHooksHitTestFocusAndInsertText) {
+    SimulatedNodeBuilder field = fixture.textField(window, "ab", {{120, 180}, {200, 22}});
+    SimulatedNodeBuilder inner = field.add("AXGroup");
     inner.frame({{130, 185}, {10, 10}});
     EXPECT_EQ(ax().hitTest(135, 190), inner.id());
     EXPECT_EQ(ax().hitTest(300, 190), field.id());
@@ -381,8 +383,8 @@ TEST_F(SimAccessibilityTest, InputHooksHitTestFocusAndInsertText) {
     EXPECT_FALSE(ax().hitTest(5, 5));
 
     // Another app's window over the same point: the focused app comes first, then the given order.
-    SimNodeBuilder other = fixture.addApp(99, "Other");
-    const SimNodeId otherWindow = other.add("AXWindow").frame({{0, 0}, {1000, 1000}}).id();
+    SimulatedNodeBuilder other = fixture.addApp(99, "Other");
+    const SimulatedNodeId otherWindow = other.add("AXWindow").frame({{0, 0}, {1000, 1000}}).id();
     EXPECT_EQ(ax().hitTest(300, 190), field.id());
     ax().setFocusedApplication(99);
     EXPECT_EQ(ax().hitTest(300, 190), otherWindow);
@@ -411,8 +413,8 @@ TEST_F(SimAccessibilityTest, InputHooksHitTestFocusAndInsertText) {
     EXPECT_FALSE(ax().focus(field.id()));
 }
 
-TEST_F(SimAccessibilityTest, CallLogRecordsEveryCall) {
-    const SimNodeId button = fixture.button(window, "OK").id();
+TEST_F(SimulatedAccessibilityTest, CallLogRecordsEveryCall) {
+    const SimulatedNodeId button = fixture.button(window, "OK").id();
     ax().clearCalls();
     const AXHandle handle = fixture.handle(button);
     AXValue value;
@@ -438,7 +440,7 @@ TEST_F(SimAccessibilityTest, CallLogRecordsEveryCall) {
     EXPECT_EQ(ax().totalCalls(), 5u);
 }
 
-TEST_F(SimAccessibilityTest, TrustAndPrompts) {
+TEST_F(SimulatedAccessibilityTest, TrustAndPrompts) {
     EXPECT_TRUE(ax().isProcessTrusted(true));
     ax().setTrusted(false);
     EXPECT_FALSE(ax().isProcessTrusted(false));

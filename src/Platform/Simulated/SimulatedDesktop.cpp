@@ -1,11 +1,11 @@
-#include "Platform/Sim/SimDesktop.h"
+#include "Platform/Simulated/SimulatedDesktop.h"
 
 #include "Platform/Posix/PosixProcessEnvironment.h"
-#include "Platform/Sim/SimAccessibility.h"
-#include "Platform/Sim/SimCommandRunner.h"
-#include "Platform/Sim/SimProcessProbe.h"
-#include "Platform/Sim/SimWindowServer.h"
-#include "Platform/Sim/SimWorkspace.h"
+#include "Platform/Simulated/SimulatedAccessibility.h"
+#include "Platform/Simulated/SimulatedCommandRunner.h"
+#include "Platform/Simulated/SimulatedProcessProbe.h"
+#include "Platform/Simulated/SimulatedWindowServer.h"
+#include "Platform/Simulated/SimulatedWorkspace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,40 +40,40 @@ std::string lastPathComponent(const std::string& path) {
 
 } // namespace
 
-SimDesktop::SimDesktop(std::shared_ptr<Clock> clock)
-    : clock_(std::move(clock)), accessibility_(std::make_shared<SimAccessibility>(clock_)),
+SimulatedDesktop::SimulatedDesktop(std::shared_ptr<Clock> clock)
+    : clock_(std::move(clock)), accessibility_(std::make_shared<SimulatedAccessibility>(clock_)),
       sessionStart_(clock_->monotonicNow()) {}
 
-Services SimDesktop::services(std::shared_ptr<CommandRunner> fallbackRunner) {
+Services SimulatedDesktop::services(std::shared_ptr<CommandRunner> fallbackRunner) {
     auto self = shared_from_this();
     Services bundle;
     bundle.clock = clock_;
-    bundle.windowServer = std::make_shared<SimWindowServer>(self);
-    bundle.workspace = std::make_shared<SimWorkspace>(self);
+    bundle.windowServer = std::make_shared<SimulatedWindowServer>(self);
+    bundle.workspace = std::make_shared<SimulatedWorkspace>(self);
     bundle.processEnvironment = std::make_shared<PosixProcessEnvironment>();
-    bundle.commandRunner = std::make_shared<SimCommandRunner>(self, std::move(fallbackRunner));
+    bundle.commandRunner = std::make_shared<SimulatedCommandRunner>(self, std::move(fallbackRunner));
     bundle.accessibility = accessibility_;
-    bundle.processProbe = std::make_shared<SimProcessProbe>(self);
+    bundle.processProbe = std::make_shared<SimulatedProcessProbe>(self);
     return bundle;
 }
 
 // --- Processes -----------------------------------------------------------------------------------
 
-std::int32_t SimDesktop::addProcess(std::string executablePath) {
+std::int32_t SimulatedDesktop::addProcess(std::string executablePath) {
     std::lock_guard guard(mutex_);
     return addProcessLocked(std::move(executablePath));
 }
 
-std::int32_t SimDesktop::addProcessLocked(std::string executablePath) {
+std::int32_t SimulatedDesktop::addProcessLocked(std::string executablePath) {
     const std::int32_t pid = nextPid_++;
     const double wall = clock_->wallNow();
-    SimProcess process{pid, static_cast<std::int64_t>(std::floor(wall * 1e6)), true,
-                       std::move(executablePath)};
+    SimulatedProcess process{pid, static_cast<std::int64_t>(std::floor(wall * 1e6)), true,
+                             std::move(executablePath)};
     processes_[pid] = std::move(process);
     return pid;
 }
 
-std::optional<SimProcess> SimDesktop::process(std::int32_t pid) const {
+std::optional<SimulatedProcess> SimulatedDesktop::process(std::int32_t pid) const {
     std::lock_guard guard(mutex_);
     const auto found = processes_.find(pid);
     if (found == processes_.end()) {
@@ -82,9 +82,9 @@ std::optional<SimProcess> SimDesktop::process(std::int32_t pid) const {
     return found->second;
 }
 
-std::vector<SimProcess> SimDesktop::processes() const {
+std::vector<SimulatedProcess> SimulatedDesktop::processes() const {
     std::lock_guard guard(mutex_);
-    std::vector<SimProcess> all;
+    std::vector<SimulatedProcess> all;
     all.reserve(processes_.size());
     for (const auto& [pid, process] : processes_) {
         all.push_back(process);
@@ -92,7 +92,7 @@ std::vector<SimProcess> SimDesktop::processes() const {
     return all;
 }
 
-bool SimDesktop::endProcess(std::int32_t pid) {
+bool SimulatedDesktop::endProcess(std::int32_t pid) {
     std::lock_guard guard(mutex_);
     const auto found = processes_.find(pid);
     if (found == processes_.end() || !found->second.alive) {
@@ -102,20 +102,20 @@ bool SimDesktop::endProcess(std::int32_t pid) {
     return true;
 }
 
-void SimDesktop::endProcessLocked(std::int32_t pid) {
+void SimulatedDesktop::endProcessLocked(std::int32_t pid) {
     processes_[pid].alive = false;
-    std::erase_if(windows_, [pid](const SimWindow& window) { return window.ownerPid == pid; });
-    for (const SimApp& app : apps_) {
+    std::erase_if(windows_, [pid](const SimulatedWindow& window) { return window.ownerPid == pid; });
+    for (const SimulatedApp& app : apps_) {
         if (app.pid == pid && activeIdentity_ == app.identity) {
             activeIdentity_.reset();
         }
     }
-    std::erase_if(apps_, [pid](const SimApp& app) { return app.pid == pid; });
+    std::erase_if(apps_, [pid](const SimulatedApp& app) { return app.pid == pid; });
     accessibility_->processEnded(pid);
     syncAccessibilityLocked();
 }
 
-bool SimDesktop::restartProcess(std::int32_t pid) {
+bool SimulatedDesktop::restartProcess(std::int32_t pid) {
     std::lock_guard guard(mutex_);
     const auto found = processes_.find(pid);
     if (found == processes_.end() || !found->second.alive) {
@@ -130,15 +130,15 @@ bool SimDesktop::restartProcess(std::int32_t pid) {
 
 // --- Installed apps ------------------------------------------------------------------------------
 
-void SimDesktop::install(SimAppSpec spec) {
+void SimulatedDesktop::install(SimulatedAppSpec spec) {
     std::lock_guard guard(mutex_);
-    std::erase_if(installed_, [&spec](const SimAppSpec& app) { return app.bundleId == spec.bundleId; });
+    std::erase_if(installed_, [&spec](const SimulatedAppSpec& app) { return app.bundleId == spec.bundleId; });
     installed_.push_back(std::move(spec));
 }
 
-std::optional<SimAppSpec> SimDesktop::installedApp(const std::string& bundleId) const {
+std::optional<SimulatedAppSpec> SimulatedDesktop::installedApp(const std::string& bundleId) const {
     std::lock_guard guard(mutex_);
-    for (const SimAppSpec& app : installed_) {
+    for (const SimulatedAppSpec& app : installed_) {
         if (app.bundleId == bundleId) {
             return app;
         }
@@ -146,7 +146,7 @@ std::optional<SimAppSpec> SimDesktop::installedApp(const std::string& bundleId) 
     return std::nullopt;
 }
 
-std::optional<SimAppSpec> SimDesktop::findInstalled(const std::string& nameIdOrPath) const {
+std::optional<SimulatedAppSpec> SimulatedDesktop::findInstalled(const std::string& nameIdOrPath) const {
     std::lock_guard guard(mutex_);
     if (auto byId = installedApp(nameIdOrPath)) {
         return byId;
@@ -154,7 +154,7 @@ std::optional<SimAppSpec> SimDesktop::findInstalled(const std::string& nameIdOrP
     const std::string withoutSuffix = nameIdOrPath.size() > 4 && nameIdOrPath.ends_with(".app")
                                           ? nameIdOrPath.substr(0, nameIdOrPath.size() - 4)
                                           : nameIdOrPath;
-    for (const SimAppSpec& app : installed_) {
+    for (const SimulatedAppSpec& app : installed_) {
         if (equalsIgnoringASCIICase(app.name, nameIdOrPath) ||
             equalsIgnoringASCIICase(app.name, withoutSuffix)) {
             return app;
@@ -164,7 +164,7 @@ std::optional<SimAppSpec> SimDesktop::findInstalled(const std::string& nameIdOrP
     while (path.size() > 1 && path.back() == '/') {
         path.pop_back();
     }
-    for (const SimAppSpec& app : installed_) {
+    for (const SimulatedAppSpec& app : installed_) {
         if (app.bundlePath == path) {
             return app;
         }
@@ -172,14 +172,14 @@ std::optional<SimAppSpec> SimDesktop::findInstalled(const std::string& nameIdOrP
     return std::nullopt;
 }
 
-std::vector<SimAppSpec> SimDesktop::installedApps() const {
+std::vector<SimulatedAppSpec> SimulatedDesktop::installedApps() const {
     std::lock_guard guard(mutex_);
     return installed_;
 }
 
 // --- Running apps --------------------------------------------------------------------------------
 
-std::optional<std::int32_t> SimDesktop::launch(const std::string& bundleId, LaunchOptions options) {
+std::optional<std::int32_t> SimulatedDesktop::launch(const std::string& bundleId, LaunchOptions options) {
     const auto spec = installedApp(bundleId);
     if (!spec) {
         return std::nullopt;
@@ -195,11 +195,11 @@ std::optional<std::int32_t> SimDesktop::launch(const std::string& bundleId, Laun
     return pid;
 }
 
-std::optional<std::int32_t> SimDesktop::launchLocked(const SimAppSpec& spec, LaunchOptions options,
-                                                     bool& started) {
+std::optional<std::int32_t> SimulatedDesktop::launchLocked(const SimulatedAppSpec& spec,
+                                                           LaunchOptions options, bool& started) {
     started = false;
     if (!options.newInstance) {
-        for (const SimApp& app : apps_) {
+        for (const SimulatedApp& app : apps_) {
             if (app.bundleId == spec.bundleId) {
                 if (options.activate) {
                     activeIdentity_ = app.identity;
@@ -210,7 +210,7 @@ std::optional<std::int32_t> SimDesktop::launchLocked(const SimAppSpec& spec, Lau
         }
     }
     const std::int32_t pid = addProcessLocked(spec.bundlePath + "/Contents/MacOS/" + spec.name);
-    SimApp app;
+    SimulatedApp app;
     app.identity = nextIdentity_++;
     app.pid = pid;
     app.bundleId = spec.bundleId;
@@ -218,8 +218,8 @@ std::optional<std::int32_t> SimDesktop::launchLocked(const SimAppSpec& spec, Lau
     app.policy = spec.policy;
     app.bundlePath = spec.bundlePath;
     apps_.push_back(app);
-    for (const SimWindowSpec& window : spec.windows) {
-        addWindowLocked(SimWindow{0, pid, window.title, window.frame, 0, 1.0, true});
+    for (const SimulatedWindowSpec& window : spec.windows) {
+        addWindowLocked(SimulatedWindow{0, pid, window.title, window.frame, 0, 1.0, true});
     }
     if (options.activate && spec.policy == ActivationPolicy::regular) {
         activeIdentity_ = app.identity;
@@ -229,9 +229,9 @@ std::optional<std::int32_t> SimDesktop::launchLocked(const SimAppSpec& spec, Lau
     return pid;
 }
 
-void SimDesktop::runLaunchHook(const SimAppSpec& spec, std::int32_t pid) {
+void SimulatedDesktop::runLaunchHook(const SimulatedAppSpec& spec, std::int32_t pid) {
     accessibility_->addApp(pid, spec.name);
-    for (const SimWindowSpec& window : spec.windows) {
+    for (const SimulatedWindowSpec& window : spec.windows) {
         addWindowElement(pid, window);
     }
     if (spec.onLaunch) {
@@ -239,21 +239,21 @@ void SimDesktop::runLaunchHook(const SimAppSpec& spec, std::int32_t pid) {
     }
 }
 
-std::uint64_t SimDesktop::addRunningApp(SimApp app) {
+std::uint64_t SimulatedDesktop::addRunningApp(SimulatedApp app) {
     std::lock_guard guard(mutex_);
     app.identity = nextIdentity_++;
     apps_.push_back(std::move(app));
     return apps_.back().identity;
 }
 
-std::vector<SimApp> SimDesktop::runningApps() const {
+std::vector<SimulatedApp> SimulatedDesktop::runningApps() const {
     std::lock_guard guard(mutex_);
     return apps_;
 }
 
-std::optional<SimApp> SimDesktop::appForPid(std::int32_t pid) const {
+std::optional<SimulatedApp> SimulatedDesktop::appForPid(std::int32_t pid) const {
     std::lock_guard guard(mutex_);
-    for (const SimApp& app : apps_) {
+    for (const SimulatedApp& app : apps_) {
         if (app.pid == pid) {
             return app;
         }
@@ -261,9 +261,9 @@ std::optional<SimApp> SimDesktop::appForPid(std::int32_t pid) const {
     return std::nullopt;
 }
 
-bool SimDesktop::activate(std::int32_t pid) {
+bool SimulatedDesktop::activate(std::int32_t pid) {
     std::lock_guard guard(mutex_);
-    for (const SimApp& app : apps_) {
+    for (const SimulatedApp& app : apps_) {
         if (app.pid == pid) {
             activeIdentity_ = app.identity;
             syncAccessibilityLocked();
@@ -273,9 +273,9 @@ bool SimDesktop::activate(std::int32_t pid) {
     return false;
 }
 
-std::optional<std::int32_t> SimDesktop::frontmostPid() const {
+std::optional<std::int32_t> SimulatedDesktop::frontmostPid() const {
     std::lock_guard guard(mutex_);
-    for (const SimApp& app : apps_) {
+    for (const SimulatedApp& app : apps_) {
         if (activeIdentity_ == app.identity) {
             return app.pid;
         }
@@ -285,12 +285,12 @@ std::optional<std::int32_t> SimDesktop::frontmostPid() const {
 
 // --- Windows -------------------------------------------------------------------------------------
 
-std::uint32_t SimDesktop::addWindow(SimWindow window) {
+std::uint32_t SimulatedDesktop::addWindow(SimulatedWindow window) {
     std::lock_guard guard(mutex_);
     return addWindowLocked(std::move(window));
 }
 
-std::uint32_t SimDesktop::addWindowLocked(SimWindow window) {
+std::uint32_t SimulatedDesktop::addWindowLocked(SimulatedWindow window) {
     if (window.windowId == 0) {
         window.windowId = nextWindowId_++;
     }
@@ -300,21 +300,21 @@ std::uint32_t SimDesktop::addWindowLocked(SimWindow window) {
     return id;
 }
 
-bool SimDesktop::removeWindow(std::uint32_t windowId) {
+bool SimulatedDesktop::removeWindow(std::uint32_t windowId) {
     std::lock_guard guard(mutex_);
-    const bool removed = std::erase_if(windows_, [windowId](const SimWindow& window) {
+    const bool removed = std::erase_if(windows_, [windowId](const SimulatedWindow& window) {
                              return window.windowId == windowId;
                          }) > 0;
     syncAccessibilityLocked();
     return removed;
 }
 
-SimNodeId SimDesktop::addWindowElement(std::int32_t pid, const SimWindowSpec& window) {
-    const SimNodeId app = accessibility_->appRoot(pid).value_or(0);
+SimulatedNodeId SimulatedDesktop::addWindowElement(std::int32_t pid, const SimulatedWindowSpec& window) {
+    const SimulatedNodeId app = accessibility_->appRoot(pid).value_or(0);
     if (app == 0) {
         return 0;
     }
-    const SimNodeId element = accessibility_->addNode(app, "AXWindow");
+    const SimulatedNodeId element = accessibility_->addNode(app, "AXWindow");
     accessibility_->setAttribute(element, "AXSubrole", AXValue::ofText("AXStandardWindow"));
     accessibility_->setAttribute(element, "AXTitle", AXValue::ofText(window.title));
     accessibility_->setAttribute(element, "AXPosition", AXValue::ofPoint(window.frame.origin), true);
@@ -324,15 +324,15 @@ SimNodeId SimDesktop::addWindowElement(std::int32_t pid, const SimWindowSpec& wi
     return element;
 }
 
-void SimDesktop::syncAccessibilityLocked() {
+void SimulatedDesktop::syncAccessibilityLocked() {
     std::optional<std::int32_t> frontmost;
-    for (const SimApp& app : apps_) {
+    for (const SimulatedApp& app : apps_) {
         if (activeIdentity_ == app.identity) {
             frontmost = app.pid;
         }
     }
     std::vector<std::int32_t> stacking;
-    for (const SimWindow& window : windows_) {
+    for (const SimulatedWindow& window : windows_) {
         if (std::find(stacking.begin(), stacking.end(), window.ownerPid) == stacking.end()) {
             stacking.push_back(window.ownerPid);
         }
@@ -341,9 +341,9 @@ void SimDesktop::syncAccessibilityLocked() {
     accessibility_->setApplicationOrder(std::move(stacking));
 }
 
-bool SimDesktop::setWindowOnScreen(std::uint32_t windowId, bool onScreen) {
+bool SimulatedDesktop::setWindowOnScreen(std::uint32_t windowId, bool onScreen) {
     std::lock_guard guard(mutex_);
-    for (SimWindow& window : windows_) {
+    for (SimulatedWindow& window : windows_) {
         if (window.windowId == windowId) {
             window.onScreen = onScreen;
             return true;
@@ -352,24 +352,24 @@ bool SimDesktop::setWindowOnScreen(std::uint32_t windowId, bool onScreen) {
     return false;
 }
 
-std::vector<SimWindow> SimDesktop::windows() const {
+std::vector<SimulatedWindow> SimulatedDesktop::windows() const {
     std::lock_guard guard(mutex_);
     return windows_;
 }
 
 // --- Input ---------------------------------------------------------------------------------------
 
-void SimDesktop::recordInput(int eventType, bool synthetic) {
+void SimulatedDesktop::recordInput(int eventType, bool synthetic) {
     const double now = clock_->monotonicNow();
     std::lock_guard guard(mutex_);
     lastEventAt_[eventType] = now;
-    inputLog_.push_back(SimInputEvent{now, eventType, synthetic});
+    inputLog_.push_back(SimulatedInputEvent{now, eventType, synthetic});
     if (inputLog_.size() > inputLogLimit) {
         inputLog_.pop_front();
     }
 }
 
-double SimDesktop::secondsSinceLastEvent(int eventType) const {
+double SimulatedDesktop::secondsSinceLastEvent(int eventType) const {
     const double now = clock_->monotonicNow();
     std::lock_guard guard(mutex_);
     const auto found = lastEventAt_.find(eventType);
@@ -377,25 +377,26 @@ double SimDesktop::secondsSinceLastEvent(int eventType) const {
     return std::max(0.0, now - since);
 }
 
-std::vector<SimInputEvent> SimDesktop::inputLog() const {
+std::vector<SimulatedInputEvent> SimulatedDesktop::inputLog() const {
     std::lock_guard guard(mutex_);
     return {inputLog_.begin(), inputLog_.end()};
 }
 
 // --- Opening -------------------------------------------------------------------------------------
 
-SimDesktop::OpenResult SimDesktop::openWith(const SimAppSpec& app, const std::optional<std::string>& item,
-                                            LaunchOptions options) {
+SimulatedDesktop::OpenResult SimulatedDesktop::openWith(const SimulatedAppSpec& app,
+                                                        const std::optional<std::string>& item,
+                                                        LaunchOptions options) {
     // Held throughout, as in launch(): the tree and the document's window go up as one step.
     std::lock_guard guard(mutex_);
     bool started = false;
     const std::optional<std::int32_t> pid = launchLocked(app, options, started);
-    std::optional<SimWindowSpec> document;
+    std::optional<SimulatedWindowSpec> document;
     if (pid && item) {
-        openLog_.push_back(SimOpenRecord{*item, *pid});
+        openLog_.push_back(SimulatedOpenRecord{*item, *pid});
         if (app.opensDocuments && item->starts_with("/")) {
-            document = SimWindowSpec{lastPathComponent(*item), Rect{{120, 120}, {640, 480}}};
-            addWindowLocked(SimWindow{0, *pid, document->title, document->frame, 0, 1.0, true});
+            document = SimulatedWindowSpec{lastPathComponent(*item), Rect{{120, 120}, {640, 480}}};
+            addWindowLocked(SimulatedWindow{0, *pid, document->title, document->frame, 0, 1.0, true});
         }
     }
     if (started && pid) {
@@ -403,9 +404,9 @@ SimDesktop::OpenResult SimDesktop::openWith(const SimAppSpec& app, const std::op
     }
     if (document) {
         // The document's window comes up in front of the app's other windows.
-        if (const SimNodeId element = addWindowElement(*pid, *document)) {
-            const SimNodeId owner = *accessibility_->parent(element);
-            std::vector<SimNodeId> children = accessibility_->children(owner);
+        if (const SimulatedNodeId element = addWindowElement(*pid, *document)) {
+            const SimulatedNodeId owner = *accessibility_->parent(element);
+            std::vector<SimulatedNodeId> children = accessibility_->children(owner);
             std::erase(children, element);
             children.insert(children.begin(), element);
             accessibility_->setChildren(owner, std::move(children));
@@ -417,13 +418,13 @@ SimDesktop::OpenResult SimDesktop::openWith(const SimAppSpec& app, const std::op
     return {true, "", *pid};
 }
 
-SimDesktop::OpenResult SimDesktop::openURL(const std::string& url, LaunchOptions options) {
+SimulatedDesktop::OpenResult SimulatedDesktop::openURL(const std::string& url, LaunchOptions options) {
     const auto colon = url.find(':');
     const std::string scheme = lowerASCII(url.substr(0, colon == std::string::npos ? 0 : colon));
-    std::optional<SimAppSpec> handler;
+    std::optional<SimulatedAppSpec> handler;
     {
         std::lock_guard guard(mutex_);
-        for (const SimAppSpec& app : installed_) {
+        for (const SimulatedAppSpec& app : installed_) {
             if (std::find(app.urlSchemes.begin(), app.urlSchemes.end(), scheme) != app.urlSchemes.end()) {
                 handler = app;
                 break;
@@ -436,7 +437,7 @@ SimDesktop::OpenResult SimDesktop::openURL(const std::string& url, LaunchOptions
     return openWith(*handler, url, options);
 }
 
-SimDesktop::OpenResult SimDesktop::openPath(const std::string& path, LaunchOptions options) {
+SimulatedDesktop::OpenResult SimulatedDesktop::openPath(const std::string& path, LaunchOptions options) {
     if (auto app = findInstalled(path); app && path.find('/') != std::string::npos) {
         return openWith(*app, std::nullopt, options);
     }
@@ -445,10 +446,10 @@ SimDesktop::OpenResult SimDesktop::openPath(const std::string& path, LaunchOptio
     if (::stat(path.c_str(), &info) != 0) {
         return {false, "The file " + path + " does not exist.", 0};
     }
-    std::optional<SimAppSpec> handler;
+    std::optional<SimulatedAppSpec> handler;
     {
         std::lock_guard guard(mutex_);
-        for (const SimAppSpec& app : installed_) {
+        for (const SimulatedAppSpec& app : installed_) {
             if (app.opensDocuments) {
                 handler = app;
                 break;
@@ -461,27 +462,27 @@ SimDesktop::OpenResult SimDesktop::openPath(const std::string& path, LaunchOptio
     return openWith(*handler, path, options);
 }
 
-std::vector<SimOpenRecord> SimDesktop::openLog() const {
+std::vector<SimulatedOpenRecord> SimulatedDesktop::openLog() const {
     std::lock_guard guard(mutex_);
     return openLog_;
 }
 
 // --- Simulator devices ---------------------------------------------------------------------------
 
-void SimDesktop::addDevice(SimDevice device) {
+void SimulatedDesktop::addDevice(SimulatorDevice device) {
     std::lock_guard guard(mutex_);
     devices_.push_back(std::move(device));
 }
 
-std::vector<SimDevice> SimDesktop::devices() const {
+std::vector<SimulatorDevice> SimulatedDesktop::devices() const {
     std::lock_guard guard(mutex_);
     return devices_;
 }
 
-bool SimDesktop::updateDevice(const std::string& udidOrBooted,
-                              const std::function<void(SimDevice&)>& change) {
+bool SimulatedDesktop::updateDevice(const std::string& udidOrBooted,
+                                    const std::function<void(SimulatorDevice&)>& change) {
     std::lock_guard guard(mutex_);
-    for (SimDevice& device : devices_) {
+    for (SimulatorDevice& device : devices_) {
         const bool matches = udidOrBooted == "booted" ? device.state == "Booted"
                                                       : equalsIgnoringASCIICase(device.udid, udidOrBooted);
         if (matches) {

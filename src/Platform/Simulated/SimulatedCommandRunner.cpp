@@ -1,8 +1,8 @@
-#include "Platform/Sim/SimCommandRunner.h"
+#include "Platform/Simulated/SimulatedCommandRunner.h"
 
-#include "Json/Json.h"
 #include "Platform/Posix/PosixCommandRunner.h"
-#include "Platform/Sim/SimDesktop.h"
+#include "Platform/Simulated/SimulatedDesktop.h"
+#include "Json/Json.h"
 
 #include <map>
 #include <sys/stat.h>
@@ -25,8 +25,8 @@ struct ProgramRun {
 
 // --- /usr/bin/open -------------------------------------------------------------------------------
 
-ProgramRun runOpen(SimDesktop& desktop, const std::vector<std::string>& arguments) {
-    SimDesktop::LaunchOptions options;
+ProgramRun runOpen(SimulatedDesktop& desktop, const std::vector<std::string>& arguments) {
+    SimulatedDesktop::LaunchOptions options;
     std::optional<std::string> appName;
     std::optional<std::string> bundleId;
     std::optional<std::string> url;
@@ -35,7 +35,8 @@ ProgramRun runOpen(SimDesktop& desktop, const std::vector<std::string>& argument
         const std::string& argument = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
         if (argument == "--") {
-            operands.insert(operands.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
+            operands.insert(operands.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                            arguments.end());
             break;
         }
         if (argument == "-g") {
@@ -54,7 +55,7 @@ ProgramRun runOpen(SimDesktop& desktop, const std::vector<std::string>& argument
         operands.insert(operands.begin(), *url);
     }
 
-    std::optional<SimAppSpec> app;
+    std::optional<SimulatedAppSpec> app;
     if (bundleId) {
         app = desktop.installedApp(*bundleId);
         if (!app) {
@@ -76,7 +77,7 @@ ProgramRun runOpen(SimDesktop& desktop, const std::vector<std::string>& argument
     }
     for (const std::string& operand : operands) {
         const bool isURL = operand.find(':') != std::string::npos && !operand.starts_with('/');
-        SimDesktop::OpenResult result;
+        SimulatedDesktop::OpenResult result;
         if (app) {
             struct stat info {};
             if (!isURL && (!operand.starts_with('/') || ::stat(operand.c_str(), &info) != 0)) {
@@ -95,7 +96,7 @@ ProgramRun runOpen(SimDesktop& desktop, const std::vector<std::string>& argument
 
 // --- /usr/bin/xcrun simctl -----------------------------------------------------------------------
 
-Json::Value deviceJSON(const SimDevice& device) {
+Json::Value deviceJSON(const SimulatorDevice& device) {
     return Json::Value{
         {"udid", device.udid},
         {"name", device.name},
@@ -105,7 +106,7 @@ Json::Value deviceJSON(const SimDevice& device) {
     };
 }
 
-ProgramRun listDevices(SimDesktop& desktop, const std::vector<std::string>& arguments) {
+ProgramRun listDevices(SimulatedDesktop& desktop, const std::vector<std::string>& arguments) {
     bool bootedOnly = false;
     bool asJSON = false;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
@@ -117,8 +118,8 @@ ProgramRun listDevices(SimDesktop& desktop, const std::vector<std::string>& argu
             return ProgramRun::failure("Invalid list argument: " + arguments[i]);
         }
     }
-    std::map<std::string, std::vector<SimDevice>> byRuntime;
-    for (const SimDevice& device : desktop.devices()) {
+    std::map<std::string, std::vector<SimulatorDevice>> byRuntime;
+    for (const SimulatorDevice& device : desktop.devices()) {
         if (!bootedOnly || device.state == "Booted") {
             byRuntime[device.runtime].push_back(device);
         }
@@ -127,7 +128,7 @@ ProgramRun listDevices(SimDesktop& desktop, const std::vector<std::string>& argu
         Json::Value devices = Json::Value::object();
         for (const auto& [runtime, list] : byRuntime) {
             Json::Value entries = Json::Value::array();
-            for (const SimDevice& device : list) {
+            for (const SimulatorDevice& device : list) {
                 entries.push_back(deviceJSON(device));
             }
             devices[runtime] = std::move(entries);
@@ -137,7 +138,7 @@ ProgramRun listDevices(SimDesktop& desktop, const std::vector<std::string>& argu
     std::string text = "== Devices ==\n";
     for (const auto& [runtime, list] : byRuntime) {
         text += "-- " + runtime + " --\n";
-        for (const SimDevice& device : list) {
+        for (const SimulatorDevice& device : list) {
             text += "    " + device.name + " (" + device.udid + ") (" + device.state + ")\n";
         }
     }
@@ -145,18 +146,19 @@ ProgramRun listDevices(SimDesktop& desktop, const std::vector<std::string>& argu
 }
 
 // Runs `change` on the addressed device; a device that is not booted accepts no commands.
-ProgramRun onDevice(SimDesktop& desktop, const std::string& device,
-                    const std::function<ProgramRun(SimDevice&)>& change) {
+ProgramRun onDevice(SimulatedDesktop& desktop, const std::string& device,
+                    const std::function<ProgramRun(SimulatorDevice&)>& change) {
     ProgramRun run;
     bool booted = true;
-    const bool found = desktop.updateDevice(device, [&](SimDevice& target) {
+    const bool found = desktop.updateDevice(device, [&](SimulatorDevice& target) {
         booted = target.state == "Booted";
         if (booted) {
             run = change(target);
         }
     });
     if (!found) {
-        return ProgramRun::failure(device == "booted" ? "No devices are booted." : "Invalid device: " + device);
+        return ProgramRun::failure(device == "booted" ? "No devices are booted."
+                                                      : "Invalid device: " + device);
     }
     if (!booted) {
         return ProgramRun::failure("Unable to run command: the device " + device + " is not booted.");
@@ -164,14 +166,16 @@ ProgramRun onDevice(SimDesktop& desktop, const std::string& device,
     return run;
 }
 
-ProgramRun runSimctl(SimDesktop& desktop, const std::vector<std::string>& arguments) {
+ProgramRun runSimctl(SimulatedDesktop& desktop, const std::vector<std::string>& arguments) {
     if (arguments.empty() || arguments[0] != "simctl") {
         return ProgramRun::failure("xcrun: error: unable to find utility \"" +
                                    (arguments.empty() ? std::string() : arguments[0]) + "\"");
     }
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
     const std::string subcommand = rest.empty() ? std::string() : rest[0];
-    const auto argument = [&rest](std::size_t index) { return index < rest.size() ? rest[index] : std::string(); };
+    const auto argument = [&rest](std::size_t index) {
+        return index < rest.size() ? rest[index] : std::string();
+    };
 
     if (subcommand == "list") {
         return listDevices(desktop, rest);
@@ -181,13 +185,13 @@ ProgramRun runSimctl(SimDesktop& desktop, const std::vector<std::string>& argume
     }
     const std::string device = rest[1];
     if (subcommand == "openurl" && rest.size() == 3) {
-        return onDevice(desktop, device, [&](SimDevice& target) {
+        return onDevice(desktop, device, [&](SimulatorDevice& target) {
             target.openedURLs.push_back(rest[2]);
             return ProgramRun{};
         });
     }
     if (subcommand == "ui" && argument(2) == "appearance") {
-        return onDevice(desktop, device, [&](SimDevice& target) {
+        return onDevice(desktop, device, [&](SimulatorDevice& target) {
             if (rest.size() == 3) {
                 return ProgramRun{0, target.appearance + "\n", {}};
             }
@@ -199,29 +203,33 @@ ProgramRun runSimctl(SimDesktop& desktop, const std::vector<std::string>& argume
         });
     }
     if (subcommand == "status_bar" && (argument(2) == "override" || argument(2) == "clear")) {
-        return onDevice(desktop, device, [&](SimDevice& target) {
+        return onDevice(desktop, device, [&](SimulatorDevice& target) {
             target.statusBarOverridden = argument(2) == "override";
             return ProgramRun{};
         });
     }
     if ((subcommand == "launch" || subcommand == "terminate") && rest.size() == 3) {
         const std::string bundle = rest[2];
-        return onDevice(desktop, device, [&](SimDevice& target) {
+        return onDevice(desktop, device, [&](SimulatorDevice& target) {
             auto& running = target.runningBundleIds;
-            const bool installed = std::find(target.installedBundleIds.begin(), target.installedBundleIds.end(),
-                                             bundle) != target.installedBundleIds.end();
+            const bool installed =
+                std::find(target.installedBundleIds.begin(), target.installedBundleIds.end(), bundle) !=
+                target.installedBundleIds.end();
             const auto runningAt = std::find(running.begin(), running.end(), bundle);
             if (subcommand == "terminate") {
                 if (runningAt == running.end()) {
-                    return ProgramRun::failure("An error was encountered processing the command: found nothing to "
-                                               "terminate for " + bundle);
+                    return ProgramRun::failure(
+                        "An error was encountered processing the command: found nothing to "
+                        "terminate for " +
+                        bundle);
                 }
                 running.erase(runningAt);
                 return ProgramRun{};
             }
             if (!installed) {
-                return ProgramRun::failure("An error was encountered processing the command: the application " +
-                                           bundle + " is not installed");
+                return ProgramRun::failure(
+                    "An error was encountered processing the command: the application " + bundle +
+                    " is not installed");
             }
             if (runningAt == running.end()) {
                 running.push_back(bundle);
@@ -230,36 +238,43 @@ ProgramRun runSimctl(SimDesktop& desktop, const std::vector<std::string>& argume
         });
     }
     if (subcommand == "pbpaste" && rest.size() == 2) {
-        return onDevice(desktop, device, [](SimDevice& target) { return ProgramRun{0, target.pasteboard, {}}; });
+        return onDevice(desktop, device, [](SimulatorDevice& target) {
+            return ProgramRun{0, target.pasteboard, {}};
+        });
     }
     return ProgramRun::failure("Unrecognized subcommand usage: simctl " + subcommand);
 }
 
 } // namespace
 
-SimCommandRunner::SimCommandRunner(std::shared_ptr<SimDesktop> desktop, std::shared_ptr<CommandRunner> fallback)
+SimulatedCommandRunner::SimulatedCommandRunner(std::shared_ptr<SimulatedDesktop> desktop,
+                                               std::shared_ptr<CommandRunner> fallback)
     : desktop_(std::move(desktop)),
       fallback_(fallback ? std::move(fallback) : std::make_shared<PosixCommandRunner>()) {}
 
-bool SimCommandRunner::simulates(const std::string& executable) { return executable == openPath || executable == xcrunPath; }
+bool SimulatedCommandRunner::simulates(const std::string& executable) {
+    return executable == openPath || executable == xcrunPath;
+}
 
-CommandRunner::Captured SimCommandRunner::runCapturing(const std::string& executable,
-                                                       const std::vector<std::string>& arguments,
-                                                       bool captureStderr, double timeoutSeconds) {
+CommandRunner::Captured SimulatedCommandRunner::runCapturing(const std::string& executable,
+                                                             const std::vector<std::string>& arguments,
+                                                             bool captureStderr, double timeoutSeconds) {
     if (!simulates(executable)) {
         return fallback_->runCapturing(executable, arguments, captureStderr, timeoutSeconds);
     }
-    const ProgramRun run = executable == openPath ? runOpen(*desktop_, arguments) : runSimctl(*desktop_, arguments);
+    const ProgramRun run =
+        executable == openPath ? runOpen(*desktop_, arguments) : runSimctl(*desktop_, arguments);
     return {run.status, captureStderr ? run.out + run.err : run.out};
 }
 
-CommandRunner::Outcome SimCommandRunner::runDiscardingOutput(const std::string& executable,
-                                                             const std::vector<std::string>& arguments,
-                                                             double timeoutSeconds) {
+CommandRunner::Outcome SimulatedCommandRunner::runDiscardingOutput(const std::string& executable,
+                                                                   const std::vector<std::string>& arguments,
+                                                                   double timeoutSeconds) {
     if (!simulates(executable)) {
         return fallback_->runDiscardingOutput(executable, arguments, timeoutSeconds);
     }
-    const ProgramRun run = executable == openPath ? runOpen(*desktop_, arguments) : runSimctl(*desktop_, arguments);
+    const ProgramRun run =
+        executable == openPath ? runOpen(*desktop_, arguments) : runSimctl(*desktop_, arguments);
     return {Outcome::Kind::exited, run.status};
 }
 

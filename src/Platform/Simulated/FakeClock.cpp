@@ -1,4 +1,4 @@
-#include "Platform/Sim/FakeClock.h"
+#include "Platform/Simulated/FakeClock.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "Platform/Sim/DemoAppTrees.h"
+#include "Platform/Simulated/DemoAppTrees.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,14 +13,14 @@ constexpr int historyRows = 300;
 constexpr int historyVisibleRows = 12;
 constexpr double volumeStep = 10;
 
-std::string roleOf(const SimAccessibility& ax, SimNodeId node) {
+std::string roleOf(const SimulatedAccessibility& ax, SimulatedNodeId node) {
     const auto role = ax.attribute(node, "AXRole");
     return role && role->asText() ? *role->asText() : std::string();
 }
 
-AXValue elementList(const SimAccessibility& ax, const std::vector<SimNodeId>& nodes) {
+AXValue elementList(const SimulatedAccessibility& ax, const std::vector<SimulatedNodeId>& nodes) {
     std::vector<AXValue> items;
-    for (const SimNodeId node : nodes) {
+    for (const SimulatedNodeId node : nodes) {
         items.push_back(AXValue::ofElement(ax.handle(node)));
     }
     return AXValue::ofArray(std::move(items));
@@ -30,11 +30,11 @@ AXValue elementList(const SimAccessibility& ax, const std::vector<SimNodeId>& no
 
 // Shows the rows of the outline that their sections let through: every top-level row, and the
 // rows below a section that is disclosing. Rows keep their order of creation.
-void layOutOutline(SimAccessibility& ax, SimNodeId outline) {
+void layOutOutline(SimulatedAccessibility& ax, SimulatedNodeId outline) {
     const Rect frame = frameOf(ax, outline);
-    std::vector<SimNodeId> shown;
+    std::vector<SimulatedNodeId> shown;
     bool sectionOpen = false;
-    for (const SimNodeId row : ax.ownedNodes(outline)) {
+    for (const SimulatedNodeId row : ax.ownedNodes(outline)) {
         if (roleOf(ax, row) != "AXRow" || !ax.isAlive(row)) {
             continue;
         }
@@ -50,7 +50,7 @@ void layOutOutline(SimAccessibility& ax, SimNodeId outline) {
         const Rect rowFrame{{frame.origin.x, frame.origin.y + static_cast<double>(shown.size()) * rowHeight},
                             {frame.size.width, rowHeight}};
         ax.setFrame(row, rowFrame);
-        for (const SimNodeId part : ax.ownedNodes(row)) {
+        for (const SimulatedNodeId part : ax.ownedNodes(row)) {
             const Rect old = frameOf(ax, part);
             ax.setFrame(part, {{old.origin.x, rowFrame.origin.y + 4}, old.size});
             if (ax.attribute(part, "AXActivationPoint")) {
@@ -67,7 +67,7 @@ void layOutOutline(SimAccessibility& ax, SimNodeId outline) {
     ax.setAttribute(outline, "AXRowCount", AXValue::ofInteger(static_cast<std::int64_t>(shown.size())));
 }
 
-AXError setDisclosing(SimAccessibility& ax, SimNodeId row, bool disclosing) {
+AXError setDisclosing(SimulatedAccessibility& ax, SimulatedNodeId row, bool disclosing) {
     ax.setAttribute(row, "AXDisclosing", AXValue::ofBoolean(disclosing), true);
     if (const auto outline = ax.parent(row)) {
         layOutOutline(ax, *outline);
@@ -81,11 +81,11 @@ struct Section {
     bool open;
 };
 
-void addSidebar(SimNodeBuilder window, const Rect& frame) {
-    SimAccessibility& ax = window.accessibility();
-    SimNodeBuilder scroll = window.add("AXScrollArea");
+void addSidebar(SimulatedNodeBuilder window, const Rect& frame) {
+    SimulatedAccessibility& ax = window.accessibility();
+    SimulatedNodeBuilder scroll = window.add("AXScrollArea");
     scroll.frame({{frame.origin.x, frame.origin.y + 28}, {200, frame.size.height - 28}});
-    SimNodeBuilder outline = scroll.add("AXOutline");
+    SimulatedNodeBuilder outline = scroll.add("AXOutline");
     outline.identifier(settingsSidebar)
         .description("Sidebar")
         .frame({{frame.origin.x, frame.origin.y + 28}, {200, frame.size.height - 28}})
@@ -98,22 +98,23 @@ void addSidebar(SimNodeBuilder window, const Rect& frame) {
     };
     // A section row: its disclosure triangle (when it has pages), then its title.
     const auto addRow = [&](const std::string& title, int level, std::optional<bool> open) {
-        SimNodeBuilder row(ax, ax.addDetachedNode(outline.id(), "AXRow"));
+        SimulatedNodeBuilder row(ax, ax.addDetachedNode(outline.id(), "AXRow"));
         row.subrole("AXOutlineRow")
             .attribute("AXDisclosureLevel", AXValue::ofInteger(level))
             .attribute("AXSelected", AXValue::ofBoolean(false), true);
         if (open) {
             row.attribute("AXDisclosing", AXValue::ofBoolean(*open), true)
-                .onWrite("AXDisclosing", [](SimAccessibility& sim, SimNodeId id, const AXValue& value) {
-                    return value.asBoolean() ? setDisclosing(sim, id, *value.asBoolean())
-                                             : AXError::illegalArgument;
-                });
+                .onWrite("AXDisclosing",
+                         [](SimulatedAccessibility& sim, SimulatedNodeId id, const AXValue& value) {
+                             return value.asBoolean() ? setDisclosing(sim, id, *value.asBoolean())
+                                                      : AXError::illegalArgument;
+                         });
             row.add("AXDisclosureTriangle")
                 .description("disclose " + title)
                 .control({{frame.origin.x + 6, 0}, {14, 14}})
                 .actions({"AXPress"})
-                .onAction("AXPress", [](SimAccessibility& sim, SimNodeId triangle) {
-                    const SimNodeId owner = sim.parent(triangle).value_or(0);
+                .onAction("AXPress", [](SimulatedAccessibility& sim, SimulatedNodeId triangle) {
+                    const SimulatedNodeId owner = sim.parent(triangle).value_or(0);
                     const auto disclosing = sim.attribute(owner, "AXDisclosing");
                     return setDisclosing(
                         sim, owner, !(disclosing && disclosing->asBoolean() && *disclosing->asBoolean()));
@@ -135,20 +136,20 @@ void addSidebar(SimNodeBuilder window, const Rect& frame) {
 // --- The history table -----------------------------------------------------------------------------
 
 // Scrolls so that `first` is the top visible row: frames and the visible-row list follow.
-void scrollHistory(SimAccessibility& ax, SimNodeId table, int first) {
+void scrollHistory(SimulatedAccessibility& ax, SimulatedNodeId table, int first) {
     const Rect frame = frameOf(ax, table);
-    const std::vector<SimNodeId> rows = ax.children(table);
+    const std::vector<SimulatedNodeId> rows = ax.children(table);
     const int last = std::max(0, static_cast<int>(rows.size()) - historyVisibleRows);
     first = std::clamp(first, 0, last);
-    std::vector<SimNodeId> visible;
+    std::vector<SimulatedNodeId> visible;
     for (int index = 0; index < static_cast<int>(rows.size()); ++index) {
         const double y = frame.origin.y + (index - first) * rowHeight;
         ax.setFrame(rows[index], {{frame.origin.x, y}, {frame.size.width, rowHeight}});
         double x = frame.origin.x;
-        for (const SimNodeId cell : ax.children(rows[index])) {
+        for (const SimulatedNodeId cell : ax.children(rows[index])) {
             const double width = frameOf(ax, cell).size.width;
             ax.setFrame(cell, {{x, y}, {width, rowHeight}});
-            for (const SimNodeId text : ax.children(cell)) {
+            for (const SimulatedNodeId text : ax.children(cell)) {
                 ax.setFrame(text, {{x + 4, y + 4}, {width - 8, 16}});
             }
             x += width;
@@ -160,13 +161,13 @@ void scrollHistory(SimAccessibility& ax, SimNodeId table, int first) {
     ax.setAttribute(table, "AXVisibleRows", elementList(ax, visible));
 }
 
-void addHistory(SimNodeBuilder pane, const Rect& area) {
-    SimAccessibility& ax = pane.accessibility();
+void addHistory(SimulatedNodeBuilder pane, const Rect& area) {
+    SimulatedAccessibility& ax = pane.accessibility();
     const Rect tableFrame{{area.origin.x, area.origin.y + rowHeight},
                           {area.size.width, rowHeight * historyVisibleRows}};
-    SimNodeBuilder scroll = pane.add("AXScrollArea");
+    SimulatedNodeBuilder scroll = pane.add("AXScrollArea");
     scroll.frame({area.origin, {area.size.width, tableFrame.size.height + rowHeight}});
-    SimNodeBuilder table = scroll.add("AXTable");
+    SimulatedNodeBuilder table = scroll.add("AXTable");
     table.identifier(settingsHistory)
         .description("History")
         .frame(tableFrame)
@@ -176,17 +177,17 @@ void addHistory(SimNodeBuilder pane, const Rect& area) {
     const double dateWidth = 140;
     const char* events[] = {"Signed in", "Changed volume", "Connected to Wi-Fi", "Installed update",
                             "Backed up"};
-    std::vector<SimNodeId> rows;
+    std::vector<SimulatedNodeId> rows;
     for (int index = 0; index < historyRows; ++index) {
-        SimNodeBuilder row = table.add("AXRow");
+        SimulatedNodeBuilder row = table.add("AXRow");
         row.attribute("AXSelected", AXValue::ofBoolean(index == 0), true).actions({"AXScrollToVisible"});
-        row.onAction("AXScrollToVisible", [index](SimAccessibility& sim, SimNodeId id) {
-            const SimNodeId owner = sim.parent(id).value_or(0);
+        row.onAction("AXScrollToVisible", [index](SimulatedAccessibility& sim, SimulatedNodeId id) {
+            const SimulatedNodeId owner = sim.parent(id).value_or(0);
             const auto rowsNow = sim.children(owner);
             const auto visible = sim.attribute(owner, "AXVisibleRows");
             int first = 0;
             if (visible && visible->asArray() && !visible->asArray()->empty()) {
-                const SimNodeId top = sim.nodeOf(*visible->asArray()->front().asElement()).value_or(0);
+                const SimulatedNodeId top = sim.nodeOf(*visible->asArray()->front().asElement()).value_or(0);
                 first = static_cast<int>(std::find(rowsNow.begin(), rowsNow.end(), top) - rowsNow.begin());
             }
             // Scroll only as far as needed, as a table does.
@@ -203,7 +204,7 @@ void addHistory(SimNodeBuilder pane, const Rect& area) {
         const std::string texts[] = {date, events[index % 5]};
         const double widths[] = {dateWidth, tableFrame.size.width - dateWidth};
         for (int column = 0; column < 2; ++column) {
-            SimNodeBuilder cell = row.add("AXCell");
+            SimulatedNodeBuilder cell = row.add("AXCell");
             cell.frame({{0, 0}, {widths[column], rowHeight}});
             cell.add("AXStaticText").value(AXValue::ofText(texts[column]));
         }
@@ -215,7 +216,7 @@ void addHistory(SimNodeBuilder pane, const Rect& area) {
 
 // --- The controls ----------------------------------------------------------------------------------
 
-AXError setVolume(SimAccessibility& ax, SimNodeId slider, double volume) {
+AXError setVolume(SimulatedAccessibility& ax, SimulatedNodeId slider, double volume) {
     if (!std::isfinite(volume)) {
         return AXError::illegalArgument;
     }
@@ -226,19 +227,19 @@ AXError setVolume(SimAccessibility& ax, SimNodeId slider, double volume) {
     return AXError::success;
 }
 
-AXError stepVolume(SimAccessibility& ax, SimNodeId slider, double step) {
+AXError stepVolume(SimulatedAccessibility& ax, SimulatedNodeId slider, double step) {
     const auto current = ax.attribute(slider, "AXValue");
     return setVolume(ax, slider, current->asDouble().value_or(0) + step);
 }
 
-void addControls(SimNodeBuilder pane, const Rect& area, std::int32_t pid) {
+void addControls(SimulatedNodeBuilder pane, const Rect& area, std::int32_t pid) {
     const double x = area.origin.x;
     double y = area.origin.y;
     pane.add("AXStaticText").value(AXValue::ofText("General")).frame({{x, y}, {300, 22}});
     y += 36;
 
     pane.add("AXStaticText").value(AXValue::ofText("Volume")).frame({{x, y}, {120, 20}});
-    SimNodeBuilder slider = pane.add("AXSlider");
+    SimulatedNodeBuilder slider = pane.add("AXSlider");
     slider.identifier(settingsVolume)
         .description("Volume")
         .value(AXValue::ofFloat(50), true)
@@ -247,11 +248,11 @@ void addControls(SimNodeBuilder pane, const Rect& area, std::int32_t pid) {
         .control({{x + 130, y}, {240, 20}})
         .enabled(true)
         .actions({"AXIncrement", "AXDecrement"})
-        .onAction("AXIncrement",
-                  [](SimAccessibility& ax, SimNodeId id) { return stepVolume(ax, id, volumeStep); })
-        .onAction("AXDecrement",
-                  [](SimAccessibility& ax, SimNodeId id) { return stepVolume(ax, id, -volumeStep); })
-        .onWrite("AXValue", [](SimAccessibility& ax, SimNodeId id, const AXValue& value) {
+        .onAction("AXIncrement", [](SimulatedAccessibility& ax,
+                                    SimulatedNodeId id) { return stepVolume(ax, id, volumeStep); })
+        .onAction("AXDecrement", [](SimulatedAccessibility& ax,
+                                    SimulatedNodeId id) { return stepVolume(ax, id, -volumeStep); })
+        .onWrite("AXValue", [](SimulatedAccessibility& ax, SimulatedNodeId id, const AXValue& value) {
             const auto number = value.asDouble();
             return number ? setVolume(ax, id, *number) : AXError::illegalArgument;
         });
@@ -265,7 +266,7 @@ void addControls(SimNodeBuilder pane, const Rect& area, std::int32_t pid) {
         .enabled(true)
         .focusable()
         .actions({"AXPress"})
-        .onAction("AXPress", [](SimAccessibility& ax, SimNodeId id) {
+        .onAction("AXPress", [](SimulatedAccessibility& ax, SimulatedNodeId id) {
             const auto checked = ax.attribute(id, "AXValue");
             ax.setAttribute(id, "AXValue", AXValue::ofInteger(checked && checked->asDouble() == 1.0 ? 0 : 1));
             return AXError::success;
@@ -273,21 +274,21 @@ void addControls(SimNodeBuilder pane, const Rect& area, std::int32_t pid) {
     y += 36;
 
     pane.add("AXStaticText").value(AXValue::ofText("Theme")).frame({{x, y}, {120, 20}});
-    SimNodeBuilder popup = pane.add("AXPopUpButton");
+    SimulatedNodeBuilder popup = pane.add("AXPopUpButton");
     popup.identifier(settingsTheme)
         .description("Theme")
         .value(AXValue::ofText("Light"))
         .control({{x + 130, y}, {140, 22}})
         .enabled(true)
         .actions({"AXPress", "AXShowMenu"})
-        .onAction("AXShowMenu", [](SimAccessibility& ax, SimNodeId id) {
+        .onAction("AXShowMenu", [](SimulatedAccessibility& ax, SimulatedNodeId id) {
             ax.openSubmenu(id);
             return AXError::success;
         });
-    SimNodeBuilder themes = popup.submenu();
+    SimulatedNodeBuilder themes = popup.submenu();
     themes.frame({{x + 130, y + 22}, {220, 8}});
     for (const char* theme : {"Light", "Dark", "Auto"}) {
-        addMenuItem(themes, theme, [pid, theme](SimAccessibility& ax, SimNodeId) {
+        addMenuItem(themes, theme, [pid, theme](SimulatedAccessibility& ax, SimulatedNodeId) {
             if (const auto chooser = ax.findByIdentifier(pid, settingsTheme)) {
                 ax.setAttribute(*chooser, "AXValue", AXValue::ofText(theme));
             }
@@ -311,20 +312,20 @@ void addControls(SimNodeBuilder pane, const Rect& area, std::int32_t pid) {
 
 } // namespace
 
-void settings(SimDesktop& desktop, std::int32_t pid) {
-    SimAccessibility& ax = desktop.accessibility();
-    SimNodeBuilder window = firstWindow(ax, pid);
+void settings(SimulatedDesktop& desktop, std::int32_t pid) {
+    SimulatedAccessibility& ax = desktop.accessibility();
+    SimulatedNodeBuilder window = firstWindow(ax, pid);
     const Rect frame = frameOf(ax, window.id());
 
     addTitleBarButtons(desktop, window);
-    const auto menus = addMenuBar(SimNodeBuilder(ax, *ax.appRoot(pid)), {"Settings", "Edit", "View"});
+    const auto menus = addMenuBar(SimulatedNodeBuilder(ax, *ax.appRoot(pid)), {"Settings", "Edit", "View"});
     addMenuItem(menus[0], "About Settings");
     addMenuItem(menus[1], "Copy");
     addMenuItem(menus[1], "Paste");
     addMenuItem(menus[2], "Show Sidebar").attribute("AXMenuItemMarkChar", AXValue::ofText("✓"));
 
     addSidebar(window, frame);
-    SimNodeBuilder pane = window.add("AXGroup");
+    SimulatedNodeBuilder pane = window.add("AXGroup");
     const Rect area{{frame.origin.x + 216, frame.origin.y + 40},
                     {frame.size.width - 232, frame.size.height - 56}};
     pane.description("General").frame(area);

@@ -6,19 +6,19 @@
 
 namespace kestrio::Platform {
 
-class SimDesktop;
+class SimulatedDesktop;
 
 // The workspace of a simulated desktop: its running apps, as the workspace would list them.
-class SimWorkspace final : public Workspace {
+class SimulatedWorkspace final : public Workspace {
 public:
-    explicit SimWorkspace(std::shared_ptr<SimDesktop> desktop) : desktop_(std::move(desktop)) {}
+    explicit SimulatedWorkspace(std::shared_ptr<SimulatedDesktop> desktop) : desktop_(std::move(desktop)) {}
 
     std::vector<RunningApplication> runningApplications() const override;
     std::optional<RunningApplication> applicationForPid(std::int32_t pid) const override;
     std::optional<std::string> urlForApplication(std::string_view bundleId) const override;
 
 private:
-    std::shared_ptr<SimDesktop> desktop_;
+    std::shared_ptr<SimulatedDesktop> desktop_;
 };
 
 } // namespace kestrio::Platform

@@ -1,6 +1,6 @@
-#include "Platform/Sim/FakeClock.h"
-#include "Platform/Sim/SimAccessibility.h"
-#include "Platform/Sim/SimDesktop.h"
+#include "Platform/Simulated/FakeClock.h"
+#include "Platform/Simulated/SimulatedAccessibility.h"
+#include "Platform/Simulated/SimulatedDesktop.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +11,16 @@ using Platform::ProcessSignalProbe;
 
 namespace {
 
-class SimDesktopAccessibilityTest : public ::testing::Test {
+class SimulatedDesktopAccessibilityTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Platform::SimAppSpec notes;
+        Platform::SimulatedAppSpec notes;
         notes.bundleId = "local.test.notes";
         notes.name = "Notes";
         notes.bundlePath = "/Applications/Notes.app";
         notes.windows = {{"First", {{0, 0}, {400, 300}}}, {"Second", {{500, 0}, {400, 300}}}};
         notes.opensDocuments = true;
-        notes.onLaunch = [](Platform::SimDesktop& desktop, std::int32_t pid) {
+        notes.onLaunch = [](Platform::SimulatedDesktop& desktop, std::int32_t pid) {
             const auto root = *desktop.accessibility().appRoot(pid);
             desktop.accessibility().setAttribute(root, "AXIdentifier", AXValue::ofText("hooked"));
         };
@@ -41,14 +41,14 @@ protected:
         return titles;
     }
 
-    Platform::SimAccessibility& ax() const { return desktop->accessibility(); }
+    Platform::SimulatedAccessibility& ax() const { return desktop->accessibility(); }
 
     std::shared_ptr<Platform::FakeClock> clock = std::make_shared<Platform::FakeClock>();
-    std::shared_ptr<Platform::SimDesktop> desktop = std::make_shared<Platform::SimDesktop>(clock);
+    std::shared_ptr<Platform::SimulatedDesktop> desktop = std::make_shared<Platform::SimulatedDesktop>(clock);
     Platform::Services services = desktop->services();
 };
 
-TEST_F(SimDesktopAccessibilityTest, LaunchedAppsHaveTheirWindowsAsElements) {
+TEST_F(SimulatedDesktopAccessibilityTest, LaunchedAppsHaveTheirWindowsAsElements) {
     ASSERT_EQ(services.accessibility.get(), &ax());
     const auto pid = desktop->launch("local.test.notes", {});
     ASSERT_TRUE(pid);
@@ -61,7 +61,7 @@ TEST_F(SimDesktopAccessibilityTest, LaunchedAppsHaveTheirWindowsAsElements) {
     EXPECT_EQ(*ax().attribute(*hit, "AXTitle")->asText(), "Second");
 }
 
-TEST_F(SimDesktopAccessibilityTest, OpenedDocumentsComeUpAsFrontWindows) {
+TEST_F(SimulatedDesktopAccessibilityTest, OpenedDocumentsComeUpAsFrontWindows) {
     const auto spec = *desktop->installedApp("local.test.notes");
     const auto opened = desktop->openWith(spec, std::string("/tmp/list.txt"), {});
     ASSERT_TRUE(opened.ok);
@@ -71,7 +71,7 @@ TEST_F(SimDesktopAccessibilityTest, OpenedDocumentsComeUpAsFrontWindows) {
               (std::vector<std::string>{"more.txt", "list.txt", "First", "Second"}));
 }
 
-TEST_F(SimDesktopAccessibilityTest, EndedAndRestartedProcesses) {
+TEST_F(SimulatedDesktopAccessibilityTest, EndedAndRestartedProcesses) {
     const std::int32_t pid = *desktop->launch("local.test.notes", {});
     const auto probe = services.processProbe;
     const auto started = probe->startTimeMicros(pid);
@@ -97,7 +97,7 @@ TEST_F(SimDesktopAccessibilityTest, EndedAndRestartedProcesses) {
     EXPECT_EQ(probe->signalProbe(0), ProcessSignalProbe::invalidPid);
 }
 
-TEST_F(SimDesktopAccessibilityTest, ActivationMovesTheSessionFocus) {
+TEST_F(SimulatedDesktopAccessibilityTest, ActivationMovesTheSessionFocus) {
     const std::int32_t first = *desktop->launch("local.test.notes", {});
     const std::int32_t second = *desktop->launch("local.test.notes", {.newInstance = true});
     EXPECT_EQ(ax().focusedApplication(), second);

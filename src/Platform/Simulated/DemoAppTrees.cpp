@@ -1,4 +1,4 @@
-#include "Platform/Sim/DemoAppTrees.h"
+#include "Platform/Simulated/DemoAppTrees.h"
 
 namespace kestrio::Platform::DemoAppTrees {
 
@@ -10,9 +10,9 @@ constexpr double menuWidth = 220;
 constexpr double menuItemHeight = 22;
 constexpr double menuPadding = 4;
 
-std::optional<std::uint32_t> desktopWindow(const SimDesktop& desktop, std::int32_t pid,
+std::optional<std::uint32_t> desktopWindow(const SimulatedDesktop& desktop, std::int32_t pid,
                                            const std::string& title) {
-    for (const SimWindow& window : desktop.windows()) {
+    for (const SimulatedWindow& window : desktop.windows()) {
         if (window.ownerPid == pid && window.title == title) {
             return window.windowId;
         }
@@ -20,28 +20,28 @@ std::optional<std::uint32_t> desktopWindow(const SimDesktop& desktop, std::int32
     return std::nullopt;
 }
 
-std::string titleOf(const SimAccessibility& accessibility, SimNodeId node) {
+std::string titleOf(const SimulatedAccessibility& accessibility, SimulatedNodeId node) {
     const auto title = accessibility.attribute(node, "AXTitle");
     return title && title->asText() ? *title->asText() : std::string();
 }
 
 } // namespace
 
-SimNodeBuilder firstWindow(SimAccessibility& accessibility, std::int32_t pid) {
-    const SimNodeId app = accessibility.appRoot(pid).value_or(0);
-    for (const SimNodeId child : accessibility.children(app)) {
+SimulatedNodeBuilder firstWindow(SimulatedAccessibility& accessibility, std::int32_t pid) {
+    const SimulatedNodeId app = accessibility.appRoot(pid).value_or(0);
+    for (const SimulatedNodeId child : accessibility.children(app)) {
         const auto role = accessibility.attribute(child, "AXRole");
         if (role && role->asText() && *role->asText() == "AXWindow") {
             return {accessibility, child};
         }
     }
     // An app launched without windows gets one, so its contents have somewhere to live.
-    SimNodeBuilder window(accessibility, accessibility.addNode(app, "AXWindow"));
+    SimulatedNodeBuilder window(accessibility, accessibility.addNode(app, "AXWindow"));
     window.subrole("AXStandardWindow").frame({{100, 100}, {640, 480}});
     return window;
 }
 
-Rect frameOf(const SimAccessibility& accessibility, SimNodeId node) {
+Rect frameOf(const SimulatedAccessibility& accessibility, SimulatedNodeId node) {
     const auto position = accessibility.attribute(node, "AXPosition");
     const auto size = accessibility.attribute(node, "AXSize");
     Rect frame;
@@ -54,18 +54,18 @@ Rect frameOf(const SimAccessibility& accessibility, SimNodeId node) {
     return frame;
 }
 
-void addTitleBarButtons(SimDesktop& desktop, SimNodeBuilder window) {
+void addTitleBarButtons(SimulatedDesktop& desktop, SimulatedNodeBuilder window) {
     const Rect frame = frameOf(window.accessibility(), window.id());
-    const std::weak_ptr<SimDesktop> weakDesktop = desktop.weak_from_this();
+    const std::weak_ptr<SimulatedDesktop> weakDesktop = desktop.weak_from_this();
     struct Button {
         const char* subrole;
         const char* description;
-        SimAccessibility::ActionHandler press;
+        SimulatedAccessibility::ActionHandler press;
     };
     const std::vector<Button> buttons = {
         {"AXCloseButton", "close button",
-         [weakDesktop](SimAccessibility& ax, SimNodeId button) {
-             const SimNodeId closing = ax.parent(button).value_or(0);
+         [weakDesktop](SimulatedAccessibility& ax, SimulatedNodeId button) {
+             const SimulatedNodeId closing = ax.parent(button).value_or(0);
              const std::int32_t pid = ax.pidOf(closing).value_or(0);
              const std::string title = titleOf(ax, closing);
              ax.killSubtree(closing);
@@ -77,8 +77,8 @@ void addTitleBarButtons(SimDesktop& desktop, SimNodeBuilder window) {
              return AXError::success;
          }},
         {"AXMinimizeButton", "minimize button",
-         [weakDesktop](SimAccessibility& ax, SimNodeId button) {
-             const SimNodeId window = ax.parent(button).value_or(0);
+         [weakDesktop](SimulatedAccessibility& ax, SimulatedNodeId button) {
+             const SimulatedNodeId window = ax.parent(button).value_or(0);
              ax.setAttribute(window, "AXMinimized", AXValue::ofBoolean(true), true);
              if (const auto owner = weakDesktop.lock()) {
                  if (const auto id =
@@ -92,7 +92,7 @@ void addTitleBarButtons(SimDesktop& desktop, SimNodeBuilder window) {
     };
     double x = frame.origin.x + 8;
     for (const Button& spec : buttons) {
-        SimNodeBuilder button = window.add("AXButton");
+        SimulatedNodeBuilder button = window.add("AXButton");
         button.subrole(spec.subrole)
             .description(spec.description)
             .control({{x, frame.origin.y + 6}, {14, 14}});
@@ -104,17 +104,18 @@ void addTitleBarButtons(SimDesktop& desktop, SimNodeBuilder window) {
     }
 }
 
-std::vector<SimNodeBuilder> addMenuBar(SimNodeBuilder app, const std::vector<std::string>& titles) {
-    SimNodeBuilder bar = app.add("AXMenuBar");
+std::vector<SimulatedNodeBuilder> addMenuBar(SimulatedNodeBuilder app,
+                                             const std::vector<std::string>& titles) {
+    SimulatedNodeBuilder bar = app.add("AXMenuBar");
     bar.frame({{0, 0}, {screenWidth, menuBarHeight}});
-    std::vector<SimNodeBuilder> menus;
+    std::vector<SimulatedNodeBuilder> menus;
     double x = 10;
     for (const std::string& title : titles) {
         const double width = 16 + 8 * static_cast<double>(title.size());
-        SimNodeBuilder item = bar.add("AXMenuBarItem");
+        SimulatedNodeBuilder item = bar.add("AXMenuBarItem");
         item.title(title).control({{x, 0}, {width, menuBarHeight}}).actions({"AXPress", "AXCancel"});
         item.attribute("AXSelected", AXValue::ofBoolean(false));
-        SimNodeBuilder menu = item.submenu();
+        SimulatedNodeBuilder menu = item.submenu();
         menu.frame({{x, menuBarHeight}, {menuWidth, 2 * menuPadding}});
         menus.push_back(menu);
         x += width;
@@ -122,11 +123,12 @@ std::vector<SimNodeBuilder> addMenuBar(SimNodeBuilder app, const std::vector<std
     return menus;
 }
 
-SimNodeBuilder addMenuItem(SimNodeBuilder menu, std::string title, SimAccessibility::ActionHandler onChoose) {
-    SimAccessibility& ax = menu.accessibility();
+SimulatedNodeBuilder addMenuItem(SimulatedNodeBuilder menu, std::string title,
+                                 SimulatedAccessibility::ActionHandler onChoose) {
+    SimulatedAccessibility& ax = menu.accessibility();
     const Rect frame = frameOf(ax, menu.id());
     const auto index = static_cast<double>(ax.children(menu.id()).size());
-    SimNodeBuilder item = menu.add("AXMenuItem");
+    SimulatedNodeBuilder item = menu.add("AXMenuItem");
     item.title(std::move(title))
         .control({{frame.origin.x, frame.origin.y + menuPadding + index * menuItemHeight},
                   {menuWidth, menuItemHeight}})
@@ -140,15 +142,16 @@ SimNodeBuilder addMenuItem(SimNodeBuilder menu, std::string title, SimAccessibil
     return item;
 }
 
-SimNodeBuilder addNestedMenu(SimNodeBuilder item) {
+SimulatedNodeBuilder addNestedMenu(SimulatedNodeBuilder item) {
     const Rect frame = frameOf(item.accessibility(), item.id());
-    SimNodeBuilder menu = item.submenu();
+    SimulatedNodeBuilder menu = item.submenu();
     menu.frame(
         {{frame.origin.x + frame.size.width, frame.origin.y - menuPadding}, {menuWidth, 2 * menuPadding}});
     return menu;
 }
 
-void showText(SimAccessibility& accessibility, std::int32_t pid, const char* identifier, std::string text) {
+void showText(SimulatedAccessibility& accessibility, std::int32_t pid, const char* identifier,
+              std::string text) {
     if (const auto node = accessibility.findByIdentifier(pid, identifier)) {
         accessibility.setAttribute(*node, "AXValue", AXValue::ofText(std::move(text)));
     }

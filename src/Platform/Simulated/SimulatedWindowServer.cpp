@@ -1,17 +1,17 @@
-#include "Platform/Sim/SimWindowServer.h"
+#include "Platform/Simulated/SimulatedWindowServer.h"
 
-#include "Platform/Sim/SimDesktop.h"
+#include "Platform/Simulated/SimulatedDesktop.h"
 
 namespace kestrio::Platform {
 
-double SimWindowServer::secondsSinceLastEvent(int eventType) const {
+double SimulatedWindowServer::secondsSinceLastEvent(int eventType) const {
     return desktop_->secondsSinceLastEvent(eventType);
 }
 
-std::optional<std::vector<WindowInfo>> SimWindowServer::windowList(WindowListOption option) const {
+std::optional<std::vector<WindowInfo>> SimulatedWindowServer::windowList(WindowListOption option) const {
     const auto lock = desktop_->lock();
     std::vector<WindowInfo> list;
-    for (const SimWindow& window : desktop_->windows()) {
+    for (const SimulatedWindow& window : desktop_->windows()) {
         if (option == WindowListOption::onScreenOnly && !window.onScreen) {
             continue;
         }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Sim/SimDesktop.h"
-#include "Platform/Sim/SimNodeBuilder.h"
+#include "Platform/Simulated/SimulatedDesktop.h"
+#include "Platform/Simulated/SimulatedNodeBuilder.h"
 
 #include <cstdint>
 #include <string>
@@ -12,10 +12,10 @@
 // calculator computes, the editor edits and its menus open, the settings controls change.
 namespace kestrio::Platform::DemoAppTrees {
 
-// Launch hooks (SimAppSpec::onLaunch).
-void calculator(SimDesktop& desktop, std::int32_t pid);
-void textEditor(SimDesktop& desktop, std::int32_t pid);
-void settings(SimDesktop& desktop, std::int32_t pid);
+// Launch hooks (SimulatedAppSpec::onLaunch).
+void calculator(SimulatedDesktop& desktop, std::int32_t pid);
+void textEditor(SimulatedDesktop& desktop, std::int32_t pid);
+void settings(SimulatedDesktop& desktop, std::int32_t pid);
 
 // Identifiers tests and demos look elements up by.
 inline constexpr const char* calculatorDisplay = "calculator.display";
@@ -30,19 +30,21 @@ inline constexpr const char* settingsDeviceName = "settings.deviceName";
 // --- Parts the apps share -----------------------------------------------------------------------
 
 // The app's first window element, as the desktop made it.
-SimNodeBuilder firstWindow(SimAccessibility& accessibility, std::int32_t pid);
-Rect frameOf(const SimAccessibility& accessibility, SimNodeId node);
+SimulatedNodeBuilder firstWindow(SimulatedAccessibility& accessibility, std::int32_t pid);
+Rect frameOf(const SimulatedAccessibility& accessibility, SimulatedNodeId node);
 // Close, minimise and zoom buttons in the window's title bar; closing and minimising reach the
 // desktop's window list too.
-void addTitleBarButtons(SimDesktop& desktop, SimNodeBuilder window);
+void addTitleBarButtons(SimulatedDesktop& desktop, SimulatedNodeBuilder window);
 // The app's menu bar along the top of the screen, one item per title, each with its (closed) menu.
-std::vector<SimNodeBuilder> addMenuBar(SimNodeBuilder app, const std::vector<std::string>& titles);
+std::vector<SimulatedNodeBuilder> addMenuBar(SimulatedNodeBuilder app,
+                                             const std::vector<std::string>& titles);
 // An item of a menu; its frame follows the items already there.
-SimNodeBuilder addMenuItem(SimNodeBuilder menu, std::string title,
-                           SimAccessibility::ActionHandler onChoose = {});
+SimulatedNodeBuilder addMenuItem(SimulatedNodeBuilder menu, std::string title,
+                                 SimulatedAccessibility::ActionHandler onChoose = {});
 // A menu that opens beside the item when the item is pressed.
-SimNodeBuilder addNestedMenu(SimNodeBuilder item);
+SimulatedNodeBuilder addNestedMenu(SimulatedNodeBuilder item);
 // Shows a text as the value of a read-only element (a display that shows a result, say).
-void showText(SimAccessibility& accessibility, std::int32_t pid, const char* identifier, std::string text);
+void showText(SimulatedAccessibility& accessibility, std::int32_t pid, const char* identifier,
+              std::string text);
 
 } // namespace kestrio::Platform::DemoAppTrees

@@ -1,4 +1,4 @@
-#include "Platform/Sim/DemoAppTrees.h"
+#include "Platform/Simulated/DemoAppTrees.h"
 
 #include <cctype>
 #include <charconv>
@@ -115,9 +115,9 @@ struct Key {
 
 } // namespace
 
-void calculator(SimDesktop& desktop, std::int32_t pid) {
-    SimAccessibility& ax = desktop.accessibility();
-    SimNodeBuilder window = firstWindow(ax, pid);
+void calculator(SimulatedDesktop& desktop, std::int32_t pid) {
+    SimulatedAccessibility& ax = desktop.accessibility();
+    SimulatedNodeBuilder window = firstWindow(ax, pid);
     const Rect frame = frameOf(ax, window.id());
     const double left = frame.origin.x;
     const double top = frame.origin.y;
@@ -128,7 +128,7 @@ void calculator(SimDesktop& desktop, std::int32_t pid) {
     };
     const auto state = std::make_shared<SharedCalculator>();
     const auto press = [state, pid](std::string key) {
-        return [state, pid, key](SimAccessibility& sim, SimNodeId) {
+        return [state, pid, key](SimulatedAccessibility& sim, SimulatedNodeId) {
             std::lock_guard guard(state->mutex);
             state->calculator.press(key);
             showText(sim, pid, calculatorDisplay, state->calculator.display());
@@ -137,7 +137,7 @@ void calculator(SimDesktop& desktop, std::int32_t pid) {
     };
 
     addTitleBarButtons(desktop, window);
-    const auto menus = addMenuBar(SimNodeBuilder(ax, *ax.appRoot(pid)), {"Calculator", "Edit", "View"});
+    const auto menus = addMenuBar(SimulatedNodeBuilder(ax, *ax.appRoot(pid)), {"Calculator", "Edit", "View"});
     addMenuItem(menus[0], "About Calculator");
     addMenuItem(menus[1], "Copy");
     addMenuItem(menus[1], "Clear", press("C"));
@@ -159,7 +159,7 @@ void calculator(SimDesktop& desktop, std::int32_t pid) {
     const double keyWidth = (frame.size.width - 24) / 4;
     const double keyHeight = 40;
     const double keypadTop = top + 96;
-    SimNodeBuilder keypad = window.add("AXGroup");
+    SimulatedNodeBuilder keypad = window.add("AXGroup");
     keypad.identifier("calculator.keypad").frame({{left + 12, keypadTop}, {4 * keyWidth, 5 * keyHeight}});
     for (std::size_t row = 0; row < rows.size(); ++row) {
         double x = left + 12;

@@ -18,12 +18,12 @@
 
 namespace kestrio::Platform {
 
-class SimAccessibility;
-class SimDesktop;
+class SimulatedAccessibility;
+class SimulatedDesktop;
 
 // A process of the simulated session. Ended processes stay in the table (alive false) so that a pid
 // is never handed out twice.
-struct SimProcess {
+struct SimulatedProcess {
     std::int32_t pid = 0;
     // Wall-clock start time in microseconds since 1970: with the pid, the process's identity.
     std::int64_t startMicros = 0;
@@ -31,28 +31,28 @@ struct SimProcess {
     std::string executablePath;
 };
 
-struct SimWindowSpec {
+struct SimulatedWindowSpec {
     std::string title;
     Rect frame;
 };
 
 // An application installed in the simulated session, which `launch` starts.
-struct SimAppSpec {
+struct SimulatedAppSpec {
     std::string bundleId;
     std::string name;
     std::string bundlePath; // "/Applications/Name.app"
     ActivationPolicy policy = ActivationPolicy::regular;
-    std::vector<SimWindowSpec> windows;
+    std::vector<SimulatedWindowSpec> windows;
     // URL schemes the app opens (lower case); documents are opened by the app that sets this.
     std::vector<std::string> urlSchemes;
     bool opensDocuments = false;
     // Runs after the app is up (outside the desktop's lock), to give it contents such as a UI tree.
-    std::function<void(SimDesktop&, std::int32_t pid)> onLaunch;
+    std::function<void(SimulatedDesktop&, std::int32_t pid)> onLaunch;
 };
 
 // A running application. `pid` is its process; `listedPid`, when set, is what the workspace reports
 // instead (0 or -1 for an app the workspace lists without a usable pid).
-struct SimApp {
+struct SimulatedApp {
     std::uint64_t identity = 0;
     std::int32_t pid = 0;
     std::optional<std::int32_t> listedPid;
@@ -62,7 +62,7 @@ struct SimApp {
     std::string bundlePath;
 };
 
-struct SimWindow {
+struct SimulatedWindow {
     std::uint32_t windowId = 0;
     std::int32_t ownerPid = 0;
     std::string title;
@@ -73,14 +73,14 @@ struct SimWindow {
 };
 
 // One input event the session received, on the desktop's clock.
-struct SimInputEvent {
+struct SimulatedInputEvent {
     double time = 0; // monotonic seconds
     int type = 0;    // Platform::EventType
     bool synthetic = false;
 };
 
 // A simulated phone or tablet device, driven through the simulator control command.
-struct SimDevice {
+struct SimulatorDevice {
     std::string udid; // upper-case canonical UUID
     std::string name;
     std::string runtime; // the runtime identifier, e.g. "com.apple.CoreSimulator.SimRuntime.iOS-17-5"
@@ -95,17 +95,17 @@ struct SimDevice {
 };
 
 // What `open` was asked to show, for tests and for apps that care.
-struct SimOpenRecord {
-    std::string what; // the URL or the path
+struct SimulatedOpenRecord {
+    std::string what;     // the URL or the path
     std::int32_t pid = 0; // the app that received it
 };
 
 // The simulated desktop session: processes, running and installed apps, windows, the input event log
 // and simulator devices. Every member is guarded by one lock, since the host calls it from several
 // threads. Create it with std::make_shared: the platform services it hands out keep it alive.
-class SimDesktop : public std::enable_shared_from_this<SimDesktop> {
+class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
 public:
-    explicit SimDesktop(std::shared_ptr<Clock> clock);
+    explicit SimulatedDesktop(std::shared_ptr<Clock> clock);
 
     const std::shared_ptr<Clock>& clock() const { return clock_; }
 
@@ -115,8 +115,8 @@ public:
 
     // --- Processes -------------------------------------------------------------------------------
     std::int32_t addProcess(std::string executablePath);
-    std::optional<SimProcess> process(std::int32_t pid) const;
-    std::vector<SimProcess> processes() const;
+    std::optional<SimulatedProcess> process(std::int32_t pid) const;
+    std::vector<SimulatedProcess> processes() const;
     // Marks the process ended and removes its apps and windows. False when it was not running.
     bool endProcess(std::int32_t pid);
     // The pid now runs a new start of its program: a new start time, and an accessibility tree whose
@@ -124,11 +124,11 @@ public:
     bool restartProcess(std::int32_t pid);
 
     // --- Installed apps --------------------------------------------------------------------------
-    void install(SimAppSpec spec);
-    std::optional<SimAppSpec> installedApp(const std::string& bundleId) const;
+    void install(SimulatedAppSpec spec);
+    std::optional<SimulatedAppSpec> installedApp(const std::string& bundleId) const;
     // Matches the bundle id exactly, then the name ignoring ASCII case, then the bundle path.
-    std::optional<SimAppSpec> findInstalled(const std::string& nameIdOrPath) const;
-    std::vector<SimAppSpec> installedApps() const;
+    std::optional<SimulatedAppSpec> findInstalled(const std::string& nameIdOrPath) const;
+    std::vector<SimulatedAppSpec> installedApps() const;
 
     // --- Running apps ----------------------------------------------------------------------------
     struct LaunchOptions {
@@ -139,20 +139,20 @@ public:
     // its pid; nothing when no such app is installed.
     std::optional<std::int32_t> launch(const std::string& bundleId, LaunchOptions options);
     // Adds a running app as given (a fresh identity is assigned); answers the identity.
-    std::uint64_t addRunningApp(SimApp app);
-    std::vector<SimApp> runningApps() const;
-    std::optional<SimApp> appForPid(std::int32_t pid) const;
+    std::uint64_t addRunningApp(SimulatedApp app);
+    std::vector<SimulatedApp> runningApps() const;
+    std::optional<SimulatedApp> appForPid(std::int32_t pid) const;
     // Makes the app of `pid` the active (frontmost) one. False when no app has that pid.
     bool activate(std::int32_t pid);
     std::optional<std::int32_t> frontmostPid() const;
 
     // --- Windows ---------------------------------------------------------------------------------
     // Adds the window (a fresh id is assigned when windowId is 0) in front of the others.
-    std::uint32_t addWindow(SimWindow window);
+    std::uint32_t addWindow(SimulatedWindow window);
     bool removeWindow(std::uint32_t windowId);
     bool setWindowOnScreen(std::uint32_t windowId, bool onScreen);
     // Front to back.
-    std::vector<SimWindow> windows() const;
+    std::vector<SimulatedWindow> windows() const;
 
     // --- Input -----------------------------------------------------------------------------------
     // Records an event of a window-server event type at the clock's current time.
@@ -162,7 +162,7 @@ public:
     // Seconds since the last event of the type; since the session began when there was none.
     double secondsSinceLastEvent(int eventType) const;
     // The most recent events, oldest first (the log keeps a bounded number).
-    std::vector<SimInputEvent> inputLog() const;
+    std::vector<SimulatedInputEvent> inputLog() const;
 
     // --- Opening ---------------------------------------------------------------------------------
     // Hands a URL or a path to the app that opens it; that app is launched when needed.
@@ -174,19 +174,20 @@ public:
     OpenResult openURL(const std::string& url, LaunchOptions options);
     OpenResult openPath(const std::string& path, LaunchOptions options);
     // Opens the document or URL with the named installed app.
-    OpenResult openWith(const SimAppSpec& app, const std::optional<std::string>& item, LaunchOptions options);
-    std::vector<SimOpenRecord> openLog() const;
+    OpenResult openWith(const SimulatedAppSpec& app, const std::optional<std::string>& item,
+                        LaunchOptions options);
+    std::vector<SimulatedOpenRecord> openLog() const;
 
     // --- Simulator devices -----------------------------------------------------------------------
-    void addDevice(SimDevice device);
-    std::vector<SimDevice> devices() const;
+    void addDevice(SimulatorDevice device);
+    std::vector<SimulatorDevice> devices() const;
     // Runs `change` on the device with this udid (or the first booted one for "booted") under the
     // lock. False when there is no such device.
-    bool updateDevice(const std::string& udidOrBooted, const std::function<void(SimDevice&)>& change);
+    bool updateDevice(const std::string& udidOrBooted, const std::function<void(SimulatorDevice&)>& change);
 
     // The accessibility trees of the running apps. A launched app gets its application element and
     // one window element per window of its spec before its launch hook runs.
-    SimAccessibility& accessibility() const { return *accessibility_; }
+    SimulatedAccessibility& accessibility() const { return *accessibility_; }
 
     // The desktop's one lock, for extensions that keep state alongside it.
     std::unique_lock<std::recursive_mutex> lock() const { return std::unique_lock(mutex_); }
@@ -194,11 +195,12 @@ public:
 private:
     std::int32_t addProcessLocked(std::string executablePath);
     void endProcessLocked(std::int32_t pid);
-    std::uint32_t addWindowLocked(SimWindow window);
-    std::optional<std::int32_t> launchLocked(const SimAppSpec& spec, LaunchOptions options, bool& started);
-    void runLaunchHook(const SimAppSpec& spec, std::int32_t pid);
+    std::uint32_t addWindowLocked(SimulatedWindow window);
+    std::optional<std::int32_t> launchLocked(const SimulatedAppSpec& spec, LaunchOptions options,
+                                             bool& started);
+    void runLaunchHook(const SimulatedAppSpec& spec, std::int32_t pid);
     // The window's element in the app's accessibility tree (0 when the app has no tree).
-    std::uint64_t addWindowElement(std::int32_t pid, const SimWindowSpec& window);
+    std::uint64_t addWindowElement(std::int32_t pid, const SimulatedWindowSpec& window);
     // Tells the accessibility trees which app is frontmost and how apps stack.
     void syncAccessibilityLocked();
 
@@ -206,20 +208,20 @@ private:
 
     mutable std::recursive_mutex mutex_;
     std::shared_ptr<Clock> clock_;
-    std::shared_ptr<SimAccessibility> accessibility_;
+    std::shared_ptr<SimulatedAccessibility> accessibility_;
     double sessionStart_;
     std::int32_t nextPid_ = 401;
     std::uint64_t nextIdentity_ = 1;
     std::uint32_t nextWindowId_ = 101;
-    std::map<std::int32_t, SimProcess> processes_;
-    std::vector<SimAppSpec> installed_;
-    std::vector<SimApp> apps_;
+    std::map<std::int32_t, SimulatedProcess> processes_;
+    std::vector<SimulatedAppSpec> installed_;
+    std::vector<SimulatedApp> apps_;
     std::optional<std::uint64_t> activeIdentity_;
-    std::vector<SimWindow> windows_; // front to back
+    std::vector<SimulatedWindow> windows_; // front to back
     std::map<int, double> lastEventAt_;
-    std::deque<SimInputEvent> inputLog_;
-    std::vector<SimOpenRecord> openLog_;
-    std::vector<SimDevice> devices_;
+    std::deque<SimulatedInputEvent> inputLog_;
+    std::vector<SimulatedOpenRecord> openLog_;
+    std::vector<SimulatorDevice> devices_;
 };
 
 } // namespace kestrio::Platform

@@ -6,13 +6,14 @@
 
 namespace kestrio::Platform {
 
-class SimDesktop;
+class SimulatedDesktop;
 
 // Answers the programs the simulated desktop stands in for (/usr/bin/open and /usr/bin/xcrun simctl)
 // from the desktop's state; every other program runs on the fallback runner.
-class SimCommandRunner final : public CommandRunner {
+class SimulatedCommandRunner final : public CommandRunner {
 public:
-    SimCommandRunner(std::shared_ptr<SimDesktop> desktop, std::shared_ptr<CommandRunner> fallback);
+    SimulatedCommandRunner(std::shared_ptr<SimulatedDesktop> desktop,
+                           std::shared_ptr<CommandRunner> fallback);
 
     Captured runCapturing(const std::string& executable, const std::vector<std::string>& arguments,
                           bool captureStderr, double timeoutSeconds) override;
@@ -23,7 +24,7 @@ public:
     static bool simulates(const std::string& executable);
 
 private:
-    std::shared_ptr<SimDesktop> desktop_;
+    std::shared_ptr<SimulatedDesktop> desktop_;
     std::shared_ptr<CommandRunner> fallback_;
 };
 

@@ -1,4 +1,4 @@
-#include "Platform/Sim/DemoAppTrees.h"
+#include "Platform/Simulated/DemoAppTrees.h"
 
 namespace kestrio::Platform::DemoAppTrees {
 
@@ -7,12 +7,12 @@ namespace {
 constexpr const char* markChar = "✓";
 
 // The document's text element, wherever a rebuild put it.
-std::optional<SimNodeId> documentOf(const SimAccessibility& ax, std::int32_t pid) {
+std::optional<SimulatedNodeId> documentOf(const SimulatedAccessibility& ax, std::int32_t pid) {
     return ax.findByIdentifier(pid, editorText);
 }
 
-SimAccessibility::ActionHandler toggleMark() {
-    return [](SimAccessibility& ax, SimNodeId item) {
+SimulatedAccessibility::ActionHandler toggleMark() {
+    return [](SimulatedAccessibility& ax, SimulatedNodeId item) {
         const auto mark = ax.attribute(item, "AXMenuItemMarkChar");
         const bool marked = mark && mark->asText();
         ax.setAttribute(item, "AXMenuItemMarkChar", marked ? AXValue() : AXValue::ofText(markChar));
@@ -22,13 +22,13 @@ SimAccessibility::ActionHandler toggleMark() {
 
 } // namespace
 
-void textEditor(SimDesktop& desktop, std::int32_t pid) {
-    SimAccessibility& ax = desktop.accessibility();
-    SimNodeBuilder window = firstWindow(ax, pid);
+void textEditor(SimulatedDesktop& desktop, std::int32_t pid) {
+    SimulatedAccessibility& ax = desktop.accessibility();
+    SimulatedNodeBuilder window = firstWindow(ax, pid);
     const Rect frame = frameOf(ax, window.id());
 
     addTitleBarButtons(desktop, window);
-    SimNodeBuilder scroll = window.add("AXScrollArea");
+    SimulatedNodeBuilder scroll = window.add("AXScrollArea");
     scroll.frame({{frame.origin.x, frame.origin.y + 28}, {frame.size.width, frame.size.height - 52}});
     scroll.add("AXTextArea")
         .identifier(editorText)
@@ -45,10 +45,10 @@ void textEditor(SimDesktop& desktop, std::int32_t pid) {
         .frame({{frame.origin.x + 8, frame.origin.y + frame.size.height - 22}, {160, 18}});
 
     const auto menus =
-        addMenuBar(SimNodeBuilder(ax, *ax.appRoot(pid)), {"Text Editor", "File", "Edit", "Format"});
+        addMenuBar(SimulatedNodeBuilder(ax, *ax.appRoot(pid)), {"Text Editor", "File", "Edit", "Format"});
     addMenuItem(menus[0], "About Text Editor");
 
-    addMenuItem(menus[1], "New", [pid](SimAccessibility& sim, SimNodeId) {
+    addMenuItem(menus[1], "New", [pid](SimulatedAccessibility& sim, SimulatedNodeId) {
         if (const auto document = documentOf(sim, pid)) {
             sim.setAttribute(*document, "AXValue", AXValue::ofText(""), true);
             sim.setAttribute(*document, "AXSelectedTextRange", AXValue::ofRange({0, 0}), true);
@@ -57,7 +57,7 @@ void textEditor(SimDesktop& desktop, std::int32_t pid) {
     });
     addMenuItem(menus[1], "Open…");
     addMenuItem(menus[1], "Save");
-    SimNodeBuilder exportMenu = addNestedMenu(addMenuItem(menus[1], "Export"));
+    SimulatedNodeBuilder exportMenu = addNestedMenu(addMenuItem(menus[1], "Export"));
     addMenuItem(exportMenu, "PDF…");
     addMenuItem(exportMenu, "HTML…");
 
@@ -65,17 +65,17 @@ void textEditor(SimDesktop& desktop, std::int32_t pid) {
     addMenuItem(menus[2], "Cut");
     addMenuItem(menus[2], "Copy");
     addMenuItem(menus[2], "Paste");
-    addMenuItem(menus[2], "Select All", [pid](SimAccessibility& sim, SimNodeId) {
+    addMenuItem(menus[2], "Select All", [pid](SimulatedAccessibility& sim, SimulatedNodeId) {
         if (const auto document = documentOf(sim, pid)) {
             const auto text = sim.attribute(*document, "AXValue");
             const std::int64_t length =
-                text && text->asText() ? SimAccessibility::utf16Length(*text->asText()) : 0;
+                text && text->asText() ? SimulatedAccessibility::utf16Length(*text->asText()) : 0;
             sim.setAttribute(*document, "AXSelectedTextRange", AXValue::ofRange({0, length}), true);
         }
         return AXError::success;
     });
 
-    SimNodeBuilder fontMenu = addNestedMenu(addMenuItem(menus[3], "Font"));
+    SimulatedNodeBuilder fontMenu = addNestedMenu(addMenuItem(menus[3], "Font"));
     addMenuItem(fontMenu, "Bold", toggleMark());
     addMenuItem(fontMenu, "Italic", toggleMark());
     addMenuItem(menus[3], "Make Plain Text");

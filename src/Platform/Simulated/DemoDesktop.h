@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Clock.h"
-#include "Platform/Sim/SimDesktop.h"
+#include "Platform/Simulated/SimulatedDesktop.h"
 
 #include <memory>
 
@@ -17,14 +17,14 @@ inline constexpr const char* menuHelperBundleId = "local.kestrio.demo.menuhelper
 inline constexpr const char* phoneUdid = "6F1C2A7E-3B4D-4E5F-8A9B-0C1D2E3F4A5B";
 
 // The installed apps, for extensions that give them more to show (hooks run at each launch).
-SimAppSpec calculator();
-SimAppSpec textEditor();
-SimAppSpec settings();
-SimAppSpec menuHelper();
-SimDevice phone();
+SimulatedAppSpec calculator();
+SimulatedAppSpec textEditor();
+SimulatedAppSpec settings();
+SimulatedAppSpec menuHelper();
+SimulatorDevice phone();
 
 // Everything installed; the calculator, the text editor (frontmost) and the helper running; the
 // settings app waiting to be opened.
-std::shared_ptr<SimDesktop> make(std::shared_ptr<Clock> clock);
+std::shared_ptr<SimulatedDesktop> make(std::shared_ptr<Clock> clock);
 
 } // namespace kestrio::Platform::DemoDesktop

@@ -1,6 +1,6 @@
-#include "Platform/Sim/SimAccessibility.h"
+#include "Platform/Simulated/SimulatedAccessibility.h"
 
-#include "Platform/Sim/FakeClock.h"
+#include "Platform/Simulated/FakeClock.h"
 #include "Text/Text.h"
 
 #include <algorithm>
@@ -75,7 +75,7 @@ std::size_t byteOffsetOfUnits(std::string_view text, std::int64_t units) {
 // subset of a map's that the backend uses.
 class AttributeStore {
 public:
-    using Entry = std::pair<std::string, SimAttribute>;
+    using Entry = std::pair<std::string, SimulatedAttribute>;
     using iterator = std::vector<Entry>::iterator;
     using const_iterator = std::vector<Entry>::const_iterator;
 
@@ -93,24 +93,24 @@ public:
                             [name](const Entry& entry) { return entry.first == name; });
     }
     std::size_t count(std::string_view name) const { return find(name) == end() ? 0 : 1; }
-    const SimAttribute& at(std::string_view name) const {
+    const SimulatedAttribute& at(std::string_view name) const {
         const auto found = find(name);
         if (found == end()) {
             throw std::out_of_range("no stored attribute " + std::string(name));
         }
         return found->second;
     }
-    SimAttribute& at(std::string_view name) {
-        return const_cast<SimAttribute&>(std::as_const(*this).at(name));
+    SimulatedAttribute& at(std::string_view name) {
+        return const_cast<SimulatedAttribute&>(std::as_const(*this).at(name));
     }
     // The attribute, added empty when absent.
-    SimAttribute& operator[](std::string name) {
+    SimulatedAttribute& operator[](std::string name) {
         if (const auto found = find(name); found != end()) {
             return found->second;
         }
-        return entries_.emplace_back(std::move(name), SimAttribute{}).second;
+        return entries_.emplace_back(std::move(name), SimulatedAttribute{}).second;
     }
-    void emplace(std::string name, SimAttribute attribute) {
+    void emplace(std::string name, SimulatedAttribute attribute) {
         if (find(name) == end()) {
             entries_.emplace_back(std::move(name), std::move(attribute));
         }
@@ -156,15 +156,15 @@ AXValue textArray(const std::vector<std::string>& texts) {
 
 } // namespace
 
-struct SimAccessibility::Node {
-    SimNodeId id = 0;
+struct SimulatedAccessibility::Node {
+    SimulatedNodeId id = 0;
     std::int32_t pid = 0;
     bool alive = true;
-    SimNodeId parent = 0;
-    std::vector<SimNodeId> children;
+    SimulatedNodeId parent = 0;
+    std::vector<SimulatedNodeId> children;
     // Every node whose primary parent this is, listed as a child or not (a closed submenu, a row
     // of a collapsed outline), in creation order.
-    std::vector<SimNodeId> owned;
+    std::vector<SimulatedNodeId> owned;
     AttributeStore attributes;
     std::vector<std::string> actions;
     std::map<std::string, ActionHandler, std::less<>> actionHandlers;
@@ -174,7 +174,7 @@ struct SimAccessibility::Node {
     std::optional<std::pair<AXError, AXValue>> actionNamesReply;
     std::optional<BatchBehaviour> batch;
     double latency = 0;
-    SimNodeId submenu = 0;
+    SimulatedNodeId submenu = 0;
 
     std::string_view role() const {
         const auto found = attributes.find(roleAttribute);
@@ -185,33 +185,33 @@ struct SimAccessibility::Node {
     }
 };
 
-struct SimAccessibility::App {
-    SimNodeId root = 0;
-    SimNodeId focused = 0;
-    std::vector<SimNodeId> openItems; // items whose submenu is open, outermost first
+struct SimulatedAccessibility::App {
+    SimulatedNodeId root = 0;
+    SimulatedNodeId focused = 0;
+    std::vector<SimulatedNodeId> openItems; // items whose submenu is open, outermost first
 };
 
-class SimAccessibility::Handle final : public AXHandleBody {
+class SimulatedAccessibility::Handle final : public AXHandleBody {
 public:
     enum class Kind { node, application, systemWide };
 
-    Handle(const void* owner, Kind kind, SimNodeId node, std::int32_t pid)
+    Handle(const void* owner, Kind kind, SimulatedNodeId node, std::int32_t pid)
         : AXHandleBody(owner), kind(kind), node(node), pid(pid), serial(nextHandleSerial++) {}
 
     const Kind kind;
-    const SimNodeId node;
+    const SimulatedNodeId node;
     const std::int32_t pid;
     const std::uint64_t serial;
     mutable float timeout = 0; // guarded by the backend's lock
 };
 
-struct SimAccessibility::Target {
-    SimNodeId node = 0;
+struct SimulatedAccessibility::Target {
+    SimulatedNodeId node = 0;
     std::int32_t pid = 0;
     bool systemWide = false;
 };
 
-std::int64_t SimAccessibility::utf16Length(std::string_view text) {
+std::int64_t SimulatedAccessibility::utf16Length(std::string_view text) {
     std::int64_t units = 0;
     for (std::size_t index = 0; index < text.size();) {
         units += Text::nextCodePoint(text, index) > 0xFFFF ? 2 : 1;
@@ -219,14 +219,14 @@ std::int64_t SimAccessibility::utf16Length(std::string_view text) {
     return units;
 }
 
-SimAccessibility::SimAccessibility(std::shared_ptr<Clock> clock)
+SimulatedAccessibility::SimulatedAccessibility(std::shared_ptr<Clock> clock)
     : clock_(std::move(clock)), fakeClock_(dynamic_cast<FakeClock*>(clock_.get())) {}
 
-SimAccessibility::~SimAccessibility() = default;
+SimulatedAccessibility::~SimulatedAccessibility() = default;
 
 // --- Accessibility ---------------------------------------------------------------------------------
 
-bool SimAccessibility::isProcessTrusted(bool prompt) {
+bool SimulatedAccessibility::isProcessTrusted(bool prompt) {
     std::lock_guard lock(mutex_);
     if (!trusted_ && prompt) {
         ++trustPrompts_;
@@ -234,15 +234,15 @@ bool SimAccessibility::isProcessTrusted(bool prompt) {
     return trusted_;
 }
 
-AXHandle SimAccessibility::createApplication(std::int32_t pid) {
+AXHandle SimulatedAccessibility::createApplication(std::int32_t pid) {
     return AXHandle(std::make_shared<Handle>(this, Handle::Kind::application, 0, pid));
 }
 
-AXHandle SimAccessibility::createSystemWide() {
+AXHandle SimulatedAccessibility::createSystemWide() {
     return AXHandle(std::make_shared<Handle>(this, Handle::Kind::systemWide, 0, 0));
 }
 
-bool SimAccessibility::equal(const AXHandle& a, const AXHandle& b) const {
+bool SimulatedAccessibility::equal(const AXHandle& a, const AXHandle& b) const {
     const Handle* left = ours(a);
     const Handle* right = ours(b);
     if (!left || !right) {
@@ -262,14 +262,14 @@ bool SimAccessibility::equal(const AXHandle& a, const AXHandle& b) const {
     return false;
 }
 
-std::size_t SimAccessibility::hash(const AXHandle& element) const {
+std::size_t SimulatedAccessibility::hash(const AXHandle& element) const {
     const Handle* handle = ours(element);
     if (!handle) {
         return std::hash<const void*>()(element.body());
     }
     switch (handle->kind) {
     case Handle::Kind::node:
-        return std::hash<SimNodeId>()(handle->node);
+        return std::hash<SimulatedNodeId>()(handle->node);
     case Handle::Kind::application:
         return std::hash<std::int64_t>()(handle->pid) ^ 0x9e3779b97f4a7c15ULL;
     case Handle::Kind::systemWide:
@@ -278,8 +278,8 @@ std::size_t SimAccessibility::hash(const AXHandle& element) const {
     return 0;
 }
 
-AXError SimAccessibility::copyAttributeValue(const AXHandle& element, std::string_view attribute,
-                                             AXValue& value) {
+AXError SimulatedAccessibility::copyAttributeValue(const AXHandle& element, std::string_view attribute,
+                                                   AXValue& value) {
     const std::string name(attribute);
     std::unique_lock lock(mutex_, std::defer_lock);
     Target target;
@@ -287,17 +287,17 @@ AXError SimAccessibility::copyAttributeValue(const AXHandle& element, std::strin
         error != AXError::success) {
         return error;
     }
-    std::optional<SimAttribute> found;
+    std::optional<SimulatedAttribute> found;
     if (target.systemWide) {
         if (attribute == roleAttribute) {
-            found = SimAttribute{AXValue::ofText(std::string(systemWideRole))};
+            found = SimulatedAttribute{AXValue::ofText(std::string(systemWideRole))};
         } else if (attribute == focusedElementAttribute || attribute == focusedApplicationAttribute) {
-            found = SimAttribute{AXValue(), AXError::noValue};
+            found = SimulatedAttribute{AXValue(), AXError::noValue};
             const auto app = focusedPid_ ? apps_.find(*focusedPid_) : apps_.end();
             if (app != apps_.end() && attribute == focusedApplicationAttribute) {
-                found = SimAttribute{AXValue::ofElement(makeHandle(app->second.root))};
+                found = SimulatedAttribute{AXValue::ofElement(makeHandle(app->second.root))};
             } else if (app != apps_.end() && node(app->second.focused) && node(app->second.focused)->alive) {
-                found = SimAttribute{AXValue::ofElement(makeHandle(app->second.focused))};
+                found = SimulatedAttribute{AXValue::ofElement(makeHandle(app->second.focused))};
             }
         }
     } else {
@@ -313,9 +313,9 @@ AXError SimAccessibility::copyAttributeValue(const AXHandle& element, std::strin
     return AXError::success;
 }
 
-AXError SimAccessibility::copyMultipleAttributeValues(const AXHandle& element,
-                                                      std::span<const std::string> attributes,
-                                                      AXCopyOptions options, AXValue& values) {
+AXError SimulatedAccessibility::copyMultipleAttributeValues(const AXHandle& element,
+                                                            std::span<const std::string> attributes,
+                                                            AXCopyOptions options, AXValue& values) {
     std::unique_lock lock(mutex_, std::defer_lock);
     Target target;
     if (const AXError error = enter(Call::copyMultiple, element, attributes, lock, target);
@@ -335,13 +335,13 @@ AXError SimAccessibility::copyMultipleAttributeValues(const AXHandle& element,
     for (const auto& name : attributes) {
         // As lookup() answers, but a stored value is copied once, straight into its slot.
         const auto stored = n.attributes.find(name);
-        std::optional<SimAttribute> computed;
+        std::optional<SimulatedAttribute> computed;
         if (stored == n.attributes.end() && isDerivedName(name)) {
             computed = derived(target.node, name);
         }
-        const SimAttribute* found = stored != n.attributes.end() ? &stored->second
-                                    : computed                   ? &*computed
-                                                                 : nullptr;
+        const SimulatedAttribute* found = stored != n.attributes.end() ? &stored->second
+                                          : computed                   ? &*computed
+                                                                       : nullptr;
         const AXError error = found ? found->error : AXError::attributeUnsupported;
         if (error != AXError::success && options == AXCopyOptions::stopOnError) {
             return error;
@@ -361,8 +361,8 @@ AXError SimAccessibility::copyMultipleAttributeValues(const AXHandle& element,
     return AXError::success;
 }
 
-AXError SimAccessibility::isAttributeSettable(const AXHandle& element, std::string_view attribute,
-                                              bool& settable) {
+AXError SimulatedAccessibility::isAttributeSettable(const AXHandle& element, std::string_view attribute,
+                                                    bool& settable) {
     const std::string name(attribute);
     std::unique_lock lock(mutex_, std::defer_lock);
     Target target;
@@ -370,7 +370,7 @@ AXError SimAccessibility::isAttributeSettable(const AXHandle& element, std::stri
         error != AXError::success) {
         return error;
     }
-    const std::optional<SimAttribute> found =
+    const std::optional<SimulatedAttribute> found =
         target.systemWide ? std::nullopt : lookup(target.node, attribute);
     if (!found) {
         return AXError::attributeUnsupported;
@@ -382,7 +382,7 @@ AXError SimAccessibility::isAttributeSettable(const AXHandle& element, std::stri
     return AXError::success;
 }
 
-AXError SimAccessibility::copyAttributeNames(const AXHandle& element, AXValue& names) {
+AXError SimulatedAccessibility::copyAttributeNames(const AXHandle& element, AXValue& names) {
     std::unique_lock lock(mutex_, std::defer_lock);
     Target target;
     if (const AXError error = enter(Call::attributeNames, element, {}, lock, target);
@@ -405,7 +405,7 @@ AXError SimAccessibility::copyAttributeNames(const AXHandle& element, AXValue& n
     return AXError::success;
 }
 
-AXError SimAccessibility::copyParameterizedAttributeNames(const AXHandle& element, AXValue& names) {
+AXError SimulatedAccessibility::copyParameterizedAttributeNames(const AXHandle& element, AXValue& names) {
     std::unique_lock lock(mutex_, std::defer_lock);
     Target target;
     if (const AXError error = enter(Call::parameterizedAttributeNames, element, {}, lock, target);
@@ -416,7 +416,7 @@ AXError SimAccessibility::copyParameterizedAttributeNames(const AXHandle& elemen
     return AXError::success;
 }
 
-AXError SimAccessibility::copyActionNames(const AXHandle& element, AXValue& names) {
+AXError SimulatedAccessibility::copyActionNames(const AXHandle& element, AXValue& names) {
     std::unique_lock lock(mutex_, std::defer_lock);
     Target target;
     if (const AXError error = enter(Call::actionNames, element, {}, lock, target);
@@ -438,8 +438,8 @@ AXError SimAccessibility::copyActionNames(const AXHandle& element, AXValue& name
     return AXError::success;
 }
 
-AXError SimAccessibility::setAttributeValue(const AXHandle& element, std::string_view attribute,
-                                            const AXValue& value) {
+AXError SimulatedAccessibility::setAttributeValue(const AXHandle& element, std::string_view attribute,
+                                                  const AXValue& value) {
     const std::string name(attribute);
     std::unique_lock lock(mutex_, std::defer_lock);
     Target target;
@@ -450,7 +450,7 @@ AXError SimAccessibility::setAttributeValue(const AXHandle& element, std::string
     if (target.systemWide) {
         return AXError::attributeUnsupported;
     }
-    const std::optional<SimAttribute> found = lookup(target.node, attribute);
+    const std::optional<SimulatedAttribute> found = lookup(target.node, attribute);
     if (!found) {
         return AXError::attributeUnsupported;
     }
@@ -473,7 +473,7 @@ AXError SimAccessibility::setAttributeValue(const AXHandle& element, std::string
     return writeDefault(target.node, attribute, value);
 }
 
-AXError SimAccessibility::performAction(const AXHandle& element, std::string_view action) {
+AXError SimulatedAccessibility::performAction(const AXHandle& element, std::string_view action) {
     const std::string name(action);
     std::unique_lock lock(mutex_, std::defer_lock);
     Target target;
@@ -489,8 +489,8 @@ AXError SimAccessibility::performAction(const AXHandle& element, std::string_vie
         return AXError::actionUnsupported;
     }
     const std::string role(n.role());
-    const SimNodeId submenu = n.submenu;
-    const SimNodeId primaryParent = n.parent;
+    const SimulatedNodeId submenu = n.submenu;
+    const SimulatedNodeId primaryParent = n.parent;
     ActionHandler handler;
     if (const auto found = n.actionHandlers.find(action); found != n.actionHandlers.end()) {
         handler = found->second;
@@ -513,7 +513,7 @@ AXError SimAccessibility::performAction(const AXHandle& element, std::string_vie
         if (Node* parentNode = node(primaryParent)) {
             auto& siblings = parentNode->children;
             siblings.erase(std::remove(siblings.begin(), siblings.end(), target.node), siblings.end());
-            const auto firstWindow = std::find_if(siblings.begin(), siblings.end(), [&](SimNodeId id) {
+            const auto firstWindow = std::find_if(siblings.begin(), siblings.end(), [&](SimulatedNodeId id) {
                 return node(id) && node(id)->role() == windowRole;
             });
             siblings.insert(firstWindow, target.node);
@@ -526,7 +526,7 @@ AXError SimAccessibility::performAction(const AXHandle& element, std::string_vie
     return result;
 }
 
-AXError SimAccessibility::setMessagingTimeout(const AXHandle& element, float seconds) {
+AXError SimulatedAccessibility::setMessagingTimeout(const AXHandle& element, float seconds) {
     std::lock_guard lock(mutex_);
     const Handle* handle = ours(element);
     logCall(Call::setTimeout, handle, {}, seconds);
@@ -541,7 +541,7 @@ AXError SimAccessibility::setMessagingTimeout(const AXHandle& element, float sec
     return AXError::success;
 }
 
-AXError SimAccessibility::getPid(const AXHandle& element, std::int32_t& pid) {
+AXError SimulatedAccessibility::getPid(const AXHandle& element, std::int32_t& pid) {
     std::lock_guard lock(mutex_);
     const Handle* handle = ours(element);
     logCall(Call::getPid, handle, {});
@@ -553,7 +553,8 @@ AXError SimAccessibility::getPid(const AXHandle& element, std::int32_t& pid) {
     return AXError::success;
 }
 
-AXError SimAccessibility::copyElementAtPosition(const AXHandle& element, float x, float y, AXHandle& found) {
+AXError SimulatedAccessibility::copyElementAtPosition(const AXHandle& element, float x, float y,
+                                                      AXHandle& found) {
     std::unique_lock lock(mutex_, std::defer_lock);
     Target target;
     if (const AXError error = enter(Call::elementAtPosition, element, {}, lock, target);
@@ -563,7 +564,7 @@ AXError SimAccessibility::copyElementAtPosition(const AXHandle& element, float x
     if (!std::isfinite(x) || !std::isfinite(y)) {
         return AXError::illegalArgument;
     }
-    const std::optional<SimNodeId> hit =
+    const std::optional<SimulatedNodeId> hit =
         target.systemWide ? hitTest(x, y)
                           : hitTestIn(apps_.count(target.pid) ? apps_.at(target.pid).root : 0, x, y);
     if (!hit) {
@@ -575,7 +576,8 @@ AXError SimAccessibility::copyElementAtPosition(const AXHandle& element, float x
 
 // --- The exchange ------------------------------------------------------------------------------------
 
-AXError SimAccessibility::begin(Call call, const AXHandle& element, std::span<const std::string> names) {
+AXError SimulatedAccessibility::begin(Call call, const AXHandle& element,
+                                      std::span<const std::string> names) {
     double cost = 0;
     double timeout = 0;
     {
@@ -603,8 +605,8 @@ AXError SimAccessibility::begin(Call call, const AXHandle& element, std::span<co
     return timedOut ? AXError::cannotComplete : AXError::success;
 }
 
-void SimAccessibility::logCall(Call call, const Handle* handle, std::span<const std::string> names,
-                               float timeout) {
+void SimulatedAccessibility::logCall(Call call, const Handle* handle, std::span<const std::string> names,
+                                     float timeout) {
     ++counts_[static_cast<std::size_t>(call)];
     if (!logEnabled_) {
         return;
@@ -623,8 +625,8 @@ void SimAccessibility::logCall(Call call, const Handle* handle, std::span<const 
     log_.push_back(std::move(record));
 }
 
-AXError SimAccessibility::enter(Call call, const AXHandle& element, std::span<const std::string> names,
-                                std::unique_lock<std::recursive_mutex>& lock, Target& target) {
+AXError SimulatedAccessibility::enter(Call call, const AXHandle& element, std::span<const std::string> names,
+                                      std::unique_lock<std::recursive_mutex>& lock, Target& target) {
     if (const AXError error = begin(call, element, names); error != AXError::success) {
         return error;
     }
@@ -632,7 +634,7 @@ AXError SimAccessibility::enter(Call call, const AXHandle& element, std::span<co
     return resolve(*ours(element), target);
 }
 
-AXError SimAccessibility::resolve(const Handle& handle, Target& target) const {
+AXError SimulatedAccessibility::resolve(const Handle& handle, Target& target) const {
     switch (handle.kind) {
     case Handle::Kind::systemWide:
         target.systemWide = true;
@@ -659,7 +661,7 @@ AXError SimAccessibility::resolve(const Handle& handle, Target& target) const {
     return AXError::failure;
 }
 
-void SimAccessibility::applyDue() {
+void SimulatedAccessibility::applyDue() {
     for (;;) {
         Mutation mutation;
         {
@@ -679,15 +681,15 @@ void SimAccessibility::applyDue() {
 
 // --- Model helpers (under the lock) -----------------------------------------------------------------
 
-SimAccessibility::Node* SimAccessibility::node(SimNodeId id) {
+SimulatedAccessibility::Node* SimulatedAccessibility::node(SimulatedNodeId id) {
     return id >= 1 && id <= nodes_.size() ? nodes_[id - 1].get() : nullptr;
 }
 
-const SimAccessibility::Node* SimAccessibility::node(SimNodeId id) const {
+const SimulatedAccessibility::Node* SimulatedAccessibility::node(SimulatedNodeId id) const {
     return id >= 1 && id <= nodes_.size() ? nodes_[id - 1].get() : nullptr;
 }
 
-SimAccessibility::Node& SimAccessibility::liveNode(SimNodeId id) {
+SimulatedAccessibility::Node& SimulatedAccessibility::liveNode(SimulatedNodeId id) {
     Node* n = node(id);
     if (!n || !n->alive) {
         throw NodeGone("no live simulated element " + std::to_string(id));
@@ -695,19 +697,19 @@ SimAccessibility::Node& SimAccessibility::liveNode(SimNodeId id) {
     return *n;
 }
 
-SimNodeId SimAccessibility::newNode(std::int32_t pid, std::string role) {
+SimulatedNodeId SimulatedAccessibility::newNode(std::int32_t pid, std::string role) {
     auto created = std::make_unique<Node>();
     created->id = nodes_.size() + 1;
     created->pid = pid;
     if (!role.empty()) {
         created->attributes.emplace(std::string(roleAttribute),
-                                    SimAttribute{AXValue::ofText(std::move(role))});
+                                    SimulatedAttribute{AXValue::ofText(std::move(role))});
     }
     nodes_.push_back(std::move(created));
     return nodes_.size();
 }
 
-AXHandle SimAccessibility::makeHandle(SimNodeId id) const {
+AXHandle SimulatedAccessibility::makeHandle(SimulatedNodeId id) const {
     const Node* n = node(id);
     const std::int32_t pid = n ? n->pid : 0;
     const auto app = apps_.find(pid);
@@ -717,12 +719,13 @@ AXHandle SimAccessibility::makeHandle(SimNodeId id) const {
     return AXHandle(std::make_shared<Handle>(this, Handle::Kind::node, id, pid));
 }
 
-const SimAccessibility::Handle* SimAccessibility::ours(const AXHandle& element) const {
+const SimulatedAccessibility::Handle* SimulatedAccessibility::ours(const AXHandle& element) const {
     const AXHandleBody* body = element.body();
     return body && body->owner() == this ? static_cast<const Handle*>(body) : nullptr;
 }
 
-std::optional<SimAttribute> SimAccessibility::lookup(SimNodeId id, std::string_view name) const {
+std::optional<SimulatedAttribute> SimulatedAccessibility::lookup(SimulatedNodeId id,
+                                                                 std::string_view name) const {
     const Node* n = node(id);
     if (!n) {
         return std::nullopt;
@@ -733,7 +736,8 @@ std::optional<SimAttribute> SimAccessibility::lookup(SimNodeId id, std::string_v
     return derived(id, name);
 }
 
-std::optional<SimAttribute> SimAccessibility::derived(SimNodeId id, std::string_view name) const {
+std::optional<SimulatedAttribute> SimulatedAccessibility::derived(SimulatedNodeId id,
+                                                                  std::string_view name) const {
     // Most names a batched read asks for are neither stored nor derived: they are answered before the
     // node's app and text state are looked at.
     if (!isDerivedName(name)) {
@@ -743,28 +747,29 @@ std::optional<SimAttribute> SimAccessibility::derived(SimNodeId id, std::string_
     const auto app = apps_.find(n.pid);
     const bool isRoot = app != apps_.end() && app->second.root == id;
     if (name == childrenAttribute) {
-        return SimAttribute{liveChildren(id)};
+        return SimulatedAttribute{liveChildren(id)};
     }
     if (name == parentAttribute && n.parent != 0) {
-        return SimAttribute{AXValue::ofElement(makeHandle(n.parent))};
+        return SimulatedAttribute{AXValue::ofElement(makeHandle(n.parent))};
     }
     if (name == windowAttribute && !isRoot && n.role() != windowRole) {
         const auto window = windowOf(id);
-        return window ? std::optional(SimAttribute{AXValue::ofElement(makeHandle(*window))}) : std::nullopt;
+        return window ? std::optional(SimulatedAttribute{AXValue::ofElement(makeHandle(*window))})
+                      : std::nullopt;
     }
     if (isRoot && name == windowsAttribute) {
         std::vector<AXValue> windows;
-        for (const SimNodeId child : n.children) {
+        for (const SimulatedNodeId child : n.children) {
             if (node(child) && node(child)->alive && node(child)->role() == windowRole) {
                 windows.push_back(AXValue::ofElement(makeHandle(child)));
             }
         }
-        return SimAttribute{AXValue::ofArray(std::move(windows))};
+        return SimulatedAttribute{AXValue::ofArray(std::move(windows))};
     }
     if (isRoot && name == menuBarAttribute) {
-        for (const SimNodeId child : n.children) {
+        for (const SimulatedNodeId child : n.children) {
             if (node(child) && node(child)->alive && node(child)->role() == menuBarRole) {
-                return SimAttribute{AXValue::ofElement(makeHandle(child))};
+                return SimulatedAttribute{AXValue::ofElement(makeHandle(child))};
             }
         }
         return std::nullopt;
@@ -772,9 +777,9 @@ std::optional<SimAttribute> SimAccessibility::derived(SimNodeId id, std::string_
     if (isRoot && name == focusedElementAttribute) {
         const Node* focused = node(app->second.focused);
         if (!focused || !focused->alive) {
-            return SimAttribute{AXValue(), AXError::noValue};
+            return SimulatedAttribute{AXValue(), AXError::noValue};
         }
-        return SimAttribute{AXValue::ofElement(makeHandle(focused->id))};
+        return SimulatedAttribute{AXValue::ofElement(makeHandle(focused->id))};
     }
     if (isEditableText(n) && (name == characterCountAttribute || name == selectedTextAttribute)) {
         const auto value = n.attributes.find(valueAttribute);
@@ -782,19 +787,19 @@ std::optional<SimAttribute> SimAccessibility::derived(SimNodeId id, std::string_
                                           ? std::string_view(*value->second.value.asText())
                                           : std::string_view();
         if (name == characterCountAttribute) {
-            return SimAttribute{AXValue::ofInteger(utf16Length(text))};
+            return SimulatedAttribute{AXValue::ofInteger(utf16Length(text))};
         }
         const AXRange range = *n.attributes.find(selectedRangeAttribute)->second.value.asRange();
         const std::size_t start = byteOffsetOfUnits(text, range.location);
         const std::size_t end =
             byteOffsetOfUnits(text, range.location + std::max<std::int64_t>(range.length, 0));
-        return SimAttribute{AXValue::ofText(std::string(text.substr(start, end - start))), AXError::success,
-                            true};
+        return SimulatedAttribute{AXValue::ofText(std::string(text.substr(start, end - start))),
+                                  AXError::success, true};
     }
     return std::nullopt;
 }
 
-std::vector<std::string> SimAccessibility::attributeNamesOf(SimNodeId id) const {
+std::vector<std::string> SimulatedAccessibility::attributeNamesOf(SimulatedNodeId id) const {
     const Node& n = *node(id);
     std::vector<std::string> names;
     for (const auto& [name, attribute] : n.attributes) {
@@ -809,7 +814,7 @@ std::vector<std::string> SimAccessibility::attributeNamesOf(SimNodeId id) const 
     return names;
 }
 
-bool SimAccessibility::answersDerived(SimNodeId id, std::string_view name) const {
+bool SimulatedAccessibility::answersDerived(SimulatedNodeId id, std::string_view name) const {
     // Whether derived() answers the name, decided without building the value (a handle per child or
     // window): listing names must not cost as much as reading them.
     const Node& n = *node(id);
@@ -826,18 +831,18 @@ bool SimAccessibility::answersDerived(SimNodeId id, std::string_view name) const
         return !isRoot && n.role() != windowRole && windowOf(id);
     }
     if (name == menuBarAttribute) {
-        return isRoot && std::any_of(n.children.begin(), n.children.end(), [&](SimNodeId child) {
+        return isRoot && std::any_of(n.children.begin(), n.children.end(), [&](SimulatedNodeId child) {
                    return node(child) && node(child)->alive && node(child)->role() == menuBarRole;
                });
     }
     return (name == characterCountAttribute || name == selectedTextAttribute) && isEditableText(n);
 }
 
-AXValue SimAccessibility::liveChildren(SimNodeId id) const {
+AXValue SimulatedAccessibility::liveChildren(SimulatedNodeId id) const {
     std::vector<AXValue> children;
     const Node& n = *node(id);
     children.reserve(n.children.size());
-    for (const SimNodeId child : n.children) {
+    for (const SimulatedNodeId child : n.children) {
         if (node(child) && node(child)->alive) {
             children.push_back(AXValue::ofElement(makeHandle(child)));
         }
@@ -845,7 +850,7 @@ AXValue SimAccessibility::liveChildren(SimNodeId id) const {
     return AXValue::ofArray(std::move(children));
 }
 
-std::optional<SimNodeId> SimAccessibility::windowOf(SimNodeId id) const {
+std::optional<SimulatedNodeId> SimulatedAccessibility::windowOf(SimulatedNodeId id) const {
     // Asked for on every element of a walk, so nothing is allocated: a chain of primary parents longer
     // than the node count has come round in a circle.
     std::size_t steps = 0;
@@ -857,23 +862,23 @@ std::optional<SimNodeId> SimAccessibility::windowOf(SimNodeId id) const {
     return std::nullopt;
 }
 
-bool SimAccessibility::isEditableText(const Node& n) const {
+bool SimulatedAccessibility::isEditableText(const Node& n) const {
     const auto range = n.attributes.find(selectedRangeAttribute);
     return range != n.attributes.end() && range->second.error == AXError::success &&
            range->second.value.asRange();
 }
 
-std::vector<SimNodeId> SimAccessibility::descendants(SimNodeId root) const {
+std::vector<SimulatedNodeId> SimulatedAccessibility::descendants(SimulatedNodeId root) const {
     // Follows primary parents only: a node listed under a second parent, or an ancestor listed as a
     // child, belongs to its own subtree.
-    std::vector<SimNodeId> found{root};
-    std::set<SimNodeId> seen{root};
+    std::vector<SimulatedNodeId> found{root};
+    std::set<SimulatedNodeId> seen{root};
     for (std::size_t index = 0; index < found.size(); ++index) {
         const Node* n = node(found[index]);
         if (!n) {
             continue;
         }
-        for (const SimNodeId child : n->owned) {
+        for (const SimulatedNodeId child : n->owned) {
             const Node* c = node(child);
             if (c && c->parent == n->id && seen.insert(child).second) {
                 found.push_back(child);
@@ -883,12 +888,13 @@ std::vector<SimNodeId> SimAccessibility::descendants(SimNodeId root) const {
     return found;
 }
 
-std::unordered_map<SimNodeId, SimNodeId> SimAccessibility::cloneTree(SimNodeId root, SimNodeId newParent) {
-    const std::vector<SimNodeId> originals = descendants(root);
-    std::unordered_map<SimNodeId, SimNodeId> copies;
-    for (const SimNodeId original : originals) {
+std::unordered_map<SimulatedNodeId, SimulatedNodeId>
+SimulatedAccessibility::cloneTree(SimulatedNodeId root, SimulatedNodeId newParent) {
+    const std::vector<SimulatedNodeId> originals = descendants(root);
+    std::unordered_map<SimulatedNodeId, SimulatedNodeId> copies;
+    for (const SimulatedNodeId original : originals) {
         const Node& from = *node(original);
-        const SimNodeId id = newNode(from.pid, "");
+        const SimulatedNodeId id = newNode(from.pid, "");
         Node& to = *node(id);
         to.attributes = from.attributes;
         to.actions = from.actions;
@@ -901,7 +907,7 @@ std::unordered_map<SimNodeId, SimNodeId> SimAccessibility::cloneTree(SimNodeId r
         to.latency = from.latency;
         copies.emplace(original, id);
     }
-    const auto mapped = [&](SimNodeId id) {
+    const auto mapped = [&](SimulatedNodeId id) {
         const auto found = copies.find(id);
         return found == copies.end() ? id : found->second;
     };
@@ -915,7 +921,7 @@ std::unordered_map<SimNodeId, SimNodeId> SimAccessibility::cloneTree(SimNodeId r
             std::for_each(items->begin(), items->end(), remap);
         }
     };
-    for (const SimNodeId original : originals) {
+    for (const SimulatedNodeId original : originals) {
         const Node& from = *node(original);
         Node& to = *node(copies.at(original));
         to.parent = original == root ? newParent : mapped(from.parent);
@@ -930,25 +936,25 @@ std::unordered_map<SimNodeId, SimNodeId> SimAccessibility::cloneTree(SimNodeId r
     return copies;
 }
 
-void SimAccessibility::markDead(const std::vector<SimNodeId>& nodes) {
-    for (const SimNodeId id : nodes) {
+void SimulatedAccessibility::markDead(const std::vector<SimulatedNodeId>& nodes) {
+    for (const SimulatedNodeId id : nodes) {
         if (Node* n = node(id)) {
             n->alive = false;
         }
     }
     for (auto& [pid, app] : apps_) {
-        std::erase_if(app.openItems, [&](SimNodeId item) { return !node(item)->alive; });
+        std::erase_if(app.openItems, [&](SimulatedNodeId item) { return !node(item)->alive; });
     }
 }
 
-void SimAccessibility::openSubmenuLocked(SimNodeId item) {
+void SimulatedAccessibility::openSubmenuLocked(SimulatedNodeId item) {
     Node* n = node(item);
     if (!n || !n->alive || n->submenu == 0) {
         return;
     }
     App& app = apps_[n->pid];
-    const auto isAncestor = [&](SimNodeId ancestor) {
-        std::set<SimNodeId> seen;
+    const auto isAncestor = [&](SimulatedNodeId ancestor) {
+        std::set<SimulatedNodeId> seen;
         for (const Node* at = n; at && seen.insert(at->id).second; at = node(at->parent)) {
             if (at->id == ancestor) {
                 return true;
@@ -966,11 +972,11 @@ void SimAccessibility::openSubmenuLocked(SimNodeId item) {
     if (std::find(n->children.begin(), n->children.end(), n->submenu) == n->children.end()) {
         n->children.push_back(n->submenu);
     }
-    n->attributes[std::string(selectedAttribute)] = SimAttribute{AXValue::ofBoolean(true)};
+    n->attributes[std::string(selectedAttribute)] = SimulatedAttribute{AXValue::ofBoolean(true)};
     app.openItems.push_back(item);
 }
 
-void SimAccessibility::closeSubmenuLocked(SimNodeId item) {
+void SimulatedAccessibility::closeSubmenuLocked(SimulatedNodeId item) {
     const Node* n = node(item);
     // A cancel may arrive after its app ended: there is no menu left to close.
     const auto found = n ? apps_.find(n->pid) : apps_.end();
@@ -986,12 +992,12 @@ void SimAccessibility::closeSubmenuLocked(SimNodeId item) {
     for (std::size_t index = app.openItems.size(); index-- > first;) {
         Node& open = *node(app.openItems[index]);
         std::erase(open.children, open.submenu);
-        open.attributes[std::string(selectedAttribute)] = SimAttribute{AXValue::ofBoolean(false)};
+        open.attributes[std::string(selectedAttribute)] = SimulatedAttribute{AXValue::ofBoolean(false)};
     }
     app.openItems.resize(first);
 }
 
-void SimAccessibility::focusLocked(SimNodeId id) {
+void SimulatedAccessibility::focusLocked(SimulatedNodeId id) {
     Node& n = *node(id);
     App& app = apps_[n.pid];
     if (Node* previous = node(app.focused); previous && previous->id != id) {
@@ -1006,7 +1012,8 @@ void SimAccessibility::focusLocked(SimNodeId id) {
     }
 }
 
-AXError SimAccessibility::writeDefault(SimNodeId id, std::string_view name, const AXValue& value) {
+AXError SimulatedAccessibility::writeDefault(SimulatedNodeId id, std::string_view name,
+                                             const AXValue& value) {
     Node& n = *node(id);
     if (name == focusedAttribute) {
         if (!value.asBoolean()) {
@@ -1026,7 +1033,7 @@ AXError SimAccessibility::writeDefault(SimNodeId id, std::string_view name, cons
     if (name == selectedTextAttribute) {
         return value.asText() ? replaceSelection(id, *value.asText()) : AXError::illegalArgument;
     }
-    SimAttribute& stored = n.attributes[std::string(name)];
+    SimulatedAttribute& stored = n.attributes[std::string(name)];
     if (name == selectedRangeAttribute) {
         const AXRange* range = value.asRange();
         const auto text = n.attributes.find(valueAttribute);
@@ -1049,7 +1056,7 @@ AXError SimAccessibility::writeDefault(SimNodeId id, std::string_view name, cons
     if (name == positionAttribute && n.role() == windowRole && stored.value.asPoint() && value.asPoint()) {
         const double dx = value.asPoint()->x - stored.value.asPoint()->x;
         const double dy = value.asPoint()->y - stored.value.asPoint()->y;
-        for (const SimNodeId inside : descendants(id)) {
+        for (const SimulatedNodeId inside : descendants(id)) {
             Node& moved = *node(inside);
             for (const std::string_view pointName : {positionAttribute, activationPointAttribute}) {
                 const auto point = moved.attributes.find(pointName);
@@ -1066,12 +1073,12 @@ AXError SimAccessibility::writeDefault(SimNodeId id, std::string_view name, cons
     return AXError::success;
 }
 
-AXError SimAccessibility::replaceSelection(SimNodeId id, std::string_view text) {
+AXError SimulatedAccessibility::replaceSelection(SimulatedNodeId id, std::string_view text) {
     Node& n = *node(id);
     if (!isEditableText(n)) {
         return AXError::attributeUnsupported;
     }
-    SimAttribute& valueSlot = n.attributes[std::string(valueAttribute)];
+    SimulatedAttribute& valueSlot = n.attributes[std::string(valueAttribute)];
     const std::string current = valueSlot.value.asText() ? *valueSlot.value.asText() : std::string();
     const std::int64_t length = utf16Length(current);
     const AXRange range = *n.attributes.at(std::string(selectedRangeAttribute)).value.asRange();
@@ -1085,14 +1092,15 @@ AXError SimAccessibility::replaceSelection(SimNodeId id, std::string_view text) 
     return AXError::success;
 }
 
-std::optional<SimNodeId> SimAccessibility::hitTestIn(SimNodeId root, double x, double y) const {
+std::optional<SimulatedNodeId> SimulatedAccessibility::hitTestIn(SimulatedNodeId root, double x,
+                                                                 double y) const {
     if (!node(root) || !node(root)->alive) {
         return std::nullopt;
     }
-    std::set<SimNodeId> visited{root};
-    const std::function<std::optional<SimNodeId>(SimNodeId)> deepest =
-        [&](SimNodeId id) -> std::optional<SimNodeId> {
-        for (const SimNodeId child : node(id)->children) {
+    std::set<SimulatedNodeId> visited{root};
+    const std::function<std::optional<SimulatedNodeId>(SimulatedNodeId)> deepest =
+        [&](SimulatedNodeId id) -> std::optional<SimulatedNodeId> {
+        for (const SimulatedNodeId child : node(id)->children) {
             const Node* c = node(child);
             if (!c || !c->alive || !visited.insert(child).second) {
                 continue;
@@ -1101,7 +1109,7 @@ std::optional<SimNodeId> SimAccessibility::hitTestIn(SimNodeId root, double x, d
             if (frame && !contains(*frame, x, y)) {
                 continue;
             }
-            const std::optional<SimNodeId> below = deepest(child);
+            const std::optional<SimulatedNodeId> below = deepest(child);
             if (below) {
                 return below;
             }
@@ -1114,7 +1122,7 @@ std::optional<SimNodeId> SimAccessibility::hitTestIn(SimNodeId root, double x, d
     return deepest(root);
 }
 
-std::vector<std::int32_t> SimAccessibility::sessionOrder() const {
+std::vector<std::int32_t> SimulatedAccessibility::sessionOrder() const {
     std::vector<std::int32_t> order;
     const auto add = [&](std::int32_t pid) {
         if (apps_.count(pid) && std::find(order.begin(), order.end(), pid) == order.end()) {
@@ -1133,10 +1141,10 @@ std::vector<std::int32_t> SimAccessibility::sessionOrder() const {
 
 // --- Building --------------------------------------------------------------------------------------
 
-SimNodeId SimAccessibility::addApp(std::int32_t pid, std::string title) {
+SimulatedNodeId SimulatedAccessibility::addApp(std::int32_t pid, std::string title) {
     std::lock_guard lock(mutex_);
     if (apps_.count(pid)) {
-        std::vector<SimNodeId> old;
+        std::vector<SimulatedNodeId> old;
         for (const auto& n : nodes_) {
             if (n->pid == pid) {
                 old.push_back(n->id);
@@ -1144,49 +1152,51 @@ SimNodeId SimAccessibility::addApp(std::int32_t pid, std::string title) {
         }
         markDead(old);
     }
-    const SimNodeId root = newNode(pid, std::string(applicationRole));
+    const SimulatedNodeId root = newNode(pid, std::string(applicationRole));
     node(root)->attributes.emplace(std::string(titleAttribute),
-                                   SimAttribute{AXValue::ofText(std::move(title))});
+                                   SimulatedAttribute{AXValue::ofText(std::move(title))});
     App& app = apps_[pid];
     app = App();
     app.root = root;
     return root;
 }
 
-SimNodeId SimAccessibility::addNode(SimNodeId parent, std::string role) {
+SimulatedNodeId SimulatedAccessibility::addNode(SimulatedNodeId parent, std::string role) {
     std::lock_guard lock(mutex_);
     const std::int32_t pid = liveNode(parent).pid;
-    const SimNodeId id = newNode(pid, std::move(role));
+    const SimulatedNodeId id = newNode(pid, std::move(role));
     node(id)->parent = parent;
     node(parent)->children.push_back(id);
     node(parent)->owned.push_back(id);
     return id;
 }
 
-SimNodeId SimAccessibility::addDetachedNode(SimNodeId owner, std::string role) {
+SimulatedNodeId SimulatedAccessibility::addDetachedNode(SimulatedNodeId owner, std::string role) {
     std::lock_guard lock(mutex_);
-    const SimNodeId id = newNode(liveNode(owner).pid, std::move(role));
+    const SimulatedNodeId id = newNode(liveNode(owner).pid, std::move(role));
     node(id)->parent = owner;
     node(owner)->owned.push_back(id);
     return id;
 }
 
-void SimAccessibility::setAttribute(SimNodeId id, std::string name, AXValue value, bool settable) {
+void SimulatedAccessibility::setAttribute(SimulatedNodeId id, std::string name, AXValue value,
+                                          bool settable) {
     std::lock_guard lock(mutex_);
-    liveNode(id).attributes[std::move(name)] = SimAttribute{std::move(value), AXError::success, settable};
+    liveNode(id).attributes[std::move(name)] =
+        SimulatedAttribute{std::move(value), AXError::success, settable};
 }
 
-void SimAccessibility::setAttributeError(SimNodeId id, std::string name, AXError error) {
+void SimulatedAccessibility::setAttributeError(SimulatedNodeId id, std::string name, AXError error) {
     std::lock_guard lock(mutex_);
-    liveNode(id).attributes[std::move(name)] = SimAttribute{AXValue(), error, false};
+    liveNode(id).attributes[std::move(name)] = SimulatedAttribute{AXValue(), error, false};
 }
 
-void SimAccessibility::setSettable(SimNodeId id, const std::string& name, bool settable) {
+void SimulatedAccessibility::setSettable(SimulatedNodeId id, const std::string& name, bool settable) {
     std::lock_guard lock(mutex_);
     liveNode(id).attributes[name].settable = settable;
 }
 
-void SimAccessibility::removeAttribute(SimNodeId id, std::string_view name) {
+void SimulatedAccessibility::removeAttribute(SimulatedNodeId id, std::string_view name) {
     std::lock_guard lock(mutex_);
     Node& n = liveNode(id);
     if (const auto found = n.attributes.find(name); found != n.attributes.end()) {
@@ -1194,30 +1204,30 @@ void SimAccessibility::removeAttribute(SimNodeId id, std::string_view name) {
     }
 }
 
-void SimAccessibility::setFrame(SimNodeId id, Rect frame) {
+void SimulatedAccessibility::setFrame(SimulatedNodeId id, Rect frame) {
     std::lock_guard lock(mutex_);
     Node& n = liveNode(id);
-    n.attributes[std::string(positionAttribute)] = SimAttribute{AXValue::ofPoint(frame.origin)};
-    n.attributes[std::string(sizeAttribute)] = SimAttribute{AXValue::ofSize(frame.size)};
+    n.attributes[std::string(positionAttribute)] = SimulatedAttribute{AXValue::ofPoint(frame.origin)};
+    n.attributes[std::string(sizeAttribute)] = SimulatedAttribute{AXValue::ofSize(frame.size)};
 }
 
-void SimAccessibility::appendChild(SimNodeId parent, SimNodeId child) {
+void SimulatedAccessibility::appendChild(SimulatedNodeId parent, SimulatedNodeId child) {
     std::lock_guard lock(mutex_);
     liveNode(child);
     liveNode(parent).children.push_back(child);
 }
 
-void SimAccessibility::setChildren(SimNodeId id, std::vector<SimNodeId> children) {
+void SimulatedAccessibility::setChildren(SimulatedNodeId id, std::vector<SimulatedNodeId> children) {
     std::lock_guard lock(mutex_);
     liveNode(id).children = std::move(children);
 }
 
-void SimAccessibility::setActions(SimNodeId id, std::vector<std::string> actions) {
+void SimulatedAccessibility::setActions(SimulatedNodeId id, std::vector<std::string> actions) {
     std::lock_guard lock(mutex_);
     liveNode(id).actions = std::move(actions);
 }
 
-void SimAccessibility::setActionHandler(SimNodeId id, std::string action, ActionHandler handler) {
+void SimulatedAccessibility::setActionHandler(SimulatedNodeId id, std::string action, ActionHandler handler) {
     std::lock_guard lock(mutex_);
     Node& n = liveNode(id);
     if (std::find(n.actions.begin(), n.actions.end(), action) == n.actions.end()) {
@@ -1226,47 +1236,49 @@ void SimAccessibility::setActionHandler(SimNodeId id, std::string action, Action
     n.actionHandlers[std::move(action)] = std::move(handler);
 }
 
-void SimAccessibility::setWriteHandler(SimNodeId id, std::string attribute, WriteHandler handler) {
+void SimulatedAccessibility::setWriteHandler(SimulatedNodeId id, std::string attribute,
+                                             WriteHandler handler) {
     std::lock_guard lock(mutex_);
     liveNode(id).writeHandlers[std::move(attribute)] = std::move(handler);
 }
 
-void SimAccessibility::setParameterizedAttributeNames(SimNodeId id, std::vector<std::string> names) {
+void SimulatedAccessibility::setParameterizedAttributeNames(SimulatedNodeId id,
+                                                            std::vector<std::string> names) {
     std::lock_guard lock(mutex_);
     liveNode(id).parameterizedNames = std::move(names);
 }
 
-void SimAccessibility::setAttributeNamesReply(SimNodeId id, AXError error, AXValue names) {
+void SimulatedAccessibility::setAttributeNamesReply(SimulatedNodeId id, AXError error, AXValue names) {
     std::lock_guard lock(mutex_);
     liveNode(id).attributeNamesReply.emplace(error, std::move(names));
 }
 
-void SimAccessibility::setActionNamesReply(SimNodeId id, AXError error, AXValue names) {
+void SimulatedAccessibility::setActionNamesReply(SimulatedNodeId id, AXError error, AXValue names) {
     std::lock_guard lock(mutex_);
     liveNode(id).actionNamesReply.emplace(error, std::move(names));
 }
 
-void SimAccessibility::setBatchBehaviour(SimNodeId id, BatchBehaviour behaviour) {
+void SimulatedAccessibility::setBatchBehaviour(SimulatedNodeId id, BatchBehaviour behaviour) {
     std::lock_guard lock(mutex_);
     liveNode(id).batch = behaviour;
 }
 
-void SimAccessibility::setDefaultBatchBehaviour(BatchBehaviour behaviour) {
+void SimulatedAccessibility::setDefaultBatchBehaviour(BatchBehaviour behaviour) {
     std::lock_guard lock(mutex_);
     defaultBatch_ = behaviour;
 }
 
-void SimAccessibility::setLatency(SimNodeId id, double seconds) {
+void SimulatedAccessibility::setLatency(SimulatedNodeId id, double seconds) {
     std::lock_guard lock(mutex_);
     liveNode(id).latency = seconds;
 }
 
-void SimAccessibility::setCallCost(double seconds) {
+void SimulatedAccessibility::setCallCost(double seconds) {
     std::lock_guard lock(mutex_);
     callCost_ = seconds;
 }
 
-void SimAccessibility::setSubmenu(SimNodeId item, SimNodeId menu) {
+void SimulatedAccessibility::setSubmenu(SimulatedNodeId item, SimulatedNodeId menu) {
     std::lock_guard lock(mutex_);
     Node& owner = liveNode(item);
     owner.submenu = menu;
@@ -1276,71 +1288,71 @@ void SimAccessibility::setSubmenu(SimNodeId item, SimNodeId menu) {
     }
 }
 
-void SimAccessibility::setTrusted(bool trusted) {
+void SimulatedAccessibility::setTrusted(bool trusted) {
     std::lock_guard lock(mutex_);
     trusted_ = trusted;
 }
 
-int SimAccessibility::trustPrompts() const {
+int SimulatedAccessibility::trustPrompts() const {
     std::lock_guard lock(mutex_);
     return trustPrompts_;
 }
 
 // --- Reading the model -------------------------------------------------------------------------------
 
-std::optional<AXValue> SimAccessibility::attribute(SimNodeId id, std::string_view name) const {
+std::optional<AXValue> SimulatedAccessibility::attribute(SimulatedNodeId id, std::string_view name) const {
     std::lock_guard lock(mutex_);
-    const std::optional<SimAttribute> found = lookup(id, name);
+    const std::optional<SimulatedAttribute> found = lookup(id, name);
     if (!found || found->error != AXError::success) {
         return std::nullopt;
     }
     return found->value;
 }
 
-std::vector<SimNodeId> SimAccessibility::children(SimNodeId id) const {
+std::vector<SimulatedNodeId> SimulatedAccessibility::children(SimulatedNodeId id) const {
     std::lock_guard lock(mutex_);
     const Node* n = node(id);
-    return n ? n->children : std::vector<SimNodeId>{};
+    return n ? n->children : std::vector<SimulatedNodeId>{};
 }
 
-std::vector<SimNodeId> SimAccessibility::ownedNodes(SimNodeId id) const {
+std::vector<SimulatedNodeId> SimulatedAccessibility::ownedNodes(SimulatedNodeId id) const {
     std::lock_guard lock(mutex_);
     const Node* n = node(id);
-    return n ? n->owned : std::vector<SimNodeId>{};
+    return n ? n->owned : std::vector<SimulatedNodeId>{};
 }
 
-std::optional<SimNodeId> SimAccessibility::parent(SimNodeId id) const {
+std::optional<SimulatedNodeId> SimulatedAccessibility::parent(SimulatedNodeId id) const {
     std::lock_guard lock(mutex_);
     const Node* n = node(id);
     return n && n->parent != 0 ? std::optional(n->parent) : std::nullopt;
 }
 
-bool SimAccessibility::isAlive(SimNodeId id) const {
+bool SimulatedAccessibility::isAlive(SimulatedNodeId id) const {
     std::lock_guard lock(mutex_);
     const Node* n = node(id);
     return n && n->alive;
 }
 
-std::optional<SimNodeId> SimAccessibility::appRoot(std::int32_t pid) const {
+std::optional<SimulatedNodeId> SimulatedAccessibility::appRoot(std::int32_t pid) const {
     std::lock_guard lock(mutex_);
     const auto app = apps_.find(pid);
     return app == apps_.end() ? std::nullopt : std::optional(app->second.root);
 }
 
-std::optional<std::int32_t> SimAccessibility::pidOf(SimNodeId id) const {
+std::optional<std::int32_t> SimulatedAccessibility::pidOf(SimulatedNodeId id) const {
     std::lock_guard lock(mutex_);
     const Node* n = node(id);
     return n ? std::optional(n->pid) : std::nullopt;
 }
 
-std::optional<SimNodeId> SimAccessibility::findByIdentifier(std::int32_t pid,
-                                                            std::string_view identifier) const {
+std::optional<SimulatedNodeId> SimulatedAccessibility::findByIdentifier(std::int32_t pid,
+                                                                        std::string_view identifier) const {
     std::lock_guard lock(mutex_);
     const auto app = apps_.find(pid);
     if (app == apps_.end()) {
         return std::nullopt;
     }
-    for (const SimNodeId id : descendants(app->second.root)) {
+    for (const SimulatedNodeId id : descendants(app->second.root)) {
         const Node& n = *node(id);
         const auto found = n.attributes.find(identifierAttribute);
         if (n.alive && found != n.attributes.end() && found->second.value.asText() &&
@@ -1351,12 +1363,12 @@ std::optional<SimNodeId> SimAccessibility::findByIdentifier(std::int32_t pid,
     return std::nullopt;
 }
 
-AXHandle SimAccessibility::handle(SimNodeId id) const {
+AXHandle SimulatedAccessibility::handle(SimulatedNodeId id) const {
     std::lock_guard lock(mutex_);
     return makeHandle(id);
 }
 
-std::optional<SimNodeId> SimAccessibility::nodeOf(const AXHandle& element) const {
+std::optional<SimulatedNodeId> SimulatedAccessibility::nodeOf(const AXHandle& element) const {
     std::lock_guard lock(mutex_);
     const Handle* handle = ours(element);
     if (!handle || handle->kind == Handle::Kind::systemWide) {
@@ -1369,20 +1381,20 @@ std::optional<SimNodeId> SimAccessibility::nodeOf(const AXHandle& element) const
     return app == apps_.end() ? std::nullopt : std::optional(app->second.root);
 }
 
-float SimAccessibility::messagingTimeoutOf(const AXHandle& element) const {
+float SimulatedAccessibility::messagingTimeoutOf(const AXHandle& element) const {
     std::lock_guard lock(mutex_);
     const Handle* handle = ours(element);
     return handle ? handle->timeout : 0;
 }
 
-float SimAccessibility::processMessagingTimeout() const {
+float SimulatedAccessibility::processMessagingTimeout() const {
     std::lock_guard lock(mutex_);
     return processTimeout_;
 }
 
 // --- Liveness ----------------------------------------------------------------------------------------
 
-void SimAccessibility::killSubtree(SimNodeId id) {
+void SimulatedAccessibility::killSubtree(SimulatedNodeId id) {
     std::lock_guard lock(mutex_);
     if (!node(id)) {
         return;
@@ -1394,7 +1406,7 @@ void SimAccessibility::killSubtree(SimNodeId id) {
     markDead(descendants(id));
 }
 
-SimNodeId SimAccessibility::rebuildSubtree(SimNodeId id) {
+SimulatedNodeId SimulatedAccessibility::rebuildSubtree(SimulatedNodeId id) {
     std::lock_guard lock(mutex_);
     const Node& old = liveNode(id);
     const std::int32_t pid = old.pid;
@@ -1403,10 +1415,10 @@ SimNodeId SimAccessibility::rebuildSubtree(SimNodeId id) {
         return apps_.at(pid).root;
     }
     closeMenus(pid);
-    const SimNodeId parentId = old.parent;
-    const std::vector<SimNodeId> replaced = descendants(id);
+    const SimulatedNodeId parentId = old.parent;
+    const std::vector<SimulatedNodeId> replaced = descendants(id);
     const auto copies = cloneTree(id, parentId);
-    const SimNodeId copy = copies.at(id);
+    const SimulatedNodeId copy = copies.at(id);
     if (Node* parentNode = node(parentId)) {
         std::replace(parentNode->children.begin(), parentNode->children.end(), id, copy);
         std::replace(parentNode->owned.begin(), parentNode->owned.end(), id, copy);
@@ -1422,9 +1434,9 @@ SimNodeId SimAccessibility::rebuildSubtree(SimNodeId id) {
     return copy;
 }
 
-void SimAccessibility::processEnded(std::int32_t pid) {
+void SimulatedAccessibility::processEnded(std::int32_t pid) {
     std::lock_guard lock(mutex_);
-    std::vector<SimNodeId> gone;
+    std::vector<SimulatedNodeId> gone;
     for (const auto& n : nodes_) {
         if (n->pid == pid) {
             gone.push_back(n->id);
@@ -1438,14 +1450,14 @@ void SimAccessibility::processEnded(std::int32_t pid) {
     std::erase(appOrder_, pid);
 }
 
-void SimAccessibility::processRestarted(std::int32_t pid) {
+void SimulatedAccessibility::processRestarted(std::int32_t pid) {
     std::lock_guard lock(mutex_);
     const auto found = apps_.find(pid);
     if (found == apps_.end()) {
         return;
     }
     closeMenus(pid);
-    std::vector<SimNodeId> old;
+    std::vector<SimulatedNodeId> old;
     for (const auto& n : nodes_) {
         if (n->pid == pid && n->alive) {
             old.push_back(n->id);
@@ -1462,12 +1474,12 @@ void SimAccessibility::processRestarted(std::int32_t pid) {
 
 // --- Timeline ----------------------------------------------------------------------------------------
 
-void SimAccessibility::scheduleAt(double monotonicTime, Mutation mutation) {
+void SimulatedAccessibility::scheduleAt(double monotonicTime, Mutation mutation) {
     {
         std::lock_guard lock(mutex_);
         timeline_.emplace(monotonicTime, std::move(mutation));
     }
-    const std::weak_ptr<SimAccessibility> self = weak_from_this();
+    const std::weak_ptr<SimulatedAccessibility> self = weak_from_this();
     if (fakeClock_ && !self.expired()) {
         fakeClock_->scheduleAt(monotonicTime, [self] {
             if (const auto alive = self.lock()) {
@@ -1477,23 +1489,23 @@ void SimAccessibility::scheduleAt(double monotonicTime, Mutation mutation) {
     }
 }
 
-void SimAccessibility::scheduleAfter(double seconds, Mutation mutation) {
+void SimulatedAccessibility::scheduleAfter(double seconds, Mutation mutation) {
     scheduleAt(clock_->monotonicNow() + seconds, std::move(mutation));
 }
 
 // --- Menus -------------------------------------------------------------------------------------------
 
-void SimAccessibility::openSubmenu(SimNodeId item) {
+void SimulatedAccessibility::openSubmenu(SimulatedNodeId item) {
     std::lock_guard lock(mutex_);
     openSubmenuLocked(item);
 }
 
-void SimAccessibility::closeSubmenu(SimNodeId item) {
+void SimulatedAccessibility::closeSubmenu(SimulatedNodeId item) {
     std::lock_guard lock(mutex_);
     closeSubmenuLocked(item);
 }
 
-void SimAccessibility::closeMenus(std::int32_t pid) {
+void SimulatedAccessibility::closeMenus(std::int32_t pid) {
     std::lock_guard lock(mutex_);
     const auto app = apps_.find(pid);
     if (app != apps_.end() && !app->second.openItems.empty()) {
@@ -1503,22 +1515,22 @@ void SimAccessibility::closeMenus(std::int32_t pid) {
 
 // --- Focus and input ---------------------------------------------------------------------------------
 
-void SimAccessibility::setFocusedApplication(std::optional<std::int32_t> pid) {
+void SimulatedAccessibility::setFocusedApplication(std::optional<std::int32_t> pid) {
     std::lock_guard lock(mutex_);
     focusedPid_ = pid;
 }
 
-std::optional<std::int32_t> SimAccessibility::focusedApplication() const {
+std::optional<std::int32_t> SimulatedAccessibility::focusedApplication() const {
     std::lock_guard lock(mutex_);
     return focusedPid_;
 }
 
-void SimAccessibility::setApplicationOrder(std::vector<std::int32_t> frontToBack) {
+void SimulatedAccessibility::setApplicationOrder(std::vector<std::int32_t> frontToBack) {
     std::lock_guard lock(mutex_);
     appOrder_ = std::move(frontToBack);
 }
 
-bool SimAccessibility::focus(SimNodeId id) {
+bool SimulatedAccessibility::focus(SimulatedNodeId id) {
     std::lock_guard lock(mutex_);
     const Node* n = node(id);
     if (!n || !n->alive) {
@@ -1528,7 +1540,7 @@ bool SimAccessibility::focus(SimNodeId id) {
     return true;
 }
 
-std::optional<SimNodeId> SimAccessibility::focusedNode(std::int32_t pid) const {
+std::optional<SimulatedNodeId> SimulatedAccessibility::focusedNode(std::int32_t pid) const {
     std::lock_guard lock(mutex_);
     const auto app = apps_.find(pid);
     if (app == apps_.end() || !node(app->second.focused) || !node(app->second.focused)->alive) {
@@ -1537,8 +1549,8 @@ std::optional<SimNodeId> SimAccessibility::focusedNode(std::int32_t pid) const {
     return app->second.focused;
 }
 
-std::optional<SimNodeId> SimAccessibility::hitTest(double x, double y,
-                                                   std::optional<std::int32_t> pid) const {
+std::optional<SimulatedNodeId> SimulatedAccessibility::hitTest(double x, double y,
+                                                               std::optional<std::int32_t> pid) const {
     std::lock_guard lock(mutex_);
     if (pid) {
         const auto app = apps_.find(*pid);
@@ -1552,7 +1564,7 @@ std::optional<SimNodeId> SimAccessibility::hitTest(double x, double y,
     return std::nullopt;
 }
 
-bool SimAccessibility::insertText(std::string_view text) {
+bool SimulatedAccessibility::insertText(std::string_view text) {
     std::lock_guard lock(mutex_);
     const auto app = focusedPid_ ? apps_.find(*focusedPid_) : apps_.end();
     if (app == apps_.end()) {
@@ -1567,17 +1579,17 @@ bool SimAccessibility::insertText(std::string_view text) {
 
 // --- Call log ----------------------------------------------------------------------------------------
 
-std::vector<SimAccessibility::CallRecord> SimAccessibility::calls() const {
+std::vector<SimulatedAccessibility::CallRecord> SimulatedAccessibility::calls() const {
     std::lock_guard lock(mutex_);
     return log_;
 }
 
-std::uint64_t SimAccessibility::callCount(Call call) const {
+std::uint64_t SimulatedAccessibility::callCount(Call call) const {
     std::lock_guard lock(mutex_);
     return counts_[static_cast<std::size_t>(call)];
 }
 
-std::uint64_t SimAccessibility::totalCalls() const {
+std::uint64_t SimulatedAccessibility::totalCalls() const {
     std::lock_guard lock(mutex_);
     std::uint64_t total = 0;
     for (const std::uint64_t count : counts_) {
@@ -1586,13 +1598,13 @@ std::uint64_t SimAccessibility::totalCalls() const {
     return total;
 }
 
-void SimAccessibility::clearCalls() {
+void SimulatedAccessibility::clearCalls() {
     std::lock_guard lock(mutex_);
     log_.clear();
     counts_.fill(0);
 }
 
-void SimAccessibility::setCallLogEnabled(bool enabled) {
+void SimulatedAccessibility::setCallLogEnabled(bool enabled) {
     std::lock_guard lock(mutex_);
     logEnabled_ = enabled;
 }

@@ -1,7 +1,7 @@
+#include "Platform/Simulated/DemoDesktop.h"
+#include "Platform/Simulated/FakeClock.h"
+#include "Platform/Simulated/SimulatedCommandRunner.h"
 #include "Json/Json.h"
-#include "Platform/Sim/DemoDesktop.h"
-#include "Platform/Sim/FakeClock.h"
-#include "Platform/Sim/SimCommandRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -14,27 +14,31 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class SimCommandRunnerTest : public ::testing::Test {
+class SimulatedCommandRunnerTest : public ::testing::Test {
 protected:
-    std::shared_ptr<SimDesktop> desktop = DemoDesktop::make(std::make_shared<FakeClock>());
+    std::shared_ptr<SimulatedDesktop> desktop = DemoDesktop::make(std::make_shared<FakeClock>());
     std::shared_ptr<CommandRunner> runner = desktop->services().commandRunner;
 
-    CommandRunner::Captured open(const Strings& arguments) { return runner->runCapturing("/usr/bin/open", arguments, true, 30); }
+    CommandRunner::Captured open(const Strings& arguments) {
+        return runner->runCapturing("/usr/bin/open", arguments, true, 30);
+    }
     CommandRunner::Captured simctl(Strings arguments) {
         arguments.insert(arguments.begin(), "simctl");
         return runner->runCapturing("/usr/bin/xcrun", arguments, true, 30);
     }
     std::size_t instancesOf(const std::string& bundleId) {
         std::size_t count = 0;
-        for (const SimApp& app : desktop->runningApps()) {
+        for (const SimulatedApp& app : desktop->runningApps()) {
             count += app.bundleId == bundleId ? 1 : 0;
         }
         return count;
     }
-    std::string frontmostBundle() { return desktop->appForPid(*desktop->frontmostPid())->bundleId.value_or(""); }
+    std::string frontmostBundle() {
+        return desktop->appForPid(*desktop->frontmostPid())->bundleId.value_or("");
+    }
 };
 
-TEST_F(SimCommandRunnerTest, OpenLaunchesReusesOrStartsAnotherInstance) {
+TEST_F(SimulatedCommandRunnerTest, OpenLaunchesReusesOrStartsAnotherInstance) {
     EXPECT_EQ(instancesOf(DemoDesktop::settingsBundleId), 0u);
     EXPECT_EQ(open({"-a", "settings"}).status, 0);
     EXPECT_EQ(instancesOf(DemoDesktop::settingsBundleId), 1u);
@@ -51,7 +55,7 @@ TEST_F(SimCommandRunnerTest, OpenLaunchesReusesOrStartsAnotherInstance) {
     EXPECT_EQ(frontmostBundle(), DemoDesktop::settingsBundleId);
 }
 
-TEST_F(SimCommandRunnerTest, OpenFailsWithAMessageOnStandardError) {
+TEST_F(SimulatedCommandRunnerTest, OpenFailsWithAMessageOnStandardError) {
     const struct {
         Strings arguments;
         std::string message;
@@ -60,7 +64,8 @@ TEST_F(SimCommandRunnerTest, OpenFailsWithAMessageOnStandardError) {
         {{"-b", "local.none"}, "Unable to find application with bundle identifier local.none\n"},
         {{"-u", "nobody-handles:this"}, "No application knows how to open URL nobody-handles:this.\n"},
         {{"--", "/nonexistent/file.txt"}, "The file /nonexistent/file.txt does not exist.\n"},
-        {{"-a", "Settings", "--", "/nonexistent/file.txt"}, "The file /nonexistent/file.txt does not exist.\n"},
+        {{"-a", "Settings", "--", "/nonexistent/file.txt"},
+         "The file /nonexistent/file.txt does not exist.\n"},
         {{"-q"}, "open: unrecognized option '-q'\n"},
     };
     for (const auto& c : cases) {
@@ -72,8 +77,9 @@ TEST_F(SimCommandRunnerTest, OpenFailsWithAMessageOnStandardError) {
     }
 }
 
-TEST_F(SimCommandRunnerTest, OpenHandsDocumentsAndURLsToTheirApps) {
-    const auto file = std::filesystem::temp_directory_path() / ("kestrio-open-" + std::to_string(::getpid()) + ".txt");
+TEST_F(SimulatedCommandRunnerTest, OpenHandsDocumentsAndURLsToTheirApps) {
+    const auto file =
+        std::filesystem::temp_directory_path() / ("kestrio-open-" + std::to_string(::getpid()) + ".txt");
     std::ofstream(file) << "text";
     EXPECT_EQ(open({"--", file.string()}).status, 0);
     EXPECT_EQ(frontmostBundle(), DemoDesktop::textEditorBundleId);
@@ -90,8 +96,8 @@ TEST_F(SimCommandRunnerTest, OpenHandsDocumentsAndURLsToTheirApps) {
               (CommandRunner::Outcome{CommandRunner::Outcome::Kind::exited, 0}));
 }
 
-TEST_F(SimCommandRunnerTest, SimctlListsDevicesAsJSON) {
-    SimDevice shutDown = DemoDesktop::phone();
+TEST_F(SimulatedCommandRunnerTest, SimctlListsDevicesAsJSON) {
+    SimulatorDevice shutDown = DemoDesktop::phone();
     shutDown.udid = "11111111-2222-3333-4444-555555555555";
     shutDown.state = "Shutdown";
     shutDown.runtime = "com.apple.CoreSimulator.SimRuntime.iOS-16-4";
@@ -100,7 +106,8 @@ TEST_F(SimCommandRunnerTest, SimctlListsDevicesAsJSON) {
     const auto booted = Json::parseContainer(simctl({"list", "devices", "booted", "-j"}).data);
     ASSERT_TRUE(booted);
     ASSERT_EQ((*booted)["devices"].size(), 1u);
-    EXPECT_EQ((*booted)["devices"]["com.apple.CoreSimulator.SimRuntime.iOS-17-5"][0]["udid"], DemoDesktop::phoneUdid);
+    EXPECT_EQ((*booted)["devices"]["com.apple.CoreSimulator.SimRuntime.iOS-17-5"][0]["udid"],
+              DemoDesktop::phoneUdid);
 
     const auto all = Json::parseContainer(simctl({"list", "devices", "-j"}).data);
     EXPECT_EQ((*all)["devices"].size(), 2u);
@@ -110,17 +117,17 @@ TEST_F(SimCommandRunnerTest, SimctlListsDevicesAsJSON) {
     EXPECT_NE(refused.data.find("is not booted"), std::string::npos);
 }
 
-TEST_F(SimCommandRunnerTest, SimctlRefusesWhatItDoesNotKnow) {
+TEST_F(SimulatedCommandRunnerTest, SimctlRefusesWhatItDoesNotKnow) {
     EXPECT_EQ(simctl({"erase", "booted"}).status, 1);
     EXPECT_EQ(simctl({"ui", "booted", "appearance", "sepia"}).status, 1);
     EXPECT_EQ(simctl({"ui", "booted", "appearance"}).data, "light\n");
     EXPECT_EQ(runner->runCapturing("/usr/bin/xcrun", {"clang"}, true, 30).status, 1);
 
-    desktop->updateDevice("booted", [](SimDevice& device) { device.state = "Shutdown"; });
+    desktop->updateDevice("booted", [](SimulatorDevice& device) { device.state = "Shutdown"; });
     EXPECT_EQ(simctl({"pbpaste", "booted"}).data, "No devices are booted.\n");
 }
 
-TEST_F(SimCommandRunnerTest, OtherProgramsRunForReal) {
+TEST_F(SimulatedCommandRunnerTest, OtherProgramsRunForReal) {
     const auto captured = runner->runCapturing("/bin/sh", {"-c", "echo real"}, false, 5);
     EXPECT_EQ(captured.status, 0);
     EXPECT_EQ(captured.data, "real\n");
