@@ -259,6 +259,9 @@ bool SimulatedCommandRunner::simulates(const std::string& executable) {
 CommandRunner::Captured SimulatedCommandRunner::runCapturing(const std::string& executable,
                                                              const std::vector<std::string>& arguments,
                                                              bool captureStderr, double timeoutSeconds) {
+    if (!isLaunchable(executable, arguments)) {
+        return {};
+    }
     if (!simulates(executable)) {
         return fallback_->runCapturing(executable, arguments, captureStderr, timeoutSeconds);
     }
@@ -270,6 +273,9 @@ CommandRunner::Captured SimulatedCommandRunner::runCapturing(const std::string& 
 CommandRunner::Outcome SimulatedCommandRunner::runDiscardingOutput(const std::string& executable,
                                                                    const std::vector<std::string>& arguments,
                                                                    double timeoutSeconds) {
+    if (!isLaunchable(executable, arguments)) {
+        return {};
+    }
     if (!simulates(executable)) {
         return fallback_->runDiscardingOutput(executable, arguments, timeoutSeconds);
     }

@@ -9,7 +9,9 @@ namespace kestrio::Platform {
 class SimulatedDesktop;
 
 // Answers the programs the simulated desktop stands in for (/usr/bin/open and /usr/bin/xcrun simctl)
-// from the desktop's state; every other program runs on the fallback runner.
+// from the desktop's state; every other program runs on the fallback runner. A command the real runner
+// refuses (not isLaunchable) is a failed launch here too, so a simulated program never acts on an
+// argument that only its text up to a NUL made look valid.
 class SimulatedCommandRunner final : public CommandRunner {
 public:
     SimulatedCommandRunner(std::shared_ptr<SimulatedDesktop> desktop,

@@ -96,6 +96,36 @@ TEST_F(SimulatedCommandRunnerTest, OpenHandsDocumentsAndURLsToTheirApps) {
               (CommandRunner::Outcome{CommandRunner::Outcome::Kind::exited, 0}));
 }
 
+TEST_F(SimulatedCommandRunnerTest, RefusesWhatTheRealRunnerRefusesWithoutActing) {
+    using namespace std::string_literals;
+    // "/tmp" exists: a path checked only up to its NUL would open as a document.
+    const struct {
+        std::string executable;
+        Strings arguments;
+    } cases[] = {
+        {"/usr/bin/open", {"--", "/tmp\0/missing.txt"s}},
+        {"/usr/bin/open", {"-a", "Settings\0"s}},
+        {"/usr/bin/open", {"-u", "x-kestrio-settings:\0general"s}},
+        {"/usr/bin/xcrun", {"simctl", "openurl", "booted", "https://a\0b"s}},
+        {"/usr/bin/open\0"s, {"-a", "Settings"}},
+        {"usr/bin/open", {"-a", "Settings"}},
+        {"open", {"-a", "Settings"}},
+        {"", {}},
+    };
+    const std::size_t opened = desktop->openLog().size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.executable + " " + (c.arguments.empty() ? "" : c.arguments.back()));
+        const auto captured = runner->runCapturing(c.executable, c.arguments, true, 30);
+        EXPECT_EQ(captured.status, -1);
+        EXPECT_EQ(captured.data, "");
+        EXPECT_EQ(runner->runDiscardingOutput(c.executable, c.arguments, 30),
+                  (CommandRunner::Outcome{CommandRunner::Outcome::Kind::failedToLaunch, -1}));
+    }
+    EXPECT_EQ(desktop->openLog().size(), opened);
+    EXPECT_EQ(instancesOf(DemoDesktop::settingsBundleId), 0u);
+    EXPECT_TRUE(desktop->devices().front().openedURLs.empty());
+}
+
 TEST_F(SimulatedCommandRunnerTest, SimctlListsDevicesAsJSON) {
     SimulatorDevice shutDown = DemoDesktop::phone();
     shutDown.udid = "11111111-2222-3333-4444-555555555555";
