@@ -1,5 +1,6 @@
 #include "Platform/Simulated/SimulatedAccessibility.h"
 
+#include "Platform/AXNames.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Text/Text.h"
 
@@ -15,42 +16,16 @@ namespace kestrio::Platform {
 
 namespace {
 
-constexpr std::string_view roleAttribute = "AXRole";
-constexpr std::string_view childrenAttribute = "AXChildren";
-constexpr std::string_view parentAttribute = "AXParent";
-constexpr std::string_view windowAttribute = "AXWindow";
-constexpr std::string_view windowsAttribute = "AXWindows";
-constexpr std::string_view menuBarAttribute = "AXMenuBar";
-constexpr std::string_view focusedElementAttribute = "AXFocusedUIElement";
-constexpr std::string_view focusedApplicationAttribute = "AXFocusedApplication";
-constexpr std::string_view focusedAttribute = "AXFocused";
-constexpr std::string_view valueAttribute = "AXValue";
-constexpr std::string_view selectedTextAttribute = "AXSelectedText";
-constexpr std::string_view selectedRangeAttribute = "AXSelectedTextRange";
-constexpr std::string_view characterCountAttribute = "AXNumberOfCharacters";
-constexpr std::string_view positionAttribute = "AXPosition";
-constexpr std::string_view sizeAttribute = "AXSize";
-constexpr std::string_view activationPointAttribute = "AXActivationPoint";
-constexpr std::string_view selectedAttribute = "AXSelected";
-constexpr std::string_view titleAttribute = "AXTitle";
-constexpr std::string_view identifierAttribute = "AXIdentifier";
-
-constexpr std::string_view applicationRole = "AXApplication";
-constexpr std::string_view systemWideRole = "AXSystemWide";
-constexpr std::string_view windowRole = "AXWindow";
-constexpr std::string_view menuBarRole = "AXMenuBar";
-constexpr std::string_view menuRole = "AXMenu";
-constexpr std::string_view menuItemRole = "AXMenuItem";
-constexpr std::string_view menuBarItemRole = "AXMenuBarItem";
-
-constexpr std::string_view pressAction = "AXPress";
-constexpr std::string_view cancelAction = "AXCancel";
-constexpr std::string_view raiseAction = "AXRaise";
-
 // Attributes a node may answer without storing them, in the order they are listed.
 constexpr std::array<std::string_view, 8> derivedAttributes = {
-    childrenAttribute, parentAttribute,         windowAttribute,         windowsAttribute,
-    menuBarAttribute,  focusedElementAttribute, characterCountAttribute, selectedTextAttribute,
+    AXAttribute::children,
+    AXAttribute::parent,
+    AXAttribute::window,
+    AXAttribute::windows,
+    AXAttribute::menuBar,
+    AXAttribute::focusedUIElement,
+    AXAttribute::numberOfCharacters,
+    AXAttribute::selectedText,
 };
 
 bool isDerivedName(std::string_view name) {
@@ -122,8 +97,8 @@ private:
 };
 
 std::optional<Rect> frameOf(const AttributeStore& attributes) {
-    const auto position = attributes.find(positionAttribute);
-    const auto size = attributes.find(sizeAttribute);
+    const auto position = attributes.find(AXAttribute::position);
+    const auto size = attributes.find(AXAttribute::size);
     if (position == attributes.end() || size == attributes.end()) {
         return std::nullopt;
     }
@@ -142,7 +117,7 @@ bool contains(const Rect& frame, double x, double y) {
 }
 
 bool isMenuItemRole(std::string_view role) {
-    return role == menuItemRole || role == menuBarItemRole;
+    return role == AXRole::menuItem || role == AXRole::menuBarItem;
 }
 
 AXValue textArray(const std::vector<std::string>& texts) {
@@ -177,7 +152,7 @@ struct SimulatedAccessibility::Node {
     SimulatedNodeId submenu = 0;
 
     std::string_view role() const {
-        const auto found = attributes.find(roleAttribute);
+        const auto found = attributes.find(AXAttribute::role);
         if (found == attributes.end() || !found->second.value.asText()) {
             return {};
         }
@@ -289,12 +264,13 @@ AXError SimulatedAccessibility::copyAttributeValue(const AXHandle& element, std:
     }
     std::optional<SimulatedAttribute> found;
     if (target.systemWide) {
-        if (attribute == roleAttribute) {
-            found = SimulatedAttribute{AXValue::ofText(std::string(systemWideRole))};
-        } else if (attribute == focusedElementAttribute || attribute == focusedApplicationAttribute) {
+        if (attribute == AXAttribute::role) {
+            found = SimulatedAttribute{AXValue::ofText(std::string(AXRole::systemWide))};
+        } else if (attribute == AXAttribute::focusedUIElement ||
+                   attribute == AXAttribute::focusedApplication) {
             found = SimulatedAttribute{AXValue(), AXError::noValue};
             const auto app = focusedPid_ ? apps_.find(*focusedPid_) : apps_.end();
-            if (app != apps_.end() && attribute == focusedApplicationAttribute) {
+            if (app != apps_.end() && attribute == AXAttribute::focusedApplication) {
                 found = SimulatedAttribute{AXValue::ofElement(makeHandle(app->second.root))};
             } else if (app != apps_.end() && node(app->second.focused) && node(app->second.focused)->alive) {
                 found = SimulatedAttribute{AXValue::ofElement(makeHandle(app->second.focused))};
@@ -390,8 +366,8 @@ AXError SimulatedAccessibility::copyAttributeNames(const AXHandle& element, AXVa
         return error;
     }
     if (target.systemWide) {
-        names = textArray({std::string(roleAttribute), std::string(focusedElementAttribute),
-                           std::string(focusedApplicationAttribute)});
+        names = textArray({std::string(AXAttribute::role), std::string(AXAttribute::focusedUIElement),
+                           std::string(AXAttribute::focusedApplication)});
         return AXError::success;
     }
     const Node& n = *node(target.node);
@@ -504,23 +480,23 @@ AXError SimulatedAccessibility::performAction(const AXHandle& element, std::stri
         } catch (const NodeGone&) {
             result = AXError::invalidUIElement;
         }
-    } else if (action == pressAction && submenu != 0) {
+    } else if (action == AXAction::press && submenu != 0) {
         openSubmenu(target.node);
-    } else if (action == cancelAction) {
-        closeSubmenu(role == menuRole ? primaryParent : target.node);
-    } else if (action == raiseAction && role == windowRole) {
+    } else if (action == AXAction::cancel) {
+        closeSubmenu(role == AXRole::menu ? primaryParent : target.node);
+    } else if (action == AXAction::raise && role == AXRole::window) {
         std::lock_guard relock(mutex_);
         if (Node* parentNode = node(primaryParent)) {
             auto& siblings = parentNode->children;
             siblings.erase(std::remove(siblings.begin(), siblings.end(), target.node), siblings.end());
             const auto firstWindow = std::find_if(siblings.begin(), siblings.end(), [&](SimulatedNodeId id) {
-                return node(id) && node(id)->role() == windowRole;
+                return node(id) && node(id)->role() == AXRole::window;
             });
             siblings.insert(firstWindow, target.node);
         }
     }
     // Choosing a command ends the menu session, as it does for a person.
-    if (result == AXError::success && action == pressAction && submenu == 0 && isMenuItemRole(role)) {
+    if (result == AXError::success && action == AXAction::press && submenu == 0 && isMenuItemRole(role)) {
         closeMenus(target.pid);
     }
     return result;
@@ -702,7 +678,7 @@ SimulatedNodeId SimulatedAccessibility::newNode(std::int32_t pid, std::string ro
     created->id = nodes_.size() + 1;
     created->pid = pid;
     if (!role.empty()) {
-        created->attributes.emplace(std::string(roleAttribute),
+        created->attributes.emplace(std::string(AXAttribute::role),
                                     SimulatedAttribute{AXValue::ofText(std::move(role))});
     }
     nodes_.push_back(std::move(created));
@@ -746,50 +722,50 @@ std::optional<SimulatedAttribute> SimulatedAccessibility::derived(SimulatedNodeI
     const Node& n = *node(id);
     const auto app = apps_.find(n.pid);
     const bool isRoot = app != apps_.end() && app->second.root == id;
-    if (name == childrenAttribute) {
+    if (name == AXAttribute::children) {
         return SimulatedAttribute{liveChildren(id)};
     }
-    if (name == parentAttribute && n.parent != 0) {
+    if (name == AXAttribute::parent && n.parent != 0) {
         return SimulatedAttribute{AXValue::ofElement(makeHandle(n.parent))};
     }
-    if (name == windowAttribute && !isRoot && n.role() != windowRole) {
+    if (name == AXAttribute::window && !isRoot && n.role() != AXRole::window) {
         const auto window = windowOf(id);
         return window ? std::optional(SimulatedAttribute{AXValue::ofElement(makeHandle(*window))})
                       : std::nullopt;
     }
-    if (isRoot && name == windowsAttribute) {
+    if (isRoot && name == AXAttribute::windows) {
         std::vector<AXValue> windows;
         for (const SimulatedNodeId child : n.children) {
-            if (node(child) && node(child)->alive && node(child)->role() == windowRole) {
+            if (node(child) && node(child)->alive && node(child)->role() == AXRole::window) {
                 windows.push_back(AXValue::ofElement(makeHandle(child)));
             }
         }
         return SimulatedAttribute{AXValue::ofArray(std::move(windows))};
     }
-    if (isRoot && name == menuBarAttribute) {
+    if (isRoot && name == AXAttribute::menuBar) {
         for (const SimulatedNodeId child : n.children) {
-            if (node(child) && node(child)->alive && node(child)->role() == menuBarRole) {
+            if (node(child) && node(child)->alive && node(child)->role() == AXRole::menuBar) {
                 return SimulatedAttribute{AXValue::ofElement(makeHandle(child))};
             }
         }
         return std::nullopt;
     }
-    if (isRoot && name == focusedElementAttribute) {
+    if (isRoot && name == AXAttribute::focusedUIElement) {
         const Node* focused = node(app->second.focused);
         if (!focused || !focused->alive) {
             return SimulatedAttribute{AXValue(), AXError::noValue};
         }
         return SimulatedAttribute{AXValue::ofElement(makeHandle(focused->id))};
     }
-    if (isEditableText(n) && (name == characterCountAttribute || name == selectedTextAttribute)) {
-        const auto value = n.attributes.find(valueAttribute);
+    if (isEditableText(n) && (name == AXAttribute::numberOfCharacters || name == AXAttribute::selectedText)) {
+        const auto value = n.attributes.find(AXAttribute::value);
         const std::string_view text = value != n.attributes.end() && value->second.value.asText()
                                           ? std::string_view(*value->second.value.asText())
                                           : std::string_view();
-        if (name == characterCountAttribute) {
+        if (name == AXAttribute::numberOfCharacters) {
             return SimulatedAttribute{AXValue::ofInteger(utf16Length(text))};
         }
-        const AXRange range = *n.attributes.find(selectedRangeAttribute)->second.value.asRange();
+        const AXRange range = *n.attributes.find(AXAttribute::selectedTextRange)->second.value.asRange();
         const std::size_t start = byteOffsetOfUnits(text, range.location);
         const std::size_t end =
             byteOffsetOfUnits(text, range.location + std::max<std::int64_t>(range.length, 0));
@@ -820,22 +796,23 @@ bool SimulatedAccessibility::answersDerived(SimulatedNodeId id, std::string_view
     const Node& n = *node(id);
     const auto app = apps_.find(n.pid);
     const bool isRoot = app != apps_.end() && app->second.root == id;
-    if (name == childrenAttribute ||
-        (isRoot && (name == windowsAttribute || name == focusedElementAttribute))) {
+    if (name == AXAttribute::children ||
+        (isRoot && (name == AXAttribute::windows || name == AXAttribute::focusedUIElement))) {
         return true;
     }
-    if (name == parentAttribute) {
+    if (name == AXAttribute::parent) {
         return n.parent != 0;
     }
-    if (name == windowAttribute) {
-        return !isRoot && n.role() != windowRole && windowOf(id);
+    if (name == AXAttribute::window) {
+        return !isRoot && n.role() != AXRole::window && windowOf(id);
     }
-    if (name == menuBarAttribute) {
+    if (name == AXAttribute::menuBar) {
         return isRoot && std::any_of(n.children.begin(), n.children.end(), [&](SimulatedNodeId child) {
-                   return node(child) && node(child)->alive && node(child)->role() == menuBarRole;
+                   return node(child) && node(child)->alive && node(child)->role() == AXRole::menuBar;
                });
     }
-    return (name == characterCountAttribute || name == selectedTextAttribute) && isEditableText(n);
+    return (name == AXAttribute::numberOfCharacters || name == AXAttribute::selectedText) &&
+           isEditableText(n);
 }
 
 AXValue SimulatedAccessibility::liveChildren(SimulatedNodeId id) const {
@@ -855,7 +832,7 @@ std::optional<SimulatedNodeId> SimulatedAccessibility::windowOf(SimulatedNodeId 
     // than the node count has come round in a circle.
     std::size_t steps = 0;
     for (const Node* n = node(node(id)->parent); n && steps++ < nodes_.size(); n = node(n->parent)) {
-        if (n->role() == windowRole) {
+        if (n->role() == AXRole::window) {
             return n->id;
         }
     }
@@ -863,7 +840,7 @@ std::optional<SimulatedNodeId> SimulatedAccessibility::windowOf(SimulatedNodeId 
 }
 
 bool SimulatedAccessibility::isEditableText(const Node& n) const {
-    const auto range = n.attributes.find(selectedRangeAttribute);
+    const auto range = n.attributes.find(AXAttribute::selectedTextRange);
     return range != n.attributes.end() && range->second.error == AXError::success &&
            range->second.value.asRange();
 }
@@ -972,7 +949,7 @@ void SimulatedAccessibility::openSubmenuLocked(SimulatedNodeId item) {
     if (std::find(n->children.begin(), n->children.end(), n->submenu) == n->children.end()) {
         n->children.push_back(n->submenu);
     }
-    n->attributes[std::string(selectedAttribute)] = SimulatedAttribute{AXValue::ofBoolean(true)};
+    n->attributes[std::string(AXAttribute::selected)] = SimulatedAttribute{AXValue::ofBoolean(true)};
     app.openItems.push_back(item);
 }
 
@@ -992,7 +969,7 @@ void SimulatedAccessibility::closeSubmenuLocked(SimulatedNodeId item) {
     for (std::size_t index = app.openItems.size(); index-- > first;) {
         Node& open = *node(app.openItems[index]);
         std::erase(open.children, open.submenu);
-        open.attributes[std::string(selectedAttribute)] = SimulatedAttribute{AXValue::ofBoolean(false)};
+        open.attributes[std::string(AXAttribute::selected)] = SimulatedAttribute{AXValue::ofBoolean(false)};
     }
     app.openItems.resize(first);
 }
@@ -1001,13 +978,13 @@ void SimulatedAccessibility::focusLocked(SimulatedNodeId id) {
     Node& n = *node(id);
     App& app = apps_[n.pid];
     if (Node* previous = node(app.focused); previous && previous->id != id) {
-        if (const auto flag = previous->attributes.find(focusedAttribute);
+        if (const auto flag = previous->attributes.find(AXAttribute::focused);
             flag != previous->attributes.end()) {
             flag->second.value = AXValue::ofBoolean(false);
         }
     }
     app.focused = id;
-    if (const auto flag = n.attributes.find(focusedAttribute); flag != n.attributes.end()) {
+    if (const auto flag = n.attributes.find(AXAttribute::focused); flag != n.attributes.end()) {
         flag->second.value = AXValue::ofBoolean(true);
     }
 }
@@ -1015,7 +992,7 @@ void SimulatedAccessibility::focusLocked(SimulatedNodeId id) {
 AXError SimulatedAccessibility::writeDefault(SimulatedNodeId id, std::string_view name,
                                              const AXValue& value) {
     Node& n = *node(id);
-    if (name == focusedAttribute) {
+    if (name == AXAttribute::focused) {
         if (!value.asBoolean()) {
             return AXError::illegalArgument;
         }
@@ -1030,13 +1007,13 @@ AXError SimulatedAccessibility::writeDefault(SimulatedNodeId id, std::string_vie
         }
         return AXError::success;
     }
-    if (name == selectedTextAttribute) {
+    if (name == AXAttribute::selectedText) {
         return value.asText() ? replaceSelection(id, *value.asText()) : AXError::illegalArgument;
     }
     SimulatedAttribute& stored = n.attributes[std::string(name)];
-    if (name == selectedRangeAttribute) {
+    if (name == AXAttribute::selectedTextRange) {
         const AXRange* range = value.asRange();
-        const auto text = n.attributes.find(valueAttribute);
+        const auto text = n.attributes.find(AXAttribute::value);
         const std::int64_t length = text != n.attributes.end() && text->second.value.asText()
                                         ? utf16Length(*text->second.value.asText())
                                         : 0;
@@ -1053,14 +1030,15 @@ AXError SimulatedAccessibility::writeDefault(SimulatedNodeId id, std::string_vie
         return AXError::illegalArgument;
     }
     // A window carries its contents along when it moves.
-    if (name == positionAttribute && n.role() == windowRole && stored.value.asPoint() && value.asPoint()) {
+    if (name == AXAttribute::position && n.role() == AXRole::window && stored.value.asPoint() &&
+        value.asPoint()) {
         const double dx = value.asPoint()->x - stored.value.asPoint()->x;
         const double dy = value.asPoint()->y - stored.value.asPoint()->y;
         for (const SimulatedNodeId inside : descendants(id)) {
             Node& moved = *node(inside);
-            for (const std::string_view pointName : {positionAttribute, activationPointAttribute}) {
+            for (const std::string_view pointName : {AXAttribute::position, AXAttribute::activationPoint}) {
                 const auto point = moved.attributes.find(pointName);
-                if (inside != id || pointName != positionAttribute) {
+                if (inside != id || pointName != AXAttribute::position) {
                     if (point != moved.attributes.end() && point->second.value.asPoint()) {
                         const Point old = *point->second.value.asPoint();
                         point->second.value = AXValue::ofPoint({old.x + dx, old.y + dy});
@@ -1078,16 +1056,16 @@ AXError SimulatedAccessibility::replaceSelection(SimulatedNodeId id, std::string
     if (!isEditableText(n)) {
         return AXError::attributeUnsupported;
     }
-    SimulatedAttribute& valueSlot = n.attributes[std::string(valueAttribute)];
+    SimulatedAttribute& valueSlot = n.attributes[std::string(AXAttribute::value)];
     const std::string current = valueSlot.value.asText() ? *valueSlot.value.asText() : std::string();
     const std::int64_t length = utf16Length(current);
-    const AXRange range = *n.attributes.at(std::string(selectedRangeAttribute)).value.asRange();
+    const AXRange range = *n.attributes.at(std::string(AXAttribute::selectedTextRange)).value.asRange();
     const std::int64_t location = std::clamp<std::int64_t>(range.location, 0, length);
     const std::int64_t selected = std::clamp<std::int64_t>(range.length, 0, length - location);
     const std::size_t start = byteOffsetOfUnits(current, location);
     const std::size_t end = byteOffsetOfUnits(current, location + selected);
     valueSlot.value = AXValue::ofText(current.substr(0, start) + std::string(text) + current.substr(end));
-    n.attributes.at(std::string(selectedRangeAttribute)).value =
+    n.attributes.at(std::string(AXAttribute::selectedTextRange)).value =
         AXValue::ofRange({location + utf16Length(text), 0});
     return AXError::success;
 }
@@ -1152,8 +1130,8 @@ SimulatedNodeId SimulatedAccessibility::addApp(std::int32_t pid, std::string tit
         }
         markDead(old);
     }
-    const SimulatedNodeId root = newNode(pid, std::string(applicationRole));
-    node(root)->attributes.emplace(std::string(titleAttribute),
+    const SimulatedNodeId root = newNode(pid, std::string(AXRole::application));
+    node(root)->attributes.emplace(std::string(AXAttribute::title),
                                    SimulatedAttribute{AXValue::ofText(std::move(title))});
     App& app = apps_[pid];
     app = App();
@@ -1207,8 +1185,8 @@ void SimulatedAccessibility::removeAttribute(SimulatedNodeId id, std::string_vie
 void SimulatedAccessibility::setFrame(SimulatedNodeId id, Rect frame) {
     std::lock_guard lock(mutex_);
     Node& n = liveNode(id);
-    n.attributes[std::string(positionAttribute)] = SimulatedAttribute{AXValue::ofPoint(frame.origin)};
-    n.attributes[std::string(sizeAttribute)] = SimulatedAttribute{AXValue::ofSize(frame.size)};
+    n.attributes[std::string(AXAttribute::position)] = SimulatedAttribute{AXValue::ofPoint(frame.origin)};
+    n.attributes[std::string(AXAttribute::size)] = SimulatedAttribute{AXValue::ofSize(frame.size)};
 }
 
 void SimulatedAccessibility::appendChild(SimulatedNodeId parent, SimulatedNodeId child) {
@@ -1354,7 +1332,7 @@ std::optional<SimulatedNodeId> SimulatedAccessibility::findByIdentifier(std::int
     }
     for (const SimulatedNodeId id : descendants(app->second.root)) {
         const Node& n = *node(id);
-        const auto found = n.attributes.find(identifierAttribute);
+        const auto found = n.attributes.find(AXAttribute::identifier);
         if (n.alive && found != n.attributes.end() && found->second.value.asText() &&
             *found->second.value.asText() == identifier) {
             return id;
