@@ -1,5 +1,7 @@
 #include "Platform/Simulated/DemoAppTrees.h"
 
+#include "Text/Text.h"
+
 namespace kestrio::Platform::DemoAppTrees {
 
 namespace {
@@ -68,8 +70,7 @@ void textEditor(SimulatedDesktop& desktop, std::int32_t pid) {
     addMenuItem(menus[2], "Select All", [pid](SimulatedAccessibility& sim, SimulatedNodeId) {
         if (const auto document = documentOf(sim, pid)) {
             const auto text = sim.attribute(*document, "AXValue");
-            const std::int64_t length =
-                text && text->asText() ? SimulatedAccessibility::utf16Length(*text->asText()) : 0;
+            const std::int64_t length = text && text->asText() ? Text::utf16Length(*text->asText()) : 0;
             sim.setAttribute(*document, "AXSelectedTextRange", AXValue::ofRange({0, length}), true);
         }
         return AXError::success;

@@ -1,5 +1,6 @@
 #include "Platform/Simulated/SimulatedDesktop.h"
 
+#include "Platform/AXNames.h"
 #include "Platform/Posix/PosixProcessEnvironment.h"
 #include "Platform/Simulated/SimulatedAccessibility.h"
 #include "Platform/Simulated/SimulatedCommandRunner.h"
@@ -43,6 +44,10 @@ std::string lastPathComponent(const std::string& path) {
 SimulatedDesktop::SimulatedDesktop(std::shared_ptr<Clock> clock)
     : clock_(std::move(clock)), accessibility_(std::make_shared<SimulatedAccessibility>(clock_)),
       sessionStart_(clock_->monotonicNow()) {}
+
+SimulatedUserInterface& SimulatedDesktop::userInterface() const {
+    return *accessibility_;
+}
 
 Services SimulatedDesktop::services(std::shared_ptr<CommandRunner> fallbackRunner) {
     auto self = shared_from_this();
@@ -314,13 +319,14 @@ SimulatedNodeId SimulatedDesktop::addWindowElement(std::int32_t pid, const Simul
     if (app == 0) {
         return 0;
     }
-    const SimulatedNodeId element = accessibility_->addNode(app, "AXWindow");
-    accessibility_->setAttribute(element, "AXSubrole", AXValue::ofText("AXStandardWindow"));
-    accessibility_->setAttribute(element, "AXTitle", AXValue::ofText(window.title));
-    accessibility_->setAttribute(element, "AXPosition", AXValue::ofPoint(window.frame.origin), true);
-    accessibility_->setAttribute(element, "AXSize", AXValue::ofSize(window.frame.size), true);
-    accessibility_->setAttribute(element, "AXMinimized", AXValue::ofBoolean(false), true);
-    accessibility_->setActions(element, {"AXRaise"});
+    const SimulatedNodeId element = accessibility_->addNode(app, AXRole::window);
+    accessibility_->setAttribute(element, AXAttribute::subrole,
+                                 AXValue::ofText(std::string(AXSubrole::standardWindow)));
+    accessibility_->setAttribute(element, AXAttribute::title, AXValue::ofText(window.title));
+    accessibility_->setAttribute(element, AXAttribute::position, AXValue::ofPoint(window.frame.origin), true);
+    accessibility_->setAttribute(element, AXAttribute::size, AXValue::ofSize(window.frame.size), true);
+    accessibility_->setAttribute(element, AXAttribute::minimized, AXValue::ofBoolean(false), true);
+    accessibility_->setActions(element, {std::string(AXAction::raise)});
     return element;
 }
 
@@ -337,8 +343,8 @@ void SimulatedDesktop::syncAccessibilityLocked() {
             stacking.push_back(window.ownerPid);
         }
     }
-    accessibility_->setFocusedApplication(frontmost);
-    accessibility_->setApplicationOrder(std::move(stacking));
+    userInterface().setFocusedApplication(frontmost);
+    userInterface().setApplicationOrder(std::move(stacking));
 }
 
 bool SimulatedDesktop::setWindowOnScreen(std::uint32_t windowId, bool onScreen) {

@@ -19,6 +19,7 @@
 namespace kestrio::Platform {
 
 class SimulatedAccessibility;
+class SimulatedUserInterface;
 class SimulatedDesktop;
 
 // A process of the simulated session. Ended processes stay in the table (alive false) so that a pid
@@ -188,6 +189,9 @@ public:
     // The accessibility trees of the running apps. A launched app gets its application element and
     // one window element per window of its spec before its launch hook runs.
     SimulatedAccessibility& accessibility() const { return *accessibility_; }
+    // The same trees as a person works them (focus, hit-testing, text entry, menus): what synthetic
+    // input and screen capture call.
+    SimulatedUserInterface& userInterface() const;
 
     // The desktop's one lock, for extensions that keep state alongside it.
     std::unique_lock<std::recursive_mutex> lock() const { return std::unique_lock(mutex_); }

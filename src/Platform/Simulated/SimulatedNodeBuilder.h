@@ -3,6 +3,7 @@
 #include "Platform/Simulated/SimulatedAccessibility.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrio::Platform {
@@ -18,7 +19,7 @@ public:
     SimulatedAccessibility& accessibility() const { return *accessibility_; }
 
     // A new child of this element.
-    SimulatedNodeBuilder add(std::string role) const;
+    SimulatedNodeBuilder add(std::string_view role) const;
     // A menu (role "AXMenu", with "AXCancel") that opens under this item when it is pressed.
     SimulatedNodeBuilder submenu() const;
 
@@ -41,8 +42,8 @@ public:
     SimulatedNodeBuilder& frame(Rect frame);
     // The frame and an activation point at its centre, as controls a person clicks have.
     SimulatedNodeBuilder& control(Rect frame);
-    SimulatedNodeBuilder& attribute(std::string name, AXValue value, bool settable = false);
-    SimulatedNodeBuilder& error(std::string name, AXError error);
+    SimulatedNodeBuilder& attribute(std::string_view name, AXValue value, bool settable = false);
+    SimulatedNodeBuilder& error(std::string_view name, AXError error);
     SimulatedNodeBuilder& actions(std::vector<std::string> actions);
     SimulatedNodeBuilder& onAction(std::string action, SimulatedAccessibility::ActionHandler handler);
     SimulatedNodeBuilder& onWrite(std::string attribute, SimulatedAccessibility::WriteHandler handler);

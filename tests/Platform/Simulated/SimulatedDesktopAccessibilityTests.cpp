@@ -55,8 +55,8 @@ TEST_F(SimulatedDesktopAccessibilityTest, LaunchedAppsHaveTheirWindowsAsElements
     EXPECT_EQ(windowTitles(*pid), (std::vector<std::string>{"First", "Second"}));
     EXPECT_EQ(*ax().attribute(*ax().appRoot(*pid), "AXIdentifier")->asText(), "hooked");
     // The frontmost app is the session's focus, and its windows answer hit tests.
-    EXPECT_EQ(ax().focusedApplication(), pid);
-    const auto hit = ax().hitTest(600, 10);
+    EXPECT_EQ(desktop->userInterface().focusedApplication(), pid);
+    const auto hit = desktop->userInterface().hitTest(600, 10);
     ASSERT_TRUE(hit);
     EXPECT_EQ(*ax().attribute(*hit, "AXTitle")->asText(), "Second");
 }
@@ -90,7 +90,7 @@ TEST_F(SimulatedDesktopAccessibilityTest, EndedAndRestartedProcesses) {
     ASSERT_TRUE(desktop->endProcess(pid));
     EXPECT_FALSE(desktop->restartProcess(pid));
     EXPECT_EQ(ax().copyAttributeValue(ax().createApplication(pid), "AXRole", role), AXError::cannotComplete);
-    EXPECT_FALSE(ax().focusedApplication());
+    EXPECT_FALSE(desktop->userInterface().focusedApplication());
     EXPECT_EQ(probe->signalProbe(pid), ProcessSignalProbe::noSuchProcess);
     EXPECT_FALSE(probe->startTimeMicros(pid));
     EXPECT_EQ(probe->signalProbe(123456), ProcessSignalProbe::noSuchProcess);
@@ -100,9 +100,9 @@ TEST_F(SimulatedDesktopAccessibilityTest, EndedAndRestartedProcesses) {
 TEST_F(SimulatedDesktopAccessibilityTest, ActivationMovesTheSessionFocus) {
     const std::int32_t first = *desktop->launch("local.test.notes", {});
     const std::int32_t second = *desktop->launch("local.test.notes", {.newInstance = true});
-    EXPECT_EQ(ax().focusedApplication(), second);
+    EXPECT_EQ(desktop->userInterface().focusedApplication(), second);
     ASSERT_TRUE(desktop->activate(first));
-    EXPECT_EQ(ax().focusedApplication(), first);
+    EXPECT_EQ(desktop->userInterface().focusedApplication(), first);
     AXValue focusedApp;
     ASSERT_EQ(ax().copyAttributeValue(ax().createSystemWide(), "AXFocusedApplication", focusedApp),
               AXError::success);
