@@ -11,6 +11,7 @@ namespace kestrio::Platform {
 // Virtual time. sleepFor advances it at once and fires every event scheduled up to the new time, in
 // time order, with the clock reading each event's own time while it runs. The simulated desktop puts
 // its timeline (delayed UI changes, user input) here, so a three-second wait costs microseconds.
+// Events run outside the clock's lock and may use the clock (the lock order is in SimulatedDesktop.h).
 class FakeClock final : public Clock {
 public:
     explicit FakeClock(double monotonicStart = 1000.0, double wallStart = 1'800'000'000.0);
@@ -30,7 +31,7 @@ public:
 private:
     void advanceTo(double target);
 
-    mutable std::recursive_mutex mutex_;
+    mutable std::mutex mutex_;
     double monotonic_;
     double wallOffset_;
     int sleeps_ = 0;

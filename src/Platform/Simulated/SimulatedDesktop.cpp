@@ -143,6 +143,10 @@ void SimulatedDesktop::install(SimulatedAppSpec spec) {
 
 std::optional<SimulatedAppSpec> SimulatedDesktop::installedApp(const std::string& bundleId) const {
     std::lock_guard guard(mutex_);
+    return installedAppLocked(bundleId);
+}
+
+std::optional<SimulatedAppSpec> SimulatedDesktop::installedAppLocked(const std::string& bundleId) const {
     for (const SimulatedAppSpec& app : installed_) {
         if (app.bundleId == bundleId) {
             return app;
@@ -153,7 +157,7 @@ std::optional<SimulatedAppSpec> SimulatedDesktop::installedApp(const std::string
 
 std::optional<SimulatedAppSpec> SimulatedDesktop::findInstalled(const std::string& nameIdOrPath) const {
     std::lock_guard guard(mutex_);
-    if (auto byId = installedApp(nameIdOrPath)) {
+    if (auto byId = installedAppLocked(nameIdOrPath)) {
         return byId;
     }
     const std::string withoutSuffix = nameIdOrPath.size() > 4 && nameIdOrPath.ends_with(".app")
@@ -280,12 +284,21 @@ bool SimulatedDesktop::activate(std::int32_t pid) {
 
 std::optional<std::int32_t> SimulatedDesktop::frontmostPid() const {
     std::lock_guard guard(mutex_);
+    return frontmostPidLocked();
+}
+
+std::optional<std::int32_t> SimulatedDesktop::frontmostPidLocked() const {
     for (const SimulatedApp& app : apps_) {
         if (activeIdentity_ == app.identity) {
             return app.pid;
         }
     }
     return std::nullopt;
+}
+
+SimulatedDesktop::Session SimulatedDesktop::session() const {
+    std::lock_guard guard(mutex_);
+    return {apps_, frontmostPidLocked(), windows_};
 }
 
 // --- Windows -------------------------------------------------------------------------------------
@@ -331,19 +344,13 @@ SimulatedNodeId SimulatedDesktop::addWindowElement(std::int32_t pid, const Simul
 }
 
 void SimulatedDesktop::syncAccessibilityLocked() {
-    std::optional<std::int32_t> frontmost;
-    for (const SimulatedApp& app : apps_) {
-        if (activeIdentity_ == app.identity) {
-            frontmost = app.pid;
-        }
-    }
     std::vector<std::int32_t> stacking;
     for (const SimulatedWindow& window : windows_) {
         if (std::find(stacking.begin(), stacking.end(), window.ownerPid) == stacking.end()) {
             stacking.push_back(window.ownerPid);
         }
     }
-    userInterface().setFocusedApplication(frontmost);
+    userInterface().setFocusedApplication(frontmostPidLocked());
     userInterface().setApplicationOrder(std::move(stacking));
 }
 

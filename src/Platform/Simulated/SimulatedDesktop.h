@@ -47,7 +47,10 @@ struct SimulatedAppSpec {
     // URL schemes the app opens (lower case); documents are opened by the app that sets this.
     std::vector<std::string> urlSchemes;
     bool opensDocuments = false;
-    // Runs after the app is up (outside the desktop's lock), to give it contents such as a UI tree.
+    // Runs once the app is up, to give it contents such as its accessibility tree. It runs under the
+    // desktop's lock, so that no other thread sees the app half built: it builds through
+    // desktop.accessibility() (model and builder calls, which take no time on the clock) and calls no
+    // other member of the desktop.
     std::function<void(SimulatedDesktop&, std::int32_t pid)> onLaunch;
 };
 
@@ -102,8 +105,19 @@ struct SimulatedOpenRecord {
 };
 
 // The simulated desktop session: processes, running and installed apps, windows, the input event log
-// and simulator devices. Every member is guarded by one lock, since the host calls it from several
-// threads. Create it with std::make_shared: the platform services it hands out keep it alive.
+// and simulator devices, with the apps' accessibility trees beside them. Create it with
+// std::make_shared: the platform services it hands out keep it alive.
+//
+// Locks. The host calls the session from several threads. Three plain mutexes guard it, each held for
+// the length of one call: the desktop's own (processes, apps, windows, the input log, devices), the
+// accessibility trees' (SimulatedAccessibility) and the virtual clock's (FakeClock). They are taken in
+// this order only: desktop, then accessibility, then clock. So the desktop may call the trees and read
+// the clock under its lock, and the trees may read the clock under theirs, never the other way round.
+// Whatever may call back in runs outside the locks it could need: action and write handlers and
+// scheduled mutations run outside the accessibility lock (and may call the desktop and the trees),
+// the clock runs its scheduled events outside its own lock, and the trees advance the clock (which
+// runs due events) outside theirs. The one piece of outside code that runs under the desktop's lock is
+// an app's launch hook (SimulatedAppSpec::onLaunch).
 class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
 public:
     explicit SimulatedDesktop(std::shared_ptr<Clock> clock);
@@ -146,6 +160,14 @@ public:
     // Makes the app of `pid` the active (frontmost) one. False when no app has that pid.
     bool activate(std::int32_t pid);
     std::optional<std::int32_t> frontmostPid() const;
+
+    // What the workspace and the window server list, read at one instant.
+    struct Session {
+        std::vector<SimulatedApp> apps;
+        std::optional<std::int32_t> frontmostPid;
+        std::vector<SimulatedWindow> windows; // front to back
+    };
+    Session session() const;
 
     // --- Windows ---------------------------------------------------------------------------------
     // Adds the window (a fresh id is assigned when windowId is 0) in front of the others.
@@ -193,11 +215,11 @@ public:
     // input and screen capture call.
     SimulatedUserInterface& userInterface() const;
 
-    // The desktop's one lock, for extensions that keep state alongside it.
-    std::unique_lock<std::recursive_mutex> lock() const { return std::unique_lock(mutex_); }
-
 private:
+    // Under the lock.
     std::int32_t addProcessLocked(std::string executablePath);
+    std::optional<SimulatedAppSpec> installedAppLocked(const std::string& bundleId) const;
+    std::optional<std::int32_t> frontmostPidLocked() const;
     void endProcessLocked(std::int32_t pid);
     std::uint32_t addWindowLocked(SimulatedWindow window);
     std::optional<std::int32_t> launchLocked(const SimulatedAppSpec& spec, LaunchOptions options,
@@ -210,7 +232,7 @@ private:
 
     static constexpr std::size_t inputLogLimit = 4096;
 
-    mutable std::recursive_mutex mutex_;
+    mutable std::mutex mutex_;
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<SimulatedAccessibility> accessibility_;
     double sessionStart_;

@@ -2,6 +2,8 @@
 
 #include "Platform/Simulated/SimulatedDesktop.h"
 
+#include <algorithm>
+
 namespace kestrio::Platform {
 
 double SimulatedWindowServer::secondsSinceLastEvent(int eventType) const {
@@ -9,17 +11,19 @@ double SimulatedWindowServer::secondsSinceLastEvent(int eventType) const {
 }
 
 std::optional<std::vector<WindowInfo>> SimulatedWindowServer::windowList(WindowListOption option) const {
-    const auto lock = desktop_->lock();
+    const SimulatedDesktop::Session session = desktop_->session();
     std::vector<WindowInfo> list;
-    for (const SimulatedWindow& window : desktop_->windows()) {
+    for (const SimulatedWindow& window : session.windows) {
         if (option == WindowListOption::onScreenOnly && !window.onScreen) {
             continue;
         }
         WindowInfo info;
         info.ownerPid = window.ownerPid;
         info.windowId = window.windowId;
-        if (const auto app = desktop_->appForPid(window.ownerPid)) {
-            info.ownerName = app->name;
+        const auto owner = std::find_if(session.apps.begin(), session.apps.end(),
+                                        [&](const SimulatedApp& app) { return app.pid == window.ownerPid; });
+        if (owner != session.apps.end()) {
+            info.ownerName = owner->name;
         }
         info.title = window.title;
         info.frame = window.frame;

@@ -2,6 +2,8 @@
 
 #include "Platform/Simulated/SimulatedDesktop.h"
 
+#include <algorithm>
+
 namespace kestrio::Platform {
 
 namespace {
@@ -23,24 +25,23 @@ RunningApplication listed(SimulatedApp app, std::optional<std::int32_t> frontmos
 } // namespace
 
 std::vector<RunningApplication> SimulatedWorkspace::runningApplications() const {
-    const auto lock = desktop_->lock();
-    const auto frontmost = desktop_->frontmostPid();
-    auto running = desktop_->runningApps();
+    SimulatedDesktop::Session session = desktop_->session();
     std::vector<RunningApplication> apps;
-    apps.reserve(running.size());
-    for (SimulatedApp& app : running) {
-        apps.push_back(listed(std::move(app), frontmost));
+    apps.reserve(session.apps.size());
+    for (SimulatedApp& app : session.apps) {
+        apps.push_back(listed(std::move(app), session.frontmostPid));
     }
     return apps;
 }
 
 std::optional<RunningApplication> SimulatedWorkspace::applicationForPid(std::int32_t pid) const {
-    const auto lock = desktop_->lock();
-    const auto app = desktop_->appForPid(pid);
-    if (!app) {
+    SimulatedDesktop::Session session = desktop_->session();
+    const auto app = std::find_if(session.apps.begin(), session.apps.end(),
+                                  [pid](const SimulatedApp& candidate) { return candidate.pid == pid; });
+    if (app == session.apps.end()) {
         return std::nullopt;
     }
-    return listed(*app, desktop_->frontmostPid());
+    return listed(std::move(*app), session.frontmostPid);
 }
 
 std::optional<std::string> SimulatedWorkspace::urlForApplication(std::string_view bundleId) const {
