@@ -100,8 +100,10 @@ std::vector<SimulatedNodeId> SimulatedElementStore::descendants(SimulatedNodeId 
 // --- Handles ----------------------------------------------------------------------------------------
 
 AXHandle SimulatedElementStore::handle(SimulatedNodeId id) const {
+    // The application element is the pid's, whichever of the app's trees the root belonged to: it
+    // names the app's current tree and compares equal to one made from the pid.
     const SimulatedNode* n = node(id);
-    if (n && isRoot(*n)) {
+    if (n && n->applicationRoot) {
         return applicationHandle(n->pid);
     }
     return AXHandle(std::make_shared<SimulatedElementHandle>(handleOwner_, SimulatedElementHandle::Kind::node,
@@ -130,6 +132,7 @@ SimulatedNodeId SimulatedElementStore::addApp(std::int32_t pid, std::string titl
         markDead(nodesOf(pid));
     }
     const SimulatedNodeId root = newNode(pid, AXRole::application);
+    node(root)->applicationRoot = true;
     node(root)->attributes.emplace(AXAttribute::title, SimulatedAttribute{AXValue::ofText(std::move(title))});
     apps_[pid] = App{root, 0, {}};
     return root;
@@ -579,6 +582,7 @@ SimulatedElementStore::cloneTree(SimulatedNodeId root, SimulatedNodeId newParent
         const SimulatedNode& from = *node(original);
         const SimulatedNodeId id = newNode(from.pid, "");
         SimulatedNode& to = *node(id);
+        to.applicationRoot = from.applicationRoot;
         to.attributes = from.attributes;
         to.actions = from.actions;
         to.actionHandlers = from.actionHandlers;

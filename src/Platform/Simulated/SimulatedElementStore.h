@@ -88,7 +88,8 @@ public:
     std::vector<SimulatedNodeId> descendants(SimulatedNodeId root) const;
 
     // --- Handles -----------------------------------------------------------------------------------
-    // A handle to the node, as the app hands it out (its app's root as the application element).
+    // A handle to the node, as the app hands it out: the root of any of the app's trees as the
+    // application element (by pid, equal to applicationHandle).
     AXHandle handle(SimulatedNodeId id) const;
     AXHandle applicationHandle(std::int32_t pid) const;
     AXHandle systemWideHandle() const;

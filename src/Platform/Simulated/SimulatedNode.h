@@ -99,6 +99,8 @@ struct SimulatedNode {
     SimulatedNodeId id = 0;
     std::int32_t pid = 0;
     bool alive = true;
+    // The root of its app's tree, now or before the app rebuilt it: the app's one application element.
+    bool applicationRoot = false;
     // The primary parent: "AXParent", kills and rebuilds follow it.
     SimulatedNodeId parent = 0;
     // The nodes listed as children (a node may be listed under several parents).

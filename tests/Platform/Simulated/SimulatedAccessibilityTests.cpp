@@ -124,6 +124,44 @@ TEST_F(SimulatedAccessibilityTest, IdentityFollowsElementsNotHandles) {
     EXPECT_TRUE(ax().equal(ax().createSystemWide(), ax().createSystemWide()));
 }
 
+TEST_F(SimulatedAccessibilityTest, TheApplicationElementIsThePidsHoweverItIsReached) {
+    // As on the platform, an app has one application element: made from the pid, read as a window's
+    // parent or the session's focused app, or handed out for the root node of any of its trees.
+    const SimulatedNodeId firstRoot = fixture.app().id();
+    const AXHandle beforeRestart = fixture.handle(firstRoot);
+    AXValue parent;
+    ASSERT_EQ(read(window.id(), "AXParent", parent), AXError::success);
+    ax().processRestarted(fixture.pid());
+    AXValue focusedApp;
+    ASSERT_EQ(ax().copyAttributeValue(ax().createSystemWide(), "AXFocusedApplication", focusedApp),
+              AXError::success);
+
+    const AXHandle fromPid = ax().createApplication(fixture.pid());
+    const struct {
+        const char* way;
+        AXHandle handle;
+    } ways[] = {
+        {"the root's handle before a restart", beforeRestart},
+        {"a window's parent", *parent.asElement()},
+        {"the session's focused app", *focusedApp.asElement()},
+        {"the new root's handle", fixture.handle(*ax().appRoot(fixture.pid()))},
+        {"the former root's handle", fixture.handle(firstRoot)},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        EXPECT_TRUE(ax().equal(w.handle, fromPid));
+        EXPECT_EQ(ax().hash(w.handle), ax().hash(fromPid));
+        EXPECT_EQ(ax().nodeOf(w.handle), ax().appRoot(fixture.pid()));
+    }
+
+    // Once the process has ended, its element is still the pid's, and another pid's is another.
+    ax().processEnded(fixture.pid());
+    EXPECT_TRUE(ax().equal(fixture.handle(firstRoot), fromPid));
+    EXPECT_EQ(ax().hash(fixture.handle(firstRoot)), ax().hash(fromPid));
+    const SimulatedNodeId otherRoot = fixture.addApp(99, "Other").id();
+    EXPECT_FALSE(ax().equal(fixture.handle(otherRoot), fromPid));
+}
+
 TEST_F(SimulatedAccessibilityTest, SharedChildrenAndCyclesStayListed) {
     SimulatedNodeBuilder left = window.add("AXGroup");
     SimulatedNodeBuilder right = window.add("AXGroup");
