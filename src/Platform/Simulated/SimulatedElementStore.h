@@ -45,11 +45,12 @@ public:
 //   the app's "AXWindows", "AXMenuBar" and "AXFocusedUIElement", and for editable texts (nodes with a
 //   selection range) "AXNumberOfCharacters" and "AXSelectedText".
 // * Liveness: a killed subtree is dead (its handles answer invalidUIElement), a rebuilt one comes back
-//   with new identities, a restarted process keeps its pid and gets a new tree.
+//   with new identities, a restarted process keeps its pid and gets a new tree. The root of any of an
+//   app's trees is handed out as the app's one application element, which names the current tree.
 //
-// No lock, no clock and no handler runs here: SimulatedAccessibility owns the store and guards it with
-// its lock, and the behaviours (SimulatedMenus, SimulatedFocus, SimulatedTextEntry, SimulatedHitTest)
-// work on it under that same lock.
+// The store takes no lock, reads no clock and runs no handler: SimulatedAccessibility owns it and
+// guards it with its lock, and the behaviours (SimulatedMenus, SimulatedFocus, SimulatedTextEntry,
+// SimulatedHitTest) work on it under that same lock.
 class SimulatedElementStore {
 public:
     // Thrown by the calls that need a live node when the node is unknown or dead.
