@@ -116,8 +116,8 @@ struct SimulatedOpenRecord {
 // Whatever may call back in runs outside the locks it could need: action and write handlers and
 // scheduled mutations run outside the accessibility lock (and may call the desktop and the trees),
 // the clock runs its scheduled events outside its own lock, and the trees advance the clock (which
-// runs due events) outside theirs. The one piece of outside code that runs under the desktop's lock is
-// an app's launch hook (SimulatedAppSpec::onLaunch).
+// runs due events) outside theirs. Two callbacks run under the desktop's lock and so must not call the
+// desktop: an app's launch hook (SimulatedAppSpec::onLaunch) and the change given to updateDevice.
 class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
 public:
     explicit SimulatedDesktop(std::shared_ptr<Clock> clock);
