@@ -3,9 +3,9 @@
 // the wrapper's own CPU time per element: the whole walk minus the same walk made with raw batched
 // calls, which is the backend's share.
 #include "AXKit/AXElement.h"
-#include "Platform/Sim/FakeClock.h"
-#include "Platform/Sim/SimAccessibility.h"
-#include "Platform/Sim/SimNodeBuilder.h"
+#include "Platform/Simulated/FakeClock.h"
+#include "Platform/Simulated/SimulatedAccessibility.h"
+#include "Platform/Simulated/SimulatedNodeBuilder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +15,7 @@
 
 using namespace kestrio;
 using Platform::AXValue;
-using Platform::SimNodeBuilder;
+using Platform::SimulatedNodeBuilder;
 
 namespace {
 
@@ -31,15 +31,15 @@ double threadSeconds() {
 
 // An app of exactly elementCount elements, breadth first, `fanOut` children each, shaped like
 // controls: roles, titles, identifiers, frames, and values on a third of them.
-std::shared_ptr<Platform::SimAccessibility> makeApp() {
-    auto ax = std::make_shared<Platform::SimAccessibility>(std::make_shared<Platform::FakeClock>());
-    std::deque<Platform::SimNodeId> parents{ax->addApp(benchPid, "Bench")};
+std::shared_ptr<Platform::SimulatedAccessibility> makeApp() {
+    auto ax = std::make_shared<Platform::SimulatedAccessibility>(std::make_shared<Platform::FakeClock>());
+    std::deque<Platform::SimulatedNodeId> parents{ax->addApp(benchPid, "Bench")};
     std::size_t made = 1;
     while (made < elementCount) {
-        const SimNodeBuilder parent(*ax, parents.front());
+        const SimulatedNodeBuilder parent(*ax, parents.front());
         parents.pop_front();
         for (std::size_t index = 0; index < fanOut && made < elementCount; ++index, ++made) {
-            SimNodeBuilder node = parent.add(made % 7 == 0 ? "AXGroup" : "AXButton");
+            SimulatedNodeBuilder node = parent.add(made % 7 == 0 ? "AXGroup" : "AXButton");
             node.title("Element " + std::to_string(made))
                 .identifier("bench." + std::to_string(made))
                 .frame({{static_cast<double>(made % 1000), static_cast<double>(made / 1000)}, {40, 20}});
@@ -54,7 +54,7 @@ std::shared_ptr<Platform::SimAccessibility> makeApp() {
 }
 
 // The same walk on raw calls: one batched read per element, children taken from their slot.
-std::size_t rawWalk(Platform::SimAccessibility& ax) {
+std::size_t rawWalk(Platform::SimulatedAccessibility& ax) {
     std::deque<Platform::AXHandle> queue{ax.createApplication(benchPid)};
     std::size_t visited = 0;
     while (!queue.empty()) {
@@ -74,7 +74,7 @@ std::size_t rawWalk(Platform::SimAccessibility& ax) {
     return visited;
 }
 
-std::size_t snapshotWalk(Platform::SimAccessibility& ax) {
+std::size_t snapshotWalk(Platform::SimulatedAccessibility& ax) {
     std::deque<AXElement> queue{AXElement::application(ax, benchPid)};
     std::size_t visited = 0;
     while (!queue.empty()) {
@@ -106,7 +106,7 @@ void BM_SnapshotAttributesWalk(benchmark::State& state) {
         elements += snapshotWalk(*ax);
         wrappedSeconds += threadSeconds() - start;
         calls += ax->totalCalls();
-        batchCalls += ax->callCount(Platform::SimAccessibility::Call::copyMultiple);
+        batchCalls += ax->callCount(Platform::SimulatedAccessibility::Call::copyMultiple);
     }
     const double perElement = 1e9 / static_cast<double>(elements);
     state.counters["elements"] = static_cast<double>(elements) / static_cast<double>(state.iterations());

@@ -3,7 +3,7 @@
 #include "AXKit/ControlWalker.h"
 #include "AXKit/ElementRegistry.h"
 #include "KestrioMCPCore/Control/ControlTree.h"
-#include "Platform/Sim/SimNodeBuilder.h"
+#include "Platform/Simulated/SimulatedNodeBuilder.h"
 #include "SimulatedAppSession.h"
 
 #include <benchmark/benchmark.h>
@@ -13,7 +13,7 @@
 
 using namespace kestrio;
 using Platform::AXValue;
-using Platform::SimNodeBuilder;
+using Platform::SimulatedNodeBuilder;
 
 namespace {
 
@@ -23,18 +23,18 @@ constexpr std::int32_t pid = Bench::SimulatedAppSession::pid;
 // (five nodes per row: the row, a name, an editable amount, a date, a button).
 struct LargeApp : Bench::SimulatedAppSession {
     explicit LargeApp(std::int64_t elements) {
-        SimNodeBuilder app(*ax, ax->addApp(pid, "Ledger"));
-        SimNodeBuilder window = app.add("AXWindow");
+        SimulatedNodeBuilder app(*ax, ax->addApp(pid, "Ledger"));
+        SimulatedNodeBuilder window = app.add("AXWindow");
         window.subrole("AXStandardWindow").title("Ledger").frame({{0, 0}, {1200, 800}}).actions({"AXRaise"});
-        SimNodeBuilder toolbar = window.add("AXToolbar");
+        SimulatedNodeBuilder toolbar = window.add("AXToolbar");
         for (const char* title : {"New", "Open", "Save", "Print"}) {
             toolbar.add("AXButton").title(title).actions({"AXPress"}).attribute("AXEnabled", AXValue::ofBoolean(true));
         }
-        SimNodeBuilder table = window.add("AXTable");
+        SimulatedNodeBuilder table = window.add("AXTable");
         table.identifier("documents");
         std::vector<AXValue> rows;
         for (std::int64_t row = 0; row * 5 + 8 < elements; ++row) {
-            SimNodeBuilder r = table.add("AXRow");
+            SimulatedNodeBuilder r = table.add("AXRow");
             r.subrole("AXTableRow").actions({"AXShowMenu"}).attribute("AXSelected", AXValue::ofBoolean(false), true);
             r.add("AXStaticText").value(AXValue::ofText("Quarterly report " + std::to_string(row)));
             r.add("AXTextField").identifier("amount").value(AXValue::ofText("12,345.67 EUR"), true);

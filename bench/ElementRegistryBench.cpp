@@ -2,7 +2,7 @@
 // query against a baseline, resolving a live reference, and the memory a registry holds per reference.
 #include "AXKit/AXSnapshot.h"
 #include "AXKit/ElementRegistry.h"
-#include "Platform/Sim/SimNodeBuilder.h"
+#include "Platform/Simulated/SimulatedNodeBuilder.h"
 #include "SimulatedAppSession.h"
 
 #include <benchmark/benchmark.h>
@@ -13,7 +13,7 @@
 
 using namespace kestrio;
 using Platform::AXValue;
-using Platform::SimNodeBuilder;
+using Platform::SimulatedNodeBuilder;
 
 namespace {
 
@@ -23,14 +23,14 @@ constexpr std::int32_t pid = Bench::SimulatedAppSession::pid;
 // name, an editable amount, a date, a button).
 struct LargeApp : Bench::SimulatedAppSession {
     explicit LargeApp(std::int64_t elements) {
-        SimNodeBuilder app(*ax, ax->addApp(pid, "Ledger"));
-        SimNodeBuilder window = app.add("AXWindow");
+        SimulatedNodeBuilder app(*ax, ax->addApp(pid, "Ledger"));
+        SimulatedNodeBuilder window = app.add("AXWindow");
         window.subrole("AXStandardWindow").title("Ledger — Quarterly").frame({{0, 0}, {1200, 800}});
-        SimNodeBuilder table = window.add("AXTable");
+        SimulatedNodeBuilder table = window.add("AXTable");
         table.identifier("documents").frame({{0, 40}, {1200, 760}});
         for (std::int64_t row = 0; row * 5 + 3 < elements; ++row) {
             const double y = 40.0 + 22 * static_cast<double>(row);
-            SimNodeBuilder r = table.add("AXRow");
+            SimulatedNodeBuilder r = table.add("AXRow");
             r.subrole("AXTableRow").frame({{0, y}, {1200, 22}}).actions({"AXShowMenu"});
             r.add("AXStaticText").value(AXValue::ofText("Quarterly report " + std::to_string(row))).frame(
                 {{20, y}, {300, 20}});

@@ -4,8 +4,8 @@
 #include "KestrioMCPCore/Server/MCPServer.h"
 #include "KestrioMCPCore/Tools/CheckUserActivityTool.h"
 #include "KestrioMCPCore/Tools/ListAppsTool.h"
-#include "Platform/Sim/FakeClock.h"
-#include "Platform/Sim/SimDesktop.h"
+#include "Platform/Simulated/FakeClock.h"
+#include "Platform/Simulated/SimulatedDesktop.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,18 +13,18 @@ namespace {
 
 using namespace kestrio;
 
-std::shared_ptr<Platform::SimDesktop> busyDesktop(int apps) {
-    auto desktop = std::make_shared<Platform::SimDesktop>(std::make_shared<Platform::FakeClock>());
+std::shared_ptr<Platform::SimulatedDesktop> busyDesktop(int apps) {
+    auto desktop = std::make_shared<Platform::SimulatedDesktop>(std::make_shared<Platform::FakeClock>());
     for (int i = 0; i < apps; ++i) {
         const auto pid = desktop->addProcess("/Applications/App.app/Contents/MacOS/App");
-        Platform::SimApp app;
+        Platform::SimulatedApp app;
         app.pid = pid;
         app.bundleId = "local.bench.app" + std::to_string(i);
         app.name = "App " + std::to_string((i * 7919) % apps);
         app.policy =
             i % 10 == 0 ? Platform::ActivationPolicy::accessory : Platform::ActivationPolicy::regular;
         desktop->addRunningApp(app);
-        desktop->addWindow(Platform::SimWindow{0, pid, "Window", {}, 0, 1.0, true});
+        desktop->addWindow(Platform::SimulatedWindow{0, pid, "Window", {}, 0, 1.0, true});
     }
     desktop->addUserEvent(Platform::EventType::keyDown);
     desktop->addUserEvent(Platform::EventType::mouseMoved);

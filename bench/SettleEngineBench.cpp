@@ -3,9 +3,9 @@
 // Virtual time makes the waits free, so the figure is the engine's own work.
 #include "AXKit/ElementRegistry.h"
 #include "AXKit/SettleEngine.h"
-#include "Platform/Sim/FakeClock.h"
-#include "Platform/Sim/SimAccessibility.h"
-#include "Platform/Sim/SimNodeBuilder.h"
+#include "Platform/Simulated/FakeClock.h"
+#include "Platform/Simulated/SimulatedAccessibility.h"
+#include "Platform/Simulated/SimulatedNodeBuilder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +14,7 @@
 
 using namespace kestrio;
 using Platform::AXValue;
-using Platform::SimNodeBuilder;
+using Platform::SimulatedNodeBuilder;
 
 namespace {
 
@@ -25,14 +25,14 @@ constexpr QuiescenceConfig callerConfig{.idleMs = 400, .capMs = 3000, .firstChan
 struct PanelApp {
     explicit PanelApp(std::int64_t elements) {
         clock = std::make_shared<Platform::FakeClock>();
-        ax = std::make_shared<Platform::SimAccessibility>(clock);
+        ax = std::make_shared<Platform::SimulatedAccessibility>(clock);
         ax->setCallLogEnabled(false);
-        SimNodeBuilder app(*ax, ax->addApp(pid, "Panels"));
-        SimNodeBuilder window = app.add("AXWindow");
+        SimulatedNodeBuilder app(*ax, ax->addApp(pid, "Panels"));
+        SimulatedNodeBuilder window = app.add("AXWindow");
         window.title("Panels").frame({{0, 0}, {1200, 800}});
         status = window.add("AXStaticText").value(AXValue::ofText("Ready")).id();
         for (std::int64_t made = 3; made + 11 <= elements; made += 11) {
-            SimNodeBuilder panel = window.add("AXGroup");
+            SimulatedNodeBuilder panel = window.add("AXGroup");
             for (int i = 0; i < 10; ++i) {
                 panel.add("AXButton").title("Button " + std::to_string(i)).actions({"AXPress"});
             }
@@ -40,8 +40,8 @@ struct PanelApp {
     }
 
     std::shared_ptr<Platform::FakeClock> clock;
-    std::shared_ptr<Platform::SimAccessibility> ax;
-    Platform::SimNodeId status = 0;
+    std::shared_ptr<Platform::SimulatedAccessibility> ax;
+    Platform::SimulatedNodeId status = 0;
 };
 
 void BM_ActAndSettle(benchmark::State& state) {

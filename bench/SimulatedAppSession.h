@@ -5,8 +5,8 @@
 // tree into `ax` under `pid`.
 #include "AXKit/ElementRegistry.h"
 #include "Platform/ProcessProbe.h"
-#include "Platform/Sim/FakeClock.h"
-#include "Platform/Sim/SimAccessibility.h"
+#include "Platform/Simulated/FakeClock.h"
+#include "Platform/Simulated/SimulatedAccessibility.h"
 
 #include <memory>
 
@@ -25,7 +25,7 @@ struct SimulatedAppSession {
 
     SimulatedAppSession()
         : clock(std::make_shared<Platform::FakeClock>()),
-          ax(std::make_shared<Platform::SimAccessibility>(clock)) {
+          ax(std::make_shared<Platform::SimulatedAccessibility>(clock)) {
         ax->setCallLogEnabled(false);
     }
 
@@ -38,7 +38,7 @@ struct SimulatedAppSession {
     }
 
     std::shared_ptr<Platform::FakeClock> clock;
-    std::shared_ptr<Platform::SimAccessibility> ax;
+    std::shared_ptr<Platform::SimulatedAccessibility> ax;
 };
 
 } // namespace kestrio::Bench

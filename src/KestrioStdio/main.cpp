@@ -6,7 +6,7 @@
 #include "HostKit/HostContext.h"
 #include "KestrioMCPCore/Transport/LineTransport.h"
 #include "Platform/Posix/SystemClock.h"
-#include "Platform/Sim/DemoDesktop.h"
+#include "Platform/Simulated/DemoDesktop.h"
 
 #include <csignal>
 #include <iostream>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +29,16 @@ public:
     };
 
     virtual ~CommandRunner() = default;
+
+    // Whether the command reaches a child as written: an absolute executable path (nothing is looked
+    // up, the working directory plays no part), and no NUL in it or in any argument (a NUL would
+    // silently cut the text short and change what the command does). Every runner answers any other
+    // command as a failed launch, without running anything.
+    static bool isLaunchable(const std::string& executable, const std::vector<std::string>& arguments) {
+        const auto holdsNul = [](const std::string& text) { return text.find('\0') != std::string::npos; };
+        return !executable.empty() && executable.front() == '/' && !holdsNul(executable) &&
+               std::none_of(arguments.begin(), arguments.end(), holdsNul);
+    }
 
     // Standard output (and standard error too when `captureStderr`) into the result; otherwise the
     // null device. Past `timeoutSeconds` the child is asked to terminate, then killed.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,13 @@ void appendUTF8(std::string& out, char32_t codePoint);
 std::u32string codePoints(std::string_view text);
 // Decodes the code point at `index` and moves `index` past it (an ill-formed subpart reads as U+FFFD).
 char32_t nextCodePoint(std::string_view text, std::size_t& index);
+
+// --- UTF-16 measures (the platform's text attributes count lengths and ranges in code units) ------
+
+std::int64_t utf16Length(std::string_view text);
+// The byte offset at which the text's first `units` UTF-16 code units end, never inside a code point
+// (the whole text when it is shorter).
+std::size_t utf8OffsetOfUTF16Units(std::string_view text, std::int64_t units);
 
 // --- Character classes ---------------------------------------------------------------------------
 

@@ -129,6 +129,23 @@ char32_t nextCodePoint(std::string_view text, std::size_t& index) {
     return step.codePoint;
 }
 
+std::int64_t utf16Length(std::string_view text) {
+    std::int64_t units = 0;
+    for (std::size_t index = 0; index < text.size();) {
+        units += nextCodePoint(text, index) > 0xFFFF ? 2 : 1;
+    }
+    return units;
+}
+
+std::size_t utf8OffsetOfUTF16Units(std::string_view text, std::int64_t units) {
+    std::int64_t counted = 0;
+    std::size_t index = 0;
+    while (index < text.size() && counted < units) {
+        counted += nextCodePoint(text, index) > 0xFFFF ? 2 : 1;
+    }
+    return index;
+}
+
 std::u32string codePoints(std::string_view text) {
     std::u32string out;
     out.reserve(text.size());

@@ -1,6 +1,6 @@
 #include "AXKit/AXElement.h"
 
-#include "Support/SimAppBuilder.h"
+#include "Support/SimulatedAppBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +12,17 @@
 using namespace kestrio;
 using Platform::AXError;
 using Platform::AXValue;
-using Platform::SimAccessibility;
-using Platform::SimNodeBuilder;
-using Platform::SimNodeId;
-using Call = SimAccessibility::Call;
-using Batch = SimAccessibility::BatchBehaviour;
+using Platform::SimulatedAccessibility;
+using Platform::SimulatedNodeBuilder;
+using Platform::SimulatedNodeId;
+using Call = SimulatedAccessibility::Call;
+using Batch = SimulatedAccessibility::BatchBehaviour;
 
 namespace {
 
 class AXElementTest : public ::testing::Test {
 protected:
-    AXElement element(SimNodeId id) const { return AXElement(fixture.ax(), fixture.handle(id)); }
+    AXElement element(SimulatedNodeId id) const { return AXElement(fixture.ax(), fixture.handle(id)); }
     AXElement app() const { return AXElement::application(fixture.ax(), fixture.pid()); }
 
     // The attribute names of every call of one kind since the log was last cleared.
@@ -36,15 +36,15 @@ protected:
         return names;
     }
 
-    Testing::SimAppBuilder fixture;
-    SimNodeBuilder window = fixture.window("Main");
+    Testing::SimulatedAppBuilder fixture;
+    SimulatedNodeBuilder window = fixture.window("Main");
 };
 
 // --- The batched read and its fallback ------------------------------------------------------------
 
 struct SnapshotCase {
     const char* name;
-    std::function<void(SimNodeBuilder&)> setup;
+    std::function<void(SimulatedNodeBuilder&)> setup;
     std::function<void(const AXElement::SnapshotAttributes&)> check;
 };
 
@@ -52,37 +52,37 @@ const double nan = std::numeric_limits<double>::quiet_NaN();
 const double infinity = std::numeric_limits<double>::infinity();
 
 const std::vector<SnapshotCase> snapshotCases = {
-    {"integer value", [](SimNodeBuilder& n) { n.value(AXValue::ofInteger(3)); },
+    {"integer value", [](SimulatedNodeBuilder& n) { n.value(AXValue::ofInteger(3)); },
      [](const auto& r) {
          EXPECT_EQ(r.value, "3");
          EXPECT_EQ(r.numericValue, 3.0);
      }},
-    {"text value", [](SimNodeBuilder& n) { n.value(AXValue::ofText("abc")); },
+    {"text value", [](SimulatedNodeBuilder& n) { n.value(AXValue::ofText("abc")); },
      [](const auto& r) {
          EXPECT_EQ(r.value, "abc");
          EXPECT_FALSE(r.numericValue);
      }},
-    {"float values", [](SimNodeBuilder& n) { n.value(AXValue::ofFloat(0.25)).range(101.0, 1e300); },
+    {"float values", [](SimulatedNodeBuilder& n) { n.value(AXValue::ofFloat(0.25)).range(101.0, 1e300); },
      [](const auto& r) {
          EXPECT_EQ(r.value, "0.25");
          EXPECT_EQ(r.minValue, 101.0);
          EXPECT_EQ(r.maxValue, 1e300);
      }},
     {"whole float and boolean as numbers",
-     [](SimNodeBuilder& n) {
+     [](SimulatedNodeBuilder& n) {
          n.value(AXValue::ofFloat(101.0)).attribute("AXMinValue", AXValue::ofBoolean(true));
      },
      [](const auto& r) {
          EXPECT_EQ(r.value, "101");
          EXPECT_EQ(r.minValue, 1.0);
      }},
-    {"boolean value reads as a number", [](SimNodeBuilder& n) { n.value(AXValue::ofBoolean(true)); },
+    {"boolean value reads as a number", [](SimulatedNodeBuilder& n) { n.value(AXValue::ofBoolean(true)); },
      [](const auto& r) {
          EXPECT_EQ(r.value, "1");
          EXPECT_EQ(r.numericValue, 1.0);
      }},
     {"value of another kind",
-     [](SimNodeBuilder& n) {
+     [](SimulatedNodeBuilder& n) {
          n.value(AXValue::ofPoint({1, 2}));
      },
      [](const auto& r) {
@@ -90,7 +90,7 @@ const std::vector<SnapshotCase> snapshotCases = {
          EXPECT_FALSE(r.numericValue);
      }},
     {"integer conversions truncate and saturate",
-     [](SimNodeBuilder& n) {
+     [](SimulatedNodeBuilder& n) {
          n.attribute("AXDisclosureLevel", AXValue::ofFloat(2.9))
              .attribute("AXRowCount", AXValue::ofFloat(-2.9))
              .attribute("AXColumnCount", AXValue::ofFloat(1e300));
@@ -101,7 +101,7 @@ const std::vector<SnapshotCase> snapshotCases = {
          EXPECT_EQ(r.columnCount, std::numeric_limits<std::int64_t>::max());
      }},
     {"non-finite and textual counts are absent",
-     [](SimNodeBuilder& n) {
+     [](SimulatedNodeBuilder& n) {
          n.attribute("AXDisclosureLevel", AXValue::ofFloat(nan))
              .attribute("AXRowCount", AXValue::ofFloat(-infinity))
              .attribute("AXColumnCount", AXValue::ofText("4"));
@@ -112,58 +112,59 @@ const std::vector<SnapshotCase> snapshotCases = {
          EXPECT_FALSE(r.columnCount);
      }},
     {"frame",
-     [](SimNodeBuilder& n) {
+     [](SimulatedNodeBuilder& n) {
          n.frame({{10, 20}, {30, 40}});
      },
      [](const auto& r) {
          EXPECT_EQ(r.frame, (Platform::Rect{{10, 20}, {30, 40}}));
      }},
     {"frame with negative size stays a frame",
-     [](SimNodeBuilder& n) {
+     [](SimulatedNodeBuilder& n) {
          n.frame({{10, 20}, {-30, 40}});
      },
      [](const auto& r) {
          EXPECT_EQ(r.frame, (Platform::Rect{{10, 20}, {-30, 40}}));
      }},
     {"position without size",
-     [](SimNodeBuilder& n) {
+     [](SimulatedNodeBuilder& n) {
          n.frame({{10, 20}, {30, 40}}).error("AXSize", AXError::cannotComplete);
      },
      [](const auto& r) { EXPECT_FALSE(r.frame); }},
     {"position of the wrong kind",
-     [](SimNodeBuilder& n) {
+     [](SimulatedNodeBuilder& n) {
          n.frame({{10, 20}, {30, 40}}).attribute("AXPosition", AXValue::ofSize({10, 20}));
      },
      [](const auto& r) { EXPECT_FALSE(r.frame); }},
     {"non-finite position",
-     [](SimNodeBuilder& n) {
+     [](SimulatedNodeBuilder& n) {
          n.frame({{nan, 20}, {30, 40}});
      },
      [](const auto& r) { EXPECT_FALSE(r.frame); }},
-    {"URL object", [](SimNodeBuilder& n) { n.url("https://example.org/a?b=c"); },
+    {"URL object", [](SimulatedNodeBuilder& n) { n.url("https://example.org/a?b=c"); },
      [](const auto& r) { EXPECT_EQ(r.url, "https://example.org/a?b=c"); }},
     {"URL given as text",
-     [](SimNodeBuilder& n) { n.attribute("AXURL", AXValue::ofText("https://example.org")); },
+     [](SimulatedNodeBuilder& n) { n.attribute("AXURL", AXValue::ofText("https://example.org")); },
      [](const auto& r) { EXPECT_FALSE(r.url); }},
     {"disclosing only as a real boolean",
-     [](SimNodeBuilder& n) { n.attribute("AXDisclosing", AXValue::ofInteger(1)); },
+     [](SimulatedNodeBuilder& n) { n.attribute("AXDisclosing", AXValue::ofInteger(1)); },
      [](const auto& r) { EXPECT_FALSE(r.isDisclosing); }},
-    {"disclosing boolean", [](SimNodeBuilder& n) { n.attribute("AXDisclosing", AXValue::ofBoolean(false)); },
+    {"disclosing boolean",
+     [](SimulatedNodeBuilder& n) { n.attribute("AXDisclosing", AXValue::ofBoolean(false)); },
      [](const auto& r) { EXPECT_EQ(r.isDisclosing, false); }},
     {"column titles",
-     [](SimNodeBuilder& n) {
+     [](SimulatedNodeBuilder& n) {
          n.attribute("AXColumnTitles", AXValue::ofArray({AXValue::ofText("Name"), AXValue::ofText("Size")}));
      },
      [](const auto& r) {
          EXPECT_EQ(r.columnTitles, (std::vector<std::string>{"Name", "Size"}));
      }},
     {"column titles with a number among them",
-     [](SimNodeBuilder& n) {
+     [](SimulatedNodeBuilder& n) {
          n.attribute("AXColumnTitles", AXValue::ofArray({AXValue::ofText("Name"), AXValue::ofInteger(2)}));
      },
      [](const auto& r) { EXPECT_FALSE(r.columnTitles); }},
     {"children slot holding an error",
-     [](SimNodeBuilder& n) {
+     [](SimulatedNodeBuilder& n) {
          n.add("AXButton");
          n.error("AXChildren", AXError::cannotComplete);
      },
@@ -171,31 +172,31 @@ const std::vector<SnapshotCase> snapshotCases = {
          EXPECT_TRUE(r.children.empty());
          EXPECT_FALSE(r.childrenSlotPresent);
      }},
-    {"children slot holding null", [](SimNodeBuilder& n) { n.attribute("AXChildren", AXValue()); },
+    {"children slot holding null", [](SimulatedNodeBuilder& n) { n.attribute("AXChildren", AXValue()); },
      [](const auto& r) {
          EXPECT_TRUE(r.children.empty());
          EXPECT_FALSE(r.childrenSlotPresent);
      }},
-    {"empty children", [](SimNodeBuilder&) {},
+    {"empty children", [](SimulatedNodeBuilder&) {},
      [](const auto& r) {
          EXPECT_TRUE(r.children.empty());
          EXPECT_TRUE(r.childrenSlotPresent);
      }},
     {"children of the wrong kind are present but empty",
-     [](SimNodeBuilder& n) { n.attribute("AXChildren", AXValue::ofText("none")); },
+     [](SimulatedNodeBuilder& n) { n.attribute("AXChildren", AXValue::ofText("none")); },
      [](const auto& r) {
          EXPECT_TRUE(r.children.empty());
          EXPECT_TRUE(r.childrenSlotPresent);
      }},
     {"children list keeps only elements",
-     [](SimNodeBuilder& n) {
-         const SimNodeId a = n.add("AXButton").id();
+     [](SimulatedNodeBuilder& n) {
+         const SimulatedNodeId a = n.add("AXButton").id();
          n.attribute("AXChildren", AXValue::ofArray({AXValue::ofText("x"),
                                                      AXValue::ofElement(n.accessibility().handle(a))}));
      },
      [](const auto& r) { EXPECT_EQ(r.children.size(), 1u); }},
     {"texts of the wrong kind and errors",
-     [](SimNodeBuilder& n) {
+     [](SimulatedNodeBuilder& n) {
          n.attribute("AXTitle", AXValue::ofInteger(7))
              .error("AXSubrole", AXError::noValue)
              .attribute("AXDescription", AXValue())
@@ -211,20 +212,23 @@ const std::vector<SnapshotCase> snapshotCases = {
          EXPECT_EQ(r.help, "help");
      }},
     {"huge texts pass whole",
-     [](SimNodeBuilder& n) { n.title(std::string(1 << 20, 'x')).placeholder("").valueDescription("€"); },
+     [](SimulatedNodeBuilder& n) {
+         n.title(std::string(1 << 20, 'x')).placeholder("").valueDescription("€");
+     },
      [](const auto& r) {
          EXPECT_EQ(r.title->size(), 1u << 20);
          EXPECT_EQ(r.placeholder, "");
          EXPECT_EQ(r.valueDescription, "€");
      }},
-    {"an element listing itself", [](SimNodeBuilder& n) { n.accessibility().appendChild(n.id(), n.id()); },
+    {"an element listing itself",
+     [](SimulatedNodeBuilder& n) { n.accessibility().appendChild(n.id(), n.id()); },
      [](const auto& r) { EXPECT_EQ(r.children.size(), 1u); }},
 };
 
 TEST_F(AXElementTest, SnapshotDecodesEveryFieldAlikeByBatchAndBySingleReads) {
     for (const auto& c : snapshotCases) {
         SCOPED_TRACE(c.name);
-        SimNodeBuilder node = window.add("AXGroup");
+        SimulatedNodeBuilder node = window.add("AXGroup");
         c.setup(node);
         const AXElement subject = element(node.id());
 
@@ -245,7 +249,7 @@ TEST_F(AXElementTest, SnapshotDecodesEveryFieldAlikeByBatchAndBySingleReads) {
 }
 
 TEST_F(AXElementTest, SingleReadsSkipTheSizeWhenThePositionFailed) {
-    SimNodeBuilder node = window.add("AXGroup");
+    SimulatedNodeBuilder node = window.add("AXGroup");
     node.frame({{1, 2}, {3, 4}}).error("AXPosition", AXError::cannotComplete);
     fixture.ax().setBatchBehaviour(node.id(), Batch::failWholeCall);
     fixture.ax().clearCalls();
@@ -261,7 +265,7 @@ TEST_F(AXElementTest, SingleReadsSkipTheSizeWhenThePositionFailed) {
 }
 
 TEST_F(AXElementTest, SignatureReadIsOneBatchWithTheSameFallback) {
-    SimNodeBuilder node = window.add("AXSlider");
+    SimulatedNodeBuilder node = window.add("AXSlider");
     node.value(AXValue::ofFloat(0.5));
     node.add("AXValueIndicator");
     const AXElement subject = element(node.id());
@@ -280,7 +284,7 @@ TEST_F(AXElementTest, SignatureReadIsOneBatchWithTheSameFallback) {
 // --- Typed getters ----------------------------------------------------------------------------------
 
 TEST_F(AXElementTest, FlagsHaveTheirOwnDefaults) {
-    const SimNodeId bare = window.add("AXGroup").id();
+    const SimulatedNodeId bare = window.add("AXGroup").id();
     EXPECT_TRUE(element(bare).isEnabled());
     EXPECT_FALSE(element(bare).isFocused());
     EXPECT_FALSE(element(bare).isDisclosing());
@@ -295,19 +299,19 @@ TEST_F(AXElementTest, FlagsHaveTheirOwnDefaults) {
                                                            {AXValue::ofInteger(2), true},
                                                            {AXValue::ofText("false"), true},
                                                            {AXValue(), true}}) {
-        const SimNodeId id = window.add("AXButton").attribute("AXEnabled", value).id();
+        const SimulatedNodeId id = window.add("AXButton").attribute("AXEnabled", value).id();
         EXPECT_EQ(element(id).isEnabled(), expected);
     }
-    const SimNodeId erroring = window.add("AXButton").error("AXEnabled", AXError::cannotComplete).id();
+    const SimulatedNodeId erroring = window.add("AXButton").error("AXEnabled", AXError::cannotComplete).id();
     EXPECT_TRUE(element(erroring).isEnabled());
 
-    const SimNodeId focusedAsNumber =
+    const SimulatedNodeId focusedAsNumber =
         window.add("AXButton").attribute("AXFocused", AXValue::ofInteger(1)).id();
     EXPECT_FALSE(element(focusedAsNumber).isFocused());
 }
 
 TEST_F(AXElementTest, ElementAttributesAndListsRefuseOtherKinds) {
-    const SimNodeId field = fixture.textField(window, "hello").id();
+    const SimulatedNodeId field = fixture.textField(window, "hello").id();
     const AXElement subject = element(field);
     EXPECT_EQ(subject.parent(), element(window.id()));
     EXPECT_EQ(subject.window(), element(window.id()));
@@ -318,14 +322,14 @@ TEST_F(AXElementTest, ElementAttributesAndListsRefuseOtherKinds) {
     EXPECT_FALSE(subject.menuBar());
     EXPECT_EQ(subject.childCount(), 0u);
 
-    const SimNodeId odd = window.add("AXGroup")
-                              .attribute("AXParent", AXValue::ofText("window"))
-                              .attribute("AXChildren", AXValue::ofInteger(3))
-                              .attribute("AXVisibleRows", AXValue::ofArray({}))
-                              .attribute("AXSelectedTextRange", AXValue::ofPoint({1, 2}))
-                              .attribute("AXActivationPoint", AXValue::ofSize({1, 2}))
-                              .attribute("AXNumberOfCharacters", AXValue::ofFloat(nan))
-                              .id();
+    const SimulatedNodeId odd = window.add("AXGroup")
+                                    .attribute("AXParent", AXValue::ofText("window"))
+                                    .attribute("AXChildren", AXValue::ofInteger(3))
+                                    .attribute("AXVisibleRows", AXValue::ofArray({}))
+                                    .attribute("AXSelectedTextRange", AXValue::ofPoint({1, 2}))
+                                    .attribute("AXActivationPoint", AXValue::ofSize({1, 2}))
+                                    .attribute("AXNumberOfCharacters", AXValue::ofFloat(nan))
+                                    .id();
     const AXElement broken = element(odd);
     EXPECT_FALSE(broken.parent());
     EXPECT_TRUE(broken.children().empty());
@@ -347,8 +351,8 @@ TEST_F(AXElementTest, HasWindowStopsAtTheFirstWindowChild) {
     EXPECT_EQ(namesOf(Call::copyAttribute), (std::vector<std::string>{"AXChildren", "AXRole"}));
 
     // An app whose windows are listed only under "AXWindows".
-    SimNodeBuilder other = fixture.addApp(77, "Other");
-    const SimNodeId hidden = other.add("AXGroup").id();
+    SimulatedNodeBuilder other = fixture.addApp(77, "Other");
+    const SimulatedNodeId hidden = other.add("AXGroup").id();
     other.attribute("AXWindows", AXValue::ofArray({AXValue::ofElement(fixture.handle(hidden))}));
     EXPECT_TRUE(AXElement::application(fixture.ax(), 77).hasWindow());
     other.attribute("AXWindows", AXValue::ofArray({}));
@@ -357,7 +361,7 @@ TEST_F(AXElementTest, HasWindowStopsAtTheFirstWindowChild) {
 }
 
 TEST_F(AXElementTest, HitTestingAndFocusThroughTheSystemWideElement) {
-    const SimNodeId button = fixture.button(window, "OK", {{300, 300}, {80, 24}}).id();
+    const SimulatedNodeId button = fixture.button(window, "OK", {{300, 300}, {80, 24}}).id();
     const AXElement systemWide = AXElement::systemWide(fixture.ax());
     EXPECT_EQ(systemWide.elementAtPosition(310, 310), element(button));
     EXPECT_EQ(app().elementAtPosition(310, 310), element(button));
@@ -375,7 +379,7 @@ TEST_F(AXElementTest, HitTestingAndFocusThroughTheSystemWideElement) {
 // --- Names ------------------------------------------------------------------------------------------
 
 TEST_F(AXElementTest, NameListsAreEmptyUnlessAnArrayOfTexts) {
-    SimNodeBuilder node = window.add("AXButton");
+    SimulatedNodeBuilder node = window.add("AXButton");
     node.actions({"AXPress", "Name:Archive\nTarget:0x1\nSelector:archive:"});
     EXPECT_EQ(element(node.id()).rawActionNames(),
               (std::vector<std::string>{"AXPress", "Name:Archive\nTarget:0x1\nSelector:archive:"}));
@@ -423,7 +427,7 @@ TEST(AXElementStatic, DecodeURLTakesOnlyURLObjects) {
 }
 
 TEST_F(AXElementTest, BooleanAttributesTakeOnlyRealBooleans) {
-    SimNodeBuilder node = window.add("AXCheckBox");
+    SimulatedNodeBuilder node = window.add("AXCheckBox");
     node.value(AXValue::ofInteger(1))
         .attribute("AXEnabled", AXValue::ofBoolean(true))
         .attribute("AXSelected", AXValue::ofBoolean(false))
@@ -450,26 +454,27 @@ TEST_F(AXElementTest, BooleanAttributesTakeOnlyRealBooleans) {
 TEST_F(AXElementTest, OnlyTheInvalidElementErrorMeansGone) {
     struct Case {
         const char* name;
-        std::function<void(SimNodeBuilder&)> setup;
+        std::function<void(SimulatedNodeBuilder&)> setup;
         bool alive;
         AXElement::Readiness readiness;
     };
     using R = AXElement::Readiness;
     const std::vector<Case> cases = {
-        {"role text", [](SimNodeBuilder&) {}, true, R::ready},
-        {"killed", [](SimNodeBuilder& n) { n.accessibility().killSubtree(n.id()); }, false, R::dead},
-        {"role error", [](SimNodeBuilder& n) { n.error("AXRole", AXError::cannotComplete); }, true,
+        {"role text", [](SimulatedNodeBuilder&) {}, true, R::ready},
+        {"killed", [](SimulatedNodeBuilder& n) { n.accessibility().killSubtree(n.id()); }, false, R::dead},
+        {"role error", [](SimulatedNodeBuilder& n) { n.error("AXRole", AXError::cannotComplete); }, true,
          R::hollow},
-        {"empty role", [](SimNodeBuilder& n) { n.attribute("AXRole", AXValue::ofText("")); }, true,
+        {"empty role", [](SimulatedNodeBuilder& n) { n.attribute("AXRole", AXValue::ofText("")); }, true,
          R::hollow},
-        {"role number", [](SimNodeBuilder& n) { n.attribute("AXRole", AXValue::ofInteger(1)); }, true,
+        {"role number", [](SimulatedNodeBuilder& n) { n.attribute("AXRole", AXValue::ofInteger(1)); }, true,
          R::hollow},
-        {"role null", [](SimNodeBuilder& n) { n.attribute("AXRole", AXValue()); }, true, R::hollow},
-        {"timed out", [](SimNodeBuilder& n) { n.accessibility().setLatency(n.id(), 30); }, true, R::hollow},
+        {"role null", [](SimulatedNodeBuilder& n) { n.attribute("AXRole", AXValue()); }, true, R::hollow},
+        {"timed out", [](SimulatedNodeBuilder& n) { n.accessibility().setLatency(n.id(), 30); }, true,
+         R::hollow},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SimNodeBuilder node = window.add("AXButton");
+        SimulatedNodeBuilder node = window.add("AXButton");
         c.setup(node);
         EXPECT_EQ(element(node.id()).isAlive(), c.alive);
         EXPECT_EQ(element(node.id()).readiness(), c.readiness);
@@ -482,7 +487,7 @@ TEST_F(AXElementTest, OnlyTheInvalidElementErrorMeansGone) {
 }
 
 TEST_F(AXElementTest, EveryReadOfAGoneElementGivesTheDefaults) {
-    SimNodeBuilder node = fixture.textField(window, "text");
+    SimulatedNodeBuilder node = fixture.textField(window, "text");
     const AXElement subject = element(node.id());
     fixture.ax().killSubtree(node.id());
 
@@ -525,21 +530,21 @@ TEST_F(AXElementTest, TwoReadsOfOneElementAreEqualAndHashAlike) {
 // --- Writes and actions -----------------------------------------------------------------------------
 
 TEST_F(AXElementTest, SetValueWritesOnlyWhatIsSettable) {
-    const SimNodeId label = fixture.staticText(window, "fixed").id();
+    const SimulatedNodeId label = fixture.staticText(window, "fixed").id();
     fixture.ax().clearCalls();
     EXPECT_FALSE(element(label).setValue("changed"));
     EXPECT_EQ(fixture.ax().callCount(Call::setAttribute), 0u);
     EXPECT_EQ(element(label).value(), "fixed");
 
-    const SimNodeId erroring = fixture.staticText(window, "x").id();
+    const SimulatedNodeId erroring = fixture.staticText(window, "x").id();
     fixture.ax().setAttributeError(erroring, "AXValue", AXError::cannotComplete);
     EXPECT_FALSE(element(erroring).setValue("y"));
 
-    const SimNodeId field = fixture.textField(window, "old").id();
+    const SimulatedNodeId field = fixture.textField(window, "old").id();
     EXPECT_TRUE(element(field).setValue(""));
     EXPECT_EQ(element(field).value(), "");
 
-    SimNodeBuilder slider = window.add("AXSlider");
+    SimulatedNodeBuilder slider = window.add("AXSlider");
     slider.value(AXValue::ofFloat(10), true).range(0, 100);
     EXPECT_TRUE(element(slider.id()).setValue(42.5));
     EXPECT_EQ(element(slider.id()).numericValue(), 42.5);
@@ -547,7 +552,7 @@ TEST_F(AXElementTest, SetValueWritesOnlyWhatIsSettable) {
 }
 
 TEST_F(AXElementTest, TextSelectionWritesReplaceAndMoveTheCaret) {
-    const SimNodeId field = fixture.textField(window, "héllo 😀 world").id();
+    const SimulatedNodeId field = fixture.textField(window, "héllo 😀 world").id();
     const AXElement subject = element(field);
     // "😀" is two UTF-16 units: "héllo " is 6, the emoji ends at 8.
     EXPECT_TRUE(subject.setSelectedRange({6, 2}));
@@ -561,7 +566,7 @@ TEST_F(AXElementTest, TextSelectionWritesReplaceAndMoveTheCaret) {
 }
 
 TEST_F(AXElementTest, WindowWritesAndActions) {
-    const SimNodeId button = fixture.button(window, "OK", {{120, 140}, {80, 24}}).id();
+    const SimulatedNodeId button = fixture.button(window, "OK", {{120, 140}, {80, 24}}).id();
     const AXElement win = element(window.id());
 
     EXPECT_TRUE(win.setPosition({200, 300}));
@@ -577,7 +582,7 @@ TEST_F(AXElementTest, WindowWritesAndActions) {
     EXPECT_FALSE(win.setDisclosing(true));
     EXPECT_FALSE(element(button).setPosition({0, 0}));
 
-    const SimNodeId back = fixture.window("Back").id();
+    const SimulatedNodeId back = fixture.window("Back").id();
     EXPECT_EQ(app().windows().front(), win);
     EXPECT_TRUE(element(back).raise());
     EXPECT_EQ(app().windows().front(), element(back));
@@ -587,7 +592,7 @@ TEST_F(AXElementTest, WindowWritesAndActions) {
 }
 
 TEST_F(AXElementTest, DisclosureWrites) {
-    SimNodeBuilder row = window.add("AXRow");
+    SimulatedNodeBuilder row = window.add("AXRow");
     row.attribute("AXDisclosing", AXValue::ofBoolean(false), true);
     const AXElement subject = element(row.id());
     EXPECT_TRUE(subject.isDisclosingSettable());
@@ -598,7 +603,7 @@ TEST_F(AXElementTest, DisclosureWrites) {
 }
 
 TEST_F(AXElementTest, TheWrapperNeverSetsATimeoutItself) {
-    SimNodeBuilder node = fixture.button(window, "Slow");
+    SimulatedNodeBuilder node = fixture.button(window, "Slow");
     fixture.ax().setLatency(node.id(), 2.0);
     const AXElement subject = element(node.id());
     const AXElement copy = subject;

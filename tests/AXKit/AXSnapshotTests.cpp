@@ -1,6 +1,6 @@
 #include "AXKit/AXSnapshot.h"
 
-#include "Support/SimAppBuilder.h"
+#include "Support/SimulatedAppBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +8,16 @@
 
 using namespace kestrio;
 using Platform::AXValue;
-using Platform::SimAccessibility;
-using Platform::SimNodeBuilder;
-using Platform::SimNodeId;
-using Call = SimAccessibility::Call;
+using Platform::SimulatedAccessibility;
+using Platform::SimulatedNodeBuilder;
+using Platform::SimulatedNodeId;
+using Call = SimulatedAccessibility::Call;
 
 namespace {
 
 class AXSnapshotTest : public ::testing::Test {
 protected:
-    AXElement element(SimNodeId id) const { return AXElement(sim.ax(), sim.handle(id)); }
+    AXElement element(SimulatedNodeId id) const { return AXElement(sim.ax(), sim.handle(id)); }
     AXElement app() const { return AXElement::application(sim.ax(), sim.pid()); }
     double later() const { return sim.clock().monotonicNow() + 100; }
 
@@ -40,7 +40,7 @@ protected:
         return AXSnapshot::changeSignature(start, maxDepth, maxNodes, later(), sim.clock());
     }
 
-    Testing::SimAppBuilder sim;
+    Testing::SimulatedAppBuilder sim;
     int named = 0;
 };
 
@@ -56,16 +56,16 @@ std::vector<std::string> refsInPreOrder(const ElementNode& node) {
 // --- Raw snapshots ---------------------------------------------------------------------------------
 
 TEST_F(AXSnapshotTest, NodeFieldsComeFromTheBatchedReadActionsAndSettableCheck) {
-    SimNodeBuilder window = sim.window("Main");
-    SimNodeBuilder field = sim.textField(window, "hello");
+    SimulatedNodeBuilder window = sim.window("Main");
+    SimulatedNodeBuilder field = sim.textField(window, "hello");
     field.identifier("name").actions({"AXConfirm", "Name:Send\ntarget: 0x1\nselector: send:"});
-    SimNodeBuilder slider = window.add("AXSlider");
+    SimulatedNodeBuilder slider = window.add("AXSlider");
     slider.value(AXValue::ofFloat(0.5));
-    SimNodeBuilder counter = window.add("AXStaticText");
+    SimulatedNodeBuilder counter = window.add("AXStaticText");
     counter.value(AXValue::ofInteger(3), true);
-    SimNodeBuilder anonymous = window.add("AXGroup");
+    SimulatedNodeBuilder anonymous = window.add("AXGroup");
     sim.ax().removeAttribute(anonymous.id(), "AXRole");
-    SimNodeBuilder settableWithoutValue = window.add("AXTextField");
+    SimulatedNodeBuilder settableWithoutValue = window.add("AXTextField");
     sim.ax().setSettable(settableWithoutValue.id(), "AXValue", true);
 
     const ElementNode root = build(app(), 10, later()).root;
@@ -95,10 +95,10 @@ TEST_F(AXSnapshotTest, NodeFieldsComeFromTheBatchedReadActionsAndSettableCheck) 
 }
 
 TEST_F(AXSnapshotTest, WalksDepthFirstNamingEachElementBeforeItsChildren) {
-    SimNodeBuilder first = sim.window("One");
+    SimulatedNodeBuilder first = sim.window("One");
     sim.button(first, "A");
     sim.button(first, "B");
-    SimNodeBuilder second = sim.window("Two");
+    SimulatedNodeBuilder second = sim.window("Two");
     sim.button(second, "C");
 
     const ElementNode root = build(app(), 10, later()).root;
@@ -109,8 +109,8 @@ TEST_F(AXSnapshotTest, WalksDepthFirstNamingEachElementBeforeItsChildren) {
 TEST_F(AXSnapshotTest, AnElementListedTwiceBecomesOneNodeUnderTheFirstParentReachedDepthFirst) {
     // The shared element is listed by the app itself after `group`, and inside `group`: depth-first,
     // the walk reaches it inside `group` first.
-    SimNodeBuilder group = sim.app().add("AXGroup");
-    SimNodeBuilder shared = sim.app().add("AXButton");
+    SimulatedNodeBuilder group = sim.app().add("AXGroup");
+    SimulatedNodeBuilder shared = sim.app().add("AXButton");
     shared.title("Shared");
     sim.ax().appendChild(group.id(), shared.id());
 
@@ -122,7 +122,7 @@ TEST_F(AXSnapshotTest, AnElementListedTwiceBecomesOneNodeUnderTheFirstParentReac
 }
 
 TEST_F(AXSnapshotTest, DepthLimitCutsSilentlyAndDeadlineMarksTruncated) {
-    SimNodeBuilder window = sim.window("Main");
+    SimulatedNodeBuilder window = sim.window("Main");
     sim.button(window, "OK");
     const AXElement leaf = element(sim.button(window, "Cancel").id());
 
@@ -154,7 +154,7 @@ TEST_F(AXSnapshotTest, DepthLimitCutsSilentlyAndDeadlineMarksTruncated) {
 }
 
 TEST_F(AXSnapshotTest, DeadlineReachedMidWalkKeepsWhatWasBuilt) {
-    SimNodeBuilder window = sim.window("Main");
+    SimulatedNodeBuilder window = sim.window("Main");
     for (const char* title : {"1", "2", "3"}) {
         window.add("AXButton").title(title);
     }
@@ -169,7 +169,7 @@ TEST_F(AXSnapshotTest, DeadlineReachedMidWalkKeepsWhatWasBuilt) {
 }
 
 TEST_F(AXSnapshotTest, EachElementIsReadUnderAOneSecondTimeoutThenReset) {
-    SimNodeBuilder window = sim.window("Main");
+    SimulatedNodeBuilder window = sim.window("Main");
     sim.ax().clearCalls();
     build(element(window.id()), 5, later());
 
@@ -191,9 +191,9 @@ TEST_F(AXSnapshotTest, EachElementIsReadUnderAOneSecondTimeoutThenReset) {
 // --- Signatures ------------------------------------------------------------------------------------
 
 TEST_F(AXSnapshotTest, SignaturesNoticeWhatTheyCover) {
-    SimNodeBuilder window = sim.window("Main");
-    SimNodeBuilder field = sim.textField(window, "before");
-    SimNodeBuilder label = sim.staticText(window, "caption");
+    SimulatedNodeBuilder window = sim.window("Main");
+    SimulatedNodeBuilder field = sim.textField(window, "before");
+    SimulatedNodeBuilder label = sim.staticText(window, "caption");
 
     const auto structuralBefore = structural(app());
     const auto changeBefore = change(app());
@@ -218,8 +218,8 @@ TEST_F(AXSnapshotTest, SignaturesNoticeWhatTheyCover) {
 }
 
 TEST_F(AXSnapshotTest, SignatureAtTheDepthLimitStillCountsChildren) {
-    SimNodeBuilder window = sim.window("Main");
-    SimNodeBuilder group = window.add("AXGroup");
+    SimulatedNodeBuilder window = sim.window("Main");
+    SimulatedNodeBuilder group = window.add("AXGroup");
     const auto before = structural(app(), 1);
     // Two levels below the limit: not covered.
     group.add("AXButton");
@@ -230,13 +230,13 @@ TEST_F(AXSnapshotTest, SignatureAtTheDepthLimitStillCountsChildren) {
 }
 
 TEST_F(AXSnapshotTest, SignatureLeavesOutElementsBeyondTheNodeCap) {
-    SimNodeBuilder window = sim.window("Main");
+    SimulatedNodeBuilder window = sim.window("Main");
     sim.button(window, "A");
-    SimNodeBuilder last = window.add("AXGroup");
+    SimulatedNodeBuilder last = window.add("AXGroup");
     // Walk order: app, window, A, group: a cap of 4 covers the group but not what is below it.
     const auto before = structural(app(), 50, 4);
     ASSERT_TRUE(before);
-    SimNodeBuilder inner = last.add("AXButton");
+    SimulatedNodeBuilder inner = last.add("AXButton");
     EXPECT_NE(structural(app(), 50, 4), before);
     const auto capped = structural(app(), 50, 4);
     inner.attribute("AXRole", AXValue::ofText("AXCheckBox"));
@@ -256,21 +256,21 @@ TEST_F(AXSnapshotTest, SignatureIsAbsentWhenTheDeadlineStopsIt) {
 }
 
 TEST_F(AXSnapshotTest, SignatureFeedsTextsUnambiguouslyAndAbsentRoleAsEmpty) {
-    SimNodeBuilder a = sim.app().add("ab");
+    SimulatedNodeBuilder a = sim.app().add("ab");
     a.value(AXValue::ofText("c"));
-    SimNodeBuilder b = sim.app().add("a");
+    SimulatedNodeBuilder b = sim.app().add("a");
     b.value(AXValue::ofText("bc"));
     EXPECT_NE(change(element(a.id())), change(element(b.id())));
 
-    SimNodeBuilder empty = sim.app().add("");
-    SimNodeBuilder roleless = sim.app().add("AXGroup");
+    SimulatedNodeBuilder empty = sim.app().add("");
+    SimulatedNodeBuilder roleless = sim.app().add("AXGroup");
     sim.ax().removeAttribute(roleless.id(), "AXRole");
     EXPECT_EQ(structural(element(empty.id())), structural(element(roleless.id())));
 }
 
 TEST_F(AXSnapshotTest, SignatureReadsAnElementListedTwiceOnce) {
-    SimNodeBuilder group = sim.app().add("AXGroup");
-    SimNodeBuilder shared = group.add("AXButton");
+    SimulatedNodeBuilder group = sim.app().add("AXGroup");
+    SimulatedNodeBuilder shared = group.add("AXButton");
     sim.ax().appendChild(sim.app().id(), shared.id());
     sim.ax().clearCalls();
     ASSERT_TRUE(structural(app()));

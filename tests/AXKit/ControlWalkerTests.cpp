@@ -3,7 +3,7 @@
 #include "AXKit/ElementRegistry.h"
 
 #include "AXKit/RegistryFixture.h"
-#include "Support/SimAppBuilder.h"
+#include "Support/SimulatedAppBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +14,23 @@
 using namespace kestrio;
 using Platform::AXError;
 using Platform::AXValue;
-using Platform::SimAccessibility;
-using Platform::SimNodeBuilder;
-using Platform::SimNodeId;
-using Call = SimAccessibility::Call;
+using Platform::SimulatedAccessibility;
+using Platform::SimulatedNodeBuilder;
+using Platform::SimulatedNodeId;
+using Call = SimulatedAccessibility::Call;
 
 namespace {
 
 class ControlWalkerTest : public ::testing::Test {
 public:
-    static Platform::Services servicesOf(const Testing::SimAppBuilder& fixture) {
+    static Platform::Services servicesOf(const Testing::SimulatedAppBuilder& fixture) {
         Platform::Services services;
         services.clock = fixture.sharedClock();
         services.accessibility = fixture.sharedAx();
         return services;
     }
 
-    AXElement element(SimNodeId id) const { return AXElement(fixture.ax(), fixture.handle(id)); }
+    AXElement element(SimulatedNodeId id) const { return AXElement(fixture.ax(), fixture.handle(id)); }
     AXElement app() const { return AXElement::application(fixture.ax(), fixture.pid()); }
     double now() const { return fixture.clock().monotonicNow(); }
     // Far enough that no walk here reaches it.
@@ -39,13 +39,14 @@ public:
     ControlNode walk(const AXElement& root, double deadline, std::optional<std::string> windowFilter = std::nullopt) {
         return ControlWalker::build(root, registry, fixture.pid(), deadline, windowFilter);
     }
-    ControlNode walk(SimNodeId root, double deadline) { return walk(element(root), deadline); }
+    ControlNode walk(SimulatedNodeId root, double deadline) { return walk(element(root), deadline); }
 
-    std::string refOf(SimNodeId id) { return registry.handle(element(id), fixture.pid()); }
+    std::string refOf(SimulatedNodeId id) { return registry.handle(element(id), fixture.pid()); }
 
     // Rows that both tables and lists hold, `count` of them.
-    std::vector<SimNodeId> rows(SimNodeBuilder parent, int count, const char* role = "AXRow") const {
-        std::vector<SimNodeId> made;
+    std::vector<SimulatedNodeId> rows(SimulatedNodeBuilder parent, int count,
+                                      const char* role = "AXRow") const {
+        std::vector<SimulatedNodeId> made;
         for (int index = 0; index < count; ++index) {
             made.push_back(parent.add(role).id());
         }
@@ -53,7 +54,7 @@ public:
     }
 
     // The timeout in force on the handle used for each single read of `attribute` on `node`.
-    std::vector<float> timeoutsAtReads(SimNodeId node, std::string_view attribute) const {
+    std::vector<float> timeoutsAtReads(SimulatedNodeId node, std::string_view attribute) const {
         std::map<std::uint64_t, float> current;
         std::vector<float> seen;
         for (const auto& call : fixture.ax().calls()) {
@@ -68,7 +69,7 @@ public:
 
     // Every handle whose timeout was changed was left at the default.
     void expectTimeoutsReset() const {
-        std::map<std::uint64_t, std::pair<SimNodeId, float>> last;
+        std::map<std::uint64_t, std::pair<SimulatedNodeId, float>> last;
         for (const auto& call : fixture.ax().calls()) {
             if (call.call == Call::setTimeout) {
                 last[call.handle] = {call.node, call.timeout};
@@ -80,17 +81,17 @@ public:
         }
     }
 
-    AXValue elementList(const std::vector<SimNodeId>& ids) const {
+    AXValue elementList(const std::vector<SimulatedNodeId>& ids) const {
         std::vector<AXValue> items;
-        for (const SimNodeId id : ids) {
+        for (const SimulatedNodeId id : ids) {
             items.push_back(AXValue::ofElement(fixture.handle(id)));
         }
         return AXValue::ofArray(std::move(items));
     }
 
-    Testing::SimAppBuilder fixture;
+    Testing::SimulatedAppBuilder fixture;
     ElementRegistry registry{servicesOf(fixture)};
-    SimNodeBuilder window = fixture.window("Main");
+    SimulatedNodeBuilder window = fixture.window("Main");
 };
 
 const ControlNode* childLabelled(const ControlNode& node, std::string_view label) {
@@ -113,8 +114,9 @@ std::size_t nodeCount(const ControlNode& node) {
 // --- Deadlines -------------------------------------------------------------------------------------
 
 TEST_F(ControlWalkerTest, PassedDeadlineGivesTheRootAloneWithItsRawChildCount) {
-    const SimNodeId empty = window.add("AXGroup").id();
-    const SimNodeId unreadable = window.add("AXGroup").error("AXChildren", AXError::cannotComplete).id();
+    const SimulatedNodeId empty = window.add("AXGroup").id();
+    const SimulatedNodeId unreadable =
+        window.add("AXGroup").error("AXChildren", AXError::cannotComplete).id();
     fixture.button(window, "A");
     const double passed = now() - 1;
 
@@ -139,9 +141,9 @@ TEST_F(ControlWalkerTest, UnreadableChildListReachedInTimeHidesNothing) {
 // The walk is breadth-first and tests the deadline before every child: the upper levels are complete,
 // and each edge counts what it left out (elements already reached elsewhere are not counted).
 TEST_F(ControlWalkerTest, DeadlineCutsTheWalkBetweenChildrenAndCountsWhatIsLeft) {
-    SimNodeBuilder first = window.add("AXGroup").description("First");
-    SimNodeBuilder shared = window.add("AXGroup").description("Shared");
-    const SimNodeId slow = first.add("AXGroup").description("Slow").id();
+    SimulatedNodeBuilder first = window.add("AXGroup").description("First");
+    SimulatedNodeBuilder shared = window.add("AXGroup").description("Shared");
+    const SimulatedNodeId slow = first.add("AXGroup").description("Slow").id();
     fixture.ax().appendChild(first.id(), shared.id());
     first.add("AXButton").title("Never");
     first.add("AXButton").title("Neither");
@@ -164,8 +166,8 @@ TEST_F(ControlWalkerTest, DeadlineCutsTheWalkBetweenChildrenAndCountsWhatIsLeft)
 }
 
 TEST_F(ControlWalkerTest, DeadlineLeavesAnUnknownCountUnknown) {
-    SimNodeBuilder table = window.add("AXTable");
-    const std::vector<SimNodeId> tableRows = rows(table, 3);
+    SimulatedNodeBuilder table = window.add("AXTable");
+    const std::vector<SimulatedNodeId> tableRows = rows(table, 3);
     table.attribute("AXVisibleRows", elementList(tableRows));
     fixture.ax().setLatency(tableRows[0], 0.2);
 
@@ -179,7 +181,7 @@ TEST_F(ControlWalkerTest, DeadlineLeavesAnUnknownCountUnknown) {
 struct CollectionCase {
     const char* name;
     const char* role;
-    std::function<void(ControlWalkerTest&, SimNodeBuilder&)> setup;
+    std::function<void(ControlWalkerTest&, SimulatedNodeBuilder&)> setup;
     std::size_t walked;
     HiddenCount hidden;
     std::optional<std::int64_t> rowCount;
@@ -189,7 +191,7 @@ class CollectionTest : public ControlWalkerTest, public ::testing::WithParamInte
 
 TEST_P(CollectionTest, WalksVisibleAndSelectedRowsOrCells) {
     const CollectionCase& c = GetParam();
-    SimNodeBuilder collection = window.add(c.role);
+    SimulatedNodeBuilder collection = window.add(c.role);
     c.setup(*this, collection);
     const ControlNode node = walk(collection.id(), later());
     EXPECT_EQ(node.children.size(), c.walked);
@@ -201,23 +203,23 @@ INSTANTIATE_TEST_SUITE_P(
     Collections, CollectionTest,
     ::testing::Values(
         CollectionCase{"table with row count", "AXTable",
-                       [](ControlWalkerTest& t, SimNodeBuilder& table) {
+                       [](ControlWalkerTest& t, SimulatedNodeBuilder& table) {
                            const auto all = t.rows(table, 25);
-                           const std::vector<SimNodeId> visible(all.begin(), all.begin() + 20);
+                           const std::vector<SimulatedNodeId> visible(all.begin(), all.begin() + 20);
                            table.attribute("AXVisibleRows", t.elementList(visible))
                                .attribute("AXSelectedRows", t.elementList({all[3]}))
                                .attribute("AXRowCount", AXValue::ofInteger(1000));
                        },
                        20, HiddenCount::known(980), 1000},
         CollectionCase{"table without row count", "AXTable",
-                       [](ControlWalkerTest& t, SimNodeBuilder& table) {
+                       [](ControlWalkerTest& t, SimulatedNodeBuilder& table) {
                            const auto all = t.rows(table, 25);
-                           table.attribute("AXVisibleRows",
-                                           t.elementList(std::vector<SimNodeId>(all.begin(), all.begin() + 20)));
+                           table.attribute("AXVisibleRows", t.elementList(std::vector<SimulatedNodeId>(
+                                                                all.begin(), all.begin() + 20)));
                        },
                        20, HiddenCount::unknown(), std::nullopt},
         CollectionCase{"table with a selected row out of view", "AXTable",
-                       [](ControlWalkerTest& t, SimNodeBuilder& table) {
+                       [](ControlWalkerTest& t, SimulatedNodeBuilder& table) {
                            const auto all = t.rows(table, 5);
                            table.attribute("AXVisibleRows", t.elementList({all[0], all[1]}))
                                .attribute("AXSelectedRows", t.elementList({all[4]}))
@@ -225,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        3, HiddenCount::known(2), 5},
         CollectionCase{"table with cells only", "AXTable",
-                       [](ControlWalkerTest& t, SimNodeBuilder& table) {
+                       [](ControlWalkerTest& t, SimulatedNodeBuilder& table) {
                            const auto cells = t.rows(table, 4, "AXCell");
                            table.attribute("AXVisibleRows", AXValue::ofArray({}))
                                .attribute("AXVisibleCells", t.elementList({cells[0], cells[1]}))
@@ -235,34 +237,34 @@ INSTANTIATE_TEST_SUITE_P(
                        3, HiddenCount::unknown(), 9},
         // Counts come from the app: differences saturate rather than wrap.
         CollectionCase{"table with an absurd row count", "AXTable",
-                       [](ControlWalkerTest& t, SimNodeBuilder& table) {
+                       [](ControlWalkerTest& t, SimulatedNodeBuilder& table) {
                            const auto all = t.rows(table, 2);
                            table.attribute("AXVisibleRows", t.elementList(all))
                                .attribute("AXRowCount", AXValue::ofFloat(1e300));
                        },
                        2, HiddenCount::known(INT64_MAX - 2), INT64_MAX},
         CollectionCase{"table with a negative row count", "AXTable",
-                       [](ControlWalkerTest& t, SimNodeBuilder& table) {
+                       [](ControlWalkerTest& t, SimulatedNodeBuilder& table) {
                            const auto all = t.rows(table, 2);
                            table.attribute("AXVisibleRows", t.elementList(all))
                                .attribute("AXRowCount", AXValue::ofFloat(-1e300));
                        },
                        2, HiddenCount::none(), INT64_MIN},
         CollectionCase{"list with row count 0", "AXList",
-                       [](ControlWalkerTest& t, SimNodeBuilder& list) {
+                       [](ControlWalkerTest& t, SimulatedNodeBuilder& list) {
                            t.rows(list, 2, "AXGroup");
                            list.attribute("AXRowCount", AXValue::ofInteger(0));
                        },
                        0, HiddenCount::none(), 0},
         CollectionCase{"list with row count 5", "AXList",
-                       [](ControlWalkerTest& t, SimNodeBuilder& list) {
+                       [](ControlWalkerTest& t, SimulatedNodeBuilder& list) {
                            t.rows(list, 2, "AXGroup");
                            list.attribute("AXRowCount", AXValue::ofInteger(5));
                        },
                        0, HiddenCount::known(5), 5},
         CollectionCase{"list without rows, cells or row count", "AXList",
-                       [](ControlWalkerTest& t, SimNodeBuilder& list) { t.rows(list, 2, "AXGroup"); }, 2,
-                       HiddenCount::none(), std::nullopt}),
+                       [](ControlWalkerTest& t, SimulatedNodeBuilder& list) { t.rows(list, 2, "AXGroup"); },
+                       2, HiddenCount::none(), std::nullopt}),
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& c : name) {
@@ -298,7 +300,7 @@ TEST_F(ControlWalkerTest, TableShapeIsKeptOnlyForCollections) {
 
 TEST_F(ControlWalkerTest, WindowFilterKeepsTheNamedWindowAndEverythingElseAtTheRoot) {
     fixture.button(window, "Inside");
-    SimNodeBuilder other = fixture.window("Other");
+    SimulatedNodeBuilder other = fixture.window("Other");
     fixture.button(other, "Elsewhere");
     fixture.app().add("AXMenuBar").add("AXMenuBarItem").title("File");
     fixture.window("Third");
@@ -320,7 +322,7 @@ TEST_F(ControlWalkerTest, WindowFilterKeepsTheNamedWindowAndEverythingElseAtTheR
 
 TEST_F(ControlWalkerTest, WindowFilterKeepsChildrenWhoseRoleCannotBeRead) {
     fixture.app().add("AXWindow").error("AXRole", AXError::cannotComplete);
-    SimNodeBuilder untitled = fixture.app().add("AXWindow");
+    SimulatedNodeBuilder untitled = fixture.app().add("AXWindow");
     untitled.error("AXTitle", AXError::cannotComplete);
     EXPECT_EQ(walk(app(), later(), "Main").children.size(), 2u);
 }
@@ -351,7 +353,7 @@ TEST_F(ControlWalkerTest, ValuesAreNumbersOrTextsAndSettableTextsAreEditable) {
 }
 
 TEST_F(ControlWalkerTest, NodeFieldsComeFromOneBatchedRead) {
-    SimNodeBuilder button = fixture.button(window, "");
+    SimulatedNodeBuilder button = fixture.button(window, "");
     button.subrole("AXCloseButton")
         .description("Close")
         .help("Closes the window")
@@ -402,12 +404,13 @@ class DisclosureTest : public ControlWalkerTest, public ::testing::WithParamInte
 
 TEST_P(DisclosureTest, RowsThatCanDiscloseSayWhichWay) {
     const DisclosureCase& c = GetParam();
-    SimNodeBuilder row = window.add(c.role);
+    SimulatedNodeBuilder row = window.add(c.role);
     row.actions({"AXShowMenu"}).attribute("AXDisclosing", AXValue::ofBoolean(c.disclosing), c.settable);
     if (c.subrole) {
         row.subrole(c.subrole);
     }
-    const SimNodeId triangle = c.triangle ? row.add("AXDisclosureTriangle").id() : row.add("AXStaticText").id();
+    const SimulatedNodeId triangle =
+        c.triangle ? row.add("AXDisclosureTriangle").id() : row.add("AXStaticText").id();
     fixture.ax().clearCalls();
 
     const ControlNode node = walk(row.id(), later());
@@ -433,9 +436,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, DisclosureTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControlWalkerTest, SharedChildBecomesANodeUnderTheFirstParentReached) {
-    SimNodeBuilder first = window.add("AXGroup").description("First");
-    SimNodeBuilder second = window.add("AXGroup").description("Second");
-    const SimNodeId both = fixture.button(second, "Both").id();
+    SimulatedNodeBuilder first = window.add("AXGroup").description("First");
+    SimulatedNodeBuilder second = window.add("AXGroup").description("Second");
+    const SimulatedNodeId both = fixture.button(second, "Both").id();
     fixture.ax().appendChild(first.id(), both);
     // An app that lists an ancestor among the children does not send the walk round in circles.
     fixture.ax().appendChild(second.id(), window.id());
@@ -448,7 +451,7 @@ TEST_F(ControlWalkerTest, SharedChildBecomesANodeUnderTheFirstParentReached) {
 }
 
 TEST_F(ControlWalkerTest, ReferencesAreTheRegistrysAndSurviveAWalkAgain) {
-    const SimNodeId ok = fixture.button(window, "OK").id();
+    const SimulatedNodeId ok = fixture.button(window, "OK").id();
     const ControlNode first = walk(app(), later());
     const ControlNode again = walk(app(), later());
     EXPECT_EQ(first, again);
@@ -479,8 +482,8 @@ TEST_F(ControlWalkerTest, AWalkReadsTheProcessStartTimeOnceAndStampsEveryReferen
 }
 
 TEST_F(ControlWalkerTest, EveryReadElementGetsTheElementTimeoutAndIsLeftAtTheDefault) {
-    SimNodeBuilder other = fixture.window("Other");
-    SimNodeBuilder table = window.add("AXTable");
+    SimulatedNodeBuilder other = fixture.window("Other");
+    SimulatedNodeBuilder table = window.add("AXTable");
     table.attribute("AXVisibleRows", elementList(rows(table, 2)));
     fixture.ax().clearCalls();
 
@@ -530,7 +533,7 @@ protected:
 
     ControlNode expand(double deadline) { return ControlSession::incrementalExpand(seen, registry, deadline); }
 
-    SimNodeBuilder group = window;
+    SimulatedNodeBuilder group = window;
     ControlNode seen;
 };
 
@@ -547,8 +550,8 @@ TEST_F(IncrementalExpandTest, OnlyNodesWithHiddenChildrenAreWalkedAgain) {
     const ControlNode untouched = seen.withChildren({});
     EXPECT_EQ(expanded.withChildren({}), untouched);
 
-    const std::set<SimNodeId> walked = [&] {
-        std::set<SimNodeId> nodes;
+    const std::set<SimulatedNodeId> walked = [&] {
+        std::set<SimulatedNodeId> nodes;
         for (const auto& call : fixture.ax().calls()) {
             nodes.insert(call.node);
         }

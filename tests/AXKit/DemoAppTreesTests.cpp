@@ -1,8 +1,8 @@
 #include "AXKit/AXElement.h"
-#include "Platform/Sim/DemoAppTrees.h"
-#include "Platform/Sim/DemoDesktop.h"
-#include "Platform/Sim/FakeClock.h"
-#include "Platform/Sim/SimAccessibility.h"
+#include "Platform/Simulated/DemoAppTrees.h"
+#include "Platform/Simulated/DemoDesktop.h"
+#include "Platform/Simulated/FakeClock.h"
+#include "Platform/Simulated/SimulatedAccessibility.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <unordered_set>
 
 using namespace kestrio;
-using Platform::SimNodeId;
+using Platform::SimulatedNodeId;
 namespace Demo = Platform::DemoDesktop;
 namespace Trees = Platform::DemoAppTrees;
 
@@ -20,7 +20,7 @@ namespace {
 
 class DemoAppTreesTest : public ::testing::Test {
 protected:
-    Platform::SimAccessibility& ax() const { return desktop->accessibility(); }
+    Platform::SimulatedAccessibility& ax() const { return desktop->accessibility(); }
 
     std::int32_t pidOf(const char* bundleId) const {
         for (const auto& app : desktop->runningApps()) {
@@ -73,7 +73,7 @@ protected:
     }
 
     std::shared_ptr<Platform::FakeClock> clock = std::make_shared<Platform::FakeClock>();
-    std::shared_ptr<Platform::SimDesktop> desktop = Demo::make(clock);
+    std::shared_ptr<Platform::SimulatedDesktop> desktop = Demo::make(clock);
 };
 
 TEST_F(DemoAppTreesTest, RunningAppsHaveTheirTreesAndTheFrontmostHasTheFocus) {
@@ -288,7 +288,7 @@ TEST_F(DemoAppTreesTest, EveryElementListsExactlyTheAttributesItAnswers) {
         "AXChildren",           "AXParent",      "AXWindow", "AXWindows", "AXMenuBar", "AXFocusedUIElement",
         "AXNumberOfCharacters", "AXSelectedText"};
     std::size_t checked = 0;
-    for (SimNodeId id = 1; ax().pidOf(id); ++id) {
+    for (SimulatedNodeId id = 1; ax().pidOf(id); ++id) {
         if (!ax().isAlive(id)) {
             continue;
         }
@@ -319,7 +319,7 @@ TEST_F(DemoAppTreesTest, AnAppEndedOrRestartedAsItLaunchesIsWholeOrGone) {
         std::int32_t seen = 0;
         std::thread other([&] {
             while (seen == 0) {
-                for (const Platform::SimApp& app : desktop->runningApps()) {
+                for (const Platform::SimulatedApp& app : desktop->runningApps()) {
                     if (app.bundleId == Demo::settingsBundleId && !earlier.count(app.pid)) {
                         seen = app.pid;
                     }

@@ -1,6 +1,6 @@
 #include "AXKit/ElementRegistry.h"
 
-#include "Support/SimAppBuilder.h"
+#include "Support/SimulatedAppBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +10,16 @@
 using namespace kestrio;
 using Platform::AXError;
 using Platform::AXValue;
-using Platform::SimAccessibility;
-using Platform::SimNodeBuilder;
-using Platform::SimNodeId;
-using Call = SimAccessibility::Call;
+using Platform::SimulatedAccessibility;
+using Platform::SimulatedNodeBuilder;
+using Platform::SimulatedNodeId;
+using Call = SimulatedAccessibility::Call;
 using Match = ElementRegistry::Match;
 using FindDiagnostics = ElementRegistry::FindDiagnostics;
 
 namespace {
 
-Platform::Services servicesOf(const Testing::SimAppBuilder& fixture) {
+Platform::Services servicesOf(const Testing::SimulatedAppBuilder& fixture) {
     Platform::Services services;
     services.clock = fixture.sharedClock();
     services.accessibility = fixture.sharedAx();
@@ -61,7 +61,9 @@ protected:
                                q.maxDepth, q.budget);
     }
 
-    std::string refOf(SimNodeId id) { return registry.handle(AXElement(fixture.ax(), fixture.handle(id)), fixture.pid()); }
+    std::string refOf(SimulatedNodeId id) {
+        return registry.handle(AXElement(fixture.ax(), fixture.handle(id)), fixture.pid());
+    }
 
     std::vector<std::string> refsOf(const std::vector<Match>& matches) {
         std::vector<std::string> refs;
@@ -71,19 +73,19 @@ protected:
         return refs;
     }
 
-    std::vector<std::string> refsOf(std::initializer_list<SimNodeId> ids) {
+    std::vector<std::string> refsOf(std::initializer_list<SimulatedNodeId> ids) {
         std::vector<std::string> refs;
-        for (const SimNodeId id : ids) {
+        for (const SimulatedNodeId id : ids) {
             refs.push_back(refOf(id));
         }
         return refs;
     }
 
-    Testing::SimAppBuilder fixture;
+    Testing::SimulatedAppBuilder fixture;
     ElementRegistry registry{servicesOf(fixture)};
-    SimNodeBuilder window = fixture.window("Main");
-    SimNodeBuilder save = window, untitled = window, field = window, status = window, group = window, link = window,
-                   close = window;
+    SimulatedNodeBuilder window = fixture.window("Main");
+    SimulatedNodeBuilder save = window, untitled = window, field = window, status = window, group = window,
+                         link = window, close = window;
 };
 
 // --- Search ------------------------------------------------------------------------------------------
@@ -120,10 +122,11 @@ struct FilterCase {
 
 class SearchFilterTest : public RegistrySearchTest, public ::testing::WithParamInterface<FilterCase> {
 protected:
-    SimNodeId byName(std::string_view name) const {
-        const std::map<std::string_view, SimNodeId> named = {
-            {"window", window.id()}, {"save", save.id()},   {"untitled", untitled.id()}, {"field", field.id()},
-            {"status", status.id()}, {"group", group.id()}, {"link", link.id()},         {"close", close.id()},
+    SimulatedNodeId byName(std::string_view name) const {
+        const std::map<std::string_view, SimulatedNodeId> named = {
+            {"window", window.id()}, {"save", save.id()},     {"untitled", untitled.id()},
+            {"field", field.id()},   {"status", status.id()}, {"group", group.id()},
+            {"link", link.id()},     {"close", close.id()},
         };
         return named.at(name);
     }
@@ -295,7 +298,7 @@ TEST_F(RegistrySearchTest, ElementAtAPointIsTheDeepestThere) {
 }
 
 TEST_F(RegistrySearchTest, RegisteringDescribesAnElementOfAnyApp) {
-    SimNodeBuilder other = fixture.addApp(777, "Other").add("AXButton");
+    SimulatedNodeBuilder other = fixture.addApp(777, "Other").add("AXButton");
     other.title("Elsewhere");
     const Match match = registry.registerElement(AXElement(fixture.ax(), fixture.handle(other.id())));
     EXPECT_EQ(match.title, "Elsewhere");
@@ -308,7 +311,7 @@ TEST_F(RegistrySearchTest, RegisteringDescribesAnElementOfAnyApp) {
 class OpenMenuTest : public ::testing::Test {
 protected:
     OpenMenuTest() {
-        SimNodeBuilder menuBar = fixture.app().add("AXMenuBar");
+        SimulatedNodeBuilder menuBar = fixture.app().add("AXMenuBar");
         file = menuBar.add("AXMenuBarItem");
         file.title("File").actions({"AXPress", "AXCancel"});
         fileMenu = file.submenu();
@@ -320,8 +323,8 @@ protected:
         menuBar.add("AXMenuBarItem").title("Edit").actions({"AXPress"});
     }
 
-    SimAccessibility::ActionHandler counting(std::string title) {
-        return [this, title](SimAccessibility& ax, SimNodeId) {
+    SimulatedAccessibility::ActionHandler counting(std::string title) {
+        return [this, title](SimulatedAccessibility& ax, SimulatedNodeId) {
             ++pressed[title];
             ax.closeMenus(fixture.pid());
             return AXError::success;
@@ -337,9 +340,9 @@ protected:
         return selected && selected->asBoolean() && *selected->asBoolean();
     }
 
-    Testing::SimAppBuilder fixture;
+    Testing::SimulatedAppBuilder fixture;
     ElementRegistry registry{servicesOf(fixture)};
-    SimNodeBuilder file = fixture.app(), fileMenu = fixture.app(), recent = fixture.app();
+    SimulatedNodeBuilder file = fixture.app(), fileMenu = fixture.app(), recent = fixture.app();
     std::map<std::string, int> pressed;
 };
 
@@ -377,13 +380,13 @@ TEST_F(OpenMenuTest, MissingTitleIsLookedForForOneSecondThenTheOpenedMenuIsCance
     EXPECT_LT(waited, 1.1);
     EXPECT_FALSE(fileMenuOpen());
     // The open menu itself was cancelled, not its item.
-    std::vector<SimNodeId> cancelled;
+    std::vector<SimulatedNodeId> cancelled;
     for (const auto& call : fixture.ax().calls()) {
         if (call.call == Call::performAction && call.names.at(0) == "AXCancel") {
             cancelled.push_back(call.node);
         }
     }
-    EXPECT_EQ(cancelled, std::vector<SimNodeId>{fileMenu.id()});
+    EXPECT_EQ(cancelled, std::vector<SimulatedNodeId>{fileMenu.id()});
 }
 
 TEST_F(OpenMenuTest, MissingFirstTitleCancelsNothing) {
@@ -394,8 +397,8 @@ TEST_F(OpenMenuTest, MissingFirstTitleCancelsNothing) {
 }
 
 TEST_F(OpenMenuTest, ItemThatAppearsLateIsFoundByLookingAgain) {
-    fixture.ax().scheduleAfter(0.3, [this](SimAccessibility& ax) {
-        const SimNodeId late = ax.addNode(fileMenu.id(), "AXMenuItem");
+    fixture.ax().scheduleAfter(0.3, [this](SimulatedAccessibility& ax) {
+        const SimulatedNodeId late = ax.addNode(fileMenu.id(), "AXMenuItem");
         ax.setAttribute(late, "AXTitle", AXValue::ofText("Later"));
         ax.setActions(late, {"AXPress"});
     });
@@ -404,7 +407,8 @@ TEST_F(OpenMenuTest, ItemThatAppearsLateIsFoundByLookingAgain) {
 }
 
 TEST_F(OpenMenuTest, FailedPressCancelsTheOpenedMenu) {
-    recent.onAction("AXPress", [](SimAccessibility&, SimNodeId) { return AXError::cannotComplete; });
+    recent.onAction("AXPress",
+                    [](SimulatedAccessibility&, SimulatedNodeId) { return AXError::cannotComplete; });
     const auto outcome = open({"File", "Open Recent"});
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.message, "AXPress failed on: Open Recent");
@@ -416,7 +420,7 @@ TEST_F(OpenMenuTest, DanglingMenuFallsBackToTheItem) {
     fileMenu.actions({});
     file.actions({"AXPress"});
     int pressesOfFile = 0;
-    file.onAction("AXPress", [&pressesOfFile](SimAccessibility& ax, SimNodeId node) {
+    file.onAction("AXPress", [&pressesOfFile](SimulatedAccessibility& ax, SimulatedNodeId node) {
         if (++pressesOfFile == 1) {
             ax.openSubmenu(node);
         } else {

@@ -7,10 +7,10 @@
 using namespace kestrio;
 using Platform::AXValue;
 using Platform::ProcessSignalProbe;
-using Platform::SimAccessibility;
-using Platform::SimNodeBuilder;
-using Platform::SimNodeId;
-using Call = SimAccessibility::Call;
+using Platform::SimulatedAccessibility;
+using Platform::SimulatedNodeBuilder;
+using Platform::SimulatedNodeId;
+using Call = SimulatedAccessibility::Call;
 
 namespace {
 
@@ -22,9 +22,9 @@ protected:
 // --- Issuing references ------------------------------------------------------------------------------
 
 TEST_F(ElementRegistryTest, ReferencesAreIssuedOnceInOneSequenceAcrossApps) {
-    SimNodeBuilder window = sim.window("Main");
-    SimNodeBuilder ok = sim.button(window, "OK");
-    SimNodeBuilder other = sim.addApp(5151, "Other").add("AXWindow");
+    SimulatedNodeBuilder window = sim.window("Main");
+    SimulatedNodeBuilder ok = sim.button(window, "OK");
+    SimulatedNodeBuilder other = sim.addApp(5151, "Other").add("AXWindow");
 
     EXPECT_EQ(ref(window.id()), "e1");
     EXPECT_EQ(ref(ok.id()), "e2");
@@ -42,7 +42,7 @@ TEST_F(ElementRegistryTest, ReferencesAreIssuedOnceInOneSequenceAcrossApps) {
 }
 
 TEST_F(ElementRegistryTest, AskingWithAPidRefreshesTheProcessRecordAndWithoutKeepsIt) {
-    const SimNodeId window = sim.window("Main").id();
+    const SimulatedNodeId window = sim.window("Main").id();
     const std::string r = ref(window);
     probe->restart(sim.pid(), firstStart + 1);
     reg().handle(element(window), std::nullopt);
@@ -66,7 +66,7 @@ TEST_F(ElementRegistryTest, UnknownForReferencesNeverIssuedOrForgotten) {
 }
 
 TEST_F(ElementRegistryTest, ALiveElementResolvesWithOneRoleReadAndOneStartTimeRead) {
-    const SimNodeId ok = sim.button(sim.window("Main"), "OK").id();
+    const SimulatedNodeId ok = sim.button(sim.window("Main"), "OK").id();
     const std::string r = ref(ok);
     sim.ax().clearCalls();
     probe->startTimeReads = 0;
@@ -89,7 +89,7 @@ TEST_F(ElementRegistryTest, AReplacedProcessMakesTheReferenceStaleButKeepsIt) {
 }
 
 TEST_F(ElementRegistryTest, ADeadElementWithoutLocatorIsEvicted) {
-    const SimNodeId window = sim.window("Main").id();
+    const SimulatedNodeId window = sim.window("Main").id();
     const std::string r = ref(window);
     sim.ax().killSubtree(window);
     EXPECT_TRUE(reg().resolve(r).isStale());
@@ -97,14 +97,14 @@ TEST_F(ElementRegistryTest, ADeadElementWithoutLocatorIsEvicted) {
 }
 
 TEST_F(ElementRegistryTest, ADeadElementIsFoundAgainThroughItsLocatorAfterARebuild) {
-    SimNodeBuilder window = sim.window("Main");
-    SimNodeBuilder save = sim.button(window, "Save");
+    SimulatedNodeBuilder window = sim.window("Main");
+    SimulatedNodeBuilder save = sim.button(window, "Save");
     sim.button(window, "Cancel");
     reg().snapshot(sim.pid(), 8, 5);
     const std::string saveRef = ref(save.id());
 
-    const SimNodeId rebuilt = sim.ax().rebuildSubtree(window.id());
-    const SimNodeId newSave = sim.ax().children(rebuilt)[0];
+    const SimulatedNodeId rebuilt = sim.ax().rebuildSubtree(window.id());
+    const SimulatedNodeId newSave = sim.ax().children(rebuilt)[0];
     const std::size_t before = reg().referenceCount();
 
     const RefResolution first = reg().resolve(saveRef);
@@ -123,17 +123,17 @@ TEST_F(ElementRegistryTest, ADeadElementIsFoundAgainThroughItsLocatorAfterARebui
 }
 
 TEST_F(ElementRegistryTest, AReFindWithSeveralCandidatesIsAmbiguousAndWithNoneStale) {
-    SimNodeBuilder window = sim.window("Main");
-    SimNodeBuilder first = sim.button(window, "Go");
+    SimulatedNodeBuilder window = sim.window("Main");
+    SimulatedNodeBuilder first = sim.button(window, "Go");
     reg().snapshot(sim.pid(), 8, 5);
     const std::string goRef = ref(first.id());
 
     // After the rebuild there are two "Go" buttons at other places: only the title stage matches.
     sim.ax().killSubtree(window.id());
-    SimNodeBuilder again = sim.window("Main");
-    SimNodeBuilder group = again.add("AXGroup");
-    const SimNodeId goA = sim.button(group, "Go").id();
-    const SimNodeId goB = sim.button(group, "Go").id();
+    SimulatedNodeBuilder again = sim.window("Main");
+    SimulatedNodeBuilder group = again.add("AXGroup");
+    const SimulatedNodeId goA = sim.button(group, "Go").id();
+    const SimulatedNodeId goB = sim.button(group, "Go").id();
     sim.button(again, "Other");
     sim.button(again, "Other");
 
@@ -151,11 +151,11 @@ TEST_F(ElementRegistryTest, AReFindWithSeveralCandidatesIsAmbiguousAndWithNoneSt
 }
 
 TEST_F(ElementRegistryTest, ReFindIsBoundedByItsDeadline) {
-    SimNodeBuilder window = sim.window("Main");
+    SimulatedNodeBuilder window = sim.window("Main");
     for (int i = 0; i < 10; ++i) {
         sim.button(window, "B" + std::to_string(i));
     }
-    SimNodeBuilder save = sim.button(window, "Save");
+    SimulatedNodeBuilder save = sim.button(window, "Save");
     reg().snapshot(sim.pid(), 8, 5);
     const std::string saveRef = ref(save.id());
     sim.ax().rebuildSubtree(window.id());
@@ -193,7 +193,7 @@ TEST_F(ElementRegistryTest, OwnerProcessIsGoneOrReplaced) {
          },
          true},
     };
-    const SimNodeId window = sim.window("Main").id();
+    const SimulatedNodeId window = sim.window("Main").id();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         probe->run(sim.pid(), firstStart);
@@ -209,7 +209,7 @@ TEST_F(ElementRegistryTest, OwnerProcessIsGoneOrReplaced) {
 }
 
 TEST_F(ElementRegistryTest, NonPositivePidsAreNeverProbed) {
-    const SimNodeId window = sim.window("Main").id();
+    const SimulatedNodeId window = sim.window("Main").id();
     for (const std::int32_t pid : {0, -1}) {
         const std::string r = reg().handle(element(window), pid);
         EXPECT_FALSE(reg().ownerProcessIsGoneOrReplaced(r));
@@ -224,10 +224,10 @@ TEST_F(ElementRegistryTest, NonPositivePidsAreNeverProbed) {
 // --- Evicting dead apps and climbing to a live ancestor -----------------------------------------------
 
 TEST_F(ElementRegistryTest, EvictDeadAppsDropsOnlyAppsWithAStoredTreeWhoseProcessEnded) {
-    SimNodeBuilder window = sim.window("Main");
+    SimulatedNodeBuilder window = sim.window("Main");
     const std::string windowRef = ref(window.id());
     const std::string okRef = ref(sim.button(window, "OK").id());
-    SimNodeBuilder other = sim.addApp(5151, "Other").add("AXWindow");
+    SimulatedNodeBuilder other = sim.addApp(5151, "Other").add("AXWindow");
     probe->run(5151, 77);
     const std::string otherRef = reg().handle(AXElement(sim.ax(), sim.handle(other.id())), 5151);
     reg().storeControlTree(ControlNode{.ref = windowRef, .type = "window", .children = {{.ref = okRef}}}, sim.pid());
@@ -255,9 +255,9 @@ TEST_F(ElementRegistryTest, EvictDeadAppsDropsOnlyAppsWithAStoredTreeWhoseProces
 }
 
 TEST_F(ElementRegistryTest, LiveAncestorClimbsParentLinksPastDeadAndUnknownReferences) {
-    SimNodeBuilder window = sim.window("Main");
-    SimNodeBuilder group = window.add("AXGroup");
-    SimNodeBuilder ok = sim.button(group, "OK");
+    SimulatedNodeBuilder window = sim.window("Main");
+    SimulatedNodeBuilder group = window.add("AXGroup");
+    SimulatedNodeBuilder ok = sim.button(group, "OK");
     const std::string windowRef = ref(window.id());
     const std::string groupRef = ref(group.id());
     const std::string okRef = ref(ok.id());
@@ -284,8 +284,8 @@ TEST_F(ElementRegistryTest, LiveAncestorClimbsParentLinksPastDeadAndUnknownRefer
 
 TEST_F(ElementRegistryTest, ClimbingCircularParentLinksEnds) {
     // An app that lists an ancestor among an element's children gives a tree whose links go round.
-    SimNodeBuilder window = sim.window("Main");
-    SimNodeBuilder group = window.add("AXGroup");
+    SimulatedNodeBuilder window = sim.window("Main");
+    SimulatedNodeBuilder group = window.add("AXGroup");
     const std::string windowRef = ref(window.id());
     const std::string groupRef = ref(group.id());
     reg().storeControlTree(ControlNode{.ref = "e900", .children = {{.ref = windowRef, .type = "group"}}}, sim.pid());
@@ -305,8 +305,8 @@ class PruningTest : public ElementRegistryTest {
 protected:
     // `count` references to buttons of one window, every `deadEvery`-th one dead afterwards (0: none).
     std::vector<std::string> fill(int count, int deadEvery = 0) {
-        SimNodeBuilder window = sim.window("Many");
-        std::vector<SimNodeId> ids;
+        SimulatedNodeBuilder window = sim.window("Many");
+        std::vector<SimulatedNodeId> ids;
         std::vector<std::string> refs;
         for (int i = 0; i < count; ++i) {
             ids.push_back(window.add("AXButton").id());
@@ -379,7 +379,7 @@ TEST_F(PruningTest, AShortPassThatProbedUnderHalfLeavesTheThreshold) {
 
 TEST_F(PruningTest, APassDropsTreesAndBaselinesOfEndedApps) {
     fill(4001);
-    SimNodeBuilder gone = sim.addApp(7000, "Gone").add("AXWindow");
+    SimulatedNodeBuilder gone = sim.addApp(7000, "Gone").add("AXWindow");
     probe->run(7000, 3);
     const std::string goneRef = reg().handle(AXElement(sim.ax(), sim.handle(gone.id())), 7000);
     reg().storeControlTree(ControlNode{.ref = goneRef, .type = "window"}, 7000);

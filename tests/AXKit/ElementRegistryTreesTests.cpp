@@ -8,8 +8,8 @@
 
 using namespace kestrio;
 using Platform::AXValue;
-using Platform::SimNodeBuilder;
-using Platform::SimNodeId;
+using Platform::SimulatedNodeBuilder;
+using Platform::SimulatedNodeId;
 
 namespace {
 
@@ -39,8 +39,8 @@ TEST_F(RegistryTreesTest, StoringATreeReplacesItsAppsLinksAndLeavesOtherApps) {
 }
 
 TEST_F(RegistryTreesTest, UpdatingASubtreePatchesTheTreeAndItsLinks) {
-    SimNodeBuilder window = sim.window("Main");
-    SimNodeBuilder group = window.add("AXGroup");
+    SimulatedNodeBuilder window = sim.window("Main");
+    SimulatedNodeBuilder group = window.add("AXGroup");
     const std::string w = ref(window.id());
     const std::string g = ref(group.id());
     const ControlNode tree{.ref = w, .type = "window",
@@ -55,7 +55,7 @@ TEST_F(RegistryTreesTest, UpdatingASubtreePatchesTheTreeAndItsLinks) {
 }
 
 TEST_F(RegistryTreesTest, UpdatingDoesNothingWithoutAPidOrTreeButStillLinksANodeNotFound) {
-    const SimNodeId window = sim.window("Main").id();
+    const SimulatedNodeId window = sim.window("Main").id();
     const std::string noPid = reg().handle(element(sim.window("Other").id()), std::nullopt);
     const std::string w = ref(window);
     const ControlNode patch{.ref = "x", .children = {{.ref = "y"}}};
@@ -82,11 +82,11 @@ TEST_F(RegistryTreesTest, ControlNodeNeedsAStoredPidAndATree) {
 }
 
 TEST_F(RegistryTreesTest, WindowAncestorIsTheNearestWindowDialogOrSheet) {
-    SimNodeBuilder window = sim.window("Main");
-    SimNodeBuilder sheet = window.add("AXSheet");
-    SimNodeBuilder ok = sim.button(sheet, "OK");
-    SimNodeBuilder dialog = sim.app().add("AXWindow");
-    SimNodeBuilder field = sim.textField(dialog, "x");
+    SimulatedNodeBuilder window = sim.window("Main");
+    SimulatedNodeBuilder sheet = window.add("AXSheet");
+    SimulatedNodeBuilder ok = sim.button(sheet, "OK");
+    SimulatedNodeBuilder dialog = sim.app().add("AXWindow");
+    SimulatedNodeBuilder field = sim.textField(dialog, "x");
     const std::string app = reg().handle(this->app(), sim.pid());
     const std::string w = ref(window.id());
     const std::string s = ref(sheet.id());
@@ -117,8 +117,8 @@ TEST_F(RegistryTreesTest, WindowAncestorIsTheNearestWindowDialogOrSheet) {
 // --- Raw snapshots ---------------------------------------------------------------------------------
 
 TEST_F(RegistryTreesTest, SnapshotNamesElementsWithRegistryReferences) {
-    SimNodeBuilder window = sim.window("Main");
-    const SimNodeId ok = sim.button(window, "OK").id();
+    SimulatedNodeBuilder window = sim.window("Main");
+    const SimulatedNodeId ok = sim.button(window, "OK").id();
     const std::string known = ref(ok);
 
     const auto first = reg().snapshot(sim.pid(), 10, 5);
@@ -134,7 +134,7 @@ TEST_F(RegistryTreesTest, SnapshotNamesElementsWithRegistryReferences) {
 }
 
 TEST_F(RegistryTreesTest, ASnapshotReadsTheProcessStartTimeOnceAndStampsEveryReferenceWithIt) {
-    SimNodeBuilder window = sim.window("Main");
+    SimulatedNodeBuilder window = sim.window("Main");
     for (int i = 0; i < 20; ++i) {
         sim.button(window, "B" + std::to_string(i));
     }
@@ -164,9 +164,9 @@ protected:
 
     ElementRegistry::Changes changes() { return reg().getChanges(sim.pid(), 10); }
 
-    SimNodeBuilder window{sim.ax(), 0};
-    std::vector<SimNodeBuilder> buttons;
-    SimNodeBuilder field{sim.ax(), 0};
+    SimulatedNodeBuilder window{sim.ax(), 0};
+    std::vector<SimulatedNodeBuilder> buttons;
+    SimulatedNodeBuilder field{sim.ax(), 0};
 };
 
 TEST_F(ChangesTest, FirstCallSetsTheBaselineThenChangesAreReportedOnce) {

@@ -3,7 +3,7 @@
 #include "AXKit/AXElement.h"
 #include "AXKit/ElementRegistry.h"
 #include "Platform/ProcessProbe.h"
-#include "Support/SimAppBuilder.h"
+#include "Support/SimulatedAppBuilder.h"
 
 #include <cstdint>
 #include <map>
@@ -69,14 +69,14 @@ struct RegistryFixture {
         registry = std::make_unique<ElementRegistry>(std::move(services));
     }
 
-    AXElement element(Platform::SimNodeId id) const { return AXElement(sim.ax(), sim.handle(id)); }
+    AXElement element(Platform::SimulatedNodeId id) const { return AXElement(sim.ax(), sim.handle(id)); }
     AXElement app() const { return AXElement::application(sim.ax(), sim.pid()); }
     // The reference of a simulated node, registered with the app's pid.
-    std::string ref(Platform::SimNodeId id) { return registry->handle(element(id), sim.pid()); }
+    std::string ref(Platform::SimulatedNodeId id) { return registry->handle(element(id), sim.pid()); }
 
     static constexpr std::uint64_t firstStart = 1'700'000'000'000'000;
 
-    SimAppBuilder sim;
+    SimulatedAppBuilder sim;
     std::shared_ptr<FakeProcessProbe> probe = std::make_shared<FakeProcessProbe>();
     std::unique_ptr<ElementRegistry> registry;
 };

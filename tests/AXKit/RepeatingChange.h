@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Sim/SimAccessibility.h"
+#include "Platform/Simulated/SimulatedAccessibility.h"
 
 #include <functional>
 #include <utility>
@@ -8,13 +8,13 @@
 namespace kestrio::Testing {
 
 // A UI change that happens again every `period` seconds of virtual time, for ever: schedule it once
-// with SimAccessibility::scheduleAfter. Each run schedules a copy of itself, so nothing refers to
+// with SimulatedAccessibility::scheduleAfter. Each run schedules a copy of itself, so nothing refers to
 // itself and whatever is still pending goes with the backend.
 struct RepeatingChange {
     std::function<void()> change;
     double period = 0.1;
 
-    void operator()(Platform::SimAccessibility& ax) const {
+    void operator()(Platform::SimulatedAccessibility& ax) const {
         change();
         ax.scheduleAfter(period, *this);
     }

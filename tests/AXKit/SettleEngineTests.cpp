@@ -13,8 +13,8 @@
 
 using namespace kestrio;
 using Platform::AXValue;
-using Platform::SimAccessibility;
-using Platform::SimNodeBuilder;
+using Platform::SimulatedAccessibility;
+using Platform::SimulatedNodeBuilder;
 
 namespace {
 
@@ -40,11 +40,11 @@ public:
     }
 
     // A UI change that shows `seconds` after the action.
-    void after(double seconds, SimAccessibility::Mutation mutation) const {
+    void after(double seconds, SimulatedAccessibility::Mutation mutation) const {
         sim.ax().scheduleAfter(seconds, std::move(mutation));
     }
     void addButtonAfter(double seconds, std::string title) {
-        after(seconds, [this, title](SimAccessibility&) { sim.button(window, title); });
+        after(seconds, [this, title](SimulatedAccessibility&) { sim.button(window, title); });
     }
     // A new element every 100 ms, for ever: the structure never rests.
     void keepAddingFrom(double seconds) {
@@ -60,19 +60,19 @@ public:
         sim.staticText(window, "after the groups");
     }
     void speedUp() {
-        for (const Platform::SimNodeId group : slowGroups) {
+        for (const Platform::SimulatedNodeId group : slowGroups) {
             sim.ax().setLatency(group, 0);
         }
     }
 
-    SimNodeBuilder window{sim.ax(), 0};
-    SimNodeBuilder go{sim.ax(), 0};
-    SimNodeBuilder field{sim.ax(), 0};
-    SimNodeBuilder status{sim.ax(), 0};
+    SimulatedNodeBuilder window{sim.ax(), 0};
+    SimulatedNodeBuilder go{sim.ax(), 0};
+    SimulatedNodeBuilder field{sim.ax(), 0};
+    SimulatedNodeBuilder status{sim.ax(), 0};
     // Five levels below the application element, one past the depth every caller passes: a child
     // added here changes nothing a walk to that depth sees (the group's own child count is not read).
-    SimNodeBuilder deep{sim.ax(), 0};
-    std::vector<Platform::SimNodeId> slowGroups;
+    SimulatedNodeBuilder deep{sim.ax(), 0};
+    std::vector<Platform::SimulatedNodeId> slowGroups;
 };
 
 // --- When the wait ends ----------------------------------------------------------------------------
@@ -118,16 +118,18 @@ INSTANTIATE_TEST_SUITE_P(
         // A value change ends the wait for a first change but is invisible to the wait for quiet.
         TimingCase{"ValueOnly", standardConfig,
                    [](SettleEngineTest& t) {
-                       t.after(0.15, [&t](SimAccessibility&) { t.status.value(AXValue::ofText("Busy")); });
+                       t.after(0.15,
+                               [&t](SimulatedAccessibility&) { t.status.value(AXValue::ofText("Busy")); });
                    },
                    true, 600},
         // Seen at 100 ms; the cap counts from there.
         TimingCase{"NeverQuiet", standardConfig, [](SettleEngineTest& t) { t.keepAddingFrom(0.05); }, false,
                    3100},
-        TimingCase{
-            "ChangeBelowTheDepthLimit", standardConfig,
-            [](SettleEngineTest& t) { t.after(0.15, [&t](SimAccessibility&) { t.deep.add("AXButton"); }); },
-            true, 3000},
+        TimingCase{"ChangeBelowTheDepthLimit", standardConfig,
+                   [](SettleEngineTest& t) {
+                       t.after(0.15, [&t](SimulatedAccessibility&) { t.deep.add("AXButton"); });
+                   },
+                   true, 3000},
         TimingCase{"NoFirstChangeWindow",
                    {.idleMs = 400, .capMs = 3000, .firstChangeMs = 0},
                    [](SettleEngineTest&) {},
@@ -164,7 +166,7 @@ TEST_F(SettleEngineTest, TheDiffComparesBeforeTheActionWithAfterTheWaitByReferen
         actionThread = std::this_thread::get_id();
         sim.ax().killSubtree(go.id());
         field.value(AXValue::ofText("final"), true);
-        after(0.25, [this](SimAccessibility&) { sim.button(window, "Done"); });
+        after(0.25, [this](SimulatedAccessibility&) { sim.button(window, "Done"); });
     });
 
     EXPECT_EQ(actions, 1);
@@ -236,7 +238,7 @@ TEST_F(SettleEngineTest, ANonPositivePidIsNeverProbed) {
 }
 
 TEST(SettleEngineWithoutAccessibility, AnUnreadableAppCountsAsQuiet) {
-    Testing::SimAppBuilder sim;
+    Testing::SimulatedAppBuilder sim;
     Platform::Services services;
     services.clock = sim.sharedClock();
     ElementRegistry registry(services);

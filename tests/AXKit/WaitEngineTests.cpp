@@ -22,9 +22,9 @@ static void PrintTo(const WaitEngine::Outcome& o, std::ostream* out) {
 
 using namespace kestrio;
 using Platform::AXValue;
-using Platform::SimAccessibility;
-using Platform::SimNodeBuilder;
-using Platform::SimNodeId;
+using Platform::SimulatedAccessibility;
+using Platform::SimulatedNodeBuilder;
+using Platform::SimulatedNodeId;
 
 namespace {
 
@@ -46,7 +46,7 @@ public:
     }
 
     // A UI change `seconds` after the wait starts.
-    void after(double seconds, SimAccessibility::Mutation mutation) const {
+    void after(double seconds, SimulatedAccessibility::Mutation mutation) const {
         sim.ax().scheduleAfter(seconds, std::move(mutation));
     }
     // Runs `change` every 100 ms from `seconds` on, for ever.
@@ -54,8 +54,8 @@ public:
         after(seconds, Testing::RepeatingChange{std::move(change)});
     }
     // A chain of groups under the window; answers the last, `levels` below the application element.
-    SimNodeBuilder chainDownTo(int levels) const {
-        SimNodeBuilder node = window;
+    SimulatedNodeBuilder chainDownTo(int levels) const {
+        SimulatedNodeBuilder node = window;
         for (int level = 2; level <= levels; ++level) {
             node = node.add("AXGroup");
         }
@@ -70,9 +70,9 @@ public:
         sim.staticText(window, "after the groups");
     }
 
-    SimNodeBuilder window{sim.ax(), 0};
-    SimNodeBuilder ok{sim.ax(), 0};
-    SimNodeBuilder status{sim.ax(), 0};
+    SimulatedNodeBuilder window{sim.ax(), 0};
+    SimulatedNodeBuilder ok{sim.ax(), 0};
+    SimulatedNodeBuilder status{sim.ax(), 0};
 };
 
 WaitEngine::Outcome satisfiedAfter(std::int64_t ms, std::optional<std::string> matchRef = std::nullopt) {
@@ -113,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Seen at 300 ms; quiet from there.
                       IdleCase{"AChangeRestartsTheQuietWindow", 400, 5000,
                                [](WaitEngineTest& t) {
-                                   t.after(0.2, [&t](SimAccessibility&) { t.sim.button(t.window, "New"); });
+                                   t.after(0.2,
+                                           [&t](SimulatedAccessibility&) { t.sim.button(t.window, "New"); });
                                },
                                satisfiedAfter(750)},
                       IdleCase{"ValuesAreNotWatched", 400, 5000,
@@ -126,8 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Ten levels down, below the idle walks' depth of eight (searches would still see it).
                       IdleCase{"ChangesBelowTheWalkDepthAreNotSeen", 400, 5000,
                                [](WaitEngineTest& t) {
-                                   SimNodeBuilder deep = t.chainDownTo(9);
-                                   t.after(0.2, [deep](SimAccessibility&) { deep.add("AXButton"); });
+                                   SimulatedNodeBuilder deep = t.chainDownTo(9);
+                                   t.after(0.2, [deep](SimulatedAccessibility&) { deep.add("AXButton"); });
                                },
                                satisfiedAfter(450)},
                       // The poll at 1050 ms is the first to find the time up.
@@ -145,10 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<IdleCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WaitEngineTest, IdleWithNoTimeWalksOnceAndNeverSleeps) {
-    const std::uint64_t batchesBefore = sim.ax().callCount(SimAccessibility::Call::copyMultiple);
+    const std::uint64_t batchesBefore = sim.ax().callCount(SimulatedAccessibility::Call::copyMultiple);
     wait(WaitEngine::Idle{400}, 0);
     EXPECT_EQ(sim.clock().sleepCount(), 0);
-    EXPECT_GT(sim.ax().callCount(SimAccessibility::Call::copyMultiple), batchesBefore);
+    EXPECT_GT(sim.ax().callCount(SimulatedAccessibility::Call::copyMultiple), batchesBefore);
 }
 
 TEST_F(WaitEngineTest, IdleNeverHoldsWhileWalksRunOutOfTime) {
@@ -175,8 +176,8 @@ TEST_F(WaitEngineTest, WithoutFiltersTheApplicationElementAppears) {
 }
 
 TEST_F(WaitEngineTest, AnElementAddedLaterIsFoundAtTheNextSearchAndRegistered) {
-    SimNodeId added = 0;
-    after(0.5, [&](SimAccessibility&) { added = sim.button(window, "Save").id(); });
+    SimulatedNodeId added = 0;
+    after(0.5, [&](SimulatedAccessibility&) { added = sim.button(window, "Save").id(); });
     const auto outcome = wait(WaitEngine::Appears{"button", "save"});
     // Searches at 0, 150, 300, 450 and 600 ms.
     ASSERT_TRUE(outcome.matchRef);
@@ -200,7 +201,7 @@ TEST_F(WaitEngineTest, SearchesGoSixtyFourLevelsDownWhateverTheWalkDepth) {
 TEST_F(WaitEngineTest, DisappearsOnceAWholeTreeSearchFindsNothing) {
     EXPECT_EQ(wait(WaitEngine::Disappears{"button", "Cancel"}), satisfiedAfter(0));
 
-    after(0.4, [this](SimAccessibility& ax) { ax.killSubtree(ok.id()); });
+    after(0.4, [this](SimulatedAccessibility& ax) { ax.killSubtree(ok.id()); });
     // Searches at 0, 150, 300 and 450 ms.
     EXPECT_EQ(wait(WaitEngine::Disappears{"button", "OK"}), satisfiedAfter(450));
 }

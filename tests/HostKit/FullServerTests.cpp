@@ -3,8 +3,8 @@
 #include "KestrioMCPCore/Activity/ActivityMonitor.h"
 #include "KestrioMCPCore/Tools/BatchTool.h"
 #include "KestrioMCPCore/Tools/CheckUserActivityTool.h"
-#include "Platform/Sim/DemoDesktop.h"
-#include "Platform/Sim/FakeClock.h"
+#include "Platform/Simulated/DemoDesktop.h"
+#include "Platform/Simulated/FakeClock.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 // A host on its own demo desktop and virtual clock.
 struct DesktopHost {
     std::shared_ptr<Platform::FakeClock> clock = std::make_shared<Platform::FakeClock>();
-    std::shared_ptr<Platform::SimDesktop> desktop = Platform::DemoDesktop::make(clock);
+    std::shared_ptr<Platform::SimulatedDesktop> desktop = Platform::DemoDesktop::make(clock);
     HostContext host{desktop->services()};
 };
 

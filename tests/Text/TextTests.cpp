@@ -28,6 +28,29 @@ TEST(TextUTF8, RepairReplacesEachMaximalIllFormedSubpartWithOneReplacementCharac
     }
 }
 
+TEST(TextUTF16, LengthsAndOffsetsCountCodeUnitsAndNeverSplitACodePoint) {
+    struct Case {
+        std::string text;
+        std::int64_t length;
+        std::int64_t units;
+        std::size_t offset;
+    };
+    const std::string grin = "\xF0\x9F\x98\x80"; // four bytes, two units
+    const Case cases[] = {
+        {"", 0, 3, 0},
+        {"abc", 3, 2, 2},
+        {"abc", 3, 9, 3},               // past the end: the whole text
+        {"\xC3\xA9t\xC3\xA9", 3, 1, 2}, // two bytes, one unit
+        {"a" + grin + "b", 4, 3, 5},
+        {"a" + grin + "b", 4, 2, 5}, // half of it: the cut stays after it
+        {"a" + grin + "b", 4, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Text::utf16Length(c.text), c.length) << c.text;
+        EXPECT_EQ(Text::utf8OffsetOfUTF16Units(c.text, c.units), c.offset) << c.text << " " << c.units;
+    }
+}
+
 TEST(TextTrim, TrimsUnicodeWhiteSpaceAndEveryLineBreakAtBothEnds) {
     EXPECT_EQ(Text::trimmedWhitespaceAndNewlines("  \t\r\n x y \n"), "x y");
     EXPECT_EQ(Text::trimmedWhitespaceAndNewlines("\xC2\xA0\xE2\x80\xA8value\xC2\x85\xE3\x80\x80"), "value");

@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
-// Shortening rules shared by every renderer; limits count user-perceived characters.
+// How the control-tree renderer, element lines, summaries and diffs cut and quote texts. The limits
+// below are for labels and values; the renderer passes shorter ones for some fields, and other texts
+// shorten by rules of their own (the app projection's). Limits count user-perceived characters.
 namespace kestrio::TextDisplay {
 
 inline constexpr std::size_t labelLimit = 120;

@@ -234,16 +234,8 @@ struct Spawned {
 };
 
 std::optional<Spawned> spawn(const SpawnRequest& request) {
-    // Only absolute paths: nothing is looked up, and the server's working directory plays no part.
-    if (request.executable.empty() || request.executable.front() != '/' ||
-        request.executable.find('\0') != std::string::npos) {
+    if (!CommandRunner::isLaunchable(request.executable, request.arguments)) {
         return std::nullopt;
-    }
-    // A NUL would silently cut an argument short and change what the command does.
-    for (const std::string& argument : request.arguments) {
-        if (argument.find('\0') != std::string::npos) {
-            return std::nullopt;
-        }
     }
     Descriptor nullDevice(::open("/dev/null", O_WRONLY | O_CLOEXEC));
     if (!nullDevice) {

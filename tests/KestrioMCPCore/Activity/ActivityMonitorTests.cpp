@@ -1,5 +1,5 @@
 #include "KestrioMCPCore/Activity/ActivityMonitor.h"
-#include "Platform/Sim/FakeClock.h"
+#include "Platform/Simulated/FakeClock.h"
 #include "Support/FakeIdleSource.h"
 
 #include <gtest/gtest.h>

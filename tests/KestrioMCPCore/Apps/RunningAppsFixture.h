@@ -1,8 +1,8 @@
 #pragma once
 
 #include "KestrioMCPCore/Apps/RunningApps.h"
-#include "Platform/Sim/FakeClock.h"
-#include "Platform/Sim/SimDesktop.h"
+#include "Platform/Simulated/FakeClock.h"
+#include "Platform/Simulated/SimulatedDesktop.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@ namespace kestrio {
 // A simulated desktop to which a test adds running apps and their windows one line at a time.
 class RunningAppsTest : public ::testing::Test {
 protected:
-    std::shared_ptr<Platform::SimDesktop> desktop =
-        std::make_shared<Platform::SimDesktop>(std::make_shared<Platform::FakeClock>());
+    std::shared_ptr<Platform::SimulatedDesktop> desktop =
+        std::make_shared<Platform::SimulatedDesktop>(std::make_shared<Platform::FakeClock>());
     Platform::Services services = desktop->services();
 
     // A running app whose process gets a real pid; the workspace lists it under `listedPid` when set.
@@ -26,12 +26,12 @@ protected:
                         Platform::ActivationPolicy policy = Platform::ActivationPolicy::regular) {
         const std::int32_t pid = desktop->addProcess("/Applications/Some.app/Contents/MacOS/Some");
         desktop->addRunningApp(
-            Platform::SimApp{0, pid, listedPid, std::move(bundleId), std::move(name), policy, ""});
+            Platform::SimulatedApp{0, pid, listedPid, std::move(bundleId), std::move(name), policy, ""});
         return pid;
     }
 
     void addWindow(std::int32_t owner, bool onScreen = true) {
-        desktop->addWindow(Platform::SimWindow{0, owner, "Window", {}, 0, 1.0, onScreen});
+        desktop->addWindow(Platform::SimulatedWindow{0, owner, "Window", {}, 0, 1.0, onScreen});
     }
 
     std::vector<std::int32_t> currentPids() {

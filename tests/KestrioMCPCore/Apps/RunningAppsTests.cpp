@@ -7,7 +7,7 @@ namespace kestrio {
 namespace {
 
 using Platform::ActivationPolicy;
-using Platform::SimWindow;
+using Platform::SimulatedWindow;
 
 TEST_F(RunningAppsTest, RecordsCarryFallbacksPolicyAndActivity) {
     const auto editor = addApp("local.editor", "Editor");
@@ -42,7 +42,7 @@ TEST_F(RunningAppsTest, DeviceHubTakesThePidOfItsWindowOwner) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        desktop = std::make_shared<Platform::SimDesktop>(std::make_shared<Platform::FakeClock>());
+        desktop = std::make_shared<Platform::SimulatedDesktop>(std::make_shared<Platform::FakeClock>());
         services = desktop->services();
         const auto owner = addApp(c.bundleId, c.appName, -1);
         addWindow(owner, false); // off-screen windows count too
@@ -68,7 +68,7 @@ TEST_F(RunningAppsTest, DeviceHubIgnoresWindowsOfUnrelatedProcesses) {
     const auto hub = addApp("com.apple.dt.Devices", "Device Hub", -1);
     addWindow(other);
     addWindow(hub);
-    desktop->addWindow(SimWindow{0, 999999, "No app", {}, 0, 1.0, true}); // owner without an app
+    desktop->addWindow(SimulatedWindow{0, 999999, "No app", {}, 0, 1.0, true}); // owner without an app
     EXPECT_EQ(currentPids(), (std::vector<std::int32_t>{other, hub}));
 }
 

@@ -1,5 +1,5 @@
 #include "KestrioMCPCore/Tools/CheckUserActivityTool.h"
-#include "Platform/Sim/FakeClock.h"
+#include "Platform/Simulated/FakeClock.h"
 #include "Support/FakeIdleSource.h"
 
 #include <gtest/gtest.h>

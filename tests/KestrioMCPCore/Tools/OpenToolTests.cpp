@@ -1,6 +1,6 @@
 #include "KestrioMCPCore/Tools/OpenTool.h"
-#include "Platform/Sim/DemoDesktop.h"
-#include "Platform/Sim/FakeClock.h"
+#include "Platform/Simulated/DemoDesktop.h"
+#include "Platform/Simulated/FakeClock.h"
 #include "Support/FakeProcessEnvironment.h"
 #include "Support/RecordingCommandRunner.h"
 

@@ -1,8 +1,8 @@
 #include "KestrioMCPCore/Tools/ListSimulatorsTool.h"
 #include "KestrioMCPCore/Tools/SimTool.h"
 #include "Platform/Posix/PosixCommandRunner.h"
-#include "Platform/Sim/DemoDesktop.h"
-#include "Platform/Sim/FakeClock.h"
+#include "Platform/Simulated/DemoDesktop.h"
+#include "Platform/Simulated/FakeClock.h"
 #include "Support/RecordingCommandRunner.h"
 
 #include <gtest/gtest.h>

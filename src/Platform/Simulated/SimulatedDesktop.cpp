@@ -1,0 +1,509 @@
+#include "Platform/Simulated/SimulatedDesktop.h"
+
+#include "Platform/AXNames.h"
+#include "Platform/Posix/PosixProcessEnvironment.h"
+#include "Platform/Simulated/SimulatedAccessibility.h"
+#include "Platform/Simulated/SimulatedCommandRunner.h"
+#include "Platform/Simulated/SimulatedProcessProbe.h"
+#include "Platform/Simulated/SimulatedWindowServer.h"
+#include "Platform/Simulated/SimulatedWorkspace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sys/stat.h>
+
+namespace kestrio::Platform {
+
+namespace {
+
+bool equalsIgnoringASCIICase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string lowerASCII(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+std::string lastPathComponent(const std::string& path) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') {
+        trimmed.pop_back();
+    }
+    const auto slash = trimmed.rfind('/');
+    return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+} // namespace
+
+SimulatedDesktop::SimulatedDesktop(std::shared_ptr<Clock> clock)
+    : clock_(std::move(clock)), accessibility_(std::make_shared<SimulatedAccessibility>(clock_)),
+      sessionStart_(clock_->monotonicNow()) {}
+
+SimulatedUserInterface& SimulatedDesktop::userInterface() const {
+    return *accessibility_;
+}
+
+Services SimulatedDesktop::services(std::shared_ptr<CommandRunner> fallbackRunner) {
+    auto self = shared_from_this();
+    Services bundle;
+    bundle.clock = clock_;
+    bundle.windowServer = std::make_shared<SimulatedWindowServer>(self);
+    bundle.workspace = std::make_shared<SimulatedWorkspace>(self);
+    bundle.processEnvironment = std::make_shared<PosixProcessEnvironment>();
+    bundle.commandRunner = std::make_shared<SimulatedCommandRunner>(self, std::move(fallbackRunner));
+    bundle.accessibility = accessibility_;
+    bundle.processProbe = std::make_shared<SimulatedProcessProbe>(self);
+    return bundle;
+}
+
+// --- Processes -----------------------------------------------------------------------------------
+
+std::int32_t SimulatedDesktop::addProcess(std::string executablePath) {
+    std::lock_guard guard(mutex_);
+    return addProcessLocked(std::move(executablePath));
+}
+
+std::int32_t SimulatedDesktop::addProcessLocked(std::string executablePath) {
+    const std::int32_t pid = nextPid_++;
+    const double wall = clock_->wallNow();
+    SimulatedProcess process{pid, static_cast<std::int64_t>(std::floor(wall * 1e6)), true,
+                             std::move(executablePath)};
+    processes_[pid] = std::move(process);
+    return pid;
+}
+
+std::optional<SimulatedProcess> SimulatedDesktop::process(std::int32_t pid) const {
+    std::lock_guard guard(mutex_);
+    const auto found = processes_.find(pid);
+    if (found == processes_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+std::vector<SimulatedProcess> SimulatedDesktop::processes() const {
+    std::lock_guard guard(mutex_);
+    std::vector<SimulatedProcess> all;
+    all.reserve(processes_.size());
+    for (const auto& [pid, process] : processes_) {
+        all.push_back(process);
+    }
+    return all;
+}
+
+bool SimulatedDesktop::endProcess(std::int32_t pid) {
+    std::lock_guard guard(mutex_);
+    const auto found = processes_.find(pid);
+    if (found == processes_.end() || !found->second.alive) {
+        return false;
+    }
+    endProcessLocked(pid);
+    return true;
+}
+
+void SimulatedDesktop::endProcessLocked(std::int32_t pid) {
+    processes_[pid].alive = false;
+    std::erase_if(windows_, [pid](const SimulatedWindow& window) { return window.ownerPid == pid; });
+    for (const SimulatedApp& app : apps_) {
+        if (app.pid == pid && activeIdentity_ == app.identity) {
+            activeIdentity_.reset();
+        }
+    }
+    std::erase_if(apps_, [pid](const SimulatedApp& app) { return app.pid == pid; });
+    accessibility_->processEnded(pid);
+    syncAccessibilityLocked();
+}
+
+bool SimulatedDesktop::restartProcess(std::int32_t pid) {
+    std::lock_guard guard(mutex_);
+    const auto found = processes_.find(pid);
+    if (found == processes_.end() || !found->second.alive) {
+        return false;
+    }
+    // A later start, even when the clock has not moved: the start time is the process's identity.
+    const auto now = static_cast<std::int64_t>(std::floor(clock_->wallNow() * 1e6));
+    found->second.startMicros = std::max(now, found->second.startMicros + 1);
+    accessibility_->processRestarted(pid);
+    return true;
+}
+
+// --- Installed apps ------------------------------------------------------------------------------
+
+void SimulatedDesktop::install(SimulatedAppSpec spec) {
+    std::lock_guard guard(mutex_);
+    std::erase_if(installed_, [&spec](const SimulatedAppSpec& app) { return app.bundleId == spec.bundleId; });
+    installed_.push_back(std::move(spec));
+}
+
+std::optional<SimulatedAppSpec> SimulatedDesktop::installedApp(const std::string& bundleId) const {
+    std::lock_guard guard(mutex_);
+    return installedAppLocked(bundleId);
+}
+
+std::optional<SimulatedAppSpec> SimulatedDesktop::installedAppLocked(const std::string& bundleId) const {
+    for (const SimulatedAppSpec& app : installed_) {
+        if (app.bundleId == bundleId) {
+            return app;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<SimulatedAppSpec> SimulatedDesktop::findInstalled(const std::string& nameIdOrPath) const {
+    std::lock_guard guard(mutex_);
+    if (auto byId = installedAppLocked(nameIdOrPath)) {
+        return byId;
+    }
+    const std::string withoutSuffix = nameIdOrPath.size() > 4 && nameIdOrPath.ends_with(".app")
+                                          ? nameIdOrPath.substr(0, nameIdOrPath.size() - 4)
+                                          : nameIdOrPath;
+    for (const SimulatedAppSpec& app : installed_) {
+        if (equalsIgnoringASCIICase(app.name, nameIdOrPath) ||
+            equalsIgnoringASCIICase(app.name, withoutSuffix)) {
+            return app;
+        }
+    }
+    std::string path = nameIdOrPath;
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    for (const SimulatedAppSpec& app : installed_) {
+        if (app.bundlePath == path) {
+            return app;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<SimulatedAppSpec> SimulatedDesktop::installedApps() const {
+    std::lock_guard guard(mutex_);
+    return installed_;
+}
+
+// --- Running apps --------------------------------------------------------------------------------
+
+std::optional<std::int32_t> SimulatedDesktop::launch(const std::string& bundleId, LaunchOptions options) {
+    const auto spec = installedApp(bundleId);
+    if (!spec) {
+        return std::nullopt;
+    }
+    // The app's tree is built under the desktop's lock: another thread must not end or restart the
+    // process while it is half built.
+    std::lock_guard guard(mutex_);
+    bool started = false;
+    const std::optional<std::int32_t> pid = launchLocked(*spec, options, started);
+    if (started && pid) {
+        runLaunchHook(*spec, *pid);
+    }
+    return pid;
+}
+
+std::optional<std::int32_t> SimulatedDesktop::launchLocked(const SimulatedAppSpec& spec,
+                                                           LaunchOptions options, bool& started) {
+    started = false;
+    if (!options.newInstance) {
+        for (const SimulatedApp& app : apps_) {
+            if (app.bundleId == spec.bundleId) {
+                if (options.activate) {
+                    activeIdentity_ = app.identity;
+                    syncAccessibilityLocked();
+                }
+                return app.pid;
+            }
+        }
+    }
+    const std::int32_t pid = addProcessLocked(spec.bundlePath + "/Contents/MacOS/" + spec.name);
+    SimulatedApp app;
+    app.identity = nextIdentity_++;
+    app.pid = pid;
+    app.bundleId = spec.bundleId;
+    app.name = spec.name;
+    app.policy = spec.policy;
+    app.bundlePath = spec.bundlePath;
+    apps_.push_back(app);
+    for (const SimulatedWindowSpec& window : spec.windows) {
+        addWindowLocked(SimulatedWindow{0, pid, window.title, window.frame, 0, 1.0, true});
+    }
+    if (options.activate && spec.policy == ActivationPolicy::regular) {
+        activeIdentity_ = app.identity;
+    }
+    syncAccessibilityLocked();
+    started = true;
+    return pid;
+}
+
+void SimulatedDesktop::runLaunchHook(const SimulatedAppSpec& spec, std::int32_t pid) {
+    accessibility_->addApp(pid, spec.name);
+    for (const SimulatedWindowSpec& window : spec.windows) {
+        addWindowElement(pid, window);
+    }
+    if (spec.onLaunch) {
+        spec.onLaunch(*this, pid);
+    }
+}
+
+std::uint64_t SimulatedDesktop::addRunningApp(SimulatedApp app) {
+    std::lock_guard guard(mutex_);
+    app.identity = nextIdentity_++;
+    apps_.push_back(std::move(app));
+    return apps_.back().identity;
+}
+
+std::vector<SimulatedApp> SimulatedDesktop::runningApps() const {
+    std::lock_guard guard(mutex_);
+    return apps_;
+}
+
+std::optional<SimulatedApp> SimulatedDesktop::appForPid(std::int32_t pid) const {
+    std::lock_guard guard(mutex_);
+    for (const SimulatedApp& app : apps_) {
+        if (app.pid == pid) {
+            return app;
+        }
+    }
+    return std::nullopt;
+}
+
+bool SimulatedDesktop::activate(std::int32_t pid) {
+    std::lock_guard guard(mutex_);
+    for (const SimulatedApp& app : apps_) {
+        if (app.pid == pid) {
+            activeIdentity_ = app.identity;
+            syncAccessibilityLocked();
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::int32_t> SimulatedDesktop::frontmostPid() const {
+    std::lock_guard guard(mutex_);
+    return frontmostPidLocked();
+}
+
+std::optional<std::int32_t> SimulatedDesktop::frontmostPidLocked() const {
+    for (const SimulatedApp& app : apps_) {
+        if (activeIdentity_ == app.identity) {
+            return app.pid;
+        }
+    }
+    return std::nullopt;
+}
+
+SimulatedDesktop::Session SimulatedDesktop::session() const {
+    std::lock_guard guard(mutex_);
+    return {apps_, frontmostPidLocked(), windows_};
+}
+
+// --- Windows -------------------------------------------------------------------------------------
+
+std::uint32_t SimulatedDesktop::addWindow(SimulatedWindow window) {
+    std::lock_guard guard(mutex_);
+    return addWindowLocked(std::move(window));
+}
+
+std::uint32_t SimulatedDesktop::addWindowLocked(SimulatedWindow window) {
+    if (window.windowId == 0) {
+        window.windowId = nextWindowId_++;
+    }
+    const std::uint32_t id = window.windowId;
+    windows_.insert(windows_.begin(), std::move(window));
+    syncAccessibilityLocked();
+    return id;
+}
+
+bool SimulatedDesktop::removeWindow(std::uint32_t windowId) {
+    std::lock_guard guard(mutex_);
+    const bool removed = std::erase_if(windows_, [windowId](const SimulatedWindow& window) {
+                             return window.windowId == windowId;
+                         }) > 0;
+    syncAccessibilityLocked();
+    return removed;
+}
+
+SimulatedNodeId SimulatedDesktop::addWindowElement(std::int32_t pid, const SimulatedWindowSpec& window) {
+    const SimulatedNodeId app = accessibility_->appRoot(pid).value_or(0);
+    if (app == 0) {
+        return 0;
+    }
+    const SimulatedNodeId element = accessibility_->addNode(app, AXRole::window);
+    accessibility_->setAttribute(element, AXAttribute::subrole,
+                                 AXValue::ofText(std::string(AXSubrole::standardWindow)));
+    accessibility_->setAttribute(element, AXAttribute::title, AXValue::ofText(window.title));
+    accessibility_->setAttribute(element, AXAttribute::position, AXValue::ofPoint(window.frame.origin), true);
+    accessibility_->setAttribute(element, AXAttribute::size, AXValue::ofSize(window.frame.size), true);
+    accessibility_->setAttribute(element, AXAttribute::minimized, AXValue::ofBoolean(false), true);
+    accessibility_->setActions(element, {std::string(AXAction::raise)});
+    return element;
+}
+
+void SimulatedDesktop::syncAccessibilityLocked() {
+    std::vector<std::int32_t> stacking;
+    for (const SimulatedWindow& window : windows_) {
+        if (std::find(stacking.begin(), stacking.end(), window.ownerPid) == stacking.end()) {
+            stacking.push_back(window.ownerPid);
+        }
+    }
+    userInterface().setFocusedApplication(frontmostPidLocked());
+    userInterface().setApplicationOrder(std::move(stacking));
+}
+
+bool SimulatedDesktop::setWindowOnScreen(std::uint32_t windowId, bool onScreen) {
+    std::lock_guard guard(mutex_);
+    for (SimulatedWindow& window : windows_) {
+        if (window.windowId == windowId) {
+            window.onScreen = onScreen;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<SimulatedWindow> SimulatedDesktop::windows() const {
+    std::lock_guard guard(mutex_);
+    return windows_;
+}
+
+// --- Input ---------------------------------------------------------------------------------------
+
+void SimulatedDesktop::recordInput(int eventType, bool synthetic) {
+    const double now = clock_->monotonicNow();
+    std::lock_guard guard(mutex_);
+    lastEventAt_[eventType] = now;
+    inputLog_.push_back(SimulatedInputEvent{now, eventType, synthetic});
+    if (inputLog_.size() > inputLogLimit) {
+        inputLog_.pop_front();
+    }
+}
+
+double SimulatedDesktop::secondsSinceLastEvent(int eventType) const {
+    const double now = clock_->monotonicNow();
+    std::lock_guard guard(mutex_);
+    const auto found = lastEventAt_.find(eventType);
+    const double since = found == lastEventAt_.end() ? sessionStart_ : found->second;
+    return std::max(0.0, now - since);
+}
+
+std::vector<SimulatedInputEvent> SimulatedDesktop::inputLog() const {
+    std::lock_guard guard(mutex_);
+    return {inputLog_.begin(), inputLog_.end()};
+}
+
+// --- Opening -------------------------------------------------------------------------------------
+
+SimulatedDesktop::OpenResult SimulatedDesktop::openWith(const SimulatedAppSpec& app,
+                                                        const std::optional<std::string>& item,
+                                                        LaunchOptions options) {
+    // Held throughout, as in launch(): the tree and the document's window go up as one step.
+    std::lock_guard guard(mutex_);
+    bool started = false;
+    const std::optional<std::int32_t> pid = launchLocked(app, options, started);
+    std::optional<SimulatedWindowSpec> document;
+    if (pid && item) {
+        openLog_.push_back(SimulatedOpenRecord{*item, *pid});
+        if (app.opensDocuments && item->starts_with("/")) {
+            document = SimulatedWindowSpec{lastPathComponent(*item), Rect{{120, 120}, {640, 480}}};
+            addWindowLocked(SimulatedWindow{0, *pid, document->title, document->frame, 0, 1.0, true});
+        }
+    }
+    if (started && pid) {
+        runLaunchHook(app, *pid);
+    }
+    if (document) {
+        // The document's window comes up in front of the app's other windows.
+        if (const SimulatedNodeId element = addWindowElement(*pid, *document)) {
+            const SimulatedNodeId owner = *accessibility_->parent(element);
+            std::vector<SimulatedNodeId> children = accessibility_->children(owner);
+            std::erase(children, element);
+            children.insert(children.begin(), element);
+            accessibility_->setChildren(owner, std::move(children));
+        }
+    }
+    if (!pid) {
+        return {false, "The application cannot be opened.", 0};
+    }
+    return {true, "", *pid};
+}
+
+SimulatedDesktop::OpenResult SimulatedDesktop::openURL(const std::string& url, LaunchOptions options) {
+    const auto colon = url.find(':');
+    const std::string scheme = lowerASCII(url.substr(0, colon == std::string::npos ? 0 : colon));
+    std::optional<SimulatedAppSpec> handler;
+    {
+        std::lock_guard guard(mutex_);
+        for (const SimulatedAppSpec& app : installed_) {
+            if (std::find(app.urlSchemes.begin(), app.urlSchemes.end(), scheme) != app.urlSchemes.end()) {
+                handler = app;
+                break;
+            }
+        }
+    }
+    if (!handler) {
+        return {false, "No application knows how to open URL " + url + ".", 0};
+    }
+    return openWith(*handler, url, options);
+}
+
+SimulatedDesktop::OpenResult SimulatedDesktop::openPath(const std::string& path, LaunchOptions options) {
+    if (auto app = findInstalled(path); app && path.find('/') != std::string::npos) {
+        return openWith(*app, std::nullopt, options);
+    }
+    // Documents live on the real file system; the simulated session only decides who shows them.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return {false, "The file " + path + " does not exist.", 0};
+    }
+    std::optional<SimulatedAppSpec> handler;
+    {
+        std::lock_guard guard(mutex_);
+        for (const SimulatedAppSpec& app : installed_) {
+            if (app.opensDocuments) {
+                handler = app;
+                break;
+            }
+        }
+    }
+    if (!handler) {
+        return {false, "No application knows how to open " + path + ".", 0};
+    }
+    return openWith(*handler, path, options);
+}
+
+std::vector<SimulatedOpenRecord> SimulatedDesktop::openLog() const {
+    std::lock_guard guard(mutex_);
+    return openLog_;
+}
+
+// --- Simulator devices ---------------------------------------------------------------------------
+
+void SimulatedDesktop::addDevice(SimulatorDevice device) {
+    std::lock_guard guard(mutex_);
+    devices_.push_back(std::move(device));
+}
+
+std::vector<SimulatorDevice> SimulatedDesktop::devices() const {
+    std::lock_guard guard(mutex_);
+    return devices_;
+}
+
+bool SimulatedDesktop::updateDevice(const std::string& udidOrBooted,
+                                    const std::function<void(SimulatorDevice&)>& change) {
+    std::lock_guard guard(mutex_);
+    for (SimulatorDevice& device : devices_) {
+        const bool matches = udidOrBooted == "booted" ? device.state == "Booted"
+                                                      : equalsIgnoringASCIICase(device.udid, udidOrBooted);
+        if (matches) {
+            change(device);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace kestrio::Platform

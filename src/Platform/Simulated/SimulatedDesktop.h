@@ -1,0 +1,253 @@
+#pragma once
+
+#include "Platform/Clock.h"
+#include "Platform/CommandRunner.h"
+#include "Platform/Geometry.h"
+#include "Platform/Services.h"
+#include "Platform/Workspace.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrio::Platform {
+
+class SimulatedAccessibility;
+class SimulatedUserInterface;
+class SimulatedDesktop;
+
+// A process of the simulated session. Ended processes stay in the table (alive false) so that a pid
+// is never handed out twice.
+struct SimulatedProcess {
+    std::int32_t pid = 0;
+    // Wall-clock start time in microseconds since 1970: with the pid, the process's identity.
+    std::int64_t startMicros = 0;
+    bool alive = true;
+    std::string executablePath;
+};
+
+struct SimulatedWindowSpec {
+    std::string title;
+    Rect frame;
+};
+
+// An application installed in the simulated session, which `launch` starts.
+struct SimulatedAppSpec {
+    std::string bundleId;
+    std::string name;
+    std::string bundlePath; // "/Applications/Name.app"
+    ActivationPolicy policy = ActivationPolicy::regular;
+    std::vector<SimulatedWindowSpec> windows;
+    // URL schemes the app opens (lower case); documents are opened by the app that sets this.
+    std::vector<std::string> urlSchemes;
+    bool opensDocuments = false;
+    // Runs once the app is up, to give it contents such as its accessibility tree. It runs under the
+    // desktop's lock, so that no other thread sees the app half built: it builds through
+    // desktop.accessibility() (model and builder calls, which take no time on the clock) and calls no
+    // other member of the desktop.
+    std::function<void(SimulatedDesktop&, std::int32_t pid)> onLaunch;
+};
+
+// A running application. `pid` is its process; `listedPid`, when set, is what the workspace reports
+// instead (0 or -1 for an app the workspace lists without a usable pid).
+struct SimulatedApp {
+    std::uint64_t identity = 0;
+    std::int32_t pid = 0;
+    std::optional<std::int32_t> listedPid;
+    std::optional<std::string> bundleId;
+    std::optional<std::string> name;
+    ActivationPolicy policy = ActivationPolicy::regular;
+    std::string bundlePath;
+};
+
+struct SimulatedWindow {
+    std::uint32_t windowId = 0;
+    std::int32_t ownerPid = 0;
+    std::string title;
+    Rect frame;
+    int layer = 0;
+    double alpha = 1.0;
+    bool onScreen = true;
+};
+
+// One input event the session received, on the desktop's clock.
+struct SimulatedInputEvent {
+    double time = 0; // monotonic seconds
+    int type = 0;    // Platform::EventType
+    bool synthetic = false;
+};
+
+// A simulated phone or tablet device, driven through the simulator control command.
+struct SimulatorDevice {
+    std::string udid; // upper-case canonical UUID
+    std::string name;
+    std::string runtime; // the runtime identifier, e.g. "com.apple.CoreSimulator.SimRuntime.iOS-17-5"
+    std::string state = "Booted";
+    std::string appearance = "light";
+    bool statusBarOverridden = false;
+    std::string pasteboard;
+    std::vector<std::string> installedBundleIds;
+    std::vector<std::string> runningBundleIds;
+    std::vector<std::string> openedURLs;
+    std::int32_t nextProcessId = 20001; // reported by a launch
+};
+
+// What `open` was asked to show, for tests and for apps that care.
+struct SimulatedOpenRecord {
+    std::string what;     // the URL or the path
+    std::int32_t pid = 0; // the app that received it
+};
+
+// The simulated desktop session: processes, running and installed apps, windows, the input event log
+// and simulator devices, with the apps' accessibility trees beside them. Create it with
+// std::make_shared: the platform services it hands out keep it alive.
+//
+// Locks. The host calls the session from several threads. Three plain mutexes guard it, each held for
+// the length of one call: the desktop's own (processes, apps, windows, the input log, devices), the
+// accessibility trees' (SimulatedAccessibility) and the virtual clock's (FakeClock). They are taken in
+// this order only: desktop, then accessibility, then clock. So the desktop may call the trees and read
+// the clock under its lock, and the trees may read the clock under theirs, never the other way round.
+// Whatever may call back in runs outside the locks it could need: action and write handlers and
+// scheduled mutations run outside the accessibility lock (and may call the desktop and the trees),
+// the clock runs its scheduled events outside its own lock, and the trees advance the clock (which
+// runs due events) outside theirs. Two callbacks run under the desktop's lock and so must not call the
+// desktop: an app's launch hook (SimulatedAppSpec::onLaunch) and the change given to updateDevice.
+class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
+public:
+    explicit SimulatedDesktop(std::shared_ptr<Clock> clock);
+
+    const std::shared_ptr<Clock>& clock() const { return clock_; }
+
+    // The platform bundle backed by this desktop. Programs the desktop does not simulate run on
+    // `fallbackRunner` (the real one when it is null).
+    Services services(std::shared_ptr<CommandRunner> fallbackRunner = nullptr);
+
+    // --- Processes -------------------------------------------------------------------------------
+    std::int32_t addProcess(std::string executablePath);
+    std::optional<SimulatedProcess> process(std::int32_t pid) const;
+    std::vector<SimulatedProcess> processes() const;
+    // Marks the process ended and removes its apps and windows. False when it was not running.
+    bool endProcess(std::int32_t pid);
+    // The pid now runs a new start of its program: a new start time, and an accessibility tree whose
+    // elements are new. Apps and windows stay. False when it was not running.
+    bool restartProcess(std::int32_t pid);
+
+    // --- Installed apps --------------------------------------------------------------------------
+    void install(SimulatedAppSpec spec);
+    std::optional<SimulatedAppSpec> installedApp(const std::string& bundleId) const;
+    // Matches the bundle id exactly, then the name ignoring ASCII case, then the bundle path.
+    std::optional<SimulatedAppSpec> findInstalled(const std::string& nameIdOrPath) const;
+    std::vector<SimulatedAppSpec> installedApps() const;
+
+    // --- Running apps ----------------------------------------------------------------------------
+    struct LaunchOptions {
+        bool activate = true;
+        bool newInstance = false;
+    };
+    // Starts the installed app (or, unless `newInstance`, reuses its running instance) and answers
+    // its pid; nothing when no such app is installed.
+    std::optional<std::int32_t> launch(const std::string& bundleId, LaunchOptions options);
+    // Adds a running app as given (a fresh identity is assigned); answers the identity.
+    std::uint64_t addRunningApp(SimulatedApp app);
+    std::vector<SimulatedApp> runningApps() const;
+    std::optional<SimulatedApp> appForPid(std::int32_t pid) const;
+    // Makes the app of `pid` the active (frontmost) one. False when no app has that pid.
+    bool activate(std::int32_t pid);
+    std::optional<std::int32_t> frontmostPid() const;
+
+    // What the workspace and the window server list, read at one instant.
+    struct Session {
+        std::vector<SimulatedApp> apps;
+        std::optional<std::int32_t> frontmostPid;
+        std::vector<SimulatedWindow> windows; // front to back
+    };
+    Session session() const;
+
+    // --- Windows ---------------------------------------------------------------------------------
+    // Adds the window (a fresh id is assigned when windowId is 0) in front of the others.
+    std::uint32_t addWindow(SimulatedWindow window);
+    bool removeWindow(std::uint32_t windowId);
+    bool setWindowOnScreen(std::uint32_t windowId, bool onScreen);
+    // Front to back.
+    std::vector<SimulatedWindow> windows() const;
+
+    // --- Input -----------------------------------------------------------------------------------
+    // Records an event of a window-server event type at the clock's current time.
+    void recordInput(int eventType, bool synthetic);
+    // An event made by the person at the keyboard, for tests and demos.
+    void addUserEvent(int eventType) { recordInput(eventType, false); }
+    // Seconds since the last event of the type; since the session began when there was none.
+    double secondsSinceLastEvent(int eventType) const;
+    // The most recent events, oldest first (the log keeps a bounded number).
+    std::vector<SimulatedInputEvent> inputLog() const;
+
+    // --- Opening ---------------------------------------------------------------------------------
+    // Hands a URL or a path to the app that opens it; that app is launched when needed.
+    struct OpenResult {
+        bool ok = false;
+        std::string message; // why not, when not ok
+        std::int32_t pid = 0;
+    };
+    OpenResult openURL(const std::string& url, LaunchOptions options);
+    OpenResult openPath(const std::string& path, LaunchOptions options);
+    // Opens the document or URL with the named installed app.
+    OpenResult openWith(const SimulatedAppSpec& app, const std::optional<std::string>& item,
+                        LaunchOptions options);
+    std::vector<SimulatedOpenRecord> openLog() const;
+
+    // --- Simulator devices -----------------------------------------------------------------------
+    void addDevice(SimulatorDevice device);
+    std::vector<SimulatorDevice> devices() const;
+    // Runs `change` on the device with this udid (or the first booted one for "booted") under the
+    // lock. False when there is no such device.
+    bool updateDevice(const std::string& udidOrBooted, const std::function<void(SimulatorDevice&)>& change);
+
+    // The accessibility trees of the running apps. A launched app gets its application element and
+    // one window element per window of its spec before its launch hook runs.
+    SimulatedAccessibility& accessibility() const { return *accessibility_; }
+    // The same trees as a person works them (focus, hit-testing, text entry, menus): what synthetic
+    // input and screen capture call.
+    SimulatedUserInterface& userInterface() const;
+
+private:
+    // Under the lock.
+    std::int32_t addProcessLocked(std::string executablePath);
+    std::optional<SimulatedAppSpec> installedAppLocked(const std::string& bundleId) const;
+    std::optional<std::int32_t> frontmostPidLocked() const;
+    void endProcessLocked(std::int32_t pid);
+    std::uint32_t addWindowLocked(SimulatedWindow window);
+    std::optional<std::int32_t> launchLocked(const SimulatedAppSpec& spec, LaunchOptions options,
+                                             bool& started);
+    void runLaunchHook(const SimulatedAppSpec& spec, std::int32_t pid);
+    // The window's element in the app's accessibility tree (0 when the app has no tree).
+    std::uint64_t addWindowElement(std::int32_t pid, const SimulatedWindowSpec& window);
+    // Tells the accessibility trees which app is frontmost and how apps stack.
+    void syncAccessibilityLocked();
+
+    static constexpr std::size_t inputLogLimit = 4096;
+
+    mutable std::mutex mutex_;
+    std::shared_ptr<Clock> clock_;
+    std::shared_ptr<SimulatedAccessibility> accessibility_;
+    double sessionStart_;
+    std::int32_t nextPid_ = 401;
+    std::uint64_t nextIdentity_ = 1;
+    std::uint32_t nextWindowId_ = 101;
+    std::map<std::int32_t, SimulatedProcess> processes_;
+    std::vector<SimulatedAppSpec> installed_;
+    std::vector<SimulatedApp> apps_;
+    std::optional<std::uint64_t> activeIdentity_;
+    std::vector<SimulatedWindow> windows_; // front to back
+    std::map<int, double> lastEventAt_;
+    std::deque<SimulatedInputEvent> inputLog_;
+    std::vector<SimulatedOpenRecord> openLog_;
+    std::vector<SimulatorDevice> devices_;
+};
+
+} // namespace kestrio::Platform

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Platform/Simulated/SimulatedElementStore.h"
+
+#include <string_view>
+
+namespace kestrio::Platform {
+
+// Text entry into editable texts (nodes with a selection range): what is typed or written replaces the
+// selection and leaves the caret after it. Lengths and ranges count UTF-16 code units, as the
+// platform's text attributes do.
+//
+// Plain code on the store: the caller holds the accessibility lock.
+class SimulatedTextEntry {
+public:
+    explicit SimulatedTextEntry(SimulatedElementStore& store) : store_(store) {}
+
+    // Into the session's focus (the focused element of the focused app). False when that is not an
+    // editable text.
+    bool insertText(std::string_view text);
+    // Into the node: attributeUnsupported when it is not an editable text.
+    AXError replaceSelection(SimulatedNodeId id, std::string_view text);
+    // A write of "AXSelectedTextRange": illegalArgument unless the value is a range within the text.
+    AXError select(SimulatedNodeId id, const AXValue& range);
+
+private:
+    SimulatedElementStore& store_;
+};
+
+} // namespace kestrio::Platform

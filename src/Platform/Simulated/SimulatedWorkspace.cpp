@@ -1,0 +1,55 @@
+#include "Platform/Simulated/SimulatedWorkspace.h"
+
+#include "Platform/Simulated/SimulatedDesktop.h"
+
+#include <algorithm>
+
+namespace kestrio::Platform {
+
+namespace {
+
+RunningApplication listed(SimulatedApp app, std::optional<std::int32_t> frontmost) {
+    RunningApplication entry;
+    entry.identity = app.identity;
+    entry.pid = app.listedPid.value_or(app.pid);
+    entry.bundleId = std::move(app.bundleId);
+    entry.localizedName = std::move(app.name);
+    entry.activationPolicy = app.policy;
+    entry.isActive = frontmost == app.pid;
+    if (!app.bundlePath.empty()) {
+        entry.bundlePath = std::move(app.bundlePath);
+    }
+    return entry;
+}
+
+} // namespace
+
+std::vector<RunningApplication> SimulatedWorkspace::runningApplications() const {
+    SimulatedDesktop::Session session = desktop_->session();
+    std::vector<RunningApplication> apps;
+    apps.reserve(session.apps.size());
+    for (SimulatedApp& app : session.apps) {
+        apps.push_back(listed(std::move(app), session.frontmostPid));
+    }
+    return apps;
+}
+
+std::optional<RunningApplication> SimulatedWorkspace::applicationForPid(std::int32_t pid) const {
+    SimulatedDesktop::Session session = desktop_->session();
+    const auto app = std::find_if(session.apps.begin(), session.apps.end(),
+                                  [pid](const SimulatedApp& candidate) { return candidate.pid == pid; });
+    if (app == session.apps.end()) {
+        return std::nullopt;
+    }
+    return listed(std::move(*app), session.frontmostPid);
+}
+
+std::optional<std::string> SimulatedWorkspace::urlForApplication(std::string_view bundleId) const {
+    const auto app = desktop_->installedApp(std::string(bundleId));
+    if (!app) {
+        return std::nullopt;
+    }
+    return "file://" + app->bundlePath + "/";
+}
+
+} // namespace kestrio::Platform

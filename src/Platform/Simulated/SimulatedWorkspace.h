@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Platform/Workspace.h"
+
+#include <memory>
+
+namespace kestrio::Platform {
+
+class SimulatedDesktop;
+
+// The workspace of a simulated desktop: its running apps, as the workspace would list them.
+class SimulatedWorkspace final : public Workspace {
+public:
+    explicit SimulatedWorkspace(std::shared_ptr<SimulatedDesktop> desktop) : desktop_(std::move(desktop)) {}
+
+    std::vector<RunningApplication> runningApplications() const override;
+    std::optional<RunningApplication> applicationForPid(std::int32_t pid) const override;
+    std::optional<std::string> urlForApplication(std::string_view bundleId) const override;
+
+private:
+    std::shared_ptr<SimulatedDesktop> desktop_;
+};
+
+} // namespace kestrio::Platform

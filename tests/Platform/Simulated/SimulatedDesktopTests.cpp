@@ -1,0 +1,93 @@
+#include "Platform/Simulated/FakeClock.h"
+#include "Platform/Simulated/SimulatedDesktop.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrio::Platform {
+namespace {
+
+class SimulatedDesktopTest : public ::testing::Test {
+protected:
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<SimulatedDesktop> desktop = std::make_shared<SimulatedDesktop>(clock);
+
+    void installEditor() {
+        SimulatedAppSpec spec;
+        spec.bundleId = "local.demo.editor";
+        spec.name = "Editor";
+        spec.bundlePath = "/Applications/Editor.app";
+        spec.windows = {SimulatedWindowSpec{"Untitled", Rect{{10, 20}, {300, 200}}}};
+        desktop->install(spec);
+    }
+};
+
+TEST_F(SimulatedDesktopTest, LaunchStartsAProcessWithAppAndWindowsAndReusesIt) {
+    installEditor();
+    const auto pid = desktop->launch("local.demo.editor", {});
+    ASSERT_TRUE(pid);
+    const auto process = desktop->process(*pid);
+    ASSERT_TRUE(process);
+    EXPECT_TRUE(process->alive);
+    EXPECT_EQ(process->startMicros, 1'800'000'000'000'000);
+    EXPECT_EQ(desktop->frontmostPid(), pid);
+    ASSERT_EQ(desktop->windows().size(), 1u);
+    EXPECT_EQ(desktop->windows()[0].ownerPid, *pid);
+
+    EXPECT_EQ(desktop->launch("local.demo.editor", {}), pid);
+    const auto second = desktop->launch("local.demo.editor", {.activate = false, .newInstance = true});
+    ASSERT_TRUE(second);
+    EXPECT_NE(*second, *pid);
+    EXPECT_EQ(desktop->runningApps().size(), 2u);
+    EXPECT_EQ(desktop->frontmostPid(), pid);
+    EXPECT_FALSE(desktop->launch("local.demo.missing", {}));
+}
+
+TEST_F(SimulatedDesktopTest, EndingAProcessRemovesItsAppAndWindowsButKeepsThePid) {
+    installEditor();
+    const auto pid = *desktop->launch("local.demo.editor", {});
+    EXPECT_TRUE(desktop->endProcess(pid));
+    EXPECT_FALSE(desktop->endProcess(pid));
+    EXPECT_FALSE(desktop->process(pid)->alive);
+    EXPECT_TRUE(desktop->runningApps().empty());
+    EXPECT_TRUE(desktop->windows().empty());
+    EXPECT_FALSE(desktop->frontmostPid());
+    EXPECT_NE(*desktop->launch("local.demo.editor", {}), pid);
+}
+
+TEST_F(SimulatedDesktopTest, IdleTimesComeFromTheInputLogOnTheClock) {
+    clock->advance(30);
+    EXPECT_DOUBLE_EQ(desktop->secondsSinceLastEvent(EventType::keyDown), 30);
+    desktop->addUserEvent(EventType::keyDown);
+    clock->advance(2.5);
+    EXPECT_DOUBLE_EQ(desktop->secondsSinceLastEvent(EventType::keyDown), 2.5);
+    EXPECT_DOUBLE_EQ(desktop->secondsSinceLastEvent(EventType::mouseMoved), 32.5);
+    desktop->recordInput(EventType::mouseMoved, true);
+    ASSERT_EQ(desktop->inputLog().size(), 2u);
+    EXPECT_TRUE(desktop->inputLog()[1].synthetic);
+}
+
+TEST_F(SimulatedDesktopTest, ServicesListAppsAndWindowsThroughThePlatformInterfaces) {
+    installEditor();
+    const auto pid = *desktop->launch("local.demo.editor", {});
+    const auto hidden = desktop->addWindow(SimulatedWindow{0, pid, "Hidden", {}, 0, 1.0, false});
+    const Services services = desktop->services();
+
+    const auto apps = services.workspace->runningApplications();
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].pid, pid);
+    EXPECT_EQ(apps[0].bundleId, "local.demo.editor");
+    EXPECT_TRUE(apps[0].isActive);
+    EXPECT_EQ(services.workspace->applicationForPid(pid)->identity, apps[0].identity);
+    EXPECT_FALSE(services.workspace->applicationForPid(pid + 100));
+    EXPECT_TRUE(services.workspace->urlForApplication("local.demo.editor"));
+    EXPECT_FALSE(services.workspace->urlForApplication("local.demo.other"));
+
+    EXPECT_EQ(services.windowServer->windowList(WindowListOption::all)->size(), 2u);
+    const auto shown = *services.windowServer->windowList(WindowListOption::onScreenOnly);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].windowId, hidden);
+    EXPECT_EQ(shown[0].ownerName, "Editor");
+}
+
+} // namespace
+} // namespace kestrio::Platform
