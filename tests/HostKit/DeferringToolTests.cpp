@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <future>
 #include <limits>
 
@@ -50,10 +51,7 @@ struct Desk {
     std::shared_ptr<TestSupport::VirtualTimerScheduler> timers =
         std::make_shared<TestSupport::VirtualTimerScheduler>(clock);
     TestSupport::TemporaryFolder folder;
-    std::shared_ptr<ActivityConfigStore> settings = std::make_shared<ActivityConfigStore>(
-        std::make_shared<Platform::PosixFileSystem>(), Platform::PosixUserFolders(folder.path(), {}, {}),
-        std::make_shared<DebugLog>(DebugLog::Options{false, {}, {}, {}, ""},
-                                   std::make_shared<Platform::PosixFileSystem>(), clock));
+    std::shared_ptr<ActivityConfigStore> settings = loadSettings();
 
     DeferringTool::Hooks hooks(std::shared_ptr<Platform::Clock> hookClock = nullptr) const {
         DeferringTool::Hooks hooks = DeferringTool::defaultHooks(
@@ -66,9 +64,23 @@ struct Desk {
     std::shared_ptr<DeferringTool> wrap(ToolPtr inner, InterruptionProfile profile = {}) const {
         return std::make_shared<DeferringTool>(std::move(inner), profile, hooks());
     }
+    // The settings as the host finds them at start (a store reading its file, without the cost of a
+    // synced write for every case).
+    std::shared_ptr<ActivityConfigStore>
+    loadSettings(const ActivityConfig& config = ActivityConfig::disabled) const {
+        const std::string path = folder / "activity-config.json";
+        std::ofstream(path) << config.jsonString();
+        return std::make_shared<ActivityConfigStore>(
+            std::make_shared<Platform::PosixFileSystem>(), Platform::PosixUserFolders(folder.path(), {}, {}),
+            std::make_shared<DebugLog>(DebugLog::Options{false, {}, {}, {}, ""},
+                                       std::make_shared<Platform::PosixFileSystem>(), clock),
+            path);
+    }
+    // Before wrapping: a wrapper reads the store it was made with.
+    void configure(const ActivityConfig& config) { settings = loadSettings(config); }
     void configure(std::int64_t minIdle, std::int64_t budget = 60,
                    OnDeferTimeout onTimeout = OnDeferTimeout::reportBusy, bool deferFocusTools = false) {
-        settings->update({minIdle, budget, onTimeout, deferFocusTools});
+        configure({minIdle, budget, onTimeout, deferFocusTools});
     }
     // Taken by "another connection" now, released at that virtual time from now (never: at the end).
     void holdGateFor(double seconds) {
@@ -215,7 +227,7 @@ TEST(DeferringTool, WaitsForTheUserAndTheGateAsTheSettingsSay) {
     for (const DeferralCase& c : deferralCases) {
         SCOPED_TRACE(c.name);
         Desk desk;
-        desk.settings->update(c.settings);
+        desk.configure(c.settings);
         if (c.lastInputAgo) {
             desk.human->type();
             desk.clock->advance(*c.lastInputAgo);
