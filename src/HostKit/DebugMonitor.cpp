@@ -78,7 +78,11 @@ void DebugMonitor::send(std::shared_ptr<MCPDebugSink> sink, std::string event) {
         return;
     }
     delivery_.async([this, sink = std::move(sink), event = std::move(event)] {
-        sink->debugEvent(event);
+        try {
+            sink->debugEvent(event);
+        } catch (...) {
+            // A failing sink loses its event; nothing it does reaches a request.
+        }
         outgoing_.fetch_sub(1);
     });
 }

@@ -22,7 +22,7 @@ namespace kestrio {
 //
 // Thread rules: any thread. One lock guards the sink and the generation. Events are handed to the
 // sink on the monitor's own delivery thread, so a slow or stalled sink never holds up a request; while
-// `outgoingLimit` events wait for it, further events are dropped.
+// `outgoingLimit` events wait for it, further events are dropped. A sink that throws loses that event.
 class DebugMonitor {
 public:
     static constexpr std::size_t truncationLimit = 32768;

@@ -85,7 +85,7 @@ Json::Value DeferringTool::descriptor() const {
 }
 
 std::string DeferringTool::call(const Json::Value& arguments) const {
-    const Platform::Clock& clock = *hooks_.clock;
+    Platform::Clock& clock = *hooks_.clock;
     // Read once: a change of the settings during the wait does not affect this call.
     const ActivityConfig config = hooks_.config();
     const bool idleWaitOn =
@@ -124,7 +124,7 @@ std::string DeferringTool::call(const Json::Value& arguments) const {
         } else if (now >= gateEnd) {
             return inputBusyResult(now - start);
         }
-        hooks_.clock->sleepFor(hooks_.pollInterval);
+        clock.sleepFor(hooks_.pollInterval);
         waited = true;
     }
 

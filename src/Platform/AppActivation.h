@@ -6,7 +6,7 @@
 
 namespace kestrio::Platform {
 
-// Which app is in front, and bringing one back there.
+// Which app is in front, and bringing one back there. Any thread.
 class AppActivation {
 public:
     virtual ~AppActivation() = default;

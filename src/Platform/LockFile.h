@@ -4,7 +4,8 @@ namespace kestrio::Platform {
 
 // An open lock file whose advisory lock serialises work between processes (and between two opens of
 // the same file in one process). The file stays open as long as this object lives; closing it
-// releases a lock still held. Its descriptor is never inherited by child processes.
+// releases a lock still held. Its descriptor is never inherited by child processes. One thread at a
+// time.
 class LockFile {
 public:
     virtual ~LockFile() = default;

@@ -7,6 +7,7 @@
 namespace kestrio::Platform {
 
 // The session's mouse pointer, read and put back by tools that must leave it where the user had it.
+// Any thread.
 class Pointer {
 public:
     virtual ~Pointer() = default;

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 
 namespace kestrio {
 namespace {
@@ -163,6 +164,22 @@ TEST_F(DebugMonitorTest, AStalledSinkNeverHoldsUpARequest) {
     const auto later = first->waitFor(5);
     ASSERT_EQ(later.size(), 5u);
     EXPECT_EQ(parsed(later[4])["call"], "after");
+}
+
+class ThrowingSink final : public MCPDebugSink {
+public:
+    void debugEvent(const std::string&) override { throw std::runtime_error("connection lost"); }
+};
+
+TEST_F(DebugMonitorTest, ASinkThatFailsLosesOnlyItsEvents) {
+    DebugMonitor monitor(clock);
+    monitor.activate(std::make_shared<ThrowingSink>());
+    monitor.emit("S", std::nullopt, "lost", std::nullopt);
+    monitor.activate(first);
+    monitor.emit("S", std::nullopt, "delivered", std::nullopt);
+    const auto events = first->waitFor(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(parsed(events[0])["call"], "delivered");
 }
 
 } // namespace
