@@ -1,5 +1,7 @@
 #include "Platform/Posix/PosixCommandRunner.h"
 
+#include "Platform/Posix/FileDescriptor.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -8,18 +10,18 @@
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
-#include <optional>
-#include <string>
-#include <utility>
-#include <vector>
 #include <mutex>
+#include <optional>
 #include <poll.h>
-#include <system_error>
 #include <spawn.h>
+#include <string>
 #include <sys/eventfd.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 extern char** environ;
 
@@ -37,30 +39,6 @@ SteadyClock::time_point deadlineAfter(double seconds) {
     return SteadyClock::now() +
            std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(bounded));
 }
-
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        reset(std::exchange(other.fd_, -1));
-        return *this;
-    }
-    ~Descriptor() { reset(); }
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) {
-            ::close(fd_); // an error from close leaves nothing to do
-        }
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 // One child between its spawn and its reaping.
 class Child {
@@ -132,7 +110,7 @@ private:
 // that descriptor and stops the reader only through the cancel descriptor it polls.
 class PipeReader {
 public:
-    PipeReader(Descriptor readEnd, std::size_t limit) : state_(std::make_shared<State>()) {
+    PipeReader(FileDescriptor readEnd, std::size_t limit) : state_(std::make_shared<State>()) {
         state_->cancel.reset(::eventfd(0, EFD_CLOEXEC));
         try {
             thread_ = std::thread([state = state_, fd = std::move(readEnd), limit]() mutable {
@@ -164,7 +142,7 @@ public:
 
 private:
     struct State {
-        Descriptor cancel;
+        FileDescriptor cancel;
         std::mutex mutex;
         std::condition_variable done;
         bool finished = false;
@@ -185,7 +163,7 @@ private:
             done.notify_all();
         }
 
-        void drain(Descriptor fd, std::size_t limit) {
+        void drain(FileDescriptor fd, std::size_t limit) {
             std::string bytes;
             char buffer[65536];
             pollfd watched[2] = {{fd.get(), POLLIN, 0}, {cancel.get(), POLLIN, 0}};
@@ -230,19 +208,19 @@ struct SpawnRequest {
 // The spawned child and, when output goes to a pipe, the pipe's reading end.
 struct Spawned {
     pid_t pid = -1;
-    Descriptor readEnd;
+    FileDescriptor readEnd;
 };
 
 std::optional<Spawned> spawn(const SpawnRequest& request) {
     if (!CommandRunner::isLaunchable(request.executable, request.arguments)) {
         return std::nullopt;
     }
-    Descriptor nullDevice(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    FileDescriptor nullDevice(::open("/dev/null", O_WRONLY | O_CLOEXEC));
     if (!nullDevice) {
         return std::nullopt;
     }
-    Descriptor readEnd;
-    Descriptor writeEnd;
+    FileDescriptor readEnd;
+    FileDescriptor writeEnd;
     if (request.out == Sink::pipe || request.err == Sink::pipe) {
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0) {
@@ -254,8 +232,10 @@ std::optional<Spawned> spawn(const SpawnRequest& request) {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, request.out == Sink::pipe ? writeEnd.get() : nullDevice.get(), 1);
-    posix_spawn_file_actions_adddup2(&actions, request.err == Sink::pipe ? writeEnd.get() : nullDevice.get(), 2);
+    posix_spawn_file_actions_adddup2(&actions, request.out == Sink::pipe ? writeEnd.get() : nullDevice.get(),
+                                     1);
+    posix_spawn_file_actions_adddup2(&actions, request.err == Sink::pipe ? writeEnd.get() : nullDevice.get(),
+                                     2);
 
     // The child starts with default signal handling and nothing blocked, whatever this server ignores.
     posix_spawnattr_t attributes;
@@ -280,7 +260,8 @@ std::optional<Spawned> spawn(const SpawnRequest& request) {
     argv.push_back(nullptr);
 
     pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, request.executable.c_str(), &actions, &attributes, argv.data(), environ);
+    const int error =
+        ::posix_spawn(&pid, request.executable.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0) {

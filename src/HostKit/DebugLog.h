@@ -1,0 +1,96 @@
+#pragma once
+
+#include "KestrioMCPCore/Server/BuildInfo.h"
+#include "Platform/Clock.h"
+#include "Platform/FileSystem.h"
+#include "Platform/UserFolders.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrio {
+
+// One append-only text log, shared by every process that writes it: the host's life events, every
+// MCP request and response line (their bodies only while body logging is on), and failures of the
+// settings and marker files. Each record names its process; appends of different processes are
+// serialised by an advisory lock on a companion ".lock" file, and the log moves to ".1" once it has
+// grown past 64 MiB. The log and its lock file are private to the user (0600).
+//
+// Logging never fails or changes anything for its caller: a record that cannot be written (no folder,
+// no lock file, the lock busy for about 50 ms, the file not writable) is dropped silently.
+//
+// Thread rules: any thread. The records of one process are written one at a time, and a record is on
+// disk when the call that wrote it returns.
+class DebugLog {
+public:
+    // The log's settings, fixed for the life of the log.
+    struct Options {
+        bool enabled = true;
+        // Nothing when no logs folder is known: every record is dropped.
+        std::optional<std::string> logPath;
+        // The marker file whose existence turns body logging on; nothing when no folder is known.
+        std::optional<std::string> bodiesMarkerPath;
+        // Body logging forced on or off, whatever the marker says.
+        std::optional<bool> bodiesOverride;
+        // "<process name>:<pid>", in every record's header.
+        std::string tag;
+
+        using Environment = std::function<std::optional<std::string>(const char* name)>;
+        // From KESTRIO_LOG ("0": off), KESTRIO_LOG_PATH (the log file; default "KestrioMCP/kestrio.log"
+        // in the logs folder) and KESTRIO_LOG_BODIES ("1" or "0" override the marker,
+        // "KestrioMCP/log-bodies-enabled" in the application-support folder).
+        static Options fromEnvironment(const Environment& environment, const Platform::UserFolders& folders,
+                                       std::string_view processName, std::int64_t processId);
+        // The same from this process's own environment variables.
+        static Options fromProcessEnvironment(const Platform::UserFolders& folders,
+                                              std::string_view processName, std::int64_t processId);
+    };
+
+    // A log that has grown beyond this many bytes is moved aside before the next record.
+    static constexpr std::uint64_t rotationBytes = 64ull * 1024 * 1024;
+    static constexpr int lockAttempts = 5;
+    static constexpr double lockRetryPause = 0.01;
+    static constexpr std::string_view suppressionNotice =
+        "<payload suppressed; set KESTRIO_LOG_BODIES=1 or enable body logging in the KestrioMCP app>";
+
+    DebugLog(Options options, std::shared_ptr<Platform::FileSystem> files,
+             std::shared_ptr<Platform::Clock> clock);
+    DebugLog(const DebugLog&) = delete;
+    DebugLog& operator=(const DebugLog&) = delete;
+
+    // A record whose kind is `tag` in upper case and whose body is `message`.
+    void event(std::string_view tag, std::string_view message);
+    // "REQUEST": the line, or the suppression notice while body logging is off.
+    void request(std::string_view line);
+    // "RESPONSE": the text ("<nil>" when there is none), or the suppression notice.
+    void response(std::optional<std::string_view> text);
+
+    // The override when there is one, else whether the marker exists (looked up on every read).
+    bool logBodiesEnabled() const;
+    // Creates or removes the marker; a failure is logged as "LOG_BODIES_TOGGLE_FAILED".
+    void setLogBodies(bool enabled);
+
+    // "v<version> build <number> binary <executable's time, or unknown>".
+    static std::string buildIdentity(const BuildInfo& build);
+
+    const Options& options() const { return options_; }
+
+private:
+    void write(std::string_view kind, std::string_view body);
+    void append(const std::string& record);
+    void rotateIfNeeded(const std::string& logPath);
+
+    const Options options_;
+    std::shared_ptr<Platform::FileSystem> files_;
+    std::shared_ptr<Platform::Clock> clock_;
+    std::mutex writeMutex_;                        // the records of this process, one at a time
+    std::unique_ptr<Platform::LockFile> lockFile_; // opened by the first record, kept open
+    std::mutex bodiesMutex_;                       // creating or removing the marker
+};
+
+} // namespace kestrio

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+namespace kestrio {
+
+// Work run one block at a time, in the order it was handed in (FIFO), whether it was handed in with
+// `async` or `sync`. Blocks handed in with `async` run on the queue's own thread; a `sync` block runs on
+// the caller's thread once its turn comes, so a queue with nothing pending costs no thread switch.
+// Blocks must not throw. Any thread may use a queue.
+class SerialQueue {
+public:
+    SerialQueue();
+    // Runs every block still queued, then stops the queue's thread.
+    ~SerialQueue();
+    SerialQueue(const SerialQueue&) = delete;
+    SerialQueue& operator=(const SerialQueue&) = delete;
+
+    void async(std::function<void()> work);
+
+    // Runs `work` after every block handed in before it and returns its result. Called from inside a
+    // block of this queue (at any depth), it runs `work` at once: the caller already holds the queue's
+    // turn, and waiting for it would never end.
+    template <typename Work> std::invoke_result_t<Work&> sync(Work&& work) {
+        const Turn turn(*this);
+        return work();
+    }
+
+private:
+    struct Ticket {
+        bool granted = false;
+    };
+    struct Item {
+        std::function<void()> work; // empty for a sync caller's ticket
+        Ticket* ticket = nullptr;
+    };
+    // Notes, for as long as it lives, that the current thread runs a block of `queue`. The marks of one
+    // thread form a chain through its stack, innermost first.
+    struct HeldMark {
+        explicit HeldMark(const SerialQueue* queue);
+        ~HeldMark();
+        HeldMark(const HeldMark&) = delete;
+        HeldMark& operator=(const HeldMark&) = delete;
+
+        const SerialQueue* queue;
+        const HeldMark* outer;
+    };
+    // The queue's turn for the current thread, for as long as it lives (re-entrant).
+    class Turn {
+    public:
+        explicit Turn(SerialQueue& queue);
+        ~Turn();
+        Turn(const Turn&) = delete;
+        Turn& operator=(const Turn&) = delete;
+
+    private:
+        SerialQueue& queue_;
+        const bool acquired_;
+        const HeldMark mark_;
+    };
+
+    void run();
+    void acquireTurn();
+    void releaseTurn();
+    bool heldByThisThread() const;
+
+    static thread_local const HeldMark* innermostMark_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Item> items_;
+    bool busy_ = false; // a block holds the turn
+    bool stopping_ = false;
+    std::thread worker_;
+};
+
+} // namespace kestrio
