@@ -2,11 +2,14 @@
 
 #include "InputKit/KeyChord.h"
 #include "KestrioMCPCore/Activity/ActivityMonitor.h"
+#include "KestrioMCPCore/Records/PasteOutcome.h"
 #include "Platform/Clock.h"
 #include "Platform/EventPoster.h"
 #include "Platform/Pasteboard.h"
 
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -24,8 +27,9 @@ namespace kestrio {
 // short count means an event could not be made. Whether this process may post events is not asked
 // here: callers check `EventPoster::preflightPostEventAccess` first.
 //
+// One instance serves a whole process: it holds the lock that keeps whole pastes from interleaving.
 // Operations run synchronously on the calling thread and sleep on the clock for their pauses (drag
-// steps, typed characters). The clock, poster, pasteboard and monitor must outlive it.
+// steps, typed characters, the paste hold). The clock, poster, pasteboard and monitor must outlive it.
 class SyntheticInput final {
 public:
     SyntheticInput(Platform::Clock& clock, Platform::EventPoster& poster, Platform::Pasteboard& pasteboard,
@@ -51,14 +55,25 @@ public:
     // be made. Answers the number of characters posted. No length limit.
     std::int64_t typeUnicode(std::string_view text);
 
+    // Enters the text by way of the pasteboard: saves the user's content, writes the text, presses
+    // cmd+V, holds the text there until `consumed` answers true (up to 2 s; without a probe 0.6 s) or
+    // somebody else writes the pasteboard, then puts the user's content back unless that somebody's
+    // write should stand. `consumed` may be empty; it runs on this thread, under the paste lock. Whole
+    // pastes are serialised across the process.
+    PasteOutcome paste(std::string_view text, const std::function<bool()>& consumed);
+
 private:
     std::optional<Platform::EventSource> newSource();
     void send(const Platform::InputEvent& event);
+    // Keeps the pasted text on the pasteboard until the target took it, somebody else wrote the
+    // pasteboard (its change count left `ownChangeCount`), or the hold limit ran out.
+    void holdUntilConsumed(std::int64_t ownChangeCount, const std::function<bool()>& consumed);
 
     Platform::Clock& clock_;
     Platform::EventPoster& poster_;
     Platform::Pasteboard& pasteboard_;
     ActivityMonitor& monitor_;
+    std::mutex pasteLock_;
 };
 
 } // namespace kestrio
