@@ -59,7 +59,8 @@ public:
     // cmd+V, holds the text there until `consumed` answers true (up to 2 s; without a probe 0.6 s) or
     // somebody else writes the pasteboard, then puts the user's content back unless that somebody's
     // write should stand. `consumed` may be empty; it runs on this thread, under the paste lock. Whole
-    // pastes are serialised across the process.
+    // pastes through this instance run one after the other. The activity it reports is that of its
+    // cmd+V chord: none when the text could not be written.
     PasteOutcome paste(std::string_view text, const std::function<bool()>& consumed);
 
 private:
