@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/EventType.h"
 #include "Platform/Geometry.h"
 
 #include <cstdint>
@@ -8,24 +9,6 @@
 #include <vector>
 
 namespace kestrio::Platform {
-
-// The window server's event-type numbers, as the idle-time query takes them.
-namespace EventType {
-inline constexpr int leftMouseDown = 1;
-inline constexpr int leftMouseUp = 2;
-inline constexpr int rightMouseDown = 3;
-inline constexpr int rightMouseUp = 4;
-inline constexpr int mouseMoved = 5;
-inline constexpr int leftMouseDragged = 6;
-inline constexpr int rightMouseDragged = 7;
-inline constexpr int keyDown = 10;
-inline constexpr int keyUp = 11;
-inline constexpr int flagsChanged = 12;
-inline constexpr int scrollWheel = 22;
-inline constexpr int otherMouseDown = 25;
-inline constexpr int otherMouseUp = 26;
-inline constexpr int otherMouseDragged = 27;
-} // namespace EventType
 
 // One entry of the window list. Fields the server did not report are absent, as in the raw list.
 struct WindowInfo {

@@ -21,6 +21,8 @@ void appendUTF8(std::string& out, char32_t codePoint);
 std::u32string codePoints(std::string_view text);
 // Decodes the code point at `index` and moves `index` past it (an ill-formed subpart reads as U+FFFD).
 char32_t nextCodePoint(std::string_view text, std::size_t& index);
+// The text in UTF-16 code units (ill-formed bytes read as U+FFFD).
+std::u16string utf16(std::string_view text);
 
 // --- UTF-16 measures (the platform's text attributes count lengths and ranges in code units) ------
 

@@ -158,4 +158,18 @@ std::u32string codePoints(std::string_view text) {
     return out;
 }
 
+std::u16string utf16(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (const char32_t c : codePoints(text)) {
+        if (c < 0x10000) {
+            out.push_back(static_cast<char16_t>(c));
+            continue;
+        }
+        out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    }
+    return out;
+}
+
 } // namespace kestrio::Text

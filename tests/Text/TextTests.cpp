@@ -14,13 +14,13 @@ TEST(TextUTF8, RepairReplacesEachMaximalIllFormedSubpartWithOneReplacementCharac
         {"plain", "plain"},
         {"caf\xC3\xA9", "caf\xC3\xA9"},
         {"\xFF", fffd},
-        {"a\xC3", "a" + fffd},                       // truncated two-byte sequence
-        {"\xE2\x82", fffd},                          // truncated three-byte sequence: one subpart
+        {"a\xC3", "a" + fffd}, // truncated two-byte sequence
+        {"\xE2\x82", fffd},    // truncated three-byte sequence: one subpart
         {"\xE2\x82x", fffd + "x"},
-        {"\xED\xA0\x80", fffd + fffd + fffd},        // surrogate: lead byte then two stray bytes
+        {"\xED\xA0\x80", fffd + fffd + fffd},            // surrogate: lead byte then two stray bytes
         {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd}, // past U+10FFFF
-        {"\xC0\xAF", fffd + fffd},                   // overlong
-        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},    // emoji stays
+        {"\xC0\xAF", fffd + fffd},                       // overlong
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},        // emoji stays
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Text::repairedUTF8(c.bytes), c.repaired) << c.bytes;
@@ -67,10 +67,10 @@ TEST(TextGraphemes, CountsUserPerceivedCharacters) {
     const Case cases[] = {
         {"", 0},
         {"abc", 3},
-        {"a\r\nb", 3},                                  // CR LF is one character
-        {"e\xCC\x81", 1},                               // e + combining acute
-        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 1},        // thumbs up with skin tone
-        {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 1},        // flag: two regional indicators
+        {"a\r\nb", 3},                           // CR LF is one character
+        {"e\xCC\x81", 1},                        // e + combining acute
+        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 1}, // thumbs up with skin tone
+        {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 1}, // flag: two regional indicators
         {"\xE2\x80\xA8x", 2},
     };
     for (const Case& c : cases) {
@@ -83,7 +83,7 @@ TEST(TextCompare, CanonicalEquivalenceAndLowerCasing) {
     EXPECT_TRUE(Text::canonicallyEquivalent("caf\xC3\xA9", "cafe\xCC\x81"));
     EXPECT_FALSE(Text::canonicallyEquivalent("cafe", "caf\xC3\xA9"));
     EXPECT_EQ(Text::lowercased("TimeOut"), "timeout");
-    EXPECT_EQ(Text::lowercased("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");       // ÉTÉ
+    EXPECT_EQ(Text::lowercased("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");               // ÉTÉ
     EXPECT_EQ(Text::lowercased("\xCE\xA3\xCE\x9F\xCE\xA3"), "\xCF\x83\xCE\xBF\xCF\x82"); // final sigma
 }
 
@@ -94,4 +94,12 @@ TEST(TextClasses, LettersAndNumbersInTheUnicodeSense) {
     EXPECT_TRUE(Text::isNumber(U'7'));
     EXPECT_TRUE(Text::isNumber(U'\u0663')); // Arabic-Indic three
     EXPECT_FALSE(Text::isNumber(U'_'));
+}
+
+TEST(TextUTF8, UTF16KeepsSurrogatePairsAndReplacesIllFormedBytes) {
+    EXPECT_EQ(Text::utf16(""), u"");
+    EXPECT_EQ(Text::utf16("caf\xC3\xA9"), u"caf\u00E9");
+    EXPECT_EQ(Text::utf16("e\xCC\x81"), u"e\u0301");
+    EXPECT_EQ(Text::utf16("\xF0\x9F\x91\x8D"), std::u16string({0xD83D, 0xDC4D})); // U+1F44D
+    EXPECT_EQ(Text::utf16("a\xFF"), u"a\uFFFD");
 }

@@ -1,0 +1,71 @@
+// Synthetic input on the recording poster, pauses excluded (virtual time): typing at most 5 µs of CPU
+// per user-perceived character, KeyMap::parse at most 1 µs, and one click's creation and posting (the
+// click delivered through the simulated desktop, at most 20 µs, is measured once the desktop takes
+// events).
+#include "InputKit/KeyMap.h"
+#include "InputKit/SyntheticInput.h"
+#include "Platform/Simulated/FakeClock.h"
+#include "Support/FakePasteboard.h"
+#include "Support/RecordingEventPoster.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+using namespace kestrio;
+
+struct InputSession {
+    std::shared_ptr<Platform::FakeClock> clock = std::make_shared<Platform::FakeClock>();
+    testing::RecordingEventPoster poster;
+    testing::FakePasteboard pasteboard;
+    ActivityMonitor monitor{nullptr, clock};
+    SyntheticInput input{*clock, poster, pasteboard, monitor};
+};
+
+// Prose with accented letters (precomposed and combining), CJK and emoji sequences.
+std::string mixedText(int repetitions) {
+    std::string text;
+    for (int i = 0; i < repetitions; ++i) {
+        text += "Caf\xC3\xA9 cre\xCC\x80me, \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD "
+                "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA plain ascii words. ";
+    }
+    return text;
+}
+
+void TypeUnicode(benchmark::State& state) {
+    InputSession session;
+    const std::string text = state.range(0) == 0 ? std::string(400, 'x') : mixedText(10);
+    std::int64_t characters = 0;
+    for (auto _ : state) {
+        characters = session.input.typeUnicode(text);
+        session.poster.clearPosted();
+    }
+    state.counters["cpu_per_character"] =
+        benchmark::Counter(static_cast<double>(characters),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetLabel(state.range(0) == 0 ? "ascii" : "mixed");
+}
+BENCHMARK(TypeUnicode)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void KeyMapParse(benchmark::State& state) {
+    const char* texts[] = {"return", "cmd+shift+z", " ctrl + alt + forwarddelete ", "cmd++"};
+    const char* text = texts[state.range(0)];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(KeyMap::parse(text));
+    }
+    state.SetLabel(text);
+}
+BENCHMARK(KeyMapParse)->DenseRange(0, 3);
+
+void Click(benchmark::State& state) {
+    InputSession session;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(session.input.click(412.5, 300.25, false, 1));
+        session.poster.clearPosted();
+    }
+}
+BENCHMARK(Click);
+
+} // namespace
