@@ -8,15 +8,16 @@
 #include <unicode/utext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace kestrio::Text {
 
-namespace {
-
 bool isASCII(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
+
+namespace {
 
 // Break iterators are costly to create and not thread-safe: one per thread.
 icu::BreakIterator* characterBreaker() {
@@ -43,12 +44,21 @@ UCaseMap* rootCaseMap() {
 
 } // namespace
 
-bool isWhitespaceOrNewline(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+bool isWhitespaceOrNewline(char32_t c) {
+    return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
 
-bool isLetter(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
+bool isLetter(char32_t c) {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
 
 bool isNumber(char32_t c) {
     return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+bool isWholeNumber(char32_t c) {
+    const double value = u_getNumericValue(static_cast<UChar32>(c));
+    return value != U_NO_NUMERIC_VALUE && value >= 0 && std::floor(value) == value;
 }
 
 std::string_view trimmed(std::string_view text, bool (*isTrimmed)(char32_t)) {
@@ -193,7 +203,8 @@ std::string nfc(std::string_view text) {
     if (U_FAILURE(status)) {
         return std::string(text);
     }
-    const icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
+    const icu::UnicodeString source =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
     const icu::UnicodeString composed = normalizer->normalize(source, status);
     if (U_FAILURE(status)) {
         return std::string(text);
