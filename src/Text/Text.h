@@ -80,6 +80,8 @@ bool canonicallyEquivalent(std::string_view a, std::string_view b);
 std::string nfc(std::string_view text);
 // Full Unicode lower-casing with the root locale ("İ" becomes "i̇", "ẞ" becomes "ß").
 std::string lowercased(std::string_view text);
+// Full Unicode upper-casing with the root locale ("ß" becomes "SS").
+std::string uppercased(std::string_view text);
 
 // --- Loose matching ------------------------------------------------------------------------------
 

@@ -224,12 +224,17 @@ bool canonicallyEquivalent(std::string_view a, std::string_view b) {
     return nfc(a) == nfc(b);
 }
 
-std::string lowercased(std::string_view text) {
+namespace {
+
+using CaseMapping = int32_t (*)(const UCaseMap*, char*, int32_t, const char*, int32_t, UErrorCode*);
+
+// Full case mapping with the root locale; ASCII maps byte by byte.
+std::string caseMapped(std::string_view text, char from, char to, CaseMapping mapping) {
     if (isASCII(text)) {
         std::string out(text);
         for (char& c : out) {
-            if (c >= 'A' && c <= 'Z') {
-                c = static_cast<char>(c - 'A' + 'a');
+            if (c >= from && c <= static_cast<char>(from + 25)) {
+                c = static_cast<char>(c - from + to);
             }
         }
         return out;
@@ -241,19 +246,29 @@ std::string lowercased(std::string_view text) {
     }
     std::string out(valid.size() + 16, '\0');
     UErrorCode status = U_ZERO_ERROR;
-    int32_t length = ucasemap_utf8ToLower(map, out.data(), static_cast<int32_t>(out.size()), valid.data(),
-                                          static_cast<int32_t>(valid.size()), &status);
+    int32_t length = mapping(map, out.data(), static_cast<int32_t>(out.size()), valid.data(),
+                             static_cast<int32_t>(valid.size()), &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         out.assign(static_cast<std::size_t>(length), '\0');
         status = U_ZERO_ERROR;
-        length = ucasemap_utf8ToLower(map, out.data(), static_cast<int32_t>(out.size()), valid.data(),
-                                      static_cast<int32_t>(valid.size()), &status);
+        length = mapping(map, out.data(), static_cast<int32_t>(out.size()), valid.data(),
+                         static_cast<int32_t>(valid.size()), &status);
     }
     if (U_FAILURE(status)) {
         return valid;
     }
     out.resize(static_cast<std::size_t>(length));
     return out;
+}
+
+} // namespace
+
+std::string lowercased(std::string_view text) {
+    return caseMapped(text, 'A', 'a', ucasemap_utf8ToLower);
+}
+
+std::string uppercased(std::string_view text) {
+    return caseMapped(text, 'a', 'A', ucasemap_utf8ToUpper);
 }
 
 } // namespace kestrio::Text

@@ -14,13 +14,13 @@ TEST(TextUTF8, RepairReplacesEachMaximalIllFormedSubpartWithOneReplacementCharac
         {"plain", "plain"},
         {"caf\xC3\xA9", "caf\xC3\xA9"},
         {"\xFF", fffd},
-        {"a\xC3", "a" + fffd},                       // truncated two-byte sequence
-        {"\xE2\x82", fffd},                          // truncated three-byte sequence: one subpart
+        {"a\xC3", "a" + fffd}, // truncated two-byte sequence
+        {"\xE2\x82", fffd},    // truncated three-byte sequence: one subpart
         {"\xE2\x82x", fffd + "x"},
-        {"\xED\xA0\x80", fffd + fffd + fffd},        // surrogate: lead byte then two stray bytes
+        {"\xED\xA0\x80", fffd + fffd + fffd},            // surrogate: lead byte then two stray bytes
         {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd}, // past U+10FFFF
-        {"\xC0\xAF", fffd + fffd},                   // overlong
-        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},    // emoji stays
+        {"\xC0\xAF", fffd + fffd},                       // overlong
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},        // emoji stays
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Text::repairedUTF8(c.bytes), c.repaired) << c.bytes;
@@ -44,10 +44,10 @@ TEST(TextGraphemes, CountsUserPerceivedCharacters) {
     const Case cases[] = {
         {"", 0},
         {"abc", 3},
-        {"a\r\nb", 3},                                  // CR LF is one character
-        {"e\xCC\x81", 1},                               // e + combining acute
-        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 1},        // thumbs up with skin tone
-        {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 1},        // flag: two regional indicators
+        {"a\r\nb", 3},                           // CR LF is one character
+        {"e\xCC\x81", 1},                        // e + combining acute
+        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 1}, // thumbs up with skin tone
+        {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 1}, // flag: two regional indicators
         {"\xE2\x80\xA8x", 2},
     };
     for (const Case& c : cases) {
@@ -60,8 +60,18 @@ TEST(TextCompare, CanonicalEquivalenceAndLowerCasing) {
     EXPECT_TRUE(Text::canonicallyEquivalent("caf\xC3\xA9", "cafe\xCC\x81"));
     EXPECT_FALSE(Text::canonicallyEquivalent("cafe", "caf\xC3\xA9"));
     EXPECT_EQ(Text::lowercased("TimeOut"), "timeout");
-    EXPECT_EQ(Text::lowercased("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");       // ÉTÉ
+    EXPECT_EQ(Text::lowercased("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");               // ÉTÉ
     EXPECT_EQ(Text::lowercased("\xCE\xA3\xCE\x9F\xCE\xA3"), "\xCF\x83\xCE\xBF\xCF\x82"); // final sigma
+}
+
+TEST(TextCompare, UpperCasingIsFullAndWithoutLocale) {
+    EXPECT_EQ(Text::uppercased("sigTerm"), "SIGTERM");
+    EXPECT_EQ(Text::uppercased("stra\xC3\x9F"
+                               "e"),
+              "STRASSE");                                                  // ß grows
+    EXPECT_EQ(Text::uppercased("\xC3\xA9t\xC3\xA9"), "\xC3\x89T\xC3\x89"); // été
+    EXPECT_EQ(Text::uppercased("i"), "I");                                 // no Turkish dotted İ
+    EXPECT_EQ(Text::uppercased("\xC5\xBF"), "S");                          // long s
 }
 
 TEST(TextClasses, LettersAndNumbersInTheUnicodeSense) {
