@@ -123,16 +123,19 @@ public:
         const std::vector<Entry> entries = entriesOf(apps_);
         const std::string foldedQuery = Text::folded(query);
 
+        // Exact texts compare as equal when canonically equivalent, as composed and decomposed accents are.
         using Test = std::function<bool(const Entry&)>;
-        const std::pair<Test, MatchedBy> exactPasses[] = {
-            {[&](const Entry& e) { return e.app->bundleId == query; }, MatchedBy::bundleId},
+        const std::pair<Test, MatchedBy> equalityPasses[] = {
+            {[&](const Entry& e) { return Text::canonicallyEquivalent(e.app->bundleId, query); },
+             MatchedBy::bundleId},
             {[&](const Entry& e) { return !foldedQuery.empty() && e.foldedBundleId == foldedQuery; },
              MatchedBy::bundleId},
-            {[&](const Entry& e) { return e.app->name == query; }, MatchedBy::name},
+            {[&](const Entry& e) { return Text::canonicallyEquivalent(e.app->name, query); },
+             MatchedBy::name},
             {[&](const Entry& e) { return !foldedQuery.empty() && e.foldedName == foldedQuery; },
              MatchedBy::name},
         };
-        for (const auto& [test, matchedBy] : exactPasses) {
+        for (const auto& [test, matchedBy] : equalityPasses) {
             std::vector<const Entry*> matches;
             for (const Entry& entry : entries) {
                 if (test(entry)) {
@@ -165,7 +168,7 @@ private:
         return AppMatch{found->pid, found->bundleId, found->name, MatchedBy::pid};
     }
 
-    // One exact pass's matches, in list order: nothing when there are none, else the one regular app
+    // One equality pass's matches, in list order: nothing when there are none, else the one regular app
     // (or the one app when none is regular), else the pool of them as candidates.
     std::optional<Resolution> outcome(std::vector<const Entry*> matches, MatchedBy matchedBy) const {
         if (matches.empty()) {
@@ -345,7 +348,7 @@ std::vector<std::string> windowTitles(Platform::Accessibility& accessibility, st
 bool hasWindow(Platform::Accessibility& accessibility, std::int32_t pid, std::string_view title) {
     bool found = false;
     visitWindowTitles(accessibility, pid, [&](const std::string& candidate) {
-        found = candidate == title;
+        found = Text::canonicallyEquivalent(candidate, title);
         return !found;
     });
     return found;

@@ -77,8 +77,9 @@ enum class MatchStrength { substring = 0, wordBoundary = 1, prefix = 2, componen
 // decides wherever list order matters, in passes; the first pass with a result ends it:
 //   1. an empty identity: NoMatch;
 //   2. numerals only that read as a 64-bit decimal: a pid, final (the app with that pid, or NoMatch);
-//   3.–6. bundle id exact, bundle id folded, name exact, name folded (regular apps win over
-//      background ones of the same id or name; ties go frontmost first, then shorter name, lower pid);
+//   3.–6. bundle id exact, bundle id folded, name exact, name folded (exact: canonically equivalent;
+//      regular apps win over background ones of the same id or name; ties go frontmost first, then
+//      shorter name, then lower pid);
 //   7. substring of the folded name or bundle id, among regular apps only, best `MatchStrength` first;
 //   8. with `includeWindowTitle`, a folded window title of an app with a window on screen, any app,
 //      for at most `windowTitlePassSeconds` on the services' clock.
@@ -95,7 +96,8 @@ std::optional<std::int64_t> numeralValue(std::string_view text);
 
 // The non-empty titles of the app's windows, in window order; empty when nothing can be read.
 std::vector<std::string> windowTitles(Platform::Accessibility& accessibility, std::int32_t pid);
-// Whether one of the app's windows has exactly this title (case-sensitive); false when nothing can be read.
+// Whether one of the app's windows has exactly this title (case-sensitive, canonically equivalent
+// accents alike); false when nothing can be read.
 bool hasWindow(Platform::Accessibility& accessibility, std::int32_t pid, std::string_view title);
 // The warning a tool adds to a match made only through a window title.
 std::string windowTitleMatchWarning(std::string_view name);
