@@ -4,15 +4,15 @@
 
 namespace kestrio {
 
-// Reads made on behalf of one element get the per-element messaging timeout and leave the handle at
-// the default afterwards, however they end.
+// Reads made on behalf of one element get the per-element messaging timeout (or the one a caller
+// names) and leave the handle at the default afterwards, however they end.
 class ElementTimeout {
 public:
     static constexpr float elementSeconds = 1.0f;
     static constexpr float defaultSeconds = 0.0f;
 
-    explicit ElementTimeout(const AXElement& element) : element_(element) {
-        element_.setMessagingTimeout(elementSeconds);
+    explicit ElementTimeout(const AXElement& element, float seconds = elementSeconds) : element_(element) {
+        element_.setMessagingTimeout(seconds);
     }
     ~ElementTimeout() { element_.setMessagingTimeout(defaultSeconds); }
     ElementTimeout(const ElementTimeout&) = delete;

@@ -13,6 +13,8 @@ namespace kestrio::Text {
 // --- UTF-8 ---------------------------------------------------------------------------------------
 
 bool isValidUTF8(std::string_view text);
+// Only bytes below 0x80: each byte is one character, and case and folding are the ASCII ones.
+bool isASCII(std::string_view text);
 // Each maximal ill-formed subsequence becomes one U+FFFD; valid text comes back unchanged.
 std::string repairedUTF8(std::string_view bytes);
 // Appends one code point as UTF-8 (surrogates and values past U+10FFFF become U+FFFD).
@@ -37,6 +39,8 @@ std::size_t utf8OffsetOfUTF16Units(std::string_view text, std::int64_t units);
 bool isWhitespaceOrNewline(char32_t c);
 bool isLetter(char32_t c);
 bool isNumber(char32_t c);
+// A character with a whole-number value, in any script: "7", "٣", "Ⅻ"; not "½".
+bool isWholeNumber(char32_t c);
 
 // The text without the characters `isTrimmed` picks at either end.
 std::string_view trimmed(std::string_view text, bool (*isTrimmed)(char32_t));
@@ -86,5 +90,17 @@ bool canonicallyEquivalent(std::string_view a, std::string_view b);
 std::string nfc(std::string_view text);
 // Full Unicode lower-casing with the root locale ("İ" becomes "i̇", "ẞ" becomes "ß").
 std::string lowercased(std::string_view text);
+// Full Unicode upper-casing with the root locale ("ß" becomes "SS").
+std::string uppercased(std::string_view text);
+
+// --- Loose matching ------------------------------------------------------------------------------
+
+// The text folded for comparisons that ignore case and diacritics, the same for every locale: full
+// case folding, then every nonspacing mark dropped from the canonical decomposition, then NFC.
+// "Café", "CAFE" and "cafe\u0301" all fold to "cafe". Invalid UTF-8 is repaired first.
+std::string folded(std::string_view text);
+// The runs of letters and numbers of a text, as views into it; every other character (blank,
+// punctuation, symbol) separates, and empty runs are dropped: "Lab-Notes 2" -> {"Lab", "Notes", "2"}.
+std::vector<std::string_view> words(std::string_view text);
 
 } // namespace kestrio::Text

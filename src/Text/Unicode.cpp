@@ -8,15 +8,16 @@
 #include <unicode/utext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace kestrio::Text {
 
-namespace {
-
 bool isASCII(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
+
+namespace {
 
 // Break iterators are costly to create and not thread-safe: one per thread.
 icu::BreakIterator* characterBreaker() {
@@ -43,12 +44,21 @@ UCaseMap* rootCaseMap() {
 
 } // namespace
 
-bool isWhitespaceOrNewline(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+bool isWhitespaceOrNewline(char32_t c) {
+    return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
 
-bool isLetter(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
+bool isLetter(char32_t c) {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
 
 bool isNumber(char32_t c) {
     return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+bool isWholeNumber(char32_t c) {
+    const double value = u_getNumericValue(static_cast<UChar32>(c));
+    return value != U_NO_NUMERIC_VALUE && value >= 0 && std::floor(value) == value;
 }
 
 std::string_view trimmed(std::string_view text, bool (*isTrimmed)(char32_t)) {
@@ -193,7 +203,8 @@ std::string nfc(std::string_view text) {
     if (U_FAILURE(status)) {
         return std::string(text);
     }
-    const icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
+    const icu::UnicodeString source =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
     const icu::UnicodeString composed = normalizer->normalize(source, status);
     if (U_FAILURE(status)) {
         return std::string(text);
@@ -213,12 +224,17 @@ bool canonicallyEquivalent(std::string_view a, std::string_view b) {
     return nfc(a) == nfc(b);
 }
 
-std::string lowercased(std::string_view text) {
+namespace {
+
+using CaseMapping = int32_t (*)(const UCaseMap*, char*, int32_t, const char*, int32_t, UErrorCode*);
+
+// Full case mapping with the root locale; ASCII maps byte by byte.
+std::string caseMapped(std::string_view text, char from, char to, CaseMapping mapping) {
     if (isASCII(text)) {
         std::string out(text);
         for (char& c : out) {
-            if (c >= 'A' && c <= 'Z') {
-                c = static_cast<char>(c - 'A' + 'a');
+            if (c >= from && c <= static_cast<char>(from + 25)) {
+                c = static_cast<char>(c - from + to);
             }
         }
         return out;
@@ -230,19 +246,29 @@ std::string lowercased(std::string_view text) {
     }
     std::string out(valid.size() + 16, '\0');
     UErrorCode status = U_ZERO_ERROR;
-    int32_t length = ucasemap_utf8ToLower(map, out.data(), static_cast<int32_t>(out.size()), valid.data(),
-                                          static_cast<int32_t>(valid.size()), &status);
+    int32_t length = mapping(map, out.data(), static_cast<int32_t>(out.size()), valid.data(),
+                             static_cast<int32_t>(valid.size()), &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         out.assign(static_cast<std::size_t>(length), '\0');
         status = U_ZERO_ERROR;
-        length = ucasemap_utf8ToLower(map, out.data(), static_cast<int32_t>(out.size()), valid.data(),
-                                      static_cast<int32_t>(valid.size()), &status);
+        length = mapping(map, out.data(), static_cast<int32_t>(out.size()), valid.data(),
+                         static_cast<int32_t>(valid.size()), &status);
     }
     if (U_FAILURE(status)) {
         return valid;
     }
     out.resize(static_cast<std::size_t>(length));
     return out;
+}
+
+} // namespace
+
+std::string lowercased(std::string_view text) {
+    return caseMapped(text, 'A', 'a', ucasemap_utf8ToLower);
+}
+
+std::string uppercased(std::string_view text) {
+    return caseMapped(text, 'a', 'A', ucasemap_utf8ToUpper);
 }
 
 } // namespace kestrio::Text

@@ -87,6 +87,16 @@ TEST(TextCompare, CanonicalEquivalenceAndLowerCasing) {
     EXPECT_EQ(Text::lowercased("\xCE\xA3\xCE\x9F\xCE\xA3"), "\xCF\x83\xCE\xBF\xCF\x82"); // final sigma
 }
 
+TEST(TextCompare, UpperCasingIsFullAndWithoutLocale) {
+    EXPECT_EQ(Text::uppercased("sigTerm"), "SIGTERM");
+    EXPECT_EQ(Text::uppercased("stra\xC3\x9F"
+                               "e"),
+              "STRASSE");                                                  // ß grows
+    EXPECT_EQ(Text::uppercased("\xC3\xA9t\xC3\xA9"), "\xC3\x89T\xC3\x89"); // été
+    EXPECT_EQ(Text::uppercased("i"), "I");                                 // no Turkish dotted İ
+    EXPECT_EQ(Text::uppercased("\xC5\xBF"), "S");                          // long s
+}
+
 TEST(TextClasses, LettersAndNumbersInTheUnicodeSense) {
     EXPECT_TRUE(Text::isLetter(U'a'));
     EXPECT_TRUE(Text::isLetter(U'\u00E9'));
