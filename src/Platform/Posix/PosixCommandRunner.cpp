@@ -1,5 +1,7 @@
 #include "Platform/Posix/PosixCommandRunner.h"
 
+#include "Platform/Posix/Descriptor.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -8,18 +10,18 @@
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
-#include <optional>
-#include <string>
-#include <utility>
-#include <vector>
 #include <mutex>
+#include <optional>
 #include <poll.h>
-#include <system_error>
 #include <spawn.h>
+#include <string>
 #include <sys/eventfd.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 extern char** environ;
 
@@ -37,30 +39,6 @@ SteadyClock::time_point deadlineAfter(double seconds) {
     return SteadyClock::now() +
            std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(bounded));
 }
-
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        reset(std::exchange(other.fd_, -1));
-        return *this;
-    }
-    ~Descriptor() { reset(); }
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) {
-            ::close(fd_); // an error from close leaves nothing to do
-        }
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 // One child between its spawn and its reaping.
 class Child {
@@ -262,8 +240,10 @@ std::optional<Spawned> spawn(const SpawnRequest& request) {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, request.out == Sink::pipe ? writeEnd.get() : nullDevice.get(), 1);
-    posix_spawn_file_actions_adddup2(&actions, request.err == Sink::pipe ? writeEnd.get() : nullDevice.get(), 2);
+    posix_spawn_file_actions_adddup2(&actions, request.out == Sink::pipe ? writeEnd.get() : nullDevice.get(),
+                                     1);
+    posix_spawn_file_actions_adddup2(&actions, request.err == Sink::pipe ? writeEnd.get() : nullDevice.get(),
+                                     2);
 
     // The child starts with default signal handling and nothing blocked, whatever this server ignores.
     posix_spawnattr_t attributes;
@@ -288,7 +268,8 @@ std::optional<Spawned> spawn(const SpawnRequest& request) {
     argv.push_back(nullptr);
 
     pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, request.executable.c_str(), &actions, &attributes, argv.data(), environ);
+    const int error =
+        ::posix_spawn(&pid, request.executable.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0) {
@@ -340,10 +321,13 @@ CommandRunner::Outcome PosixCommandRunner::runDiscardingOutput(const std::string
         return {Outcome::Kind::exited, child->status()};
     }
     child->signal(SIGTERM);
-    if (!child->waitUntil(deadlineAfter(grace_.terminate))) {
-        child->signal(SIGKILL);
-        // Bounded like the capturing path: a child that survives the kill signal is left to its waiter.
-        child->waitUntil(deadlineAfter(grace_.kill));
+    if (child->waitUntil(deadlineAfter(grace_.terminate))) {
+        return {Outcome::Kind::timedOut, child->status()};
+    }
+    child->signal(SIGKILL);
+    // Bounded like the capturing path: a child that survives the kill signal is left to its waiter.
+    if (child->waitUntil(deadlineAfter(grace_.kill))) {
+        return {Outcome::Kind::timedOut, child->status()};
     }
     return {Outcome::Kind::timedOut, -1};
 }
