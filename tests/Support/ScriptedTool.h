@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Json/Json.h"
 #include "KestrioMCPCore/Tools/Tool.h"
+#include "Json/Json.h"
 
 #include <functional>
 #include <memory>

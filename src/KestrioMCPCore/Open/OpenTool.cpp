@@ -1,6 +1,7 @@
 #include "KestrioMCPCore/Open/OpenTool.h"
 
 #include "KestrioMCPCore/Open/OperandSyntax.h"
+#include "KestrioMCPCore/Paths/TildeExpansion.h"
 #include "KestrioMCPCore/Process/Shell.h"
 #include "KestrioMCPCore/Tools/JSONText.h"
 #include "KestrioMCPCore/Tools/ToolArguments.h"
@@ -10,12 +11,14 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
-    "Open a file, folder, URL, or application with the macOS `open` command. `target` is a file/folder path, a "
-    "URL (https, mailto, custom scheme, \u2026), an app name, a bundle identifier, or a path to a .app. Optionally "
-    "open `target` with a specific `application`. No grant.";
+constexpr const char* description = "Open a file, folder, URL, or application with the macOS `open` command. "
+                                    "`target` is a file/folder path, a "
+                                    "URL (https, mailto, custom scheme, \u2026), an app name, a bundle "
+                                    "identifier, or a path to a .app. Optionally "
+                                    "open `target` with a specific `application`. No grant.";
 constexpr const char* targetDescription =
-    "What to open: an absolute or ~-rooted file/folder path, a URL, an app name, a bundle identifier, or a .app "
+    "What to open: an absolute or ~-rooted file/folder path, a URL, an app name, a bundle identifier, or a "
+    ".app "
     "path. Relative paths are rejected (the server's working directory is not yours).";
 constexpr const char* applicationDescription =
     "Optional. Open `target` using this application (name, bundle id, or absolute .app path) instead of the "
@@ -25,13 +28,15 @@ constexpr const char* backgroundDescription =
 constexpr const char* newInstanceDescription =
     "Open a new instance even if the app is already running (open -n). Default false.";
 
-constexpr const char* relativeApplicationHowToFix =
-    "Pass `application` as an app name, a bundle id, or an absolute .app path (e.g. /Applications/Safari.app).";
-constexpr const char* relativePathHowToFix =
-    "Pass an absolute path (starting with / or ~/). The server runs with its own working directory and cannot "
-    "resolve paths relative to yours.";
+constexpr const char* relativeApplicationHowToFix = "Pass `application` as an app name, a bundle id, or an "
+                                                    "absolute .app path (e.g. /Applications/Safari.app).";
+constexpr const char* relativePathHowToFix = "Pass an absolute path (starting with / or ~/). The server runs "
+                                             "with its own working directory and cannot "
+                                             "resolve paths relative to yours.";
 
-bool isPathLike(const std::string& text) { return text.find('/') != std::string::npos || text.starts_with('~'); }
+bool isPathLike(const std::string& text) {
+    return text.find('/') != std::string::npos || text.starts_with('~');
+}
 
 // A JSON boolean, or the numbers 1 and 0; anything else is false.
 bool flag(const Json::Value& arguments, const char* name) {
@@ -51,15 +56,22 @@ bool OpenTool::isInstalledBundleID(const std::string& text) const {
     return workspace && workspace->urlForApplication(text).has_value();
 }
 
-const Platform::Services& OpenTool::services() const { return services_ ? *services_ : Platform::processServices(); }
+const Platform::Services& OpenTool::services() const {
+    return services_ ? *services_ : Platform::processServices();
+}
 
 const char* OpenTool::formText(Form form) {
     switch (form) {
-    case Form::withApplication: return "with-application";
-    case Form::url: return "url";
-    case Form::path: return "path";
-    case Form::bundleId: return "bundle-id";
-    case Form::application: return "application";
+    case Form::withApplication:
+        return "with-application";
+    case Form::url:
+        return "url";
+    case Form::path:
+        return "path";
+    case Form::bundleId:
+        return "bundle-id";
+    case Form::application:
+        return "application";
     }
     return "application";
 }
@@ -89,26 +101,7 @@ Json::Value OpenTool::descriptor() const {
 // "~" is the user's home folder and "~name" that user's; when the folder cannot be found the text
 // stays as it is (and then counts as relative).
 std::string OpenTool::expandingTilde(const std::string& text) const {
-    if (!text.starts_with('~')) {
-        return text;
-    }
-    const auto& environment = services().processEnvironment;
-    if (!environment) {
-        return text;
-    }
-    const auto slash = text.find('/');
-    const std::string user = text.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
-    auto home = user.empty() ? environment->homeDirectory() : environment->homeDirectoryOf(user);
-    if (!home || !home->starts_with('/')) {
-        return text;
-    }
-    while (home->size() > 1 && home->back() == '/') {
-        home->pop_back();
-    }
-    if (slash == std::string::npos) {
-        return *home;
-    }
-    return (*home == "/" ? std::string() : *home) + text.substr(slash);
+    return TildeExpansion::expanded(services().processEnvironment.get(), text);
 }
 
 bool OpenTool::isRelativePath(const std::string& text) const {
@@ -118,7 +111,9 @@ bool OpenTool::isRelativePath(const std::string& text) const {
     return !expandingTilde(text).starts_with('/');
 }
 
-std::string OpenTool::operandForm(const std::string& text) const { return expandingTilde(text); }
+std::string OpenTool::operandForm(const std::string& text) const {
+    return expandingTilde(text);
+}
 
 std::vector<std::string> OpenTool::appReferenceArguments(const std::string& application) const {
     if (isPathLike(application)) {
@@ -130,8 +125,9 @@ std::vector<std::string> OpenTool::appReferenceArguments(const std::string& appl
     return {"-a", application};
 }
 
-std::optional<std::string> OpenTool::relativePathRejection(const std::string& target,
-                                                           const std::optional<std::string>& application) const {
+std::optional<std::string>
+OpenTool::relativePathRejection(const std::string& target,
+                                const std::optional<std::string>& application) const {
     if (application && isRelativePath(*application)) {
         return JSONText::from(Json::Value{
             {"ok", false},
@@ -151,8 +147,9 @@ std::optional<std::string> OpenTool::relativePathRejection(const std::string& ta
     return std::nullopt;
 }
 
-OpenTool::Invocation OpenTool::invocation(const std::string& target, const std::optional<std::string>& application,
-                                          bool background, bool newInstance) const {
+OpenTool::Invocation OpenTool::invocation(const std::string& target,
+                                          const std::optional<std::string>& application, bool background,
+                                          bool newInstance) const {
     Invocation result;
     auto& arguments = result.arguments;
     if (background) {
@@ -201,7 +198,8 @@ std::string OpenTool::call(const Json::Value& arguments) const {
         invocation(*target, application, flag(arguments, "background"), flag(arguments, "newInstance"));
 
     const auto& runner = services().commandRunner;
-    const Shell::Result result = runner ? Shell::runFull(*runner, openExecutable, command.arguments) : Shell::Result{};
+    const Shell::Result result =
+        runner ? Shell::runFull(*runner, openExecutable, command.arguments) : Shell::Result{};
     const std::string output(Text::trimmedWhitespaceAndNewlines(result.output));
 
     Json::Value answer{{"target", *target}, {"form", formText(command.form)}};
