@@ -34,9 +34,9 @@ void appendToString(png_structp png, png_bytep data, png_size_t length) {
 }
 
 // libpng reports errors by longjmp: nothing between the setjmp and the end of this function may need a
-// destructor, so the output string lives in the caller. Screens are large areas of flat colour, which
-// the fastest zlib level with the "sub" filter packs almost as well as the slow settings, several times
-// faster.
+// destructor, so the output string lives in the caller. Screens are large areas of flat colour: the
+// fastest zlib level with the "sub" filter writes a display in a third of the default settings' time,
+// for a file about half as large again.
 bool writePNG(const Image& image, std::string* out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr) {
