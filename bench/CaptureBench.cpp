@@ -120,6 +120,27 @@ void RecognizeWindow(benchmark::State& state) {
 }
 BENCHMARK(RecognizeWindow)->Unit(benchmark::kMillisecond);
 
+// Four connections recognising at once, with a pool of 1 (one engine behind a lock), 2 or 4 engines:
+// the time each recognition takes when they overlap.
+void RecognizeFromFourThreads(benchmark::State& state) {
+    static const Platform::Image image = renderedWindow(1600, 1200);
+    static Platform::TesseractTextRecognizer pools[] = {Platform::TesseractTextRecognizer(1),
+                                                        Platform::TesseractTextRecognizer(2),
+                                                        Platform::TesseractTextRecognizer(4)};
+    Platform::TesseractTextRecognizer& pool = pools[state.range(0) == 1 ? 0 : state.range(0) == 2 ? 1 : 2];
+    pool.warmUp();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(pool.recognize(image).lines.size());
+    }
+}
+BENCHMARK(RecognizeFromFourThreads)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Threads(4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 // Loading the model into a new engine: what the first recognition of a process pays.
 void StartEngine(benchmark::State& state) {
     for (auto _ : state) {

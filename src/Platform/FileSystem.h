@@ -13,7 +13,7 @@ namespace kestrio::Platform {
 class FileSystem {
 public:
     // A folder opened once, so that what is listed and what is removed are the same folder even when
-    // its path is replaced meanwhile. Nothing in it is ever reached through a link.
+    // its path is replaced meanwhile. Nothing in it is ever reached through a link. One thread at a time.
     class Directory {
     public:
         struct Entry {

@@ -69,7 +69,8 @@ struct CaptureFailure {
     std::string description;
 };
 
-// The screen capture service, shaped like the system's asynchronous calls. A request returns at once;
+// The screen capture service, shaped like the system's asynchronous calls, callable from any thread. A
+// request returns at once;
 // its completion comes later, on any thread (or on the caller's, before the request returns), with a
 // result, an error, both absent, or never at all. A completion is called at most once; it may come
 // long after its caller stopped waiting, so it must own whatever it touches.

@@ -15,8 +15,9 @@ namespace kestrio::Platform {
 // Text recognition with tesseract's LSTM engine and the English model the system installs. An engine
 // reads one picture at a time, so the recognizer keeps a pool: a call borrows an idle engine, or starts
 // one when all are busy and fewer than `maxEngines` exist, else waits for one to come back. Starting an
-// engine loads the model (a few hundred milliseconds), which a process whose recognitions never overlap
-// pays once. Thread-safe.
+// engine loads the model (about a tenth of a second), which a process whose recognitions never overlap
+// pays once. Thread-safe. For a clean exit, end it before statics are destroyed: the engines share
+// caches the library keeps in statics of its own.
 class TesseractTextRecognizer final : public TextRecognizer {
 public:
     explicit TesseractTextRecognizer(std::size_t maxEngines = 2);

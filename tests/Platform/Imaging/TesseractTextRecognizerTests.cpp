@@ -14,11 +14,17 @@ namespace {
 constexpr Color black{0, 0, 0, 255};
 constexpr Color white{255, 255, 255, 255};
 
-// One recognizer for the whole program, as in the server: the model loads once.
-TesseractTextRecognizer& recognizer() {
-    static TesseractTextRecognizer shared;
-    return shared;
-}
+// One recognizer for all the tests, as in the server: the model loads once. It ends with the suite,
+// before the engine's own process-wide caches go at exit.
+class TesseractTextRecognizerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { shared = std::make_unique<TesseractTextRecognizer>(); }
+    static void TearDownTestSuite() { shared.reset(); }
+    static TesseractTextRecognizer& recognizer() { return *shared; }
+
+private:
+    static inline std::unique_ptr<TesseractTextRecognizer> shared;
+};
 
 std::shared_ptr<const Font> font() {
     return Font::load(Font::dejaVuSansPath);
@@ -76,7 +82,7 @@ Image calculatorWindow(const CalculatorTheme& theme, std::vector<std::string>& d
 }
 
 // The loop the capture tools close: draw, write a PNG, read it back, recognise, and find the words.
-TEST(TesseractTextRecognizer, ReadsBackTheWordsOfACalculatorWindowThroughPNG) {
+TEST_F(TesseractTextRecognizerTest, ReadsBackTheWordsOfACalculatorWindowThroughPNG) {
     const CalculatorTheme themes[] = {
         {"light", {236, 236, 236, 255}, {222, 222, 222, 255}, {252, 252, 252, 255}, black},
         {"dark", {40, 40, 40, 255}, {60, 60, 60, 255}, {90, 90, 90, 255}, white},
@@ -108,7 +114,7 @@ TEST(TesseractTextRecognizer, ReadsBackTheWordsOfACalculatorWindowThroughPNG) {
     }
 }
 
-TEST(TesseractTextRecognizer, LinesComeInReadingOrderTrimmedWithoutEmptyOnes) {
+TEST_F(TesseractTextRecognizerTest, LinesComeInReadingOrderTrimmedWithoutEmptyOnes) {
     Canvas canvas(700, 260, white, font());
     canvas.fillRect(0, 150, 700, 110, {30, 60, 120, 255});
     canvas.drawText("Quarterly report", 40, 60, 30, black);
@@ -118,13 +124,13 @@ TEST(TesseractTextRecognizer, LinesComeInReadingOrderTrimmedWithoutEmptyOnes) {
               TextRecognition::ofLines({"Quarterly report", "Total", "Saved to folder"}));
 }
 
-TEST(TesseractTextRecognizer, APictureWithoutTextHasNoLines) {
+TEST_F(TesseractTextRecognizerTest, APictureWithoutTextHasNoLines) {
     Canvas canvas(300, 200, {200, 220, 240, 255}, font());
     canvas.fillRect(40, 40, 120, 80, {30, 30, 30, 255});
     EXPECT_EQ(recognizer().recognize(canvas.image()), TextRecognition::ofLines({}));
 }
 
-TEST(TesseractTextRecognizer, AMalformedPictureIsAFailure) {
+TEST_F(TesseractTextRecognizerTest, AMalformedPictureIsAFailure) {
     Image broken(20, 20);
     broken.rgba.resize(100);
     const TextRecognition recognition = recognizer().recognize(broken);
@@ -133,7 +139,7 @@ TEST(TesseractTextRecognizer, AMalformedPictureIsAFailure) {
     EXPECT_TRUE(recognizer().recognize(Image()).failure.has_value());
 }
 
-TEST(TesseractTextRecognizer, ConcurrentCallsShareThePoolAndAgree) {
+TEST_F(TesseractTextRecognizerTest, ConcurrentCallsShareThePoolAndAgree) {
     Canvas canvas(500, 120, white, font());
     canvas.drawText("Same words everywhere", 20, 70, 28, black);
     const Image image = canvas.takeImage();
