@@ -10,8 +10,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -120,26 +122,32 @@ void RecognizeWindow(benchmark::State& state) {
 }
 BENCHMARK(RecognizeWindow)->Unit(benchmark::kMillisecond);
 
-// Four connections recognising at once, with a pool of 1 (one engine behind a lock), 2 or 4 engines:
-// the time each recognition takes when they overlap.
-void RecognizeFromFourThreads(benchmark::State& state) {
-    static const Platform::Image image = renderedWindow(1600, 1200);
-    static Platform::TesseractTextRecognizer pools[] = {Platform::TesseractTextRecognizer(1),
-                                                        Platform::TesseractTextRecognizer(2),
-                                                        Platform::TesseractTextRecognizer(4)};
-    Platform::TesseractTextRecognizer& pool = pools[state.range(0) == 1 ? 0 : state.range(0) == 2 ? 1 : 2];
-    pool.warmUp();
+// Four connections recognising a window at the same moment, with a pool of 1 (one engine behind a
+// lock), 2 or 4 engines: the time until the last of the four has its answer.
+void RecognizeFourAtOnce(benchmark::State& state) {
+    const Platform::Image image = renderedWindow(1600, 1200);
+    Platform::TesseractTextRecognizer pool(static_cast<std::size_t>(state.range(0)));
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 4; ++i) { // every engine started before the timing
+        callers.emplace_back([&] { pool.recognize(image); });
+    }
+    for (auto& caller : callers) {
+        caller.join();
+    }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(pool.recognize(image).lines.size());
+        const auto start = std::chrono::steady_clock::now();
+        callers.clear();
+        for (int i = 0; i < 4; ++i) {
+            callers.emplace_back([&] { pool.recognize(image); });
+        }
+        for (auto& caller : callers) {
+            caller.join();
+        }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
-BENCHMARK(RecognizeFromFourThreads)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Threads(4)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(RecognizeFourAtOnce)->Arg(1)->Arg(2)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Loading the model into a new engine: what the first recognition of a process pays.
 void StartEngine(benchmark::State& state) {
