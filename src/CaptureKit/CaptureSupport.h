@@ -29,8 +29,9 @@ struct ProcessResult {
 };
 
 // Runs the program with standard error (and, unless `capture`, standard output) to the null device.
-// Past the timeout the child is asked to terminate, 2 s later killed, and given up on 2 s after that;
-// its output is awaited 5 s at most once it ended. Every child is reaped; no descriptor leaks into it.
+// Past the timeout the child is asked to terminate, then killed, then given up on (2 s apart with the
+// real runner's grace times); its output is awaited 5 s at most once it ended. Every child is reaped
+// and no descriptor leaks into it.
 ProcessResult runProcess(Platform::CommandRunner& runner, const std::string& executable,
                          const std::vector<std::string>& arguments, bool capture, double timeoutSeconds);
 
