@@ -70,10 +70,9 @@ struct CaptureFailure {
 };
 
 // The screen capture service, shaped like the system's asynchronous calls, callable from any thread. A
-// request returns at once;
-// its completion comes later, on any thread (or on the caller's, before the request returns), with a
-// result, an error, both absent, or never at all. A completion is called at most once; it may come
-// long after its caller stopped waiting, so it must own whatever it touches.
+// request returns at once; its completion comes later, on any thread (or on the caller's, before the
+// request returns), with a result, an error, both absent, or never at all. A completion is called at
+// most once; it may come long after its caller stopped waiting, so it must own whatever it touches.
 class ScreenCapture {
 public:
     using ContentCompletion =
