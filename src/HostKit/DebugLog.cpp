@@ -107,7 +107,7 @@ bool DebugLog::logBodiesEnabled() const {
     if (options_.bodiesOverride) {
         return *options_.bodiesOverride;
     }
-    return options_.bodiesMarkerPath && files_->fileExists(*options_.bodiesMarkerPath);
+    return options_.bodiesMarkerPath && files_->exists(*options_.bodiesMarkerPath);
 }
 
 void DebugLog::setLogBodies(bool enabled) {

@@ -16,7 +16,9 @@ public:
     struct Outcome {
         enum class Kind { exited, failedToLaunch, timedOut };
         Kind kind = Kind::failedToLaunch;
-        // The termination status when `exited`: the exit code, or the number of the ending signal.
+        // The termination status when `exited`: the exit code, or the number of the ending signal. When
+        // `timedOut`, the status of the stopped child (the signal that ended it), or -1 when it did not
+        // end even after the kill signal.
         std::int32_t status = -1;
         bool operator==(const Outcome&) const = default;
     };
@@ -47,8 +49,8 @@ public:
 
     // Both output streams to the null device. A timeout of 0 or less only looks whether the child has
     // already ended.
-    virtual Outcome runDiscardingOutput(const std::string& executable, const std::vector<std::string>& arguments,
-                                        double timeoutSeconds) = 0;
+    virtual Outcome runDiscardingOutput(const std::string& executable,
+                                        const std::vector<std::string>& arguments, double timeoutSeconds) = 0;
 };
 
 } // namespace kestrio::Platform

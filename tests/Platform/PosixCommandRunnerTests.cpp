@@ -28,8 +28,7 @@ protected:
         return runner.runCapturing("/bin/sh", {"-c", script}, captureStderr, timeout);
     }
 
-    template <typename Body>
-    static double secondsTaken(Body body) {
+    template <typename Body> static double secondsTaken(Body body) {
         const auto start = std::chrono::steady_clock::now();
         body();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -58,12 +57,14 @@ TEST_F(PosixCommandRunnerTest, ExitStatusAndOutputChannels) {
     EXPECT_EQ(sh("echo a; echo b >&2; echo c", true).data, "a\nb\nc\n");
 
     EXPECT_EQ(sh("kill -USR1 $$").status, SIGUSR1);
-    EXPECT_EQ(runner.runDiscardingOutput("/bin/sh", {"-c", "exit 7"}, 5), (CommandRunner::Outcome{Kind::exited, 7}));
+    EXPECT_EQ(runner.runDiscardingOutput("/bin/sh", {"-c", "exit 7"}, 5),
+              (CommandRunner::Outcome{Kind::exited, 7}));
 }
 
 TEST_F(PosixCommandRunnerTest, ArgumentsReachTheChildVerbatim) {
-    const auto captured = runner.runCapturing("/bin/sh", {"-c", "printf '%s|' \"$@\"", "sh", "a b", "$HOME", "*", "", "-x", "line\nbreak"},
-                                              false, 5);
+    const auto captured = runner.runCapturing(
+        "/bin/sh", {"-c", "printf '%s|' \"$@\"", "sh", "a b", "$HOME", "*", "", "-x", "line\nbreak"}, false,
+        5);
     EXPECT_EQ(captured.data, "a b|$HOME|*||-x|line\nbreak|");
 }
 
@@ -105,7 +106,8 @@ TEST_F(PosixCommandRunnerTest, OverdueChildIsTerminatedAndReportsTheSignal) {
 
 TEST_F(PosixCommandRunnerTest, ChildIgnoringTerminateIsKilled) {
     CommandRunner::Captured captured;
-    const double taken = secondsTaken([&] { captured = sh("trap '' TERM; echo stubborn; while :; do :; done", false, 0.5); });
+    const double taken =
+        secondsTaken([&] { captured = sh("trap '' TERM; echo stubborn; while :; do :; done", false, 0.5); });
     EXPECT_EQ(captured.status, SIGKILL);
     EXPECT_EQ(captured.data, "stubborn\n");
     EXPECT_GE(taken, 0.7);
@@ -125,17 +127,22 @@ TEST_F(PosixCommandRunnerTest, DiscardingRunTimesOutForAnyNonPositiveOrBrokenTim
     for (const double timeout : {0.0, -5.0, std::nan(""), -std::numeric_limits<double>::infinity()}) {
         SCOPED_TRACE(timeout);
         CommandRunner::Outcome outcome;
-        const double taken = secondsTaken([&] { outcome = runner.runDiscardingOutput("/bin/sh", {"-c", "exec sleep 10"}, timeout); });
+        const double taken = secondsTaken([&] {
+            outcome = runner.runDiscardingOutput("/bin/sh", {"-c", "exec sleep 10"}, timeout);
+        });
         EXPECT_EQ(outcome.kind, Kind::timedOut);
+        EXPECT_EQ(outcome.status, SIGTERM); // the stopped child's own status
         EXPECT_LT(taken, 3.0);
     }
 }
 
 TEST_F(PosixCommandRunnerTest, DiscardingRunWaitsOnlyBrieflyAfterTheKillSignal) {
     CommandRunner::Outcome outcome;
-    const double taken = secondsTaken(
-        [&] { outcome = runner.runDiscardingOutput("/bin/sh", {"-c", "trap '' TERM; while :; do :; done"}, 0.05); });
+    const double taken = secondsTaken([&] {
+        outcome = runner.runDiscardingOutput("/bin/sh", {"-c", "trap '' TERM; while :; do :; done"}, 0.05);
+    });
     EXPECT_EQ(outcome.kind, Kind::timedOut);
+    EXPECT_EQ(outcome.status, SIGKILL);
     EXPECT_LT(taken, 3.0);
 }
 

@@ -3,14 +3,17 @@
 #include "Platform/FileSystem.h"
 #include "Platform/Posix/PosixFileSystem.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace kestrio::TestSupport {
 
 // The real files, with failures injected into chosen operations: a failing operation does nothing
-// and answers the injected error.
+// and answers the injected error. Folders named read-only are not writable for `isWritable`, which a
+// real mode cannot show when the tests run as root.
 class FaultyFileSystem final : public Platform::FileSystem {
 public:
     enum class Operation {
@@ -22,15 +25,35 @@ public:
         moveFile
     };
 
+    explicit FaultyFileSystem(Platform::PosixFileSystem::TemporaryRoots roots =
+                                  Platform::PosixFileSystem::TemporaryRoots::fromEnvironment())
+        : real_(std::move(roots)) {}
+
     void fail(Operation operation, std::string description = "Injected failure") {
         std::lock_guard lock(mutex_);
-        failures_[operation] = Platform::FileError{false, std::move(description)};
+        failures_[operation] = Platform::FileError{.description = std::move(description)};
+    }
+    void makeReadOnly(std::string folder) {
+        std::lock_guard lock(mutex_);
+        readOnly_.push_back(std::move(folder));
     }
 
     std::optional<Platform::FileError> createDirectories(const std::string& path) override {
         return unlessFailing(Operation::createDirectories, [&] { return real_.createDirectories(path); });
     }
-    bool fileExists(const std::string& path) const override { return real_.fileExists(path); }
+    std::optional<Platform::FileError> ensurePrivateDirectory(const std::string& path) override {
+        return real_.ensurePrivateDirectory(path);
+    }
+    Folder userTemporaryDirectory() override { return real_.userTemporaryDirectory(); }
+    std::unique_ptr<Directory> openDirectory(const std::string& path) override {
+        return real_.openDirectory(path);
+    }
+    bool isWritable(const std::string& path) const override {
+        std::lock_guard lock(mutex_);
+        return std::find(readOnly_.begin(), readOnly_.end(), path) == readOnly_.end() &&
+               real_.isWritable(path);
+    }
+    bool exists(const std::string& path) const override { return real_.exists(path); }
     std::optional<std::uint64_t> fileSize(const std::string& path) const override {
         return real_.fileSize(path);
     }
@@ -44,6 +67,10 @@ public:
                                                            std::string_view bytes) override {
         return unlessFailing(Operation::writeFileAtomically,
                              [&] { return real_.writeFileAtomically(path, bytes); });
+    }
+    std::optional<Platform::FileError> writeNewFile(const std::string& path,
+                                                    std::string_view bytes) override {
+        return real_.writeNewFile(path, bytes);
     }
     std::optional<Platform::FileError> createEmptyFile(const std::string& path) override {
         return real_.createEmptyFile(path);
@@ -82,6 +109,7 @@ private:
     Platform::PosixFileSystem real_;
     mutable std::mutex mutex_;
     std::map<Operation, Platform::FileError> failures_;
+    std::vector<std::string> readOnly_;
 };
 
 } // namespace kestrio::TestSupport

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <system_error>
 
 namespace kestrio::TestSupport {
 
@@ -20,6 +22,8 @@ public:
     }
     ~TemporaryFolder() {
         std::error_code ignored;
+        // A test may have closed the folder itself to its owner.
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
         std::filesystem::remove_all(path_, ignored);
     }
     TemporaryFolder(const TemporaryFolder&) = delete;
@@ -28,6 +32,13 @@ public:
     const std::string& path() const { return path_; }
     // The path of `relative` inside the folder.
     std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+
+    // Writes a file below the folder (its folders must exist) and answers its path.
+    std::string write(const std::string& relative, const std::string& bytes) const {
+        const std::string file = *this / relative;
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file;
+    }
 
 private:
     std::string path_;

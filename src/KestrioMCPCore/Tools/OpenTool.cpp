@@ -1,6 +1,7 @@
 #include "KestrioMCPCore/Tools/OpenTool.h"
 
 #include "KestrioMCPCore/Open/OperandSyntax.h"
+#include "KestrioMCPCore/Paths/TildeExpansion.h"
 #include "KestrioMCPCore/Process/Shell.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
@@ -86,26 +87,7 @@ Json::Value OpenTool::descriptor() const {
 // "~" is the user's home folder and "~name" that user's; when the folder cannot be found the text
 // stays as it is (and then counts as relative).
 std::string OpenTool::expandingTilde(const std::string& text) const {
-    if (!text.starts_with('~')) {
-        return text;
-    }
-    const auto& environment = platform_.processEnvironment;
-    if (!environment) {
-        return text;
-    }
-    const auto slash = text.find('/');
-    const std::string user = text.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
-    auto home = user.empty() ? environment->homeDirectory() : environment->homeDirectoryOf(user);
-    if (!home || !home->starts_with('/')) {
-        return text;
-    }
-    while (home->size() > 1 && home->back() == '/') {
-        home->pop_back();
-    }
-    if (slash == std::string::npos) {
-        return *home;
-    }
-    return (*home == "/" ? std::string() : *home) + text.substr(slash);
+    return TildeExpansion::expanded(platform_.processEnvironment.get(), text);
 }
 
 bool OpenTool::isRelativePath(const std::string& text) const {

@@ -313,10 +313,13 @@ CommandRunner::Outcome PosixCommandRunner::runDiscardingOutput(const std::string
         return {Outcome::Kind::exited, child->status()};
     }
     child->signal(SIGTERM);
-    if (!child->waitUntil(deadlineAfter(grace_.terminate))) {
-        child->signal(SIGKILL);
-        // Bounded like the capturing path: a child that survives the kill signal is left to its waiter.
-        child->waitUntil(deadlineAfter(grace_.kill));
+    if (child->waitUntil(deadlineAfter(grace_.terminate))) {
+        return {Outcome::Kind::timedOut, child->status()};
+    }
+    child->signal(SIGKILL);
+    // Bounded like the capturing path: a child that survives the kill signal is left to its waiter.
+    if (child->waitUntil(deadlineAfter(grace_.kill))) {
+        return {Outcome::Kind::timedOut, child->status()};
     }
     return {Outcome::Kind::timedOut, -1};
 }

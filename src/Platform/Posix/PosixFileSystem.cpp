@@ -4,8 +4,11 @@
 #include "Platform/Posix/PosixLockFile.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <exception>
 #include <fcntl.h>
-#include <filesystem>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -15,14 +18,30 @@ namespace kestrio::Platform {
 
 namespace {
 
-constexpr mode_t privateMode = 0600;
+constexpr mode_t privateFileMode = 0600;
+constexpr mode_t privateFolderMode = 0700;
+constexpr const char* notPrivate =
+    "The folder is not private to this user (another owner, or open to others).";
+constexpr const char* notARegularFile = "Not a regular file";
+// A folder removed with everything in it goes this deep at most; deeper content stays.
+constexpr int maxRemovalDepth = 64;
 
 FileError errorFromCode(int code) {
-    return FileError{code == ENOENT, std::error_code(code, std::generic_category()).message()};
+    return FileError{code == ENOENT, code == EEXIST,
+                     std::error_code(code, std::generic_category()).message()};
 }
 
 FileError lastError() {
     return errorFromCode(errno);
+}
+
+// A NUL would cut the path short at the system call, so that it names another file.
+bool hasNul(const std::string& path) {
+    return path.find('\0') != std::string::npos;
+}
+
+double secondsOf(const timespec& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
 }
 
 // Opens with O_CLOEXEC added, retrying when a signal interrupts the call.
@@ -38,65 +57,245 @@ FileDescriptor openFile(const std::string& path, int flags, mode_t mode = 0) {
 std::optional<FileError> writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return lastError();
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return written < 0 ? lastError() : errorFromCode(EIO);
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return std::nullopt;
 }
 
-} // namespace
-
-std::optional<FileError> PosixFileSystem::createDirectories(const std::string& path) {
-    std::error_code error;
-    std::filesystem::create_directories(path, error);
-    if (error) {
-        return errorFromCode(error.value());
+// Closes a file just written. A failed close can mean the data never reached the disk (a full quota
+// over NFS, for one), so its error counts.
+std::optional<FileError> closeWritten(FileDescriptor& file) {
+    if (::close(file.release()) != 0) {
+        return lastError();
     }
     return std::nullopt;
 }
 
-bool PosixFileSystem::fileExists(const std::string& path) const {
+// The names in an open folder, without "." and "..", read through a descriptor of its own.
+std::optional<std::vector<std::string>> namesIn(int folder) {
+    const int listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    DIR* stream = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (stream == nullptr) {
+        if (listed >= 0) {
+            ::close(listed);
+        }
+        return std::nullopt;
+    }
+    ::rewinddir(stream); // the duplicate shares the reading position with the original
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(stream)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    ::closedir(stream);
+    return names;
+}
+
+// Removes one entry of an open folder without following a link: a folder is emptied first, through
+// its own descriptor.
+bool removeEntry(int folder, const char* name, int depth) {
+    if (::unlinkat(folder, name, 0) == 0) {
+        return true;
+    }
+    if ((errno != EISDIR && errno != EPERM) || depth >= maxRemovalDepth) {
+        return false;
+    }
+    const FileDescriptor inner(::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!inner) {
+        return false;
+    }
+    for (const std::string& inside : namesIn(inner.get()).value_or(std::vector<std::string>())) {
+        removeEntry(inner.get(), inside.c_str(), depth + 1);
+    }
+    return ::unlinkat(folder, name, AT_REMOVEDIR) == 0;
+}
+
+class PosixDirectory final : public FileSystem::Directory {
+public:
+    explicit PosixDirectory(FileDescriptor folder) : folder_(std::move(folder)) {}
+
+    std::vector<Entry> entries() override {
+        std::vector<Entry> found;
+        for (std::string& name : namesIn(folder_.get()).value_or(std::vector<std::string>())) {
+            struct stat info {};
+            const bool readable = ::fstatat(folder_.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+            found.push_back(
+                {std::move(name), readable ? std::optional(secondsOf(info.st_mtim)) : std::nullopt});
+        }
+        return found;
+    }
+
+    bool remove(const std::string& name) override {
+        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+            hasNul(name)) {
+            return false;
+        }
+        return removeEntry(folder_.get(), name.c_str(), 0);
+    }
+
+private:
+    FileDescriptor folder_;
+};
+
+} // namespace
+
+PosixFileSystem::TemporaryRoots PosixFileSystem::TemporaryRoots::fromEnvironment() {
+    TemporaryRoots roots;
+    if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir != nullptr && tmpdir[0] != '\0') {
+        roots.tmpdir = tmpdir;
+    }
+    return roots;
+}
+
+PosixFileSystem::PosixFileSystem(TemporaryRoots roots) : roots_(std::move(roots)) {}
+
+std::optional<FileError> PosixFileSystem::createDirectories(const std::string& path) {
+    if (hasNul(path) || path.empty()) {
+        return errorFromCode(EINVAL);
+    }
+    // Each prefix ending before a "/" and then the whole path, made in turn.
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string prefix = path.substr(0, end);
+        if (!prefix.empty() && prefix.back() != '/' && ::mkdir(prefix.c_str(), 0777) != 0) {
+            if (errno != EEXIST) {
+                return lastError();
+            }
+            struct stat info {};
+            if (::stat(prefix.c_str(), &info) != 0) {
+                return lastError();
+            }
+            if (!S_ISDIR(info.st_mode)) {
+                return errorFromCode(ENOTDIR);
+            }
+        }
+        if (end == std::string::npos) {
+            return std::nullopt;
+        }
+    }
+}
+
+std::optional<FileError> PosixFileSystem::ensurePrivateDirectory(const std::string& path) {
+    if (hasNul(path)) {
+        return errorFromCode(EINVAL);
+    }
+    const bool made = ::mkdir(path.c_str(), privateFolderMode) == 0;
+    if (!made && errno != EEXIST) {
+        return lastError();
+    }
+    // Checked through a descriptor of the folder itself, so a link swapped in cannot pass for it.
+    const FileDescriptor folder = openFile(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (!folder) {
+        return errno == ELOOP ? errorFromCode(ENOTDIR) : lastError();
+    }
+    if (made && ::fchmod(folder.get(), privateFolderMode) != 0) {
+        return lastError();
+    }
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
+    if (::fstat(folder.get(), &info) != 0) {
+        return lastError();
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return errorFromCode(ENOTDIR);
+    }
+    if (info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
+        return FileError{.description = notPrivate};
+    }
+    return std::nullopt;
+}
+
+FileSystem::Folder PosixFileSystem::userTemporaryDirectory() {
+    if (roots_.tmpdir && !roots_.tmpdir->empty()) {
+        std::string path = *roots_.tmpdir;
+        while (path.size() > 1 && path.back() == '/') {
+            path.pop_back();
+        }
+        return {path, std::nullopt};
+    }
+    const std::string path = roots_.system + "/kestrio-" + std::to_string(::geteuid());
+    return {path, ensurePrivateDirectory(path)};
+}
+
+std::unique_ptr<FileSystem::Directory> PosixFileSystem::openDirectory(const std::string& path) {
+    if (hasNul(path)) {
+        return nullptr;
+    }
+    FileDescriptor folder = openFile(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (!folder) {
+        return nullptr;
+    }
+    return std::make_unique<PosixDirectory>(std::move(folder));
+}
+
+bool PosixFileSystem::isWritable(const std::string& path) const {
+    return !hasNul(path) && ::access(path.c_str(), W_OK) == 0;
+}
+
+bool PosixFileSystem::exists(const std::string& path) const {
+    struct stat info {};
+    return !hasNul(path) && ::lstat(path.c_str(), &info) == 0;
 }
 
 std::optional<std::uint64_t> PosixFileSystem::fileSize(const std::string& path) const {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
+    if (hasNul(path) || ::stat(path.c_str(), &info) != 0) {
         return std::nullopt;
     }
     return static_cast<std::uint64_t>(info.st_size);
 }
 
 std::variant<std::string, FileError> PosixFileSystem::readFile(const std::string& path) const {
-    const FileDescriptor file = openFile(path, O_RDONLY);
+    if (hasNul(path)) {
+        return errorFromCode(EINVAL);
+    }
+    // Non-blocking, so that opening a pipe cannot hang the caller; it is refused just below.
+    const FileDescriptor file = openFile(path, O_RDONLY | O_NONBLOCK);
     if (!file) {
         return lastError();
     }
-    std::string bytes;
-    char buffer[16384];
-    while (true) {
-        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
-        if (count == 0) {
-            return bytes;
-        }
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) {
+        return lastError();
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return errorFromCode(EISDIR);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return FileError{.description = notARegularFile};
+    }
+    try {
+        std::string bytes;
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+        char buffer[65536];
+        while (true) {
+            const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+            if (count == 0) {
+                return bytes;
             }
-            return lastError();
+            if (count < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return lastError();
+            }
+            bytes.append(buffer, static_cast<std::size_t>(count));
         }
-        bytes.append(buffer, static_cast<std::size_t>(count));
+    } catch (const std::exception&) {
+        return errorFromCode(ENOMEM); // a file too large to hold
     }
 }
 
 std::optional<FileError> PosixFileSystem::writeFileAtomically(const std::string& path,
                                                               std::string_view bytes) {
+    if (hasNul(path)) {
+        return errorFromCode(EINVAL);
+    }
     // mkostemp creates the file with O_CREAT | O_EXCL and mode 0600: never one that was already there
     // (a planted link included), and never readable by anyone else, not even before the rename.
     std::string temporary = path + ".XXXXXX";
@@ -108,9 +307,8 @@ std::optional<FileError> PosixFileSystem::writeFileAtomically(const std::string&
     if (!failure && ::fsync(file.get()) != 0) {
         failure = lastError();
     }
-    // A failed close can mean the data never reached the disk, so its error counts.
-    if (::close(file.release()) != 0 && !failure) {
-        failure = lastError();
+    if (const auto closing = closeWritten(file); closing && !failure) {
+        failure = closing;
     }
     if (!failure && ::rename(temporary.c_str(), path.c_str()) != 0) {
         failure = lastError();
@@ -121,30 +319,59 @@ std::optional<FileError> PosixFileSystem::writeFileAtomically(const std::string&
     return failure;
 }
 
+std::optional<FileError> PosixFileSystem::writeNewFile(const std::string& path, std::string_view bytes) {
+    if (hasNul(path)) {
+        return errorFromCode(EINVAL);
+    }
+    // O_EXCL with O_NOFOLLOW: an entry already there, even a dangling link, is never written through.
+    FileDescriptor file = openFile(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (!file) {
+        return lastError();
+    }
+    std::optional<FileError> failure = writeAll(file.get(), bytes);
+    if (const auto closing = closeWritten(file); closing && !failure) {
+        failure = closing;
+    }
+    // What is left of a file that could not be written is removed before the failure is told.
+    if (failure) {
+        ::unlink(path.c_str());
+    }
+    return failure;
+}
+
 std::optional<FileError> PosixFileSystem::createEmptyFile(const std::string& path) {
-    const FileDescriptor file = openFile(path, O_WRONLY | O_CREAT | O_TRUNC, privateMode);
+    if (hasNul(path)) {
+        return errorFromCode(EINVAL);
+    }
+    const FileDescriptor file = openFile(path, O_WRONLY | O_CREAT | O_TRUNC, privateFileMode);
     if (!file) {
         return lastError();
     }
     // The mode given to open only applies to a new file, and the umask may have narrowed it.
-    if (::fchmod(file.get(), privateMode) != 0) {
+    if (::fchmod(file.get(), privateFileMode) != 0) {
         return lastError();
     }
     return std::nullopt;
 }
 
 std::optional<FileError> PosixFileSystem::appendToFile(const std::string& path, std::string_view bytes) {
+    if (hasNul(path)) {
+        return errorFromCode(EINVAL);
+    }
     // O_APPEND puts every write at the end as the file stands then, even when another process has
     // appended since the open.
-    const FileDescriptor file = openFile(path, O_WRONLY | O_APPEND | O_CREAT, privateMode);
+    const FileDescriptor file = openFile(path, O_WRONLY | O_APPEND | O_CREAT, privateFileMode);
     if (!file) {
         return lastError();
     }
-    ::fchmod(file.get(), privateMode); // a file we may append to but not chmod keeps its mode
+    ::fchmod(file.get(), privateFileMode); // a file we may append to but not chmod keeps its mode
     return writeAll(file.get(), bytes);
 }
 
 std::optional<FileError> PosixFileSystem::setPermissions(const std::string& path, std::uint32_t mode) {
+    if (hasNul(path)) {
+        return errorFromCode(EINVAL);
+    }
     if (::chmod(path.c_str(), static_cast<mode_t>(mode)) != 0) {
         return lastError();
     }
@@ -152,6 +379,9 @@ std::optional<FileError> PosixFileSystem::setPermissions(const std::string& path
 }
 
 std::optional<FileError> PosixFileSystem::removeFile(const std::string& path) {
+    if (hasNul(path)) {
+        return errorFromCode(EINVAL);
+    }
     if (::unlink(path.c_str()) != 0) {
         return lastError();
     }
@@ -159,6 +389,9 @@ std::optional<FileError> PosixFileSystem::removeFile(const std::string& path) {
 }
 
 std::optional<FileError> PosixFileSystem::moveFile(const std::string& from, const std::string& to) {
+    if (hasNul(from) || hasNul(to)) {
+        return errorFromCode(EINVAL);
+    }
     if (::rename(from.c_str(), to.c_str()) != 0) {
         return lastError();
     }
@@ -166,11 +399,14 @@ std::optional<FileError> PosixFileSystem::moveFile(const std::string& from, cons
 }
 
 std::unique_ptr<LockFile> PosixFileSystem::openLockFile(const std::string& path) {
-    FileDescriptor file = openFile(path, O_RDWR | O_CREAT, privateMode);
+    if (hasNul(path)) {
+        return nullptr;
+    }
+    FileDescriptor file = openFile(path, O_RDWR | O_CREAT, privateFileMode);
     if (!file) {
         return nullptr;
     }
-    ::fchmod(file.get(), privateMode);
+    ::fchmod(file.get(), privateFileMode);
     return std::make_unique<PosixLockFile>(std::move(file));
 }
 

@@ -1,0 +1,70 @@
+#include "CaptureKit/OCRSupport.h"
+
+#include "KestrioMCPCore/Paths/TildeExpansion.h"
+#include "KestrioMCPCore/ToolKit/JSONText.h"
+#include "KestrioMCPCore/ToolKit/ToolArguments.h"
+
+#include <exception>
+
+namespace kestrio::OCRSupport {
+
+namespace {
+
+constexpr const char* relativePathHowToFix =
+    "Pass an absolute path (starting with / or ~/). The server's working directory is not yours.";
+constexpr const char* outOfMemory = "There was not enough memory to read the image.";
+
+} // namespace
+
+OCRResult recognizeText(Platform::TextRecognizer& recognizer, const Platform::Image& image) {
+    try {
+        return recognizer.recognize(image);
+    } catch (const std::exception&) {
+        return OCRResult::ofFailure(outOfMemory);
+    }
+}
+
+std::string joinedLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        text += (i == 0 ? "" : "\n") + lines[i];
+    }
+    return text;
+}
+
+std::optional<Platform::Image> loadImage(Platform::FileSystem& files, const Platform::ImageCodec& codec,
+                                         const std::string& path) {
+    const auto bytes = files.readFile(path);
+    if (!std::holds_alternative<std::string>(bytes)) {
+        return std::nullopt;
+    }
+    try {
+        return codec.decode(std::get<std::string>(bytes));
+    } catch (const std::exception&) {
+        return std::nullopt; // an image too large to hold reads as one that cannot be decoded
+    }
+}
+
+std::string answer(const Json::Value& arguments, const Services& services) {
+    const auto path = ToolArguments::string(arguments, "path");
+    if (!path) {
+        return JSONText::from(Json::Value{{"error", "missing_path"}});
+    }
+    const std::string expanded = TildeExpansion::expanded(services.environment, *path);
+    if (!expanded.starts_with('/')) {
+        return JSONText::from(
+            Json::Value{{"error", "relative_path"}, {"path", *path}, {"howToFix", relativePathHowToFix}});
+    }
+    const auto image = loadImage(services.files, services.codec, expanded);
+    if (!image) {
+        return JSONText::from(Json::Value{{"error", "cannot_load_image"}, {"path", *path}});
+    }
+    const OCRResult result = recognizeText(services.recognizer, *image);
+    if (result.failure) {
+        return JSONText::from(
+            Json::Value{{"error", "ocr_failed"}, {"reason", *result.failure}, {"path", *path}});
+    }
+    return JSONText::from(Json::Value{{"text", joinedLines(result.lines)}, {"lines", result.lines}});
+}
+
+} // namespace kestrio::OCRSupport

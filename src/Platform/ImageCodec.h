@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Platform/Image.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrio::Platform {
+
+// Image files in memory. Both directions are pure functions of their input and safe to call from any
+// thread at the same time.
+class ImageCodec {
+public:
+    virtual ~ImageCodec() = default;
+
+    // The PNG file of the image (eight bits per channel, with alpha, no metadata); nothing when the
+    // image is empty or inconsistent, or the encoder fails.
+    virtual std::optional<std::string> encodePNG(const Image& image) const = 0;
+
+    // The first picture of an image file in any format the codec reads (PNG, JPEG, TIFF, GIF, BMP,
+    // WebP, PNM), converted to RGBA; nothing when the bytes are no image it can read.
+    virtual std::optional<Image> decode(std::string_view fileBytes) const = 0;
+};
+
+} // namespace kestrio::Platform

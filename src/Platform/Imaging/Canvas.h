@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Platform/Image.h"
+#include "Platform/Imaging/Font.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace kestrio::Platform {
+
+// An RGBA picture to draw on in whole pixels, origin at the top left: filled rectangles and lines of
+// text, blended over what is there (source over). Coordinates outside the picture are clipped, so any
+// rectangle or position is safe. One thread at a time.
+class Canvas {
+public:
+    Canvas(std::uint32_t width, std::uint32_t height, Color background, std::shared_ptr<const Font> font);
+
+    void fillRect(int x, int y, int width, int height, Color color);
+    // One line of text with its baseline's left end at (x, baselineY), `pixelSize` pixels per em.
+    void drawText(std::string_view text, int x, int baselineY, double pixelSize, Color color);
+    Font::Extent measureText(std::string_view text, double pixelSize) const;
+
+    const Image& image() const { return image_; }
+    Image takeImage() { return std::move(image_); }
+
+private:
+    Image image_;
+    std::shared_ptr<const Font> font_;
+};
+
+} // namespace kestrio::Platform
