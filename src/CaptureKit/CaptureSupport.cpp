@@ -2,12 +2,10 @@
 
 #include "KestrioMCPCore/Process/Shell.h"
 #include "KestrioMCPCore/Simulator/SimulatorCommand.h"
-#include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "Text/Text.h"
 
 #include <algorithm>
 #include <cctype>
-#include <exception>
 #include <string_view>
 
 namespace kestrio::CaptureSupport {
@@ -67,12 +65,8 @@ bool runtimeComesFirst(const std::string& a, const std::string& b) {
     return compareNumerically(a, b) > 0;
 }
 
-// The devices of one runtime, or nothing when its member is not a list of objects.
-std::optional<std::vector<SimulatorDevice>> devicesOf(const Json::Value& runtime) {
-    if (!runtime.is_array() || !std::all_of(runtime.begin(), runtime.end(),
-                                            [](const Json::Value& entry) { return entry.is_object(); })) {
-        return std::nullopt;
-    }
+// The devices of one runtime that have a udid, by udid; a device without a name goes by its udid.
+std::vector<SimulatorDevice> devicesOf(const std::vector<Json::Value>& runtime) {
     std::vector<SimulatorDevice> devices;
     for (const Json::Value& entry : runtime) {
         const auto udid = entry.find("udid");
@@ -112,12 +106,8 @@ ProcessResult runProcess(Platform::CommandRunner& runner, const std::string& exe
         const auto outcome = Shell::runDiscardingOutput(runner, executable, arguments, timeoutSeconds);
         return {outcome.status, {}};
     }
-    try {
-        auto captured = runner.runCapturing(executable, arguments, false, timeoutSeconds);
-        return {captured.status, std::move(captured.data)};
-    } catch (const std::exception&) {
-        return {}; // out of threads or memory: reported as a child that could not start
-    }
+    auto captured = Shell::runCapturing(runner, executable, arguments, false, timeoutSeconds);
+    return {captured.status, std::move(captured.data)};
 }
 
 std::string shellOutput(Platform::CommandRunner& runner, const std::string& executable,
@@ -126,27 +116,20 @@ std::string shellOutput(Platform::CommandRunner& runner, const std::string& exec
 }
 
 std::vector<SimulatorDevice> bootedSimulators(Platform::CommandRunner& runner, double timeoutSeconds) {
-    const std::string output =
-        shellOutput(runner, SimulatorCommand::executable,
-                    {SimulatorCommand::tool, "list", "devices", "booted", "-j"}, timeoutSeconds);
-    const auto parsed = JSONText::object(output);
-    if (!parsed || !parsed->is_object()) {
+    const std::string output = shellOutput(runner, SimulatorCommand::executable,
+                                           SimulatorCommand::listBootedDevicesArguments(), timeoutSeconds);
+    auto runtimes = SimulatorCommand::devicesByRuntime(output);
+    if (!runtimes) {
         return {};
     }
-    const auto runtimes = parsed->find("devices");
-    if (runtimes == parsed->end() || !runtimes->is_object()) {
-        return {};
-    }
-    std::vector<std::string> order;
-    for (const auto& [identifier, devices] : runtimes->items()) {
-        order.push_back(identifier);
-    }
-    std::sort(order.begin(), order.end(), runtimeComesFirst);
+    std::sort(runtimes->begin(), runtimes->end(),
+              [](const SimulatorCommand::RuntimeDevices& a, const SimulatorCommand::RuntimeDevices& b) {
+                  return runtimeComesFirst(a.runtime, b.runtime);
+              });
     std::vector<SimulatorDevice> booted;
-    for (const std::string& identifier : order) {
-        if (auto devices = devicesOf((*runtimes)[identifier])) {
-            booted.insert(booted.end(), devices->begin(), devices->end());
-        }
+    for (const auto& runtime : *runtimes) {
+        const std::vector<SimulatorDevice> devices = devicesOf(runtime.devices);
+        booted.insert(booted.end(), devices.begin(), devices.end());
     }
     return booted;
 }

@@ -10,16 +10,22 @@ namespace {
 
 Result captured(Platform::CommandRunner& runner, const std::string& executable,
                 const std::vector<std::string>& arguments, bool captureStderr) {
+    const auto outcome = runCapturing(runner, executable, arguments, captureStderr, runTimeoutSeconds);
+    return {outcome.status, Text::repairedUTF8(outcome.data)};
+}
+
+} // namespace
+
+Platform::CommandRunner::Captured runCapturing(Platform::CommandRunner& runner, const std::string& executable,
+                                               const std::vector<std::string>& arguments, bool captureStderr,
+                                               double timeoutSeconds) {
     try {
-        auto outcome = runner.runCapturing(executable, arguments, captureStderr, runTimeoutSeconds);
-        return {outcome.status, Text::repairedUTF8(outcome.data)};
+        return runner.runCapturing(executable, arguments, captureStderr, timeoutSeconds);
     } catch (const std::exception&) {
         // Out of threads or memory: the call reports a failed launch rather than escaping the tool.
         return {};
     }
 }
-
-} // namespace
 
 RunOutcome runDiscardingOutput(Platform::CommandRunner& runner, const std::string& executable,
                                const std::vector<std::string>& arguments, double timeoutSeconds) {

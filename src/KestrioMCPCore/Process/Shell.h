@@ -26,6 +26,12 @@ inline constexpr double runTimeoutSeconds = 30.0;
 RunOutcome runDiscardingOutput(Platform::CommandRunner& runner, const std::string& executable,
                                const std::vector<std::string>& arguments, double timeoutSeconds);
 
+// Standard output (and standard error too when `captureStderr`) as the child wrote it, byte for byte;
+// status -1 when the child could not be launched.
+Platform::CommandRunner::Captured runCapturing(Platform::CommandRunner& runner, const std::string& executable,
+                                               const std::vector<std::string>& arguments, bool captureStderr,
+                                               double timeoutSeconds);
+
 // Standard output only; standard error to the null device.
 Result run(Platform::CommandRunner& runner, const std::string& executable,
            const std::vector<std::string>& arguments);

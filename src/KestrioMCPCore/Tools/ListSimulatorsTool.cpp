@@ -6,8 +6,6 @@
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 #include "KestrioMCPCore/ToolKit/ToolError.h"
 
-#include <algorithm>
-
 namespace kestrio {
 
 namespace {
@@ -41,26 +39,21 @@ std::string ListSimulatorsTool::runtimeDisplayName(std::string_view runtimeKey) 
 }
 
 std::string ListSimulatorsTool::call(const Json::Value&) const {
-    const std::vector<std::string> arguments = {SimulatorCommand::tool, "list", "devices", "booted", "-j"};
-    const Shell::Result result =
-        runner_ ? Shell::run(*runner_, SimulatorCommand::executable, arguments) : Shell::Result{};
+    const Shell::Result result = runner_ ? Shell::run(*runner_, SimulatorCommand::executable,
+                                                      SimulatorCommand::listBootedDevicesArguments())
+                                         : Shell::Result{};
     if (result.status != 0) {
         return ToolError("simctl failed (status " + std::to_string(result.status) + "); is Xcode installed?",
                          ToolError::Flag::none)
             .text();
     }
-    const auto parsed = JSONText::object(result.output);
-    if (!parsed || !parsed->is_object() || !parsed->contains("devices") ||
-        !(*parsed)["devices"].is_object()) {
+    const auto runtimes = SimulatorCommand::devicesByRuntime(result.output);
+    if (!runtimes) {
         return ToolError(unparseable, ToolError::Flag::none).text();
     }
     Json::Value entries = Json::Value::array();
-    for (const auto& [runtimeKey, devices] : (*parsed)["devices"].items()) {
-        if (!devices.is_array() || !std::all_of(devices.begin(), devices.end(),
-                                                [](const Json::Value& d) { return d.is_object(); })) {
-            continue;
-        }
-        const std::string os = runtimeDisplayName(runtimeKey);
+    for (const auto& [runtime, devices] : *runtimes) {
+        const std::string os = runtimeDisplayName(runtime);
         for (const Json::Value& device : devices) {
             entries.push_back(Json::Value{
                 {"udid", textMember(device, "udid")},
