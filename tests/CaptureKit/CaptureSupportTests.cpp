@@ -3,6 +3,7 @@
 #include "Platform/Posix/PosixCommandRunner.h"
 #include "Platform/Posix/PosixFileSystem.h"
 #include "Platform/Simulated/FakeClock.h"
+#include "Support/FileModes.h"
 #include "Support/RecordingCommandRunner.h"
 #include "Support/TemporaryFolder.h"
 
@@ -19,17 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using CaptureSupport::SimulatorDevice;
+using TestSupport::modeOf;
 using TestSupport::TemporaryFolder;
-
-mode_t modeOf(const std::string& path) {
-    struct stat info {};
-    ::lstat(path.c_str(), &info);
-    return info.st_mode & 07777;
-}
 
 TEST(CaptureSupportFolder, TheScreenshotsFolderIsMadePrivateInTheTemporaryFolder) {
     TemporaryFolder root;
-    const mode_t previousMask = ::umask(0);
+    const TestSupport::UmaskScope permissive(0);
     Platform::PosixFileSystem files{{root.path(), "/nonexistent"}};
     const auto made = CaptureSupport::createScreenshotsDirectory(files);
     EXPECT_EQ(made.path, root / "kestrio-screenshots");
@@ -42,7 +38,6 @@ TEST(CaptureSupportFolder, TheScreenshotsFolderIsMadePrivateInTheTemporaryFolder
     const auto nested = CaptureSupport::createScreenshotsDirectory(perUser);
     EXPECT_EQ(nested.path, root / ("kestrio-" + std::to_string(::geteuid()) + "/kestrio-screenshots"));
     EXPECT_EQ(nested.failure, std::nullopt);
-    ::umask(previousMask);
 }
 
 TEST(CaptureSupportFolder, AFolderOthersCouldReachIsRefused) {

@@ -4,6 +4,7 @@
 #include "Platform/Posix/PosixUserFolders.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Support/FaultyFileSystem.h"
+#include "Support/FileModes.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ namespace {
 
 using TestSupport::FaultyFileSystem;
 using TestSupport::logRecords;
+using TestSupport::modeOf;
 
 constexpr const char* settingsPath = "data/KestrioMCP/activity-config.json";
 
@@ -51,11 +53,6 @@ protected:
             found.emplace_back(record.kind, record.body);
         }
         return found;
-    }
-    static std::uint32_t modeOf(const std::string& at) {
-        struct stat info {};
-        EXPECT_EQ(::stat(at.c_str(), &info), 0);
-        return info.st_mode & 07777;
     }
 };
 

@@ -3,6 +3,7 @@
 #include "Platform/Posix/PosixFileSystem.h"
 #include "Platform/Posix/PosixUserFolders.h"
 #include "Platform/Simulated/FakeClock.h"
+#include "Support/FileModes.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ namespace kestrio {
 namespace {
 
 using TestSupport::logRecords;
+using TestSupport::modeOf;
 
 constexpr const char* notice =
     "<payload suppressed; set KESTRIO_LOG_BODIES=1 or enable body logging in the KestrioMCP app>";
@@ -25,12 +27,6 @@ constexpr const char* notice =
 std::string fileText(const std::string& path) {
     const auto read = Platform::PosixFileSystem().readFile(path);
     return std::holds_alternative<std::string>(read) ? std::get<std::string>(read) : "<missing>";
-}
-
-std::uint32_t modeOf(const std::string& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
 }
 
 // A log whose folders lie in a temporary folder ("data" for application support, "logs" for logs), on

@@ -1,5 +1,6 @@
 #include "Platform/Posix/PosixFileSystem.h"
 #include "Platform/Posix/PosixUserFolders.h"
+#include "Support/FileModes.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,8 @@ namespace kestrio::Platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::uint32_t modeOf(const std::string& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
+using TestSupport::modeOf;
+using TestSupport::UmaskScope;
 
 std::string contentOf(const FileSystem& files, const std::string& path) {
     const auto read = files.readFile(path);
@@ -42,13 +39,6 @@ std::string outcomeOf(const std::optional<FileError>& failure) {
     return failure->alreadyExists ? "already exists" : failure->description;
 }
 
-// Sets the umask for the scope, so a test shows what a permissive one does.
-struct UmaskScope {
-    explicit UmaskScope(mode_t mask) : previous(::umask(mask)) {}
-    ~UmaskScope() { ::umask(previous); }
-    mode_t previous;
-};
-
 class PosixFileSystemTest : public ::testing::Test {
 protected:
     TestSupport::TemporaryFolder root;
@@ -62,9 +52,10 @@ TEST_F(PosixFileSystemTest, WritesAFileWholeAndPrivately) {
     const std::string path = root / "settings.json";
     std::ofstream(path) << "old";
     ::chmod(path.c_str(), 0644);
-    const mode_t previousMask = ::umask(0);
-    EXPECT_FALSE(files.writeFileAtomically(path, "new"));
-    ::umask(previousMask);
+    {
+        const UmaskScope permissive(0);
+        EXPECT_FALSE(files.writeFileAtomically(path, "new"));
+    }
     EXPECT_EQ(contentOf(files, path), "new");
     EXPECT_EQ(modeOf(path), 0600u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root.path()), {}), 1);
