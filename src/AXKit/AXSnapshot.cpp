@@ -1,6 +1,7 @@
 #include "AXKit/AXSnapshot.h"
 
 #include "AXKit/ElementTimeout.h"
+#include "Platform/AXNames.h"
 
 #include <memory_resource>
 #include <unordered_set>
@@ -10,9 +11,6 @@
 namespace kestrio::AXSnapshot {
 
 namespace {
-
-constexpr std::string_view unknownRole = "AXUnknown";
-constexpr std::string_view valueAttribute = "AXValue";
 
 // One element whose own reads are done and whose children are being walked. The walk keeps these on
 // an explicit stack so that a pathologically deep app cannot exhaust the thread's stack.
@@ -36,7 +34,8 @@ void readElement(SnapshotFrame& frame, const AXElement& element, std::int64_t de
         const ElementTimeout timeout(element);
         frame.attributes = element.snapshotAttributes();
         frame.actions = element.actions();
-        frame.settable = frame.attributes.value.has_value() && element.isSettable(valueAttribute);
+        frame.settable =
+            frame.attributes.value.has_value() && element.isSettable(Platform::AXAttribute::value);
     }
     if (depth < maxDepth) {
         frame.children.reserve(frame.attributes.children.size());
@@ -45,9 +44,10 @@ void readElement(SnapshotFrame& frame, const AXElement& element, std::int64_t de
 
 ElementNode freeze(SnapshotFrame&& frame) {
     AXElement::SnapshotAttributes& a = frame.attributes;
-    return ElementNode(std::move(frame.ref), a.role ? std::move(*a.role) : std::string(unknownRole),
-                       std::move(a.subrole), std::move(a.identifier), std::move(a.title), std::move(a.value), a.frame,
-                       std::move(frame.actions), frame.settable, std::move(frame.children));
+    return ElementNode(std::move(frame.ref),
+                       a.role ? std::move(*a.role) : std::string(Platform::AXRole::unknown),
+                       std::move(a.subrole), std::move(a.identifier), std::move(a.title), std::move(a.value),
+                       a.frame, std::move(frame.actions), frame.settable, std::move(frame.children));
 }
 
 // 64-bit FNV-1a with a final avalanche. Texts are fed with their length first, so no two splits of
@@ -146,8 +146,8 @@ std::optional<std::int64_t> signature(const AXElement& start, std::int64_t maxDe
 
 } // namespace
 
-BuildResult build(const AXElement& start, std::int64_t maxDepth, double deadline, const Platform::Clock& clock,
-                  const RefFor& refFor) {
+BuildResult build(const AXElement& start, std::int64_t maxDepth, double deadline,
+                  const Platform::Clock& clock, const RefFor& refFor) {
     // Walk bookkeeping lives in one arena, released at once: a set entry per element would otherwise
     // be a heap allocation and a free, churning the heap on every snapshot of a large app.
     std::pmr::monotonic_buffer_resource arena(64 * 1024);
@@ -190,13 +190,15 @@ BuildResult build(const AXElement& start, std::int64_t maxDepth, double deadline
     }
 }
 
-std::optional<std::int64_t> structuralSignature(const AXElement& start, std::int64_t maxDepth, std::int64_t maxNodes,
-                                                double deadline, const Platform::Clock& clock) {
+std::optional<std::int64_t> structuralSignature(const AXElement& start, std::int64_t maxDepth,
+                                                std::int64_t maxNodes, double deadline,
+                                                const Platform::Clock& clock) {
     return signature(start, maxDepth, maxNodes, deadline, clock, false);
 }
 
-std::optional<std::int64_t> changeSignature(const AXElement& start, std::int64_t maxDepth, std::int64_t maxNodes,
-                                            double deadline, const Platform::Clock& clock) {
+std::optional<std::int64_t> changeSignature(const AXElement& start, std::int64_t maxDepth,
+                                            std::int64_t maxNodes, double deadline,
+                                            const Platform::Clock& clock) {
     return signature(start, maxDepth, maxNodes, deadline, clock, true);
 }
 

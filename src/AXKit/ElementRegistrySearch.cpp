@@ -6,6 +6,7 @@
 #include "AXKit/ElementTimeout.h"
 #include "KestrioMCPCore/Control/ActionVocab.h"
 #include "KestrioMCPCore/Control/RoleNames.h"
+#include "Platform/AXNames.h"
 #include "Text/Text.h"
 
 #include <algorithm>
@@ -16,20 +17,15 @@ namespace kestrio {
 
 namespace {
 
+namespace AXAction = Platform::AXAction;
+namespace AXAttribute = Platform::AXAttribute;
+namespace AXRole = Platform::AXRole;
+
 constexpr float applicationTimeoutSeconds = 5.0f;
 constexpr float systemWideTimeoutSeconds = 1.0f;
 constexpr double menuLookupSeconds = 1.0;
 constexpr double menuRetrySeconds = 0.05;
 
-constexpr std::string_view unknownRole = "AXUnknown";
-constexpr std::string_view roleAttribute = "AXRole";
-constexpr std::string_view titleAttribute = "AXTitle";
-constexpr std::string_view selectedAttribute = "AXSelected";
-constexpr std::string_view menuBarItemRole = "AXMenuBarItem";
-constexpr std::string_view menuItemRole = "AXMenuItem";
-constexpr std::string_view menuRole = "AXMenu";
-constexpr std::string_view pressAction = "AXPress";
-constexpr std::string_view cancelAction = "AXCancel";
 constexpr std::string_view rawRolePrefix = "ax";
 
 constexpr std::string_view noMenuBarMessage = "no menu bar";
@@ -71,12 +67,9 @@ struct SearchFilters {
             return false;
         }
         if (query) {
-            const std::optional<std::string>* texts[] = {&label,
-                                                        &attributes.value,
-                                                        &attributes.valueDescription,
-                                                        &attributes.placeholder,
-                                                        &attributes.url,
-                                                        &attributes.identifier};
+            const std::optional<std::string>* texts[] = {
+                &label,          &attributes.value,     &attributes.valueDescription, &attributes.placeholder,
+                &attributes.url, &attributes.identifier};
             return std::any_of(std::begin(texts), std::end(texts),
                                [this](const auto* text) { return containsLowercased(*text, *query); });
         }
@@ -89,12 +82,15 @@ struct QueuedElement {
     std::int64_t depth = 0;
 };
 
-std::optional<std::string> titleOf(const AXElement& element) { return element.stringAttribute(titleAttribute); }
+std::optional<std::string> titleOf(const AXElement& element) {
+    return element.stringAttribute(AXAttribute::title);
+}
 
 // The element the system-wide element names, described. Its timeout is process-wide state, so it is
 // raised and set back only under the lock shared by every connection.
 template <typename Ask>
-std::optional<ElementRegistry::Match> askSystemWide(ElementRegistry& registry, std::mutex& lock, const Ask& ask) {
+std::optional<ElementRegistry::Match> askSystemWide(ElementRegistry& registry, std::mutex& lock,
+                                                    const Ask& ask) {
     const std::shared_ptr<Platform::Accessibility>& accessibility = registry.services().accessibility;
     if (!accessibility) {
         return std::nullopt;
@@ -125,13 +121,14 @@ std::vector<std::string> ElementRegistry::displayActions(const AXElement& elemen
     return labels;
 }
 
-ElementRegistry::Match ElementRegistry::makeMatch(const std::string& ref, const AXElement::SnapshotAttributes& attributes,
+ElementRegistry::Match ElementRegistry::makeMatch(const std::string& ref,
+                                                  const AXElement::SnapshotAttributes& attributes,
                                                   std::vector<std::string> actions) {
-    const std::string_view role = attributes.role ? std::string_view(*attributes.role) : unknownRole;
+    const std::string_view role = attributes.role ? std::string_view(*attributes.role) : AXRole::unknown;
     return Match{
         .ref = ref,
-        .role = RoleNames::humanize(role, attributes.subrole ? std::optional<std::string_view>(*attributes.subrole)
-                                                             : std::nullopt),
+        .role = RoleNames::humanize(
+            role, attributes.subrole ? std::optional<std::string_view>(*attributes.subrole) : std::nullopt),
         .title = elementLabel(attributes),
         .identifier = attributes.identifier,
         .frame = attributes.frame,
@@ -159,13 +156,11 @@ ElementRegistry::Match ElementRegistry::registerElement(const AXElement& element
 
 // --- Search ----------------------------------------------------------------------------------------
 
-ElementRegistry::SearchResult ElementRegistry::search(std::int32_t pid, const std::optional<std::string>& query,
-                                                      const std::optional<std::string>& roleFilter,
-                                                      const std::optional<std::string>& titleContains,
-                                                      const std::optional<std::string>& identifierFilter,
-                                                      const std::optional<std::string>& valueContains,
-                                                      std::optional<bool> actionable, std::int64_t limit,
-                                                      std::int64_t maxDepth, double budgetSeconds) {
+ElementRegistry::SearchResult ElementRegistry::search(
+    std::int32_t pid, const std::optional<std::string>& query, const std::optional<std::string>& roleFilter,
+    const std::optional<std::string>& titleContains, const std::optional<std::string>& identifierFilter,
+    const std::optional<std::string>& valueContains, std::optional<bool> actionable, std::int64_t limit,
+    std::int64_t maxDepth, double budgetSeconds) {
     const double startedAt = now();
     SearchResult result;
     if (limit < 1 || !services_.accessibility) {
@@ -229,20 +224,18 @@ ElementRegistry::SearchResult ElementRegistry::search(std::int32_t pid, const st
         }
     }
 
-    diagnostics.unexploredFrontier = std::max<std::int64_t>(0, static_cast<std::int64_t>(queue.size()) -
-                                                                   diagnostics.scanned);
+    diagnostics.unexploredFrontier =
+        std::max<std::int64_t>(0, static_cast<std::int64_t>(queue.size()) - diagnostics.scanned);
     diagnostics.elapsedMs = static_cast<std::int64_t>((now() - startedAt) * 1000.0);
     return result;
 }
 
-std::vector<ElementRegistry::Match> ElementRegistry::find(std::int32_t pid, const std::optional<std::string>& role,
-                                                          const std::optional<std::string>& titleContains,
-                                                          const std::optional<std::string>& identifier,
-                                                          const std::optional<std::string>& valueContains,
-                                                          std::optional<bool> actionable, std::int64_t limit,
-                                                          std::int64_t maxDepth, double budgetSeconds) {
-    return search(pid, std::nullopt, role, titleContains, identifier, valueContains, actionable, limit, maxDepth,
-                  budgetSeconds)
+std::vector<ElementRegistry::Match> ElementRegistry::find(
+    std::int32_t pid, const std::optional<std::string>& role, const std::optional<std::string>& titleContains,
+    const std::optional<std::string>& identifier, const std::optional<std::string>& valueContains,
+    std::optional<bool> actionable, std::int64_t limit, std::int64_t maxDepth, double budgetSeconds) {
+    return search(pid, std::nullopt, role, titleContains, identifier, valueContains, actionable, limit,
+                  maxDepth, budgetSeconds)
         .matches;
 }
 
@@ -263,13 +256,13 @@ std::optional<ElementRegistry::Match> ElementRegistry::elementAt(float x, float 
 std::optional<AXElement> ElementRegistry::findMenuChild(const AXElement& in, const std::string& title) {
     for (const AXElement& child : in.children()) {
         const ElementTimeout timeout(child);
-        const std::optional<std::string> role = child.stringAttribute(roleAttribute);
+        const std::optional<std::string> role = child.stringAttribute(AXAttribute::role);
         std::optional<AXElement> found;
-        if (role && (*role == menuBarItemRole || *role == menuItemRole)) {
+        if (role && (*role == AXRole::menuBarItem || *role == AXRole::menuItem)) {
             if (titleOf(child) == title) {
                 found = child;
             }
-        } else if (role && *role == menuRole) {
+        } else if (role && *role == AXRole::menu) {
             for (const AXElement& item : child.children()) {
                 const bool hit = [&] {
                     const ElementTimeout itemTimeout(item);
@@ -293,24 +286,25 @@ void ElementRegistry::closeDanglingMenu(const std::optional<AXElement>& from) {
         return;
     }
     for (const AXElement& child : from->children()) {
-        if (child.stringAttribute(roleAttribute) == menuRole) {
-            if (child.perform(cancelAction)) {
+        if (child.stringAttribute(AXAttribute::role) == AXRole::menu) {
+            if (child.perform(AXAction::cancel)) {
                 return;
             }
             break;
         }
     }
-    if (from->perform(cancelAction)) {
+    if (from->perform(AXAction::cancel)) {
         return;
     }
-    const std::optional<Platform::AXValue> selected = from->copyAttribute(selectedAttribute);
+    const std::optional<Platform::AXValue> selected = from->copyAttribute(AXAttribute::selected);
     const std::optional<double> flag = selected ? selected->asDouble() : std::nullopt;
     if (flag && *flag != 0.0) {
-        from->perform(pressAction);
+        from->perform(AXAction::press);
     }
 }
 
-ElementRegistry::MenuOutcome ElementRegistry::openMenu(std::int32_t pid, const std::vector<std::string>& path) {
+ElementRegistry::MenuOutcome ElementRegistry::openMenu(std::int32_t pid,
+                                                       const std::vector<std::string>& path) {
     if (!services_.accessibility) {
         return {false, std::string(noMenuBarMessage)};
     }
@@ -335,7 +329,7 @@ ElementRegistry::MenuOutcome ElementRegistry::openMenu(std::int32_t pid, const s
             closeDanglingMenu(firstOpened);
             return {false, std::string(itemNotFoundMessage) + title};
         }
-        if (!item->perform(pressAction)) {
+        if (!item->perform(AXAction::press)) {
             closeDanglingMenu(firstOpened);
             return {false, std::string(pressFailedMessage) + title};
         }

@@ -3,6 +3,7 @@
 #include "AXKit/AXSnapshot.h"
 #include "KestrioMCPCore/Control/ControlTree.h"
 #include "KestrioMCPCore/Snapshot/LocatorCapture.h"
+#include "Platform/AXNames.h"
 
 #include <array>
 #include <string_view>
@@ -15,7 +16,6 @@ namespace {
 
 constexpr float applicationTimeoutSeconds = 5.0f;
 constexpr double changesBudgetSeconds = 10.0;
-constexpr std::string_view unknownRole = "AXUnknown";
 constexpr std::array<std::string_view, 3> windowTypes = {"window", "dialog", "sheet"};
 
 bool isWindowType(std::string_view type) {
@@ -119,7 +119,8 @@ ElementRegistry::SnapshotResult ElementRegistry::snapshot(std::int32_t pid, std:
     pruneDeadHandlesIfLarge();
     if (!services_.accessibility) {
         // A platform without an accessibility API has nothing to read: an empty, complete tree.
-        return {ElementNode({}, std::string(unknownRole), {}, {}, {}, {}, {}, {}, false, {}), false};
+        return {ElementNode({}, std::string(Platform::AXRole::unknown), {}, {}, {}, {}, {}, {}, false, {}),
+                false};
     }
     const AXElement app = AXElement::application(*services_.accessibility, pid);
     app.setMessagingTimeout(applicationTimeoutSeconds);
@@ -162,9 +163,9 @@ ElementRegistry::Changes ElementRegistry::getChanges(std::int32_t pid, std::int6
     Diff::FlatSnapshot nodes = Diff::flatten(taken.root);
 
     const auto baseline = lastSnapshots_.find(pid);
-    const bool sameProcess = baseline != lastSnapshots_.end() &&
-                             (!current || !baseline->second.processStartTime ||
-                              *current == *baseline->second.processStartTime);
+    const bool sameProcess =
+        baseline != lastSnapshots_.end() &&
+        (!current || !baseline->second.processStartTime || *current == *baseline->second.processStartTime);
     if (!sameProcess) {
         lastSnapshots_.insert_or_assign(pid, SnapshotBaseline{std::move(nodes), current});
         return {ElementDiff{}, taken.partial};
