@@ -156,29 +156,25 @@ ElementRegistry::Match ElementRegistry::registerElement(const AXElement& element
 
 // --- Search ----------------------------------------------------------------------------------------
 
-ElementRegistry::SearchResult ElementRegistry::search(
-    std::int32_t pid, const std::optional<std::string>& query, const std::optional<std::string>& roleFilter,
-    const std::optional<std::string>& titleContains, const std::optional<std::string>& identifierFilter,
-    const std::optional<std::string>& valueContains, std::optional<bool> actionable, std::int64_t limit,
-    std::int64_t maxDepth, double budgetSeconds) {
+ElementRegistry::SearchResult ElementRegistry::search(std::int32_t pid, const SearchQuery& query) {
     const double startedAt = now();
     SearchResult result;
-    if (limit < 1 || !services_.accessibility) {
+    if (query.limit < 1 || !services_.accessibility) {
         return result;
     }
 
     const AXElement app = AXElement::application(*services_.accessibility, pid);
     app.setMessagingTimeout(applicationTimeoutSeconds);
-    const double deadline = startedAt + budgetSeconds;
+    const double deadline = startedAt + query.budget;
 
-    SearchFilters filters{.role = roleFilter,
-                          .title = lowercased(titleContains),
-                          .identifier = identifierFilter,
-                          .value = lowercased(valueContains)};
-    if (std::optional<std::string> lowered = lowercased(query); lowered && !lowered->empty()) {
+    SearchFilters filters{.role = query.role,
+                          .title = lowercased(query.titleContains),
+                          .identifier = query.identifier,
+                          .value = lowercased(query.valueContains)};
+    if (std::optional<std::string> lowered = lowercased(query.query); lowered && !lowered->empty()) {
         filters.query = std::move(lowered);
     }
-    const bool needsActions = actionable.value_or(false);
+    const bool needsActions = query.actionable.value_or(false);
 
     FindDiagnostics& diagnostics = result.diagnostics;
     std::vector<QueuedElement> queue{{app, 0}};
@@ -207,13 +203,13 @@ ElementRegistry::SearchResult ElementRegistry::search(
 
         if (matched) {
             result.matches.push_back(makeMatch(refFor(entry.element, pid), attributes, std::move(actions)));
-            if (static_cast<std::int64_t>(result.matches.size()) >= limit) {
+            if (static_cast<std::int64_t>(result.matches.size()) >= query.limit) {
                 diagnostics.truncatedByLimit = true;
                 break;
             }
         }
 
-        if (entry.depth >= maxDepth) {
+        if (entry.depth >= query.maxDepth) {
             diagnostics.depthLimited = diagnostics.depthLimited || !attributes.children.empty();
             continue;
         }
@@ -230,13 +226,8 @@ ElementRegistry::SearchResult ElementRegistry::search(
     return result;
 }
 
-std::vector<ElementRegistry::Match> ElementRegistry::find(
-    std::int32_t pid, const std::optional<std::string>& role, const std::optional<std::string>& titleContains,
-    const std::optional<std::string>& identifier, const std::optional<std::string>& valueContains,
-    std::optional<bool> actionable, std::int64_t limit, std::int64_t maxDepth, double budgetSeconds) {
-    return search(pid, std::nullopt, role, titleContains, identifier, valueContains, actionable, limit,
-                  maxDepth, budgetSeconds)
-        .matches;
+std::vector<ElementRegistry::Match> ElementRegistry::find(std::int32_t pid, const SearchQuery& query) {
+    return search(pid, query).matches;
 }
 
 // --- Focus and hit-testing -------------------------------------------------------------------------

@@ -67,8 +67,11 @@ struct ElementSearch {
     const std::optional<std::string>& titleContains;
 
     ElementRegistry::SearchResult operator()(double budgetSeconds) const {
-        return registry.search(pid, std::nullopt, role, titleContains, std::nullopt, std::nullopt,
-                               std::nullopt, 1, WaitEngine::searchDepth, budgetSeconds);
+        return registry.search(pid, {.role = role,
+                                     .titleContains = titleContains,
+                                     .limit = 1,
+                                     .maxDepth = WaitEngine::searchDepth,
+                                     .budget = budgetSeconds});
     }
 };
 

@@ -26,18 +26,8 @@ Platform::Services servicesOf(const Testing::SimAppBuilder& fixture) {
     return services;
 }
 
-// The filters of one search; every one absent unless a case sets it.
-struct Query {
-    std::optional<std::string> query{};
-    std::optional<std::string> role{};
-    std::optional<std::string> title{};
-    std::optional<std::string> identifier{};
-    std::optional<std::string> value{};
-    std::optional<bool> actionable{};
-    std::int64_t limit = 100;
-    std::int64_t maxDepth = 10;
-    double budget = 5.0;
-};
+// Every filter absent unless a case sets it.
+using Query = ElementRegistry::SearchQuery;
 
 class RegistrySearchTest : public ::testing::Test {
 protected:
@@ -56,12 +46,11 @@ protected:
         close.subrole("AXCloseButton").actions({"AXPress"});
     }
 
-    ElementRegistry::SearchResult search(const Query& q) {
-        return registry.search(fixture.pid(), q.query, q.role, q.title, q.identifier, q.value, q.actionable, q.limit,
-                               q.maxDepth, q.budget);
-    }
+    ElementRegistry::SearchResult search(const Query& q) { return registry.search(fixture.pid(), q); }
 
-    std::string refOf(SimNodeId id) { return registry.handle(AXElement(fixture.ax(), fixture.handle(id)), fixture.pid()); }
+    std::string refOf(SimNodeId id) {
+        return registry.handle(AXElement(fixture.ax(), fixture.handle(id)), fixture.pid());
+    }
 
     std::vector<std::string> refsOf(const std::vector<Match>& matches) {
         std::vector<std::string> refs;
@@ -82,8 +71,8 @@ protected:
     Testing::SimAppBuilder fixture;
     ElementRegistry registry{servicesOf(fixture)};
     SimNodeBuilder window = fixture.window("Main");
-    SimNodeBuilder save = window, untitled = window, field = window, status = window, group = window, link = window,
-                   close = window;
+    SimNodeBuilder save = window, untitled = window, field = window, status = window, group = window,
+                   link = window, close = window;
 };
 
 // --- Search ------------------------------------------------------------------------------------------
@@ -122,8 +111,9 @@ class SearchFilterTest : public RegistrySearchTest, public ::testing::WithParamI
 protected:
     SimNodeId byName(std::string_view name) const {
         const std::map<std::string_view, SimNodeId> named = {
-            {"window", window.id()}, {"save", save.id()},   {"untitled", untitled.id()}, {"field", field.id()},
-            {"status", status.id()}, {"group", group.id()}, {"link", link.id()},         {"close", close.id()},
+            {"window", window.id()}, {"save", save.id()},     {"untitled", untitled.id()},
+            {"field", field.id()},   {"status", status.id()}, {"group", group.id()},
+            {"link", link.id()},     {"close", close.id()},
         };
         return named.at(name);
     }
@@ -149,11 +139,11 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"windowAlias", {.role = "Window"}, {"window"}},
         FilterCase{"partOfARoleMatchesNothing", {.role = "utton"}, {}},
         // Only the label counts: the first non-empty of title, description, help.
-        FilterCase{"titleOnlyInTheLabel", {.title = "DOC"}, {"untitled"}},
-        FilterCase{"titleFromHelp", {.title = "help"}, {"link"}},
+        FilterCase{"titleOnlyInTheLabel", {.titleContains = "DOC"}, {"untitled"}},
+        FilterCase{"titleFromHelp", {.titleContains = "help"}, {"link"}},
         FilterCase{"identifierExact", {.identifier = "Field"}, {"field"}},
         FilterCase{"identifierCaseSensitive", {.identifier = "field"}, {}},
-        FilterCase{"valueIgnoringCase", {.value = "WORLD"}, {"field"}},
+        FilterCase{"valueIgnoringCase", {.valueContains = "WORLD"}, {"field"}},
         FilterCase{"queryInValueDescription", {.query = "Greet"}, {"field"}},
         FilterCase{"queryInPlaceholder", {.query = "type HERE"}, {"field"}},
         FilterCase{"queryInURL", {.query = "example/help"}, {"link"}},
@@ -166,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RegistrySearchTest, MatchDescribesTheElement) {
-    const auto result = search({.role = "button", .title = "document"});
+    const auto result = search({.role = "button", .titleContains = "document"});
     ASSERT_EQ(result.matches.size(), 1u);
     const Match& match = result.matches[0];
     EXPECT_EQ(match.ref, refOf(untitled.id()));
@@ -242,8 +232,9 @@ TEST_F(RegistrySearchTest, TheAppGetsTheLongTimeoutAndEachElementTheShortOneUnti
     EXPECT_EQ(fixture.ax().callCount(Call::actionNames), 1u);
 }
 
-TEST_F(RegistrySearchTest, FindIsTheSearchWithoutAQuery) {
-    const auto matches = registry.find(fixture.pid(), "button", std::nullopt, std::nullopt, std::nullopt, true, 2, 5, 5);
+TEST_F(RegistrySearchTest, FindAnswersTheSearchsMatches) {
+    const auto matches =
+        registry.find(fixture.pid(), {.role = "button", .actionable = true, .limit = 2, .maxDepth = 5});
     EXPECT_EQ(refsOf(matches), refsOf({save.id(), untitled.id()}));
 }
 
@@ -315,8 +306,11 @@ protected:
         fileMenu.add("AXMenuItem").title("New").actions({"AXPress"}).onAction("AXPress", counting("New"));
         recent = fileMenu.add("AXMenuItem");
         recent.title("Open Recent").actions({"AXPress"});
-        recent.submenu().add("AXMenuItem").title("Notes.txt").actions({"AXPress"}).onAction("AXPress",
-                                                                                              counting("Notes.txt"));
+        recent.submenu()
+            .add("AXMenuItem")
+            .title("Notes.txt")
+            .actions({"AXPress"})
+            .onAction("AXPress", counting("Notes.txt"));
         menuBar.add("AXMenuBarItem").title("Edit").actions({"AXPress"});
     }
 
