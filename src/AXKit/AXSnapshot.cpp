@@ -92,7 +92,7 @@ struct SignatureFrame {
 };
 
 std::optional<std::int64_t> signature(const AXElement& start, std::int64_t maxDepth, std::int64_t maxNodes,
-                                      double deadline, const Platform::Clock& clock, bool includeValue) {
+                                      const Platform::Deadline& deadline, bool includeValue) {
     SignatureHasher hasher;
     std::unordered_set<AXElement> visited{start};
     std::vector<SignatureFrame> stack;
@@ -105,7 +105,7 @@ std::optional<std::int64_t> signature(const AXElement& start, std::int64_t maxDe
         if (nodes >= maxNodes) {
             return;
         }
-        if (clock.monotonicNow() >= deadline) {
+        if (deadline.expired()) {
             stopped = true;
             return;
         }
@@ -146,8 +146,8 @@ std::optional<std::int64_t> signature(const AXElement& start, std::int64_t maxDe
 
 } // namespace
 
-BuildResult build(const AXElement& start, std::int64_t maxDepth, double deadline,
-                  const Platform::Clock& clock, const RefFor& refFor) {
+BuildResult build(const AXElement& start, std::int64_t maxDepth, const Platform::Deadline& deadline,
+                  const RefFor& refFor) {
     // Walk bookkeeping lives in one arena, released at once: a set entry per element would otherwise
     // be a heap allocation and a free, churning the heap on every snapshot of a large app.
     std::pmr::monotonic_buffer_resource arena(64 * 1024);
@@ -163,7 +163,7 @@ BuildResult build(const AXElement& start, std::int64_t maxDepth, double deadline
         if (top.depth < maxDepth) {
             std::vector<AXElement>& children = top.attributes.children;
             while (top.nextChild < children.size()) {
-                if (clock.monotonicNow() >= deadline) {
+                if (deadline.expired()) {
                     truncated = true;
                     top.nextChild = children.size();
                     break;
@@ -191,15 +191,13 @@ BuildResult build(const AXElement& start, std::int64_t maxDepth, double deadline
 }
 
 std::optional<std::int64_t> structuralSignature(const AXElement& start, std::int64_t maxDepth,
-                                                std::int64_t maxNodes, double deadline,
-                                                const Platform::Clock& clock) {
-    return signature(start, maxDepth, maxNodes, deadline, clock, false);
+                                                std::int64_t maxNodes, const Platform::Deadline& deadline) {
+    return signature(start, maxDepth, maxNodes, deadline, false);
 }
 
 std::optional<std::int64_t> changeSignature(const AXElement& start, std::int64_t maxDepth,
-                                            std::int64_t maxNodes, double deadline,
-                                            const Platform::Clock& clock) {
-    return signature(start, maxDepth, maxNodes, deadline, clock, true);
+                                            std::int64_t maxNodes, const Platform::Deadline& deadline) {
+    return signature(start, maxDepth, maxNodes, deadline, true);
 }
 
 } // namespace kestrio::AXSnapshot

@@ -2,7 +2,7 @@
 
 #include "AXKit/AXElement.h"
 #include "KestrioMCPCore/Snapshot/ElementNode.h"
-#include "Platform/Clock.h"
+#include "Platform/Deadline.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,9 +13,8 @@
 // depth limit and within a deadline) and a tree signature (one hash over roles, child counts and,
 // for the change signature, values), cheap enough to poll.
 //
-// Deadlines are points on the clock's monotonic time, tested before each element (signatures) or
-// each child (snapshots); running out of time is never an error: a snapshot says it was truncated, a
-// signature is absent.
+// Deadlines are tested before each element (signatures) or each child (snapshots); running out of
+// time is never an error: a snapshot says it was truncated, a signature is absent.
 namespace kestrio::AXSnapshot {
 
 struct BuildResult {
@@ -29,15 +28,15 @@ using RefFor = std::function<std::string(const AXElement&)>;
 
 // The start element has depth 0; an element reachable twice becomes one node, under the first parent
 // met in depth-first order.
-BuildResult build(const AXElement& start, std::int64_t maxDepth, double deadline, const Platform::Clock& clock,
+BuildResult build(const AXElement& start, std::int64_t maxDepth, const Platform::Deadline& deadline,
                   const RefFor& refFor);
 
 // Roles and child counts of the first `maxNodes` elements in walk order; absent when the deadline
 // came first. Comparable only with signatures of the same process run.
-std::optional<std::int64_t> structuralSignature(const AXElement& start, std::int64_t maxDepth, std::int64_t maxNodes,
-                                                double deadline, const Platform::Clock& clock);
+std::optional<std::int64_t> structuralSignature(const AXElement& start, std::int64_t maxDepth,
+                                                std::int64_t maxNodes, const Platform::Deadline& deadline);
 // The same, values included.
-std::optional<std::int64_t> changeSignature(const AXElement& start, std::int64_t maxDepth, std::int64_t maxNodes,
-                                            double deadline, const Platform::Clock& clock);
+std::optional<std::int64_t> changeSignature(const AXElement& start, std::int64_t maxDepth,
+                                            std::int64_t maxNodes, const Platform::Deadline& deadline);
 
 } // namespace kestrio::AXSnapshot

@@ -8,7 +8,8 @@
 
 namespace kestrio::ControlSession {
 
-ControlNode incrementalExpand(const ControlNode& node, ElementRegistry& registry, double deadline) {
+ControlNode incrementalExpand(const ControlNode& node, ElementRegistry& registry,
+                              const Platform::Deadline& deadline) {
     if (node.hidden.isNone()) {
         if (node.children.empty()) {
             return node;
@@ -20,7 +21,7 @@ ControlNode incrementalExpand(const ControlNode& node, ElementRegistry& registry
         }
         return node.withChildren(std::move(children));
     }
-    if (registry.services().clock->monotonicNow() >= deadline) {
+    if (deadline.expired()) {
         return node;
     }
     const std::optional<AXElement> element = registry.element(node.ref);

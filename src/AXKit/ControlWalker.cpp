@@ -216,10 +216,7 @@ bool isCollectionRole(std::string_view role) {
 }
 
 ControlNode build(const AXElement& root, ElementRegistry& registry, std::optional<std::int32_t> pid,
-                  double deadline, const std::optional<std::string>& windowFilter) {
-    const Platform::Clock& clock = *registry.services().clock;
-    const auto timeIsUp = [&clock, deadline] { return clock.monotonicNow() >= deadline; };
-
+                  const Platform::Deadline& deadline, const std::optional<std::string>& windowFilter) {
     // The walk's own bookkeeping lives in one arena, released at once when the walk returns. Builds
     // stay where they are put (a deque), so a child list can be read in place while the queue grows.
     std::pmr::monotonic_buffer_resource arena(64 * 1024);
@@ -235,7 +232,7 @@ ControlNode build(const AXElement& root, ElementRegistry& registry, std::optiona
 
     Index next = 0;
     while (next < queue.size()) {
-        if (timeIsUp()) {
+        if (deadline.expired()) {
             break;
         }
         const Index current = next++;
@@ -245,7 +242,7 @@ ControlNode build(const AXElement& root, ElementRegistry& registry, std::optiona
         parent.hidden = walk.hidden;
         parent.children.reserve(children.size());
         for (Index position = 0; position < children.size(); ++position) {
-            if (timeIsUp()) {
+            if (deadline.expired()) {
                 const auto left =
                     std::count_if(children.begin() + static_cast<std::ptrdiff_t>(position), children.end(),
                                   [&visited](const AXElement& child) { return !visited.count(child); });

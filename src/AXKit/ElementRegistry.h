@@ -7,6 +7,7 @@
 #include "KestrioMCPCore/Snapshot/ElementDiff.h"
 #include "KestrioMCPCore/Snapshot/ElementNode.h"
 #include "KestrioMCPCore/Snapshot/Locator.h"
+#include "Platform/Deadline.h"
 #include "Platform/Geometry.h"
 #include "Platform/Services.h"
 
@@ -226,7 +227,7 @@ private:
                           const std::unordered_map<std::string, std::string>& newLinks);
     std::optional<std::uint64_t> startTime(std::int32_t pid) const;
     bool processIsAlive(std::int32_t pid) const;
-    double now() const;
+    const Platform::Clock& clock() const { return *services_.clock; }
 
     static std::optional<AXElement> findMenuChild(const AXElement& in, const std::string& title);
     static void closeDanglingMenu(const std::optional<AXElement>& from);
@@ -249,8 +250,8 @@ private:
     std::map<std::int32_t, ControlNode> controlTrees_;
     std::unordered_map<std::string, std::string> controlParents_;
     std::int64_t pruneThreshold_ = pruneFloor;
-    // Monotonic start of the last pruning pass; none yet.
-    std::optional<double> lastPruneAt_;
+    // Running since the start of the last pruning pass; none yet.
+    std::optional<Platform::Stopwatch> sinceLastPrune_;
 };
 
 } // namespace kestrio

@@ -157,7 +157,7 @@ ElementRegistry::Match ElementRegistry::registerElement(const AXElement& element
 // --- Search ----------------------------------------------------------------------------------------
 
 ElementRegistry::SearchResult ElementRegistry::search(std::int32_t pid, const SearchQuery& query) {
-    const double startedAt = now();
+    const Platform::Stopwatch stopwatch(clock());
     SearchResult result;
     if (query.limit < 1 || !services_.accessibility) {
         return result;
@@ -165,7 +165,7 @@ ElementRegistry::SearchResult ElementRegistry::search(std::int32_t pid, const Se
 
     const AXElement app = AXElement::application(*services_.accessibility, pid);
     app.setMessagingTimeout(applicationTimeoutSeconds);
-    const double deadline = startedAt + query.budget;
+    const Platform::Deadline deadline(clock(), query.budget);
 
     SearchFilters filters{.role = query.role,
                           .title = lowercased(query.titleContains),
@@ -181,7 +181,7 @@ ElementRegistry::SearchResult ElementRegistry::search(std::int32_t pid, const Se
     std::unordered_set<AXElement> visited{app};
     std::size_t next = 0;
     while (next < queue.size()) {
-        if (now() >= deadline) {
+        if (deadline.expired()) {
             diagnostics.budgetExhausted = true;
             break;
         }
@@ -222,7 +222,7 @@ ElementRegistry::SearchResult ElementRegistry::search(std::int32_t pid, const Se
 
     diagnostics.unexploredFrontier =
         std::max<std::int64_t>(0, static_cast<std::int64_t>(queue.size()) - diagnostics.scanned);
-    diagnostics.elapsedMs = static_cast<std::int64_t>((now() - startedAt) * 1000.0);
+    diagnostics.elapsedMs = static_cast<std::int64_t>(stopwatch.elapsedSeconds() * 1000.0);
     return result;
 }
 
@@ -310,9 +310,9 @@ ElementRegistry::MenuOutcome ElementRegistry::openMenu(std::int32_t pid,
     AXElement current = *menuBar;
     std::optional<AXElement> firstOpened;
     for (const std::string& title : path) {
-        const double deadline = now() + menuLookupSeconds;
+        const Platform::Deadline lookup(clock(), menuLookupSeconds);
         std::optional<AXElement> item = findMenuChild(current, title);
-        while (!item && now() < deadline) {
+        while (!item && !lookup.expired()) {
             services_.clock->sleepFor(menuRetrySeconds);
             item = findMenuChild(current, title);
         }

@@ -124,13 +124,13 @@ ElementRegistry::SnapshotResult ElementRegistry::snapshot(std::int32_t pid, std:
     }
     const AXElement app = AXElement::application(*services_.accessibility, pid);
     app.setMessagingTimeout(applicationTimeoutSeconds);
-    const double deadline = now() + budgetSeconds;
+    const Platform::Deadline deadline(clock(), budgetSeconds);
     const std::optional<Owner> issuer = owner(pid);
     // The walk names elements in pre-order, the order in which their locators are captured below, so
     // each node's entry is the next one named: no second lookup by reference text per element.
     std::vector<Storage::value_type*> named;
-    AXSnapshot::BuildResult built = AXSnapshot::build(
-        app, maxDepth, deadline, *services_.clock, [this, &issuer, &named](const AXElement& element) {
+    AXSnapshot::BuildResult built =
+        AXSnapshot::build(app, maxDepth, deadline, [this, &issuer, &named](const AXElement& element) {
             Storage::value_type& entry = entryFor(element, issuer);
             named.push_back(&entry);
             return entry.first;

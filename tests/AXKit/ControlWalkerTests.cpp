@@ -32,14 +32,17 @@ public:
 
     AXElement element(SimNodeId id) const { return AXElement(fixture.ax(), fixture.handle(id)); }
     AXElement app() const { return AXElement::application(fixture.ax(), fixture.pid()); }
-    double now() const { return fixture.clock().monotonicNow(); }
+    Platform::Deadline in(double seconds) const { return Platform::Deadline(fixture.clock(), seconds); }
     // Far enough that no walk here reaches it.
-    double later() const { return now() + 1000; }
+    Platform::Deadline later() const { return in(1000); }
 
-    ControlNode walk(const AXElement& root, double deadline, std::optional<std::string> windowFilter = std::nullopt) {
+    ControlNode walk(const AXElement& root, const Platform::Deadline& deadline,
+                     std::optional<std::string> windowFilter = std::nullopt) {
         return ControlWalker::build(root, registry, fixture.pid(), deadline, windowFilter);
     }
-    ControlNode walk(SimNodeId root, double deadline) { return walk(element(root), deadline); }
+    ControlNode walk(SimNodeId root, const Platform::Deadline& deadline) {
+        return walk(element(root), deadline);
+    }
 
     std::string refOf(SimNodeId id) { return registry.handle(element(id), fixture.pid()); }
 
@@ -59,7 +62,8 @@ public:
         for (const auto& call : fixture.ax().calls()) {
             if (call.call == Call::setTimeout) {
                 current[call.handle] = call.timeout;
-            } else if (call.call == Call::copyAttribute && call.node == node && call.names.at(0) == attribute) {
+            } else if (call.call == Call::copyAttribute && call.node == node &&
+                       call.names.at(0) == attribute) {
                 seen.push_back(current[call.handle]);
             }
         }
@@ -116,7 +120,7 @@ TEST_F(ControlWalkerTest, PassedDeadlineGivesTheRootAloneWithItsRawChildCount) {
     const SimNodeId empty = window.add("AXGroup").id();
     const SimNodeId unreadable = window.add("AXGroup").error("AXChildren", AXError::cannotComplete).id();
     fixture.button(window, "A");
-    const double passed = now() - 1;
+    const Platform::Deadline passed = in(-1);
 
     const ControlNode full = walk(window.id(), passed);
     EXPECT_EQ(full.label, "Main");
@@ -149,7 +153,7 @@ TEST_F(ControlWalkerTest, DeadlineCutsTheWalkBetweenChildrenAndCountsWhatIsLeft)
     // Every call on the slow group takes 0.2 s, so the walk is out of time once it is drafted.
     fixture.ax().setLatency(slow, 0.2);
 
-    const ControlNode tree = walk(window.id(), now() + 0.1);
+    const ControlNode tree = walk(window.id(), in(0.1));
     ASSERT_EQ(tree.children.size(), 2u);
     EXPECT_EQ(tree.hidden, HiddenCount::none());
     const ControlNode& firstNode = tree.children[0];
@@ -169,7 +173,7 @@ TEST_F(ControlWalkerTest, DeadlineLeavesAnUnknownCountUnknown) {
     table.attribute("AXVisibleRows", elementList(tableRows));
     fixture.ax().setLatency(tableRows[0], 0.2);
 
-    const ControlNode tree = walk(table.id(), now() + 0.1);
+    const ControlNode tree = walk(table.id(), in(0.1));
     EXPECT_EQ(tree.children.size(), 1u);
     EXPECT_EQ(tree.hidden, HiddenCount::unknown());
 }
@@ -212,8 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
         CollectionCase{"table without row count", "AXTable",
                        [](ControlWalkerTest& t, SimNodeBuilder& table) {
                            const auto all = t.rows(table, 25);
-                           table.attribute("AXVisibleRows",
-                                           t.elementList(std::vector<SimNodeId>(all.begin(), all.begin() + 20)));
+                           table.attribute("AXVisibleRows", t.elementList(std::vector<SimNodeId>(
+                                                                all.begin(), all.begin() + 20)));
                        },
                        20, HiddenCount::unknown(), std::nullopt},
         CollectionCase{"table with a selected row out of view", "AXTable",
@@ -407,7 +411,8 @@ TEST_P(DisclosureTest, RowsThatCanDiscloseSayWhichWay) {
     if (c.subrole) {
         row.subrole(c.subrole);
     }
-    const SimNodeId triangle = c.triangle ? row.add("AXDisclosureTriangle").id() : row.add("AXStaticText").id();
+    const SimNodeId triangle =
+        c.triangle ? row.add("AXDisclosureTriangle").id() : row.add("AXStaticText").id();
     fixture.ax().clearCalls();
 
     const ControlNode node = walk(row.id(), later());
@@ -423,14 +428,15 @@ TEST_P(DisclosureTest, RowsThatCanDiscloseSayWhichWay) {
     expectTimeoutsReset();
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, DisclosureTest,
-                         ::testing::Values(DisclosureCase{"closedSettable", "AXRow", nullptr, false, true, false, "disclose"},
-                                           DisclosureCase{"openSettable", "AXOutlineRow", nullptr, true, true, false, "collapse"},
-                                           DisclosureCase{"bySubrole", "AXGroup", "AXOutlineRow", false, true, false, "disclose"},
-                                           DisclosureCase{"triangleChild", "AXRow", nullptr, true, false, true, "collapse"},
-                                           DisclosureCase{"neither", "AXRow", nullptr, false, false, false, nullptr},
-                                           DisclosureCase{"button", "AXButton", nullptr, false, true, true, nullptr}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DisclosureTest,
+    ::testing::Values(DisclosureCase{"closedSettable", "AXRow", nullptr, false, true, false, "disclose"},
+                      DisclosureCase{"openSettable", "AXOutlineRow", nullptr, true, true, false, "collapse"},
+                      DisclosureCase{"bySubrole", "AXGroup", "AXOutlineRow", false, true, false, "disclose"},
+                      DisclosureCase{"triangleChild", "AXRow", nullptr, true, false, true, "collapse"},
+                      DisclosureCase{"neither", "AXRow", nullptr, false, false, false, nullptr},
+                      DisclosureCase{"button", "AXButton", nullptr, false, true, true, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControlWalkerTest, SharedChildBecomesANodeUnderTheFirstParentReached) {
     SimNodeBuilder first = window.add("AXGroup").description("First");
@@ -521,14 +527,16 @@ protected:
         }
         // A walk cut right after the group was drafted leaves its three children hidden.
         fixture.ax().setLatency(group.id(), 0.2);
-        seen = walk(window.id(), now() + 0.1);
+        seen = walk(window.id(), in(0.1));
         fixture.ax().setLatency(group.id(), 0);
         ASSERT_EQ(seen.children.size(), 2u);
         ASSERT_EQ(seen.children[1].hidden, HiddenCount::known(3));
         ASSERT_EQ(seen.children[0].hidden, HiddenCount::none());
     }
 
-    ControlNode expand(double deadline) { return ControlSession::incrementalExpand(seen, registry, deadline); }
+    ControlNode expand(const Platform::Deadline& deadline) {
+        return ControlSession::incrementalExpand(seen, registry, deadline);
+    }
 
     SimNodeBuilder group = window;
     ControlNode seen;
@@ -559,7 +567,7 @@ TEST_F(IncrementalExpandTest, OnlyNodesWithHiddenChildrenAreWalkedAgain) {
 }
 
 TEST_F(IncrementalExpandTest, NodeThatCannotBeWalkedAgainStaysAsItWas) {
-    EXPECT_EQ(expand(now()), seen);
+    EXPECT_EQ(expand(in(0)), seen);
 
     ControlNode unknownRef = seen;
     unknownRef.children[1].ref = "e999";

@@ -2,7 +2,7 @@
 
 #include "AXKit/RegistryFixture.h"
 #include "AXKit/RepeatingChange.h"
-#include "AXKit/UptimeMillis.h"
+#include "Platform/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -181,14 +181,14 @@ TEST_F(SettleEngineTest, TheDiffComparesBeforeTheActionWithAfterTheWaitByReferen
 TEST_F(SettleEngineTest, SettledTimeRunsFromTheEndOfTheActionThroughTheSecondSnapshot) {
     // Every exchange costs time, so both snapshots and every walk take some.
     sim.ax().setCallCost(0.01);
-    std::int64_t actionEnd = 0;
+    std::optional<Platform::Stopwatch> sinceActionEnd;
     const auto outcome = settle([&] {
         sim.clock().advance(5);
         status.value(AXValue::ofText("Busy"));
-        actionEnd = uptimeMillis(sim.clock());
+        sinceActionEnd.emplace(sim.clock());
     });
     EXPECT_TRUE(outcome.quiesced);
-    EXPECT_EQ(outcome.settledAfterMs, uptimeMillis(sim.clock()) - actionEnd);
+    EXPECT_EQ(outcome.settledAfterMs, sinceActionEnd->elapsedMs());
 }
 
 TEST_F(SettleEngineTest, APartialSnapshotLeavesRemovalsOut) {

@@ -5,6 +5,7 @@
 #include "KestrioMCPCore/Tools/ToolArguments.h"
 #include "KestrioMCPCore/Tools/ToolCallGuard.h"
 #include "KestrioMCPCore/Tools/ToolTimeout.h"
+#include "Platform/Deadline.h"
 
 #include <algorithm>
 
@@ -105,7 +106,7 @@ std::string BatchTool::call(const Json::Value& arguments) const {
         budget = std::min(timeout->get<double>(), overallBudget_);
     }
     // Monotonic: a jump of the system clock must neither end a batch early nor stretch it.
-    const double deadline = clock_->monotonicNow() + budget;
+    const Platform::Deadline deadline(*clock_, budget);
 
     const std::string ownName = name();
     Json::Value results = Json::Value::array();
@@ -120,7 +121,7 @@ std::string BatchTool::call(const Json::Value& arguments) const {
 
     for (std::size_t i = 0; i < steps->size(); ++i) {
         const Json::Value& step = (*steps)[i];
-        const double remaining = deadline - clock_->monotonicNow();
+        const double remaining = deadline.remaining();
         if (remaining < minimumStepSeconds) {
             results.push_back({{"step", i}, {"ok", false}, {"error", batchTimeoutCode}});
             noteFailure(i);
@@ -170,7 +171,7 @@ std::string BatchTool::call(const Json::Value& arguments) const {
         std::optional<Json::Value> parsed = JSONText::objectFromText(text);
         const bool failed = reportsFailure(parsed);
         results.push_back({{"step", i}, {"tool", *toolName}, {"ok", !failed}, {"result", parsed ? std::move(*parsed) : Json::Value(text)}});
-        if (clock_->monotonicNow() > deadline) {
+        if (deadline.remaining() < 0) {
             overran = true;
         }
         if (failed) {
@@ -181,7 +182,7 @@ std::string BatchTool::call(const Json::Value& arguments) const {
             }
         }
         if (pauseSeconds != 0 && i + 1 < steps->size()) {
-            const double pause = std::min(pauseSeconds, std::max(deadline - clock_->monotonicNow(), 0.0));
+            const double pause = std::min(pauseSeconds, std::max(deadline.remaining(), 0.0));
             if (pause > 0) {
                 clock_->sleepFor(pause);
             }
