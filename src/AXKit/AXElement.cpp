@@ -220,6 +220,41 @@ AXElement::SnapshotAttributes decodedSnapshot(const std::array<const AXValue*, s
     return record;
 }
 
+// The single reads that stand in for a batch the app refused. When the batch itself went unanswered
+// (the app did not reply within the messaging timeout, or could not), the first single read that goes
+// unanswered too ends them: the app is not answering, and each further read would only wait out the
+// same timeout. Whatever is left counts as unreadable.
+class SingleReads {
+public:
+    SingleReads(Platform::Accessibility& accessibility, const Platform::AXHandle& raw, AXError batchError)
+        : accessibility_(accessibility), raw_(raw), endOnSilence_(batchError == AXError::cannotComplete) {}
+
+    // The value; absent on any error, a null answer, or once the reads have ended.
+    std::optional<AXValue> read(std::string_view attribute) {
+        if (ended_) {
+            return std::nullopt;
+        }
+        AXValue value;
+        const AXError error = accessibility_.copyAttributeValue(raw_, attribute, value);
+        lastUnanswered_ = error == AXError::cannotComplete;
+        ended_ = endOnSilence_ && lastUnanswered_;
+        if (error != AXError::success || value.isNull()) {
+            return std::nullopt;
+        }
+        return value;
+    }
+
+    // The latest read that was made went unanswered.
+    bool lastUnanswered() const { return lastUnanswered_; }
+
+private:
+    Platform::Accessibility& accessibility_;
+    const Platform::AXHandle& raw_;
+    const bool endOnSilence_;
+    bool ended_ = false;
+    bool lastUnanswered_ = false;
+};
+
 // The batch's values when the call succeeded with exactly `count` of them.
 const std::vector<AXValue>* batchOf(AXError error, const AXValue& values, std::size_t count) {
     const std::vector<AXValue>* items = values.asArray();
@@ -505,22 +540,29 @@ AXElement::SnapshotAttributes AXElement::snapshotAttributes() const {
         for (std::size_t index = 0; index < slotCount; ++index) {
             slots[index] = present((*batch)[index]);
         }
-        return decodedSnapshot(slots, *accessibility_);
+        SnapshotAttributes record = decodedSnapshot(slots, *accessibility_);
+        record.childrenUnanswered = (*batch)[childrenSlot].asError() == AXError::cannotComplete;
+        return record;
     }
     // One read per attribute, children first; the size only when the position gave a point, as the
     // frame getter does, and the value once for both of its fields.
+    SingleReads reads(*accessibility_, raw_, error);
     std::array<std::optional<AXValue>, slotCount> singles;
-    singles[childrenSlot] = copyAttribute(AXAttribute::children);
+    singles[childrenSlot] = reads.read(AXAttribute::children);
+    const bool childrenUnanswered = reads.lastUnanswered();
     for (std::size_t index = 0; index < slotCount; ++index) {
         if (index == childrenSlot || (index == sizeSlot && !decodedPoint(present(singles[positionSlot])))) {
             continue;
         }
-        singles[index] = copyAttribute(names[index]);
+        singles[index] = reads.read(names[index]);
     }
     for (std::size_t index = 0; index < slotCount; ++index) {
         slots[index] = present(singles[index]);
     }
-    return decodedSnapshot(slots, *accessibility_);
+    SnapshotAttributes record = decodedSnapshot(slots, *accessibility_);
+    record.childrenUnanswered = childrenUnanswered;
+    record.unanswered = childrenUnanswered && error == AXError::cannotComplete;
+    return record;
 }
 
 AXElement::SignatureAttributes AXElement::signatureAttributes() const {
@@ -535,7 +577,14 @@ AXElement::SignatureAttributes AXElement::signatureAttributes() const {
             decodedElements(present((*batch)[2]), *accessibility_).value_or(std::vector<AXElement>{}),
         };
     }
-    return SignatureAttributes{role(), value(), children()};
+    SingleReads reads(*accessibility_, raw_, error);
+    // Braced initialisation reads in order: role, value, children.
+    return SignatureAttributes{
+        decodedText(present(reads.read(AXAttribute::role))),
+        decodedValue(present(reads.read(AXAttribute::value))),
+        decodedElements(present(reads.read(AXAttribute::children)), *accessibility_)
+            .value_or(std::vector<AXElement>{}),
+    };
 }
 
 std::map<std::string, bool> AXElement::booleanAttributes() const {
@@ -555,10 +604,10 @@ std::map<std::string, bool> AXElement::booleanAttributes() const {
         }
         return flags;
     }
+    SingleReads reads(*accessibility_, raw_, error);
     for (const std::string& name : names) {
-        AXValue value;
-        if (accessibility_->copyAttributeValue(raw_, name, value) == AXError::success && value.asBoolean()) {
-            flags[name] = *value.asBoolean();
+        if (const std::optional<AXValue> value = reads.read(name); value && value->asBoolean()) {
+            flags[name] = *value->asBoolean();
         }
     }
     return flags;

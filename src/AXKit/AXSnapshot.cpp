@@ -154,13 +154,24 @@ BuildResult build(const AXElement& start, std::int64_t maxDepth, const Platform:
     std::pmr::unordered_set<AXElement> visited(&arena);
     visited.insert(start);
     bool truncated = false;
+    std::vector<std::string> unanswered;
     std::vector<SnapshotFrame> stack;
-    readElement(stack.emplace_back(), start, 0, maxDepth, refFor);
+    const auto read = [&](const AXElement& element, std::int64_t depth) {
+        SnapshotFrame& frame = stack.emplace_back();
+        readElement(frame, element, depth, maxDepth, refFor);
+        if (frame.attributes.unanswered) {
+            unanswered.push_back(frame.ref);
+            truncated = true;
+        }
+    };
+    read(start, 0);
 
     while (true) {
         SnapshotFrame& top = stack.back();
         std::optional<AXElement> next;
         if (top.depth < maxDepth) {
+            // An app that stopped answering is not an app whose elements are gone.
+            truncated = truncated || top.attributes.childrenUnanswered;
             std::vector<AXElement>& children = top.attributes.children;
             while (top.nextChild < children.size()) {
                 if (deadline.expired()) {
@@ -177,14 +188,13 @@ BuildResult build(const AXElement& start, std::int64_t maxDepth, const Platform:
             }
         }
         if (next) {
-            const std::int64_t depth = top.depth + 1;
-            readElement(stack.emplace_back(), *next, depth, maxDepth, refFor);
+            read(*next, top.depth + 1);
             continue;
         }
         ElementNode node = freeze(std::move(stack.back()));
         stack.pop_back();
         if (stack.empty()) {
-            return {std::move(node), truncated};
+            return {std::move(node), truncated, std::move(unanswered)};
         }
         stack.back().children.push_back(std::move(node));
     }

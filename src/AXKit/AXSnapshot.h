@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Two ways of reading a live subtree: a raw snapshot (one ElementNode per element, depth-first, to a
 // depth limit and within a deadline) and a tree signature (one hash over roles, child counts and,
@@ -19,8 +20,12 @@ namespace kestrio::AXSnapshot {
 
 struct BuildResult {
     ElementNode root;
-    // The deadline stopped the walk somewhere (a depth limit never sets this).
+    // Elements may be missing or unread: the deadline stopped the walk somewhere, or an element did
+    // not answer (at all, or for its children above the depth limit). A depth limit never sets this.
     bool truncated = false;
+    // The references of the elements that answered nothing: their nodes hold none of their
+    // attributes, so they tell nothing about what changed.
+    std::vector<std::string> unanswered{};
 };
 
 // Names one element of a snapshot; called once per element that becomes a node, before it is read.

@@ -108,8 +108,16 @@ public:
 
     struct SnapshotResult {
         ElementNode root;
-        // The walk stopped at its deadline: elements it did not reach are not gone.
+        // Elements of the running app may be missing (the walk stopped at its deadline, or the app did
+        // not answer for an element or its children): those the walk did not reach are not gone. The
+        // snapshot of an app whose process has ended is never partial: nothing of it is left to reach.
         bool partial = false;
+        // The references of the elements that answered nothing (see AXSnapshot::BuildResult).
+        std::vector<std::string> unanswered{};
+
+        // Every node under its reference, but those of elements that answered nothing: a node whose
+        // attributes are unknown is left out of a comparison like one the walk did not reach.
+        Diff::FlatSnapshot comparableNodes() const;
     };
 
     struct Changes {

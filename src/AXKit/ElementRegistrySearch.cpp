@@ -86,8 +86,10 @@ std::optional<std::string> titleOf(const AXElement& element) {
     return element.stringAttribute(AXAttribute::title);
 }
 
-// The element the system-wide element names, described. Its timeout is process-wide state, so it is
-// raised and set back only under the lock shared by every connection.
+// The element the system-wide element names, described. The system-wide element's timeout is
+// process-wide state, so it is raised and set back only under the lock shared by every connection;
+// the element found is read afterwards, outside the lock and under its own timeout, so an app that
+// stopped answering holds up only the connection that asked.
 template <typename Ask>
 std::optional<ElementRegistry::Match> askSystemWide(ElementRegistry& registry, std::mutex& lock,
                                                     const Ask& ask) {
@@ -95,15 +97,19 @@ std::optional<ElementRegistry::Match> askSystemWide(ElementRegistry& registry, s
     if (!accessibility) {
         return std::nullopt;
     }
-    const std::lock_guard locked(lock);
-    const AXElement systemWide = AXElement::systemWide(*accessibility);
-    systemWide.setMessagingTimeout(systemWideTimeoutSeconds);
-    std::optional<ElementRegistry::Match> match;
-    if (const std::optional<AXElement> element = ask(systemWide)) {
-        match = registry.registerElement(*element);
+    std::optional<AXElement> element;
+    {
+        const std::lock_guard locked(lock);
+        const AXElement systemWide = AXElement::systemWide(*accessibility);
+        systemWide.setMessagingTimeout(systemWideTimeoutSeconds);
+        element = ask(systemWide);
+        systemWide.setMessagingTimeout(ElementTimeout::defaultSeconds);
     }
-    systemWide.setMessagingTimeout(ElementTimeout::defaultSeconds);
-    return match;
+    if (!element) {
+        return std::nullopt;
+    }
+    const ElementTimeout timeout(*element);
+    return registry.registerElement(*element);
 }
 
 } // namespace

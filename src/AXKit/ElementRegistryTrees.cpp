@@ -154,13 +154,21 @@ ElementRegistry::SnapshotResult ElementRegistry::snapshot(std::int32_t pid, std:
         }
         return &*locator;
     });
-    return {std::move(built.root), built.truncated};
+    return {std::move(built.root), built.truncated && processIsAlive(pid), std::move(built.unanswered)};
+}
+
+Diff::FlatSnapshot ElementRegistry::SnapshotResult::comparableNodes() const {
+    Diff::FlatSnapshot nodes = Diff::flatten(root);
+    for (const std::string& ref : unanswered) {
+        nodes.erase(ref);
+    }
+    return nodes;
 }
 
 ElementRegistry::Changes ElementRegistry::getChanges(std::int32_t pid, std::int64_t maxDepth) {
     const std::optional<std::uint64_t> current = startTime(pid);
-    SnapshotResult taken = snapshot(pid, maxDepth, changesBudgetSeconds);
-    Diff::FlatSnapshot nodes = Diff::flatten(taken.root);
+    const SnapshotResult taken = snapshot(pid, maxDepth, changesBudgetSeconds);
+    Diff::FlatSnapshot nodes = taken.comparableNodes();
 
     const auto baseline = lastSnapshots_.find(pid);
     const bool sameProcess =

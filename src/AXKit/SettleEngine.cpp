@@ -98,7 +98,7 @@ SettleEngine::SettleOutcome SettleEngine::actAndSettle(std::int32_t pid, std::in
     return SettleOutcome{
         .quiesced = quiesced,
         .settledAfterMs = settledAfterMs,
-        .diff = Diff::compute(Diff::flatten(before.root), Diff::flatten(after.root), partial),
+        .diff = Diff::compute(before.comparableNodes(), after.comparableNodes(), partial),
         .diffPartial = partial,
     };
 }

@@ -170,6 +170,30 @@ TEST_F(AXSnapshotTest, DeadlineReachedMidWalkKeepsWhatWasBuilt) {
     EXPECT_EQ(result.root.children()[0].children()[0].title(), "1");
 }
 
+TEST_F(AXSnapshotTest, AnElementThatDoesNotAnswerMarksTheSnapshotTruncated) {
+    SimNodeBuilder window = sim.window("Main");
+    SimNodeBuilder silent = window.add("AXGroup");
+    sim.button(silent, "Inside");
+    sim.button(window, "After");
+
+    // Silent about its children only: the walk goes on, but what lies below it is unknown.
+    sim.ax().setAttributeError(silent.id(), "AXChildren", Platform::AXError::cannotComplete);
+    AXSnapshot::BuildResult result = build(app(), 10, later());
+    EXPECT_TRUE(result.truncated);
+    EXPECT_TRUE(result.unanswered.empty());
+    EXPECT_EQ(result.root.children()[0].children().size(), 2u);
+    // Below the depth limit its children would not be walked anyway.
+    EXPECT_FALSE(build(app(), 2, later()).truncated);
+
+    // Silent altogether, even at the depth limit: its node holds nothing known.
+    sim.ax().removeAttribute(silent.id(), "AXChildren");
+    sim.ax().setLatency(silent.id(), 30);
+    result = build(app(), 2, later());
+    EXPECT_TRUE(result.truncated);
+    EXPECT_EQ(result.unanswered, std::vector<std::string>{"n2"});
+    EXPECT_EQ(result.root.children()[0].children()[0].role(), "AXUnknown");
+}
+
 TEST_F(AXSnapshotTest, EachElementIsReadUnderAOneSecondTimeoutThenReset) {
     SimNodeBuilder window = sim.window("Main");
     sim.ax().clearCalls();

@@ -131,6 +131,17 @@ TEST_F(ControlWalkerTest, PassedDeadlineGivesTheRootAloneWithItsRawChildCount) {
     EXPECT_EQ(walk(unreadable, passed).hidden, HiddenCount::unknown());
 }
 
+TEST_F(ControlWalkerTest, AnAppThatStoppedAnsweringCostsAFewTimeoutsNotOnePerAttribute) {
+    fixture.button(window, "OK");
+    Testing::stopAnswering(fixture.ax(), fixture.pid());
+    const Platform::Stopwatch stopwatch(fixture.clock());
+    const ControlNode root = walk(app(), in(2));
+    // One timeout each for the batch, the child list (which ends the single reads), the action
+    // names and the attribute names: the root is read in 4 s, and the deadline then ends the walk.
+    EXPECT_DOUBLE_EQ(stopwatch.elapsedSeconds(), 4.0);
+    EXPECT_EQ(root.type, "unknown");
+}
+
 TEST_F(ControlWalkerTest, UnreadableChildListReachedInTimeHidesNothing) {
     window.add("AXGroup").description("Broken").error("AXChildren", AXError::cannotComplete);
     const ControlNode tree = walk(window.id(), later());

@@ -1,10 +1,13 @@
 #include "AXKit/ElementRegistry.h"
 
+#include "Platform/Deadline.h"
 #include "Support/SimAppBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <map>
 
 using namespace kestrio;
@@ -266,6 +269,32 @@ TEST_F(RegistrySearchTest, FocusedElementIsRegisteredAndDescribed) {
     }
     EXPECT_EQ(systemWide, (std::vector<float>{1.0f, 0.0f}));
     EXPECT_EQ(fixture.ax().processMessagingTimeout(), 0.0f);
+}
+
+TEST_F(RegistrySearchTest, AFocusedElementThatStoppedAnsweringHoldsUpOnlyTheConnectionThatAsked) {
+    ASSERT_TRUE(fixture.ax().focus(field.id()));
+    fixture.ax().setLatency(field.id(), 1e6);
+    // Half a second into the reads of the hung field, another connection asks what lies under the
+    // Save button. It needs no virtual time, so only a lock still held makes it wait.
+    ElementRegistry other{servicesOf(fixture)};
+    std::future<std::optional<Match>> meanwhile;
+    bool answeredMeanwhile = false;
+    fixture.clock().scheduleAfter(0.5, [&] {
+        meanwhile = std::async(std::launch::async, [&other] { return other.elementAt(140, 150); });
+        answeredMeanwhile = meanwhile.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    });
+
+    const Platform::Stopwatch stopwatch(fixture.clock());
+    const auto hung = registry.focused();
+    // One timeout each for the batch, the child list (which ends the single reads) and the actions.
+    EXPECT_DOUBLE_EQ(stopwatch.elapsedSeconds(), 3.0);
+    ASSERT_TRUE(hung);
+    EXPECT_EQ(hung->ref, refOf(field.id()));
+    EXPECT_TRUE(answeredMeanwhile);
+    ASSERT_TRUE(meanwhile.valid());
+    const auto under = meanwhile.get();
+    ASSERT_TRUE(under);
+    EXPECT_EQ(under->title, "Save");
 }
 
 TEST_F(RegistrySearchTest, NothingFocusedAnswersNothingAndFreesTheLock) {

@@ -206,6 +206,13 @@ TEST_F(SettleEngineTest, APartialSnapshotLeavesRemovalsOut) {
                             [](const std::string& line) { return line.find("Done") != std::string::npos; }));
 }
 
+TEST_F(SettleEngineTest, AnAppThatStopsAnsweringAfterTheActionIsPartialNotEmptied) {
+    const auto outcome = settle([&] { Testing::stopAnswering(sim.ax(), sim.pid()); });
+    EXPECT_TRUE(outcome.diffPartial);
+    // Neither the window nor anything in it is gone, and the unread application keeps its title.
+    EXPECT_TRUE(outcome.diff.isEmpty());
+}
+
 // --- Walks that run out of time --------------------------------------------------------------------
 
 TEST_F(SettleEngineTest, WithoutABaselineTheWaitForQuietStartsRightAfterTheAction) {
