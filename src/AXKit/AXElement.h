@@ -146,10 +146,10 @@ public:
     std::optional<AXElement> elementAtPosition(float x, float y) const;
 
     // --- Batched reads and liveness --------------------------------------------------------------
-    // Each batched read goes attribute by attribute when the batch is refused or comes back
+    // The three batched reads go attribute by attribute when the batch is refused or comes back
     // malformed; both ways give the same record for the same answers. A batch the app left
     // unanswered (a timeout) is followed by single reads only until one of them goes unanswered too,
-    // so an app that stopped answering costs two timeouts here, not one per attribute.
+    // so an app that stopped answering costs two timeouts per read here, not one per attribute.
     //
     // One batched read of the 20 walk attributes.
     SnapshotAttributes snapshotAttributes() const;
