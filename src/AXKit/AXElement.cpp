@@ -193,9 +193,9 @@ std::optional<Platform::Rect> decodedFrame(const AXValue* position, const AXValu
     return Platform::Rect{*origin, *extent};
 }
 
-AXElement::SnapshotAttributes decodedSnapshot(const std::array<const AXValue*, slotCount>& slots,
-                                              Platform::Accessibility& accessibility) {
-    AXElement::SnapshotAttributes record;
+// Fills every field but the two that tell the app's silence, which only the caller knows.
+void decodeSnapshot(const std::array<const AXValue*, slotCount>& slots,
+                    Platform::Accessibility& accessibility, AXElement::SnapshotAttributes& record) {
     record.role = decodedText(slots[roleSlot]);
     record.subrole = decodedText(slots[subroleSlot]);
     record.identifier = decodedText(slots[identifierSlot]);
@@ -217,7 +217,6 @@ AXElement::SnapshotAttributes decodedSnapshot(const std::array<const AXValue*, s
     record.columnCount = decodedInteger(slots[columnCountSlot]);
     record.columnTitles = decodedTexts(slots[columnTitlesSlot]);
     record.childrenSlotPresent = slots[childrenSlot] != nullptr;
-    return record;
 }
 
 // The single reads that stand in for a batch the app refused. When the batch itself went unanswered
@@ -535,12 +534,14 @@ AXElement::SnapshotAttributes AXElement::snapshotAttributes() const {
     AXValue values;
     const AXError error =
         accessibility_->copyMultipleAttributeValues(raw_, names, Platform::AXCopyOptions::none, values);
+    // One record for both ways, returned in place.
+    SnapshotAttributes record;
     std::array<const AXValue*, slotCount> slots{};
     if (const std::vector<AXValue>* batch = batchOf(error, values, slotCount)) {
         for (std::size_t index = 0; index < slotCount; ++index) {
             slots[index] = present((*batch)[index]);
         }
-        SnapshotAttributes record = decodedSnapshot(slots, *accessibility_);
+        decodeSnapshot(slots, *accessibility_, record);
         record.childrenUnanswered = (*batch)[childrenSlot].asError() == AXError::cannotComplete;
         return record;
     }
@@ -549,7 +550,8 @@ AXElement::SnapshotAttributes AXElement::snapshotAttributes() const {
     SingleReads reads(*accessibility_, raw_, error);
     std::array<std::optional<AXValue>, slotCount> singles;
     singles[childrenSlot] = reads.read(AXAttribute::children);
-    const bool childrenUnanswered = reads.lastUnanswered();
+    record.childrenUnanswered = reads.lastUnanswered();
+    record.unanswered = record.childrenUnanswered && error == AXError::cannotComplete;
     for (std::size_t index = 0; index < slotCount; ++index) {
         if (index == childrenSlot || (index == sizeSlot && !decodedPoint(present(singles[positionSlot])))) {
             continue;
@@ -559,9 +561,7 @@ AXElement::SnapshotAttributes AXElement::snapshotAttributes() const {
     for (std::size_t index = 0; index < slotCount; ++index) {
         slots[index] = present(singles[index]);
     }
-    SnapshotAttributes record = decodedSnapshot(slots, *accessibility_);
-    record.childrenUnanswered = childrenUnanswered;
-    record.unanswered = childrenUnanswered && error == AXError::cannotComplete;
+    decodeSnapshot(slots, *accessibility_, record);
     return record;
 }
 

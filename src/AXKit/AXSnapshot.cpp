@@ -156,22 +156,23 @@ BuildResult build(const AXElement& start, std::int64_t maxDepth, const Platform:
     bool truncated = false;
     std::vector<std::string> unanswered;
     std::vector<SnapshotFrame> stack;
-    const auto read = [&](const AXElement& element, std::int64_t depth) {
-        SnapshotFrame& frame = stack.emplace_back();
-        readElement(frame, element, depth, maxDepth, refFor);
-        if (frame.attributes.unanswered) {
-            unanswered.push_back(frame.ref);
-            truncated = true;
-        }
-    };
-    read(start, 0);
+    std::optional<AXElement> next = start;
+    std::int64_t nextDepth = 0;
 
     while (true) {
-        SnapshotFrame& top = stack.back();
-        std::optional<AXElement> next;
-        if (top.depth < maxDepth) {
+        if (next) {
+            SnapshotFrame& frame = stack.emplace_back();
+            readElement(frame, *next, nextDepth, maxDepth, refFor);
+            next.reset();
             // An app that stopped answering is not an app whose elements are gone.
-            truncated = truncated || top.attributes.childrenUnanswered;
+            const AXElement::SnapshotAttributes& read = frame.attributes;
+            if (read.unanswered) {
+                unanswered.push_back(frame.ref);
+            }
+            truncated = truncated || read.unanswered || (frame.depth < maxDepth && read.childrenUnanswered);
+        }
+        SnapshotFrame& top = stack.back();
+        if (top.depth < maxDepth) {
             std::vector<AXElement>& children = top.attributes.children;
             while (top.nextChild < children.size()) {
                 if (deadline.expired()) {
@@ -183,12 +184,12 @@ BuildResult build(const AXElement& start, std::int64_t maxDepth, const Platform:
                 if (visited.insert(child).second) {
                     // The frame needs each child only once: hand it over.
                     next = std::move(child);
+                    nextDepth = top.depth + 1;
                     break;
                 }
             }
         }
         if (next) {
-            read(*next, top.depth + 1);
             continue;
         }
         ElementNode node = freeze(std::move(stack.back()));

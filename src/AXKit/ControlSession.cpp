@@ -29,16 +29,12 @@ ControlNode incrementalExpand(const ControlNode& node, ElementRegistry& registry
                               const Platform::Deadline& deadline) {
     // Nodes are taken in pre-order, so walks issue references and meet the deadline in tree order;
     // below a node with hidden children nothing is looked at, whether it was walked again or not.
-    const auto expandedOrKept = [&](const ControlNode& original, ControlNode& slot) {
+    const auto expandedOrKept = [&](const ControlNode& original) -> std::optional<ControlNode> {
         if (original.hidden.isNone()) {
-            return false;
+            return std::nullopt;
         }
-        if (std::optional<ControlNode> walked = expanded(original, registry, deadline)) {
-            slot = std::move(*walked);
-        } else {
-            slot = original;
-        }
-        return true;
+        std::optional<ControlNode> walked = expanded(original, registry, deadline);
+        return walked ? std::move(walked) : std::optional(original);
     };
     return ControlTree::copyReplacing(node, expandedOrKept);
 }

@@ -1,5 +1,6 @@
 #include "KestrioMCPCore/Control/ControlNode.h"
 
+#include <tuple>
 #include <utility>
 
 namespace kestrio {
@@ -14,6 +15,13 @@ Nodes& nodesOf(ControlNodeList& list) {
 }
 const Nodes& nodesOf(const ControlNodeList& list) {
     return list;
+}
+
+// A node made in place at the end of `list` with every field of `original` but the children, each
+// copied straight from the original's.
+ControlNode& nodeWithFieldsOf(const ControlNode& original, Nodes& list) {
+    return std::apply([&list](const auto&... fields) -> ControlNode& { return list.emplace_back(fields...); },
+                      original.ownFields());
 }
 
 } // namespace
@@ -36,11 +44,13 @@ void copyControlNodes(const Nodes& from, Nodes& into, const ControlNodeSubstitut
     while (!pending.empty()) {
         const Pending next = pending.back();
         pending.pop_back();
-        ControlNode& copy = next.list->emplace_back();
-        if (substitute && substitute(*next.original, copy)) {
-            continue;
+        if (substitute) {
+            if (std::optional<ControlNode> replacement = substitute(*next.original)) {
+                next.list->push_back(std::move(*replacement));
+                continue;
+            }
         }
-        copy.ownFields() = next.original->ownFields();
+        ControlNode& copy = nodeWithFieldsOf(*next.original, *next.list);
         schedule(nodesOf(next.original->children), nodesOf(copy.children));
     }
 }
@@ -101,8 +111,7 @@ bool operator==(const ControlNodeList& a, const ControlNodeList& b) {
 }
 
 ControlNode ControlNode::withChildren(std::vector<ControlNode> newChildren) const {
-    ControlNode copy;
-    copy.ownFields() = ownFields();
+    ControlNode copy = std::make_from_tuple<ControlNode>(ownFields());
     copy.children = std::move(newChildren);
     return copy;
 }

@@ -61,19 +61,13 @@ struct ControlNode {
     HiddenCount hidden{};
     ControlNodeList children{};
 
-private:
-    template <typename Node> static auto tieOwnFields(Node& node) {
-        return std::tie(node.ref, node.type, node.role, node.label, node.identifier, node.textValue,
-                        node.numericValue, node.minValue, node.maxValue, node.valueDescription, node.url,
-                        node.placeholder, node.states, node.actions, node.disclosureLevel, node.rowCount,
-                        node.columnCount, node.columnTitles, node.hidden);
+    // Every field but the children, in declaration order (a new field belongs here too, in its
+    // place), so a node can be copied or compared without descending into its subtree.
+    auto ownFields() const {
+        return std::tie(ref, type, role, label, identifier, textValue, numericValue, minValue, maxValue,
+                        valueDescription, url, placeholder, states, actions, disclosureLevel, rowCount,
+                        columnCount, columnTitles, hidden);
     }
-
-public:
-    // Every field but the children (a new field belongs here too), so a node can be copied or
-    // compared without descending into its subtree.
-    auto ownFields() { return tieOwnFields(*this); }
-    auto ownFields() const { return tieOwnFields(*this); }
 
     // A copy with other children; every other field (hidden included) stays as it was.
     ControlNode withChildren(std::vector<ControlNode> newChildren) const;
@@ -83,8 +77,8 @@ public:
 };
 
 // Lets a tree copy stand in a node of its own instead of copying one: it sees each node of the source
-// in pre-order and, answering true, has filled `copy` itself (nothing below that node is then copied).
-using ControlNodeSubstitute = std::function<bool(const ControlNode& original, ControlNode& copy)>;
+// in pre-order, and what it answers takes that node's place (nothing below the node is then copied).
+using ControlNodeSubstitute = std::function<std::optional<ControlNode>(const ControlNode& original)>;
 
 // Copies `from` into the empty `into` node by node without recursion, each node's subtree in
 // pre-order, with the substitute (when given) deciding first about each node.

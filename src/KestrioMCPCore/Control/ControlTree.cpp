@@ -37,22 +37,17 @@ const ControlNode* find(std::string_view ref, const ControlNode& root) {
 }
 
 ControlNode copyReplacing(const ControlNode& root, const ControlNodeSubstitute& substitute) {
-    ControlNode copy;
-    if (substitute(root, copy)) {
-        return copy;
+    if (std::optional<ControlNode> replacement = substitute(root)) {
+        return std::move(*replacement);
     }
-    copy.ownFields() = root.ownFields();
+    ControlNode copy = root.withChildren({});
     copyControlNodes(root.children, copy.children, substitute);
     return copy;
 }
 
 ControlNode replacingSubtree(std::string_view ref, const ControlNode& root, const ControlNode& replacement) {
-    return copyReplacing(root, [&](const ControlNode& original, ControlNode& copy) {
-        if (original.ref != ref) {
-            return false;
-        }
-        copy = replacement;
-        return true;
+    return copyReplacing(root, [&](const ControlNode& original) {
+        return original.ref == ref ? std::optional(replacement) : std::nullopt;
     });
 }
 

@@ -83,26 +83,22 @@ ElementNode& ElementNode::operator=(ElementNode&& other) noexcept {
     return *this;
 }
 
-ElementNode::~ElementNode() {
-    release();
-}
-
 void ElementNode::release() noexcept {
     // Only the last holder may take the children out; any other holder leaves them to that one.
-    if (!fields_ || fields_.use_count() != 1) {
+    if (fields_.use_count() != 1) {
         fields_.reset();
         return;
     }
     std::vector<ElementNode> doomed = std::move(fields_->children);
     fields_.reset();
     while (!doomed.empty()) {
-        ElementNode node = std::move(doomed.back());
+        const std::shared_ptr<Fields> fields = std::move(doomed.back().fields_);
         doomed.pop_back();
-        if (node.fields_ && node.fields_.use_count() == 1) {
-            std::vector<ElementNode>& children = node.fields_->children;
-            std::move(children.begin(), children.end(), std::back_inserter(doomed));
-            children.clear();
+        if (fields && fields.use_count() == 1) {
+            std::move(fields->children.begin(), fields->children.end(), std::back_inserter(doomed));
+            fields->children.clear();
         }
+        // The fields go here, their children already taken.
     }
 }
 

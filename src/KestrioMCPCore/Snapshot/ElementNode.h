@@ -24,7 +24,11 @@ public:
     ElementNode(ElementNode&&) noexcept = default;
     ElementNode& operator=(const ElementNode& other);
     ElementNode& operator=(ElementNode&& other) noexcept;
-    ~ElementNode();
+    ~ElementNode() {
+        if (fields_) {
+            release();
+        }
+    }
 
     // "e" and a number from the registry, or "t" and a number during a re-find.
     const std::string& ref() const { return fields_->ref; }
