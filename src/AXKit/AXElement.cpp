@@ -91,7 +91,7 @@ const AXValue* present(const std::optional<AXValue>& value) {
     return value ? present(*value) : nullptr;
 }
 
-std::optional<std::string> decodedText(const AXValue* value) {
+inline std::optional<std::string> decodedText(const AXValue* value) {
     return value && value->asText() ? std::optional(*value->asText()) : std::nullopt;
 }
 

@@ -5,7 +5,6 @@
 #include "KestrioMCPCore/Snapshot/SummaryParts.h"
 #include "Text/Text.h"
 
-#include <iterator>
 #include <utility>
 
 namespace kestrio {
@@ -85,20 +84,24 @@ ElementNode& ElementNode::operator=(ElementNode&& other) noexcept {
 
 void ElementNode::release() noexcept {
     // Only the last holder may take the children out; any other holder leaves them to that one.
-    if (fields_.use_count() != 1) {
+    if (fields_.use_count() != 1 || fields_->children.empty()) {
         fields_.reset();
         return;
     }
-    std::vector<ElementNode> doomed = std::move(fields_->children);
+    // Whole child lists are taken out of their nodes before the nodes go, so no node is freed with
+    // children of its own: each one's destructor finds nothing left to do.
+    std::vector<std::vector<ElementNode>> doomed;
+    doomed.push_back(std::move(fields_->children));
     fields_.reset();
     while (!doomed.empty()) {
-        const std::shared_ptr<Fields> fields = std::move(doomed.back().fields_);
+        std::vector<ElementNode> nodes = std::move(doomed.back());
         doomed.pop_back();
-        if (fields && fields.use_count() == 1) {
-            std::move(fields->children.begin(), fields->children.end(), std::back_inserter(doomed));
-            fields->children.clear();
+        for (ElementNode& node : nodes) {
+            if (node.fields_.use_count() == 1 && !node.fields_->children.empty()) {
+                doomed.push_back(std::move(node.fields_->children));
+            }
+            node.fields_.reset();
         }
-        // The fields go here, their children already taken.
     }
 }
 
