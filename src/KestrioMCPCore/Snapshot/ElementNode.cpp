@@ -88,19 +88,26 @@ void ElementNode::release() noexcept {
         fields_.reset();
         return;
     }
-    // Whole child lists are taken out of their nodes before the nodes go, so no node is freed with
-    // children of its own: each one's destructor finds nothing left to do.
-    std::vector<std::vector<ElementNode>> doomed;
-    doomed.push_back(std::move(fields_->children));
-    fields_.reset();
-    while (!doomed.empty()) {
-        std::vector<ElementNode> nodes = std::move(doomed.back());
-        doomed.pop_back();
-        for (ElementNode& node : nodes) {
-            if (node.fields_.use_count() == 1 && !node.fields_->children.empty()) {
-                doomed.push_back(std::move(node.fields_->children));
-            }
-            node.fields_.reset();
+    // Freed in the order a nested destruction would take (each child's subtree in turn, then the
+    // node), with a stack of its own: every node is freed with its children already gone.
+    struct Freeing {
+        std::shared_ptr<Fields> fields;
+        std::size_t nextChild = 0;
+    };
+    std::vector<Freeing> stack;
+    stack.push_back({std::move(fields_)});
+    while (!stack.empty()) {
+        Freeing& top = stack.back();
+        std::vector<ElementNode>& children = top.fields->children;
+        if (top.nextChild == children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        std::shared_ptr<Fields>& child = children[top.nextChild++].fields_;
+        if (child.use_count() == 1 && !child->children.empty()) {
+            stack.push_back({std::move(child)});
+        } else {
+            child.reset();
         }
     }
 }
