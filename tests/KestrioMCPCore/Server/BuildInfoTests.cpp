@@ -107,6 +107,9 @@ TEST(BuildInfo, RebuildingTheExecutableChangesOnlyItsTime) {
         std::optional<double> modificationTime(const std::string& p) const override {
             return real.modificationTime(p);
         }
+        std::optional<Platform::FileIdentity> fileIdentity(const std::string& p) const override {
+            return real.fileIdentity(p);
+        }
     } environment;
     environment.path = file.string();
 
