@@ -2,6 +2,7 @@
 
 #include "Platform/Ipc.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -53,7 +54,7 @@ class EchoObject final : public Platform::IpcExportedObject {
 public:
     Notes received;
     // When set, calls are kept unanswered (see takeHeld) instead.
-    bool holdReplies = false;
+    std::atomic<bool> holdReplies{false};
 
     std::vector<Platform::IpcReply> takeHeld() {
         std::lock_guard lock(mutex_);
@@ -62,19 +63,19 @@ public:
 
     bool receive(std::string_view selector, const Json::Value& arguments, Platform::IpcReply reply) override {
         const bool current = Platform::IpcConnection::current() != nullptr;
-        received.add(std::string(selector) + (current ? " current" : " none") + " " + arguments.dump());
-        if (!reply) {
-            return true;
-        }
-        if (arguments.size() != 1) {
+        const std::string note =
+            std::string(selector) + (current ? " current" : " none") + " " + arguments.dump();
+        if (reply && arguments.size() != 1) {
+            received.add(note);
             return false;
         }
-        if (holdReplies) {
+        if (reply && holdReplies) {
             std::lock_guard lock(mutex_);
-            held_.push_back(std::move(reply));
-            return true;
+            held_.push_back(std::move(reply)); // held before the note, so a test that saw the note finds it
+        } else if (reply) {
+            reply(arguments[0]);
         }
-        reply(arguments[0]);
+        received.add(note);
         return true;
     }
 
