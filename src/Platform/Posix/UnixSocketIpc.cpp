@@ -143,7 +143,21 @@ public:
         : socket_(std::move(socket)), lock_(std::move(lock)), path_(std::move(path)),
           requirement_(std::move(requirement)), delegate_(std::move(delegate)),
           stop_(::eventfd(0, EFD_CLOEXEC)) {}
-    ~SocketListener() override { invalidate(); }
+    ~SocketListener() override {
+        invalidate();
+        std::thread acceptor;
+        {
+            std::lock_guard lock(mutex_);
+            acceptor = std::move(acceptor_);
+        }
+        if (acceptor.joinable()) {
+            if (acceptor.get_id() == std::this_thread::get_id()) {
+                acceptor.detach(); // a delegate letting go of its own listener; the loop ends after it
+            } else {
+                acceptor.join();
+            }
+        }
+    }
 
     void resume() override {
         std::lock_guard lock(mutex_);
@@ -154,28 +168,21 @@ public:
         acceptor_ = std::thread([this] { acceptLoop(); });
     }
 
+    // Never waits for the accepting thread, which may be inside the delegate: a delegate may invalidate
+    // its listener while holding a lock its accepting code takes.
     void invalidate() override {
-        std::thread acceptor;
         {
             std::lock_guard lock(mutex_);
             if (invalidated_) {
                 return;
             }
             invalidated_ = true;
-            acceptor = std::move(acceptor_);
         }
         const std::uint64_t one = 1;
         [[maybe_unused]] const ssize_t woke = ::write(stop_.get(), &one, sizeof one);
-        if (acceptor.joinable()) {
-            if (acceptor.get_id() == std::this_thread::get_id()) {
-                acceptor.detach(); // a delegate invalidating its own listener; the loop ends after it
-            } else {
-                acceptor.join();
-            }
-        }
         // The name goes while the lock still says it is ours, so no other listener's socket is removed.
         ::unlink(path_.c_str());
-        socket_.reset();
+        std::lock_guard lock(mutex_);
         lock_.reset();
     }
 
