@@ -22,6 +22,8 @@ function(kestrio_module name)
     target_precompile_headers(${name} PRIVATE <string> <vector> <map> <optional>)
 endfunction()
 
+include(GoogleTest)
+
 # One test program per module: every *Tests.cpp under tests/<folder>. CTest runs each case on its own,
 # so the suite runs in parallel; the cases are listed when CTest starts, with time to spare for a
 # sanitized build.
@@ -34,5 +36,5 @@ function(kestrio_tests name)
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} kestrio_test_support GTest::gtest GTest::gmock GTest::gtest_main)
     target_precompile_headers(${name} PRIVATE <nlohmann/json.hpp> <gtest/gtest.h> <string> <vector>)
-    add_test(NAME ${name} COMMAND ${name})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 endfunction()
