@@ -36,5 +36,17 @@ function(kestrio_tests name)
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} kestrio_test_support GTest::gtest GTest::gmock GTest::gtest_main)
     target_precompile_headers(${name} PRIVATE <nlohmann/json.hpp> <gtest/gtest.h> <string> <vector>)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES)
+endfunction()
+
+# Fails the configuration when a program file of the current folder matching the pattern has no target
+# of its name: a file left out of the folder's list of programs would silently never build.
+function(kestrio_require_targets pattern)
+    file(GLOB sources RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+    foreach(source IN LISTS sources)
+        get_filename_component(name ${source} NAME_WE)
+        if(NOT TARGET ${name})
+            message(FATAL_ERROR "${source} has no entry in ${CMAKE_CURRENT_SOURCE_DIR}/CMakeLists.txt")
+        endif()
+    endforeach()
 endfunction()
