@@ -47,8 +47,8 @@ struct LargeApp : Bench::SimulatedAppSession {
     }
 
     ControlNode walk(ElementRegistry& registry) const {
-        return ControlWalker::build(AXElement::application(*ax, pid), registry, pid, clock->monotonicNow() + 1e6,
-                                    std::nullopt);
+        return ControlWalker::build(AXElement::application(*ax, pid), registry, pid,
+                                    Platform::Deadline(*clock, 1e6), std::nullopt);
     }
 };
 

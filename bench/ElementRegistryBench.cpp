@@ -66,8 +66,8 @@ void BM_RawBuild(benchmark::State& state) {
     const LargeApp app(state.range(0));
     const AXElement root = AXElement::application(*app.ax, pid);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            AXSnapshot::build(root, 64, 1e12, *app.clock, [](const AXElement&) { return std::string("x"); }));
+        benchmark::DoNotOptimize(AXSnapshot::build(root, 64, Platform::Deadline(*app.clock, 1e12),
+                                                   [](const AXElement&) { return std::string("x"); }));
     }
 }
 BENCHMARK(BM_RawBuild)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);

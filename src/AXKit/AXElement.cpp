@@ -1,6 +1,7 @@
 #include "AXKit/AXElement.h"
 
 #include "KestrioMCPCore/ToolKit/UntrustedNumeric.h"
+#include "Platform/AXNames.h"
 #include "Text/Text.h"
 #include "Json/Json.h"
 
@@ -12,15 +13,12 @@ namespace kestrio {
 
 using Platform::AXError;
 using Platform::AXValue;
+namespace AXAction = Platform::AXAction;
+namespace AXAttribute = Platform::AXAttribute;
+namespace AXRole = Platform::AXRole;
 
 namespace {
 
-constexpr std::string_view roleAttribute = "AXRole";
-constexpr std::string_view valueAttribute = "AXValue";
-constexpr std::string_view childrenAttribute = "AXChildren";
-constexpr std::string_view positionAttribute = "AXPosition";
-constexpr std::string_view sizeAttribute = "AXSize";
-constexpr std::string_view windowRole = "AXWindow";
 constexpr std::string_view customActionPrefix = "Name:";
 
 // The batched read of a walk, slot by slot. The single-read fallback reads the same names, so one
@@ -49,34 +47,38 @@ enum Slot : std::size_t {
     slotCount,
 };
 
+// Slot by slot, in the order of the enumeration above.
+constexpr std::array<std::string_view, slotCount> batchSlots = {
+    AXAttribute::role,
+    AXAttribute::subrole,
+    AXAttribute::identifier,
+    AXAttribute::title,
+    AXAttribute::value,
+    AXAttribute::position,
+    AXAttribute::size,
+    AXAttribute::children,
+    AXAttribute::description,
+    AXAttribute::help,
+    AXAttribute::valueDescription,
+    AXAttribute::placeholderValue,
+    AXAttribute::url,
+    AXAttribute::minValue,
+    AXAttribute::maxValue,
+    AXAttribute::disclosureLevel,
+    AXAttribute::disclosing,
+    AXAttribute::rowCount,
+    AXAttribute::columnCount,
+    AXAttribute::columnTitles,
+};
+
 const std::vector<std::string>& batchNames() {
-    static const std::vector<std::string> names = {
-        "AXRole",
-        "AXSubrole",
-        "AXIdentifier",
-        "AXTitle",
-        "AXValue",
-        "AXPosition",
-        "AXSize",
-        "AXChildren",
-        "AXDescription",
-        "AXHelp",
-        "AXValueDescription",
-        "AXPlaceholderValue",
-        "AXURL",
-        "AXMinValue",
-        "AXMaxValue",
-        "AXDisclosureLevel",
-        "AXDisclosing",
-        "AXRowCount",
-        "AXColumnCount",
-        "AXColumnTitles",
-    };
+    static const std::vector<std::string> names(batchSlots.begin(), batchSlots.end());
     return names;
 }
 
 const std::vector<std::string>& signatureNames() {
-    static const std::vector<std::string> names = {"AXRole", "AXValue", "AXChildren"};
+    static const std::vector<std::string> names = {
+        std::string(AXAttribute::role), std::string(AXAttribute::value), std::string(AXAttribute::children)};
     return names;
 }
 
@@ -89,7 +91,7 @@ const AXValue* present(const std::optional<AXValue>& value) {
     return value ? present(*value) : nullptr;
 }
 
-std::optional<std::string> decodedText(const AXValue* value) {
+inline std::optional<std::string> decodedText(const AXValue* value) {
     return value && value->asText() ? std::optional(*value->asText()) : std::nullopt;
 }
 
@@ -191,9 +193,9 @@ std::optional<Platform::Rect> decodedFrame(const AXValue* position, const AXValu
     return Platform::Rect{*origin, *extent};
 }
 
-AXElement::SnapshotAttributes decodedSnapshot(const std::array<const AXValue*, slotCount>& slots,
-                                              Platform::Accessibility& accessibility) {
-    AXElement::SnapshotAttributes record;
+// Fills every field but the two that tell the app's silence, which only the caller knows.
+void decodeSnapshot(const std::array<const AXValue*, slotCount>& slots,
+                    Platform::Accessibility& accessibility, AXElement::SnapshotAttributes& record) {
     record.role = decodedText(slots[roleSlot]);
     record.subrole = decodedText(slots[subroleSlot]);
     record.identifier = decodedText(slots[identifierSlot]);
@@ -215,8 +217,42 @@ AXElement::SnapshotAttributes decodedSnapshot(const std::array<const AXValue*, s
     record.columnCount = decodedInteger(slots[columnCountSlot]);
     record.columnTitles = decodedTexts(slots[columnTitlesSlot]);
     record.childrenSlotPresent = slots[childrenSlot] != nullptr;
-    return record;
 }
+
+// The single reads that stand in for a batch the app refused. When the batch itself went unanswered
+// (the app did not reply within the messaging timeout, or could not), the first single read that goes
+// unanswered too ends them: the app is not answering, and each further read would only wait out the
+// same timeout. Whatever is left counts as unreadable.
+class SingleReads {
+public:
+    SingleReads(Platform::Accessibility& accessibility, const Platform::AXHandle& raw, AXError batchError)
+        : accessibility_(accessibility), raw_(raw), endOnSilence_(batchError == AXError::cannotComplete) {}
+
+    // The value; absent on any error, a null answer, or once the reads have ended.
+    std::optional<AXValue> read(std::string_view attribute) {
+        if (ended_) {
+            return std::nullopt;
+        }
+        AXValue value;
+        const AXError error = accessibility_.copyAttributeValue(raw_, attribute, value);
+        lastUnanswered_ = error == AXError::cannotComplete;
+        ended_ = endOnSilence_ && lastUnanswered_;
+        if (error != AXError::success || value.isNull()) {
+            return std::nullopt;
+        }
+        return value;
+    }
+
+    // The latest read that was made went unanswered.
+    bool lastUnanswered() const { return lastUnanswered_; }
+
+private:
+    Platform::Accessibility& accessibility_;
+    const Platform::AXHandle& raw_;
+    const bool endOnSilence_;
+    bool ended_ = false;
+    bool lastUnanswered_ = false;
+};
 
 // The batch's values when the call succeeded with exactly `count` of them.
 const std::vector<AXValue>* batchOf(AXError error, const AXValue& values, std::size_t count) {
@@ -313,36 +349,36 @@ std::vector<std::string> AXElement::actions() const {
 // --- Typed getters -----------------------------------------------------------------------------------
 
 std::optional<std::string> AXElement::role() const {
-    return stringAttribute(roleAttribute);
+    return stringAttribute(AXAttribute::role);
 }
 std::optional<std::string> AXElement::subrole() const {
-    return stringAttribute("AXSubrole");
+    return stringAttribute(AXAttribute::subrole);
 }
 std::optional<std::string> AXElement::title() const {
-    return stringAttribute("AXTitle");
+    return stringAttribute(AXAttribute::title);
 }
 std::optional<std::string> AXElement::identifier() const {
-    return stringAttribute("AXIdentifier");
+    return stringAttribute(AXAttribute::identifier);
 }
 std::optional<std::string> AXElement::axDescription() const {
-    return stringAttribute("AXDescription");
+    return stringAttribute(AXAttribute::description);
 }
 std::optional<std::string> AXElement::help() const {
-    return stringAttribute("AXHelp");
+    return stringAttribute(AXAttribute::help);
 }
 std::optional<std::string> AXElement::valueDescription() const {
-    return stringAttribute("AXValueDescription");
+    return stringAttribute(AXAttribute::valueDescription);
 }
 std::optional<std::string> AXElement::placeholderValue() const {
-    return stringAttribute("AXPlaceholderValue");
+    return stringAttribute(AXAttribute::placeholderValue);
 }
 
 std::optional<std::string> AXElement::value() const {
-    return decodedValue(present(copyAttribute(valueAttribute)));
+    return decodedValue(present(copyAttribute(AXAttribute::value)));
 }
 
 std::optional<double> AXElement::numericValue() const {
-    return numberAttribute(valueAttribute);
+    return numberAttribute(AXAttribute::value);
 }
 
 bool AXElement::valueIsNumeric() const {
@@ -350,39 +386,39 @@ bool AXElement::valueIsNumeric() const {
 }
 
 std::optional<double> AXElement::minValue() const {
-    return numberAttribute("AXMinValue");
+    return numberAttribute(AXAttribute::minValue);
 }
 std::optional<double> AXElement::maxValue() const {
-    return numberAttribute("AXMaxValue");
+    return numberAttribute(AXAttribute::maxValue);
 }
 
 std::optional<std::int64_t> AXElement::disclosureLevel() const {
-    return decodedInteger(present(copyAttribute("AXDisclosureLevel")));
+    return decodedInteger(present(copyAttribute(AXAttribute::disclosureLevel)));
 }
 
 std::optional<std::int64_t> AXElement::rowCount() const {
-    return decodedInteger(present(copyAttribute("AXRowCount")));
+    return decodedInteger(present(copyAttribute(AXAttribute::rowCount)));
 }
 
 std::optional<std::int64_t> AXElement::columnCount() const {
-    return decodedInteger(present(copyAttribute("AXColumnCount")));
+    return decodedInteger(present(copyAttribute(AXAttribute::columnCount)));
 }
 
 std::optional<std::int64_t> AXElement::numberOfCharacters() const {
     // Truncated like any untrusted number: a NaN or an infinite count is no count.
-    return decodedInteger(present(copyAttribute("AXNumberOfCharacters")));
+    return decodedInteger(present(copyAttribute(AXAttribute::numberOfCharacters)));
 }
 
 std::optional<bool> AXElement::isDisclosing() const {
-    return decodedBoolean(present(copyAttribute("AXDisclosing")));
+    return decodedBoolean(present(copyAttribute(AXAttribute::disclosing)));
 }
 
 bool AXElement::isFocused() const {
-    return decodedBoolean(present(copyAttribute("AXFocused"))).value_or(false);
+    return decodedBoolean(present(copyAttribute(AXAttribute::focused))).value_or(false);
 }
 
 bool AXElement::isEnabled() const {
-    const std::optional<AXValue> value = copyAttribute("AXEnabled");
+    const std::optional<AXValue> value = copyAttribute(AXAttribute::enabled);
     if (!value) {
         return true;
     }
@@ -395,44 +431,44 @@ bool AXElement::isEnabled() const {
 }
 
 bool AXElement::isValueSettable() const {
-    return isSettable(valueAttribute);
+    return isSettable(AXAttribute::value);
 }
 bool AXElement::isDisclosingSettable() const {
-    return isSettable("AXDisclosing");
+    return isSettable(AXAttribute::disclosing);
 }
 
 std::optional<std::string> AXElement::url() const {
-    return decodeURL(copyAttribute("AXURL"));
+    return decodeURL(copyAttribute(AXAttribute::url));
 }
 
 std::optional<std::vector<std::string>> AXElement::columnTitles() const {
-    return decodedTexts(present(copyAttribute("AXColumnTitles")));
+    return decodedTexts(present(copyAttribute(AXAttribute::columnTitles)));
 }
 
 std::vector<AXElement> AXElement::children() const {
-    return elementArrayAttribute(childrenAttribute).value_or(std::vector<AXElement>{});
+    return elementArrayAttribute(AXAttribute::children).value_or(std::vector<AXElement>{});
 }
 
 std::optional<std::size_t> AXElement::childCount() const {
-    const auto children = elementArrayAttribute(childrenAttribute);
+    const auto children = elementArrayAttribute(AXAttribute::children);
     return children ? std::optional(children->size()) : std::nullopt;
 }
 
 std::vector<AXElement> AXElement::windows() const {
-    return elementArrayAttribute("AXWindows").value_or(std::vector<AXElement>{});
+    return elementArrayAttribute(AXAttribute::windows).value_or(std::vector<AXElement>{});
 }
 
 std::optional<std::vector<AXElement>> AXElement::visibleRows() const {
-    return elementArrayAttribute("AXVisibleRows");
+    return elementArrayAttribute(AXAttribute::visibleRows);
 }
 std::optional<std::vector<AXElement>> AXElement::selectedRows() const {
-    return elementArrayAttribute("AXSelectedRows");
+    return elementArrayAttribute(AXAttribute::selectedRows);
 }
 std::optional<std::vector<AXElement>> AXElement::visibleCells() const {
-    return elementArrayAttribute("AXVisibleCells");
+    return elementArrayAttribute(AXAttribute::visibleCells);
 }
 std::optional<std::vector<AXElement>> AXElement::selectedCells() const {
-    return elementArrayAttribute("AXSelectedCells");
+    return elementArrayAttribute(AXAttribute::selectedCells);
 }
 
 std::optional<AXElement> AXElement::elementAttribute(std::string_view attribute) const {
@@ -445,38 +481,38 @@ std::optional<AXElement> AXElement::elementAttribute(std::string_view attribute)
 }
 
 std::optional<AXElement> AXElement::focusedElement() const {
-    return elementAttribute("AXFocusedUIElement");
+    return elementAttribute(AXAttribute::focusedUIElement);
 }
 std::optional<AXElement> AXElement::parent() const {
-    return elementAttribute("AXParent");
+    return elementAttribute(AXAttribute::parent);
 }
 std::optional<AXElement> AXElement::window() const {
-    return elementAttribute("AXWindow");
+    return elementAttribute(AXAttribute::window);
 }
 std::optional<AXElement> AXElement::menuBar() const {
-    return elementAttribute("AXMenuBar");
+    return elementAttribute(AXAttribute::menuBar);
 }
 
 std::optional<Platform::Rect> AXElement::frame() const {
-    const std::optional<AXValue> position = copyAttribute(positionAttribute);
+    const std::optional<AXValue> position = copyAttribute(AXAttribute::position);
     if (!decodedPoint(present(position))) {
         return std::nullopt;
     }
-    return decodedFrame(present(position), present(copyAttribute(sizeAttribute)));
+    return decodedFrame(present(position), present(copyAttribute(AXAttribute::size)));
 }
 
 std::optional<Platform::Point> AXElement::activationPoint() const {
-    return decodedPoint(present(copyAttribute("AXActivationPoint")));
+    return decodedPoint(present(copyAttribute(AXAttribute::activationPoint)));
 }
 
 std::optional<Platform::AXRange> AXElement::selectedTextRange() const {
-    const std::optional<AXValue> value = copyAttribute("AXSelectedTextRange");
+    const std::optional<AXValue> value = copyAttribute(AXAttribute::selectedTextRange);
     return value && value->asRange() ? std::optional(*value->asRange()) : std::nullopt;
 }
 
 bool AXElement::hasWindow() const {
     for (const AXElement& child : children()) {
-        if (child.role() == windowRole) {
+        if (child.role() == AXRole::window) {
             return true;
         }
     }
@@ -498,27 +534,35 @@ AXElement::SnapshotAttributes AXElement::snapshotAttributes() const {
     AXValue values;
     const AXError error =
         accessibility_->copyMultipleAttributeValues(raw_, names, Platform::AXCopyOptions::none, values);
+    // One record for both ways, returned in place.
+    SnapshotAttributes record;
     std::array<const AXValue*, slotCount> slots{};
     if (const std::vector<AXValue>* batch = batchOf(error, values, slotCount)) {
         for (std::size_t index = 0; index < slotCount; ++index) {
             slots[index] = present((*batch)[index]);
         }
-        return decodedSnapshot(slots, *accessibility_);
+        decodeSnapshot(slots, *accessibility_, record);
+        record.childrenUnanswered = (*batch)[childrenSlot].asError() == AXError::cannotComplete;
+        return record;
     }
     // One read per attribute, children first; the size only when the position gave a point, as the
     // frame getter does, and the value once for both of its fields.
+    SingleReads reads(*accessibility_, raw_, error);
     std::array<std::optional<AXValue>, slotCount> singles;
-    singles[childrenSlot] = copyAttribute(childrenAttribute);
+    singles[childrenSlot] = reads.read(AXAttribute::children);
+    record.childrenUnanswered = reads.lastUnanswered();
+    record.unanswered = record.childrenUnanswered && error == AXError::cannotComplete;
     for (std::size_t index = 0; index < slotCount; ++index) {
         if (index == childrenSlot || (index == sizeSlot && !decodedPoint(present(singles[positionSlot])))) {
             continue;
         }
-        singles[index] = copyAttribute(names[index]);
+        singles[index] = reads.read(names[index]);
     }
     for (std::size_t index = 0; index < slotCount; ++index) {
         slots[index] = present(singles[index]);
     }
-    return decodedSnapshot(slots, *accessibility_);
+    decodeSnapshot(slots, *accessibility_, record);
+    return record;
 }
 
 AXElement::SignatureAttributes AXElement::signatureAttributes() const {
@@ -533,7 +577,14 @@ AXElement::SignatureAttributes AXElement::signatureAttributes() const {
             decodedElements(present((*batch)[2]), *accessibility_).value_or(std::vector<AXElement>{}),
         };
     }
-    return SignatureAttributes{role(), value(), children()};
+    SingleReads reads(*accessibility_, raw_, error);
+    // Braced initialisation reads in order: role, value, children.
+    return SignatureAttributes{
+        decodedText(present(reads.read(AXAttribute::role))),
+        decodedValue(present(reads.read(AXAttribute::value))),
+        decodedElements(present(reads.read(AXAttribute::children)), *accessibility_)
+            .value_or(std::vector<AXElement>{}),
+    };
 }
 
 std::map<std::string, bool> AXElement::booleanAttributes() const {
@@ -553,10 +604,10 @@ std::map<std::string, bool> AXElement::booleanAttributes() const {
         }
         return flags;
     }
+    SingleReads reads(*accessibility_, raw_, error);
     for (const std::string& name : names) {
-        AXValue value;
-        if (accessibility_->copyAttributeValue(raw_, name, value) == AXError::success && value.asBoolean()) {
-            flags[name] = *value.asBoolean();
+        if (const std::optional<AXValue> value = reads.read(name); value && value->asBoolean()) {
+            flags[name] = *value->asBoolean();
         }
     }
     return flags;
@@ -564,12 +615,12 @@ std::map<std::string, bool> AXElement::booleanAttributes() const {
 
 bool AXElement::isAlive() const {
     AXValue role;
-    return accessibility_->copyAttributeValue(raw_, roleAttribute, role) != AXError::invalidUIElement;
+    return accessibility_->copyAttributeValue(raw_, AXAttribute::role, role) != AXError::invalidUIElement;
 }
 
 AXElement::Readiness AXElement::readiness() const {
     AXValue role;
-    const AXError error = accessibility_->copyAttributeValue(raw_, roleAttribute, role);
+    const AXError error = accessibility_->copyAttributeValue(raw_, AXAttribute::role, role);
     if (error == AXError::invalidUIElement) {
         return Readiness::dead;
     }
@@ -586,7 +637,7 @@ bool AXElement::setAttribute(std::string_view attribute, const AXValue& value) c
 }
 
 bool AXElement::setValueIfSettable(const AXValue& value) const {
-    return isValueSettable() && setAttribute(valueAttribute, value);
+    return isValueSettable() && setAttribute(AXAttribute::value, value);
 }
 
 bool AXElement::setValue(const std::string& text) const {
@@ -598,31 +649,31 @@ bool AXElement::setValue(double number) const {
 }
 
 bool AXElement::setSelectedText(const std::string& text) const {
-    return setAttribute("AXSelectedText", AXValue::ofText(text));
+    return setAttribute(AXAttribute::selectedText, AXValue::ofText(text));
 }
 
 bool AXElement::setSelectedRange(Platform::AXRange range) const {
-    return setAttribute("AXSelectedTextRange", AXValue::ofRange(range));
+    return setAttribute(AXAttribute::selectedTextRange, AXValue::ofRange(range));
 }
 
 bool AXElement::setPosition(Platform::Point point) const {
-    return setAttribute(positionAttribute, AXValue::ofPoint(point));
+    return setAttribute(AXAttribute::position, AXValue::ofPoint(point));
 }
 
 bool AXElement::setSize(Platform::Size size) const {
-    return setAttribute(sizeAttribute, AXValue::ofSize(size));
+    return setAttribute(AXAttribute::size, AXValue::ofSize(size));
 }
 
 bool AXElement::setFocused() const {
-    return setAttribute("AXFocused", AXValue::ofBoolean(true));
+    return setAttribute(AXAttribute::focused, AXValue::ofBoolean(true));
 }
 
 bool AXElement::setMinimized(bool minimized) const {
-    return setAttribute("AXMinimized", AXValue::ofBoolean(minimized));
+    return setAttribute(AXAttribute::minimized, AXValue::ofBoolean(minimized));
 }
 
 bool AXElement::setDisclosing(bool disclosing) const {
-    return setAttribute("AXDisclosing", AXValue::ofBoolean(disclosing));
+    return setAttribute(AXAttribute::disclosing, AXValue::ofBoolean(disclosing));
 }
 
 bool AXElement::perform(std::string_view action) const {
@@ -630,7 +681,7 @@ bool AXElement::perform(std::string_view action) const {
 }
 
 bool AXElement::raise() const {
-    return perform("AXRaise");
+    return perform(AXAction::raise);
 }
 
 const std::vector<std::string>& AXElement::snapshotAttributeNames() {

@@ -50,6 +50,12 @@ public:
         // The element answered "AXChildren" with a real value (of any kind), as opposed to an error,
         // null or no answer: an empty child list then means no children rather than unknown.
         bool childrenSlotPresent = false;
+        // The app did not answer for "AXChildren" (it timed out or could not complete the read): the
+        // element may well have children that `children` does not hold.
+        bool childrenUnanswered = false;
+        // The app answered none of the reads (the batch and then the first single read went
+        // unanswered): every field is unknown rather than absent.
+        bool unanswered = false;
 
         bool operator==(const SnapshotAttributes&) const = default;
     };
@@ -140,8 +146,12 @@ public:
     std::optional<AXElement> elementAtPosition(float x, float y) const;
 
     // --- Batched reads and liveness --------------------------------------------------------------
-    // One batched read of the 20 walk attributes; element by element when the batch is refused or
-    // comes back malformed. Both ways give the same record for the same answers.
+    // The three batched reads go attribute by attribute when the batch is refused or comes back
+    // malformed; both ways give the same record for the same answers. A batch the app left
+    // unanswered (a timeout) is followed by single reads only until one of them goes unanswered too,
+    // so an app that stopped answering costs two timeouts per read here, not one per attribute.
+    //
+    // One batched read of the 20 walk attributes.
     SnapshotAttributes snapshotAttributes() const;
     SignatureAttributes signatureAttributes() const;
     // Every attribute whose value is a real boolean (numbers 0 and 1 do not count).

@@ -1,6 +1,7 @@
 #include "AXKit/AXSnapshot.h"
 
 #include "AXKit/ElementTimeout.h"
+#include "Platform/AXNames.h"
 
 #include <memory_resource>
 #include <unordered_set>
@@ -10,9 +11,6 @@
 namespace kestrio::AXSnapshot {
 
 namespace {
-
-constexpr std::string_view unknownRole = "AXUnknown";
-constexpr std::string_view valueAttribute = "AXValue";
 
 // One element whose own reads are done and whose children are being walked. The walk keeps these on
 // an explicit stack so that a pathologically deep app cannot exhaust the thread's stack.
@@ -36,7 +34,8 @@ void readElement(SnapshotFrame& frame, const AXElement& element, std::int64_t de
         const ElementTimeout timeout(element);
         frame.attributes = element.snapshotAttributes();
         frame.actions = element.actions();
-        frame.settable = frame.attributes.value.has_value() && element.isSettable(valueAttribute);
+        frame.settable =
+            frame.attributes.value.has_value() && element.isSettable(Platform::AXAttribute::value);
     }
     if (depth < maxDepth) {
         frame.children.reserve(frame.attributes.children.size());
@@ -45,9 +44,10 @@ void readElement(SnapshotFrame& frame, const AXElement& element, std::int64_t de
 
 ElementNode freeze(SnapshotFrame&& frame) {
     AXElement::SnapshotAttributes& a = frame.attributes;
-    return ElementNode(std::move(frame.ref), a.role ? std::move(*a.role) : std::string(unknownRole),
-                       std::move(a.subrole), std::move(a.identifier), std::move(a.title), std::move(a.value), a.frame,
-                       std::move(frame.actions), frame.settable, std::move(frame.children));
+    return ElementNode(std::move(frame.ref),
+                       a.role ? std::move(*a.role) : std::string(Platform::AXRole::unknown),
+                       std::move(a.subrole), std::move(a.identifier), std::move(a.title), std::move(a.value),
+                       a.frame, std::move(frame.actions), frame.settable, std::move(frame.children));
 }
 
 // 64-bit FNV-1a with a final avalanche. Texts are fed with their length first, so no two splits of
@@ -92,7 +92,7 @@ struct SignatureFrame {
 };
 
 std::optional<std::int64_t> signature(const AXElement& start, std::int64_t maxDepth, std::int64_t maxNodes,
-                                      double deadline, const Platform::Clock& clock, bool includeValue) {
+                                      const Platform::Deadline& deadline, bool includeValue) {
     SignatureHasher hasher;
     std::unordered_set<AXElement> visited{start};
     std::vector<SignatureFrame> stack;
@@ -105,7 +105,7 @@ std::optional<std::int64_t> signature(const AXElement& start, std::int64_t maxDe
         if (nodes >= maxNodes) {
             return;
         }
-        if (clock.monotonicNow() >= deadline) {
+        if (deadline.expired()) {
             stopped = true;
             return;
         }
@@ -146,7 +146,7 @@ std::optional<std::int64_t> signature(const AXElement& start, std::int64_t maxDe
 
 } // namespace
 
-BuildResult build(const AXElement& start, std::int64_t maxDepth, double deadline, const Platform::Clock& clock,
+BuildResult build(const AXElement& start, std::int64_t maxDepth, const Platform::Deadline& deadline,
                   const RefFor& refFor) {
     // Walk bookkeeping lives in one arena, released at once: a set entry per element would otherwise
     // be a heap allocation and a free, churning the heap on every snapshot of a large app.
@@ -154,16 +154,28 @@ BuildResult build(const AXElement& start, std::int64_t maxDepth, double deadline
     std::pmr::unordered_set<AXElement> visited(&arena);
     visited.insert(start);
     bool truncated = false;
+    std::vector<std::string> unanswered;
     std::vector<SnapshotFrame> stack;
-    readElement(stack.emplace_back(), start, 0, maxDepth, refFor);
+    std::optional<AXElement> next = start;
+    std::int64_t nextDepth = 0;
 
     while (true) {
+        if (next) {
+            SnapshotFrame& frame = stack.emplace_back();
+            readElement(frame, *next, nextDepth, maxDepth, refFor);
+            next.reset();
+            // An app that stopped answering is not an app whose elements are gone.
+            const AXElement::SnapshotAttributes& read = frame.attributes;
+            if (read.unanswered) {
+                unanswered.push_back(frame.ref);
+            }
+            truncated = truncated || read.unanswered || (frame.depth < maxDepth && read.childrenUnanswered);
+        }
         SnapshotFrame& top = stack.back();
-        std::optional<AXElement> next;
         if (top.depth < maxDepth) {
             std::vector<AXElement>& children = top.attributes.children;
             while (top.nextChild < children.size()) {
-                if (clock.monotonicNow() >= deadline) {
+                if (deadline.expired()) {
                     truncated = true;
                     top.nextChild = children.size();
                     break;
@@ -172,32 +184,31 @@ BuildResult build(const AXElement& start, std::int64_t maxDepth, double deadline
                 if (visited.insert(child).second) {
                     // The frame needs each child only once: hand it over.
                     next = std::move(child);
+                    nextDepth = top.depth + 1;
                     break;
                 }
             }
         }
         if (next) {
-            const std::int64_t depth = top.depth + 1;
-            readElement(stack.emplace_back(), *next, depth, maxDepth, refFor);
             continue;
         }
         ElementNode node = freeze(std::move(stack.back()));
         stack.pop_back();
         if (stack.empty()) {
-            return {std::move(node), truncated};
+            return {std::move(node), truncated, std::move(unanswered)};
         }
         stack.back().children.push_back(std::move(node));
     }
 }
 
-std::optional<std::int64_t> structuralSignature(const AXElement& start, std::int64_t maxDepth, std::int64_t maxNodes,
-                                                double deadline, const Platform::Clock& clock) {
-    return signature(start, maxDepth, maxNodes, deadline, clock, false);
+std::optional<std::int64_t> structuralSignature(const AXElement& start, std::int64_t maxDepth,
+                                                std::int64_t maxNodes, const Platform::Deadline& deadline) {
+    return signature(start, maxDepth, maxNodes, deadline, false);
 }
 
-std::optional<std::int64_t> changeSignature(const AXElement& start, std::int64_t maxDepth, std::int64_t maxNodes,
-                                            double deadline, const Platform::Clock& clock) {
-    return signature(start, maxDepth, maxNodes, deadline, clock, true);
+std::optional<std::int64_t> changeSignature(const AXElement& start, std::int64_t maxDepth,
+                                            std::int64_t maxNodes, const Platform::Deadline& deadline) {
+    return signature(start, maxDepth, maxNodes, deadline, true);
 }
 
 } // namespace kestrio::AXSnapshot

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AXKit/AXElement.h"
-#include "Platform/Clock.h"
+#include "Platform/Deadline.h"
 #include "Platform/Services.h"
 
 #include <cstdint>
@@ -10,8 +10,8 @@
 namespace kestrio {
 
 // The tree signatures the settle and wait engines poll: walks from one application element, made
-// once per call, capped at `maxNodes` elements and a deadline on the monotonic clock. Absent when
-// the walk reached its deadline.
+// once per call, capped at `maxNodes` elements and a deadline. Absent when the walk reached its
+// deadline.
 class AppSignatures {
 public:
     static constexpr std::int64_t maxNodes = 2000;
@@ -41,12 +41,11 @@ public:
     AppSignatures(const Platform::Services& services, std::int32_t pid);
 
     // Roles and child counts.
-    std::optional<std::int64_t> structural(std::int64_t maxDepth, double deadline) const;
+    std::optional<std::int64_t> structural(std::int64_t maxDepth, const Platform::Deadline& deadline) const;
     // Values too.
-    std::optional<std::int64_t> change(std::int64_t maxDepth, double deadline) const;
+    std::optional<std::int64_t> change(std::int64_t maxDepth, const Platform::Deadline& deadline) const;
 
 private:
-    const Platform::Clock& clock_;
     // None on a platform without an accessibility API, whose apps read as one unchanging tree.
     std::optional<AXElement> app_;
 };

@@ -5,6 +5,7 @@
 #include "AXKit/ElementTimeout.h"
 #include "KestrioMCPCore/Control/RoleNames.h"
 #include "KestrioMCPCore/Control/StateNames.h"
+#include "Platform/AXNames.h"
 
 #include <algorithm>
 #include <array>
@@ -18,15 +19,11 @@ namespace kestrio::ControlWalker {
 
 namespace {
 
-constexpr std::string_view unknownRole = "AXUnknown";
-constexpr std::string_view windowRole = "AXWindow";
-constexpr std::string_view rowRole = "AXRow";
-constexpr std::string_view outlineRowRole = "AXOutlineRow";
-constexpr std::string_view disclosureTriangleRole = "AXDisclosureTriangle";
-constexpr std::string_view roleAttribute = "AXRole";
-constexpr std::string_view titleAttribute = "AXTitle";
+namespace AXAttribute = Platform::AXAttribute;
+namespace AXRole = Platform::AXRole;
 
-constexpr std::array<std::string_view, 4> collectionRoles = {"AXTable", "AXOutline", "AXGrid", "AXList"};
+constexpr std::array<std::string_view, 4> collectionRoles = {AXRole::table, AXRole::outline, AXRole::grid,
+                                                             AXRole::list};
 
 constexpr std::string_view collapseLabel = "collapse";
 constexpr std::string_view discloseLabel = "disclose";
@@ -78,12 +75,12 @@ private:
 bool hasDisclosureTriangle(const std::vector<AXElement>& children) {
     return std::any_of(children.begin(), children.end(), [](const AXElement& child) {
         const ElementTimeout timeout(child);
-        return child.stringAttribute(roleAttribute) == disclosureTriangleRole;
+        return child.stringAttribute(AXAttribute::role) == AXRole::disclosureTriangle;
     });
 }
 
 bool isRow(std::string_view role, const std::optional<std::string>& subrole) {
-    return role == rowRole || role == outlineRowRole || subrole == outlineRowRole;
+    return role == AXRole::row || role == AXRole::outlineRow || subrole == AXRole::outlineRow;
 }
 
 // Fills `node` (every field but the children and the hidden count) from one element.
@@ -93,7 +90,7 @@ Build draft(const AXElement& element, ControlNode& node, ElementRegistry& regist
     AXElement::SnapshotAttributes record = element.snapshotAttributes();
 
     Build build(element, node);
-    const std::string_view role = record.role ? std::string_view(*record.role) : unknownRole;
+    const std::string_view role = record.role ? std::string_view(*record.role) : AXRole::unknown;
     const std::optional<std::string_view> subrole =
         record.subrole ? std::optional<std::string_view>(*record.subrole) : std::nullopt;
     node.type = RoleNames::humanize(role, subrole);
@@ -138,8 +135,9 @@ Build draft(const AXElement& element, ControlNode& node, ElementRegistry& regist
 }
 
 // Visible entries first, then selected ones that are not visible; nothing when both give nothing.
-std::optional<std::vector<AXElement>> visibleSelectedUnion(std::optional<std::vector<AXElement>> visible,
-                                                           const std::optional<std::vector<AXElement>>& selected) {
+std::optional<std::vector<AXElement>>
+visibleSelectedUnion(std::optional<std::vector<AXElement>> visible,
+                     const std::optional<std::vector<AXElement>>& selected) {
     std::vector<AXElement> all = visible ? std::move(*visible) : std::vector<AXElement>{};
     if (selected) {
         all.insert(all.end(), selected->begin(), selected->end());
@@ -160,9 +158,9 @@ std::optional<ChildrenToWalk> collectionChildren(const Build& build) {
     const std::optional<std::int64_t>& rowCount = build.node->rowCount;
     const ElementTimeout timeout(element);
     if (auto rows = visibleSelectedUnion(element.visibleRows(), element.selectedRows())) {
-        const HiddenCount hidden = rowCount
-                                       ? HiddenCount::ofDifference(*rowCount, static_cast<std::int64_t>(rows->size()))
-                                       : HiddenCount::unknown();
+        const HiddenCount hidden =
+            rowCount ? HiddenCount::ofDifference(*rowCount, static_cast<std::int64_t>(rows->size()))
+                     : HiddenCount::unknown();
         return ChildrenToWalk::owned(std::move(*rows), hidden);
     }
     if (auto cells = visibleSelectedUnion(element.visibleCells(), element.selectedCells())) {
@@ -175,27 +173,30 @@ std::optional<ChildrenToWalk> collectionChildren(const Build& build) {
 }
 
 // Every child but the windows whose title is not the filter; a child whose role cannot be read is kept.
-std::vector<AXElement> filteredWindows(const std::vector<AXElement>& children, const std::string& windowFilter) {
+std::vector<AXElement> filteredWindows(const std::vector<AXElement>& children,
+                                       const std::string& windowFilter) {
     std::vector<AXElement> kept;
     kept.reserve(children.size());
     for (const AXElement& child : children) {
         const ElementTimeout timeout(child);
-        if (child.stringAttribute(roleAttribute) != windowRole ||
-            child.stringAttribute(titleAttribute) == windowFilter) {
+        if (child.stringAttribute(AXAttribute::role) != AXRole::window ||
+            child.stringAttribute(AXAttribute::title) == windowFilter) {
             kept.push_back(child);
         }
     }
     return kept;
 }
 
-ChildrenToWalk childrenToWalk(const Build& build, bool isRoot, const std::optional<std::string>& windowFilter) {
+ChildrenToWalk childrenToWalk(const Build& build, bool isRoot,
+                              const std::optional<std::string>& windowFilter) {
     if (build.isCollection) {
         if (auto collection = collectionChildren(build)) {
             return std::move(*collection);
         }
     }
     if (windowFilter && isRoot) {
-        return ChildrenToWalk::owned(filteredWindows(build.childElements, *windowFilter), HiddenCount::none());
+        return ChildrenToWalk::owned(filteredWindows(build.childElements, *windowFilter),
+                                     HiddenCount::none());
     }
     return ChildrenToWalk::held(build.childElements, HiddenCount::none());
 }
@@ -214,11 +215,8 @@ bool isCollectionRole(std::string_view role) {
     return std::find(collectionRoles.begin(), collectionRoles.end(), role) != collectionRoles.end();
 }
 
-ControlNode build(const AXElement& root, ElementRegistry& registry, std::optional<std::int32_t> pid, double deadline,
-                  const std::optional<std::string>& windowFilter) {
-    const Platform::Clock& clock = *registry.services().clock;
-    const auto timeIsUp = [&clock, deadline] { return clock.monotonicNow() >= deadline; };
-
+ControlNode build(const AXElement& root, ElementRegistry& registry, std::optional<std::int32_t> pid,
+                  const Platform::Deadline& deadline, const std::optional<std::string>& windowFilter) {
     // The walk's own bookkeeping lives in one arena, released at once when the walk returns. Builds
     // stay where they are put (a deque), so a child list can be read in place while the queue grows.
     std::pmr::monotonic_buffer_resource arena(64 * 1024);
@@ -234,7 +232,7 @@ ControlNode build(const AXElement& root, ElementRegistry& registry, std::optiona
 
     Index next = 0;
     while (next < queue.size()) {
-        if (timeIsUp()) {
+        if (deadline.expired()) {
             break;
         }
         const Index current = next++;
@@ -244,10 +242,10 @@ ControlNode build(const AXElement& root, ElementRegistry& registry, std::optiona
         parent.hidden = walk.hidden;
         parent.children.reserve(children.size());
         for (Index position = 0; position < children.size(); ++position) {
-            if (timeIsUp()) {
-                const auto left = std::count_if(children.begin() + static_cast<std::ptrdiff_t>(position),
-                                                children.end(),
-                                                [&visited](const AXElement& child) { return !visited.count(child); });
+            if (deadline.expired()) {
+                const auto left =
+                    std::count_if(children.begin() + static_cast<std::ptrdiff_t>(position), children.end(),
+                                  [&visited](const AXElement& child) { return !visited.count(child); });
                 parent.hidden = parent.hidden.adding(static_cast<std::int64_t>(left));
                 break;
             }

@@ -2,6 +2,7 @@
 
 #include "AXKit/AXElement.h"
 #include "KestrioMCPCore/Control/ControlNode.h"
+#include "Platform/Deadline.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,11 +22,11 @@ namespace kestrio::ControlWalker {
 // Roles walked by rows or cells instead of all their children.
 bool isCollectionRole(std::string_view role);
 
-// The root's node with every descendant reached before `deadline` (a point on the registry clock's
-// monotonic time, tested before each dequeued node and before each child). The root itself is read
-// even when the deadline has passed. With `windowFilter`, windows directly under the root whose title
-// differs (exactly, case included) are left out and not counted. Never fails.
-ControlNode build(const AXElement& root, ElementRegistry& registry, std::optional<std::int32_t> pid, double deadline,
-                  const std::optional<std::string>& windowFilter);
+// The root's node with every descendant reached before `deadline` (tested before each dequeued node
+// and before each child). The root itself is read even when the deadline has passed. With `windowFilter`,
+// windows directly under the root whose title differs (exactly, case included) are left out and not counted.
+// Never fails.
+ControlNode build(const AXElement& root, ElementRegistry& registry, std::optional<std::int32_t> pid,
+                  const Platform::Deadline& deadline, const std::optional<std::string>& windowFilter);
 
 } // namespace kestrio::ControlWalker

@@ -42,8 +42,6 @@ std::string ElementRegistry::RefAllocator::next() {
 
 ElementRegistry::ElementRegistry(Platform::Services services) : services_(std::move(services)) {}
 
-double ElementRegistry::now() const { return services_.clock->monotonicNow(); }
-
 // A pid of 0 or below names no single process (signals to it reach process groups), so it is never
 // probed: its start time is unknown and it counts as not alive.
 std::optional<std::uint64_t> ElementRegistry::startTime(std::int32_t pid) const {
@@ -71,7 +69,9 @@ std::string ElementRegistry::handle(const AXElement& element, const Owner& owner
     return entryFor(element, owner).first;
 }
 
-ElementRegistry::Owner ElementRegistry::owner(std::int32_t pid) const { return Owner{pid, startTime(pid)}; }
+ElementRegistry::Owner ElementRegistry::owner(std::int32_t pid) const {
+    return Owner{pid, startTime(pid)};
+}
 
 std::string ElementRegistry::refFor(const AXElement& element, std::optional<std::int32_t> pid) {
     return entryFor(element, pid ? std::optional(owner(*pid)) : std::nullopt).first;
@@ -131,15 +131,14 @@ RefResolution ElementRegistry::refind(const Stored& stored) {
     }
     const AXElement app = AXElement::application(*services_.accessibility, *stored.pid);
     app.setMessagingTimeout(applicationTimeoutSeconds);
-    const double deadline = now() + refindBudgetSeconds;
-
     std::vector<AXElement> named;
     const AXSnapshot::BuildResult tree =
-        AXSnapshot::build(app, refindMaxDepth, deadline, *services_.clock, [&named](const AXElement& element) {
-            std::string ref = temporaryPrefix + std::to_string(named.size());
-            named.push_back(element);
-            return ref;
-        });
+        AXSnapshot::build(app, refindMaxDepth, Platform::Deadline(clock(), refindBudgetSeconds),
+                          [&named](const AXElement& element) {
+                              std::string ref = temporaryPrefix + std::to_string(named.size());
+                              named.push_back(element);
+                              return ref;
+                          });
 
     // The element a temporary reference named, under its own registry reference.
     const auto adopt = [&](const std::string& temporary) -> std::optional<std::pair<AXElement, std::string>> {
@@ -200,7 +199,9 @@ void ElementRegistry::forget(const std::string& ref, bool withParentLink) {
     storage_.erase(entry);
 }
 
-void ElementRegistry::evict(const std::string& ref) { forget(ref, false); }
+void ElementRegistry::evict(const std::string& ref) {
+    forget(ref, false);
+}
 
 void ElementRegistry::evictDeadApps() {
     std::unordered_set<std::int32_t> dead;
@@ -233,7 +234,8 @@ std::optional<ElementRegistry::LiveAncestor> ElementRegistry::liveAncestor(const
     std::unordered_set<std::string> seen;
     std::string current = ref;
     while (seen.insert(current).second) {
-        if (const auto entry = storage_.find(current); entry != storage_.end() && entry->second.element.isAlive()) {
+        if (const auto entry = storage_.find(current);
+            entry != storage_.end() && entry->second.element.isAlive()) {
             return LiveAncestor{entry->second.element, current};
         }
         const auto parent = controlParents_.find(current);
@@ -256,18 +258,17 @@ void ElementRegistry::pruneDeadHandlesIfLarge() {
     if (count <= pruneThreshold_) {
         return;
     }
-    const double startedAt = now();
-    if (lastPruneAt_ && startedAt - *lastPruneAt_ <= pruneIntervalSeconds) {
+    if (sinceLastPrune_ && sinceLastPrune_->elapsedSeconds() <= pruneIntervalSeconds) {
         return;
     }
-    lastPruneAt_ = startedAt;
-    const double deadline = startedAt + pruneBudgetSeconds;
+    sinceLastPrune_.emplace(clock());
+    const Platform::Deadline deadline(clock(), pruneBudgetSeconds);
 
     std::int64_t probed = 0;
     bool complete = true;
     std::vector<std::string> dead;
     for (const auto& [ref, stored] : storage_) {
-        if (now() >= deadline) {
+        if (deadline.expired()) {
             complete = false;
             break;
         }

@@ -7,6 +7,7 @@
 #include "KestrioMCPCore/Snapshot/ElementDiff.h"
 #include "KestrioMCPCore/Snapshot/ElementNode.h"
 #include "KestrioMCPCore/Snapshot/Locator.h"
+#include "Platform/Deadline.h"
 #include "Platform/Geometry.h"
 #include "Platform/Services.h"
 
@@ -61,13 +62,38 @@ public:
         // An examined element at the depth limit had children, which were not queued.
         bool depthLimited = false;
 
-        bool searchWasExhaustive() const { return !budgetExhausted && unexploredFrontier == 0 && !depthLimited; }
+        bool searchWasExhaustive() const {
+            return !budgetExhausted && unexploredFrontier == 0 && !depthLimited;
+        }
         bool operator==(const FindDiagnostics&) const = default;
     };
 
     struct SearchResult {
         std::vector<Match> matches;
         FindDiagnostics diagnostics;
+    };
+
+    // What a search looks for; each filter that is present must hold.
+    struct SearchQuery {
+        // Contained, ignoring case, in any of label, value, value description, placeholder, URL and
+        // identifier; an empty query filters nothing.
+        std::optional<std::string> query{};
+        // The raw role with or without its "AX", or the humanized type, in any letter case.
+        std::optional<std::string> role{};
+        // Contained, ignoring case, in the label (the first non-empty of title, description and help).
+        std::optional<std::string> titleContains{};
+        // Equal to the identifier, case included.
+        std::optional<std::string> identifier{};
+        // Contained, ignoring case, in the value.
+        std::optional<std::string> valueContains{};
+        // True keeps only elements with actions; false filters nothing.
+        std::optional<bool> actionable{};
+        // Below 1, the search answers nothing without reading the app.
+        std::int64_t limit = 20;
+        // The application element has depth 0; elements at this depth are examined, not expanded.
+        std::int64_t maxDepth = 64;
+        // Seconds.
+        double budget = 5.0;
     };
 
     struct MenuOutcome {
@@ -82,8 +108,16 @@ public:
 
     struct SnapshotResult {
         ElementNode root;
-        // The walk stopped at its deadline: elements it did not reach are not gone.
+        // Elements of the running app may be missing (the walk stopped at its deadline, or the app did
+        // not answer for an element or its children): those the walk did not reach are not gone. The
+        // snapshot of an app whose process has ended is never partial: nothing of it is left to reach.
         bool partial = false;
+        // The references of the elements that answered nothing (see AXSnapshot::BuildResult).
+        std::vector<std::string> unanswered{};
+
+        // Every node under its reference, but those of elements that answered nothing: a node whose
+        // attributes are unknown is left out of a comparison like one the walk did not reach.
+        Diff::FlatSnapshot comparableNodes() const;
     };
 
     struct Changes {
@@ -142,18 +176,10 @@ public:
     Changes getChanges(std::int32_t pid, std::int64_t maxDepth);
 
     // --- Search, focus, hit-testing and menus ------------------------------------------------------
-    // Breadth-first from the app's element within `budgetSeconds`; each present filter must hold.
-    SearchResult search(std::int32_t pid, const std::optional<std::string>& query,
-                        const std::optional<std::string>& roleFilter, const std::optional<std::string>& titleContains,
-                        const std::optional<std::string>& identifierFilter,
-                        const std::optional<std::string>& valueContains, std::optional<bool> actionable,
-                        std::int64_t limit, std::int64_t maxDepth, double budgetSeconds);
-    // The same search without a query, matches only.
-    std::vector<Match> find(std::int32_t pid, const std::optional<std::string>& role,
-                            const std::optional<std::string>& titleContains,
-                            const std::optional<std::string>& identifier,
-                            const std::optional<std::string>& valueContains, std::optional<bool> actionable,
-                            std::int64_t limit, std::int64_t maxDepth, double budgetSeconds);
+    // Breadth-first from the app's element, within the query's budget.
+    SearchResult search(std::int32_t pid, const SearchQuery& query);
+    // The same search, matches only.
+    std::vector<Match> find(std::int32_t pid, const SearchQuery& query);
     // The element with the keyboard focus anywhere in the session.
     std::optional<Match> focused();
     // The element under a screen point, in global coordinates.
@@ -205,10 +231,11 @@ private:
     void pruneDeadHandlesIfLarge();
     // Removes the reference from storage and the reverse map (and, when asked, its parent link).
     void forget(const std::string& ref, bool withParentLink);
-    void removeStaleLinks(const ControlNode& oldTree, const std::unordered_map<std::string, std::string>& newLinks);
+    void removeStaleLinks(const ControlNode& oldTree,
+                          const std::unordered_map<std::string, std::string>& newLinks);
     std::optional<std::uint64_t> startTime(std::int32_t pid) const;
     bool processIsAlive(std::int32_t pid) const;
-    double now() const;
+    const Platform::Clock& clock() const { return *services_.clock; }
 
     static std::optional<AXElement> findMenuChild(const AXElement& in, const std::string& title);
     static void closeDanglingMenu(const std::optional<AXElement>& from);
@@ -231,8 +258,8 @@ private:
     std::map<std::int32_t, ControlNode> controlTrees_;
     std::unordered_map<std::string, std::string> controlParents_;
     std::int64_t pruneThreshold_ = pruneFloor;
-    // Monotonic start of the last pruning pass; none yet.
-    std::optional<double> lastPruneAt_;
+    // Running since the start of the last pruning pass; none yet.
+    std::optional<Platform::Stopwatch> sinceLastPrune_;
 };
 
 } // namespace kestrio

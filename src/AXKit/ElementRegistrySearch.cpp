@@ -6,6 +6,7 @@
 #include "AXKit/ElementTimeout.h"
 #include "KestrioMCPCore/Control/ActionVocab.h"
 #include "KestrioMCPCore/Control/RoleNames.h"
+#include "Platform/AXNames.h"
 #include "Text/Text.h"
 
 #include <algorithm>
@@ -16,20 +17,15 @@ namespace kestrio {
 
 namespace {
 
+namespace AXAction = Platform::AXAction;
+namespace AXAttribute = Platform::AXAttribute;
+namespace AXRole = Platform::AXRole;
+
 constexpr float applicationTimeoutSeconds = 5.0f;
 constexpr float systemWideTimeoutSeconds = 1.0f;
 constexpr double menuLookupSeconds = 1.0;
 constexpr double menuRetrySeconds = 0.05;
 
-constexpr std::string_view unknownRole = "AXUnknown";
-constexpr std::string_view roleAttribute = "AXRole";
-constexpr std::string_view titleAttribute = "AXTitle";
-constexpr std::string_view selectedAttribute = "AXSelected";
-constexpr std::string_view menuBarItemRole = "AXMenuBarItem";
-constexpr std::string_view menuItemRole = "AXMenuItem";
-constexpr std::string_view menuRole = "AXMenu";
-constexpr std::string_view pressAction = "AXPress";
-constexpr std::string_view cancelAction = "AXCancel";
 constexpr std::string_view rawRolePrefix = "ax";
 
 constexpr std::string_view noMenuBarMessage = "no menu bar";
@@ -71,12 +67,9 @@ struct SearchFilters {
             return false;
         }
         if (query) {
-            const std::optional<std::string>* texts[] = {&label,
-                                                        &attributes.value,
-                                                        &attributes.valueDescription,
-                                                        &attributes.placeholder,
-                                                        &attributes.url,
-                                                        &attributes.identifier};
+            const std::optional<std::string>* texts[] = {
+                &label,          &attributes.value,     &attributes.valueDescription, &attributes.placeholder,
+                &attributes.url, &attributes.identifier};
             return std::any_of(std::begin(texts), std::end(texts),
                                [this](const auto* text) { return containsLowercased(*text, *query); });
         }
@@ -89,25 +82,34 @@ struct QueuedElement {
     std::int64_t depth = 0;
 };
 
-std::optional<std::string> titleOf(const AXElement& element) { return element.stringAttribute(titleAttribute); }
+std::optional<std::string> titleOf(const AXElement& element) {
+    return element.stringAttribute(AXAttribute::title);
+}
 
-// The element the system-wide element names, described. Its timeout is process-wide state, so it is
-// raised and set back only under the lock shared by every connection.
+// The element the system-wide element names, described. The system-wide element's timeout is
+// process-wide state, so it is raised and set back only under the lock shared by every connection;
+// the element found is read afterwards, outside the lock and under its own timeout, so an app that
+// stopped answering holds up only the connection that asked.
 template <typename Ask>
-std::optional<ElementRegistry::Match> askSystemWide(ElementRegistry& registry, std::mutex& lock, const Ask& ask) {
+std::optional<ElementRegistry::Match> askSystemWide(ElementRegistry& registry, std::mutex& lock,
+                                                    const Ask& ask) {
     const std::shared_ptr<Platform::Accessibility>& accessibility = registry.services().accessibility;
     if (!accessibility) {
         return std::nullopt;
     }
-    const std::lock_guard locked(lock);
-    const AXElement systemWide = AXElement::systemWide(*accessibility);
-    systemWide.setMessagingTimeout(systemWideTimeoutSeconds);
-    std::optional<ElementRegistry::Match> match;
-    if (const std::optional<AXElement> element = ask(systemWide)) {
-        match = registry.registerElement(*element);
+    std::optional<AXElement> element;
+    {
+        const std::lock_guard locked(lock);
+        const AXElement systemWide = AXElement::systemWide(*accessibility);
+        systemWide.setMessagingTimeout(systemWideTimeoutSeconds);
+        element = ask(systemWide);
+        systemWide.setMessagingTimeout(ElementTimeout::defaultSeconds);
     }
-    systemWide.setMessagingTimeout(ElementTimeout::defaultSeconds);
-    return match;
+    if (!element) {
+        return std::nullopt;
+    }
+    const ElementTimeout timeout(*element);
+    return registry.registerElement(*element);
 }
 
 } // namespace
@@ -125,13 +127,14 @@ std::vector<std::string> ElementRegistry::displayActions(const AXElement& elemen
     return labels;
 }
 
-ElementRegistry::Match ElementRegistry::makeMatch(const std::string& ref, const AXElement::SnapshotAttributes& attributes,
+ElementRegistry::Match ElementRegistry::makeMatch(const std::string& ref,
+                                                  const AXElement::SnapshotAttributes& attributes,
                                                   std::vector<std::string> actions) {
-    const std::string_view role = attributes.role ? std::string_view(*attributes.role) : unknownRole;
+    const std::string_view role = attributes.role ? std::string_view(*attributes.role) : AXRole::unknown;
     return Match{
         .ref = ref,
-        .role = RoleNames::humanize(role, attributes.subrole ? std::optional<std::string_view>(*attributes.subrole)
-                                                             : std::nullopt),
+        .role = RoleNames::humanize(
+            role, attributes.subrole ? std::optional<std::string_view>(*attributes.subrole) : std::nullopt),
         .title = elementLabel(attributes),
         .identifier = attributes.identifier,
         .frame = attributes.frame,
@@ -159,38 +162,32 @@ ElementRegistry::Match ElementRegistry::registerElement(const AXElement& element
 
 // --- Search ----------------------------------------------------------------------------------------
 
-ElementRegistry::SearchResult ElementRegistry::search(std::int32_t pid, const std::optional<std::string>& query,
-                                                      const std::optional<std::string>& roleFilter,
-                                                      const std::optional<std::string>& titleContains,
-                                                      const std::optional<std::string>& identifierFilter,
-                                                      const std::optional<std::string>& valueContains,
-                                                      std::optional<bool> actionable, std::int64_t limit,
-                                                      std::int64_t maxDepth, double budgetSeconds) {
-    const double startedAt = now();
+ElementRegistry::SearchResult ElementRegistry::search(std::int32_t pid, const SearchQuery& query) {
+    const Platform::Stopwatch stopwatch(clock());
     SearchResult result;
-    if (limit < 1 || !services_.accessibility) {
+    if (query.limit < 1 || !services_.accessibility) {
         return result;
     }
 
     const AXElement app = AXElement::application(*services_.accessibility, pid);
     app.setMessagingTimeout(applicationTimeoutSeconds);
-    const double deadline = startedAt + budgetSeconds;
+    const Platform::Deadline deadline(clock(), query.budget);
 
-    SearchFilters filters{.role = roleFilter,
-                          .title = lowercased(titleContains),
-                          .identifier = identifierFilter,
-                          .value = lowercased(valueContains)};
-    if (std::optional<std::string> lowered = lowercased(query); lowered && !lowered->empty()) {
+    SearchFilters filters{.role = query.role,
+                          .title = lowercased(query.titleContains),
+                          .identifier = query.identifier,
+                          .value = lowercased(query.valueContains)};
+    if (std::optional<std::string> lowered = lowercased(query.query); lowered && !lowered->empty()) {
         filters.query = std::move(lowered);
     }
-    const bool needsActions = actionable.value_or(false);
+    const bool needsActions = query.actionable.value_or(false);
 
     FindDiagnostics& diagnostics = result.diagnostics;
     std::vector<QueuedElement> queue{{app, 0}};
     std::unordered_set<AXElement> visited{app};
     std::size_t next = 0;
     while (next < queue.size()) {
-        if (now() >= deadline) {
+        if (deadline.expired()) {
             diagnostics.budgetExhausted = true;
             break;
         }
@@ -212,13 +209,13 @@ ElementRegistry::SearchResult ElementRegistry::search(std::int32_t pid, const st
 
         if (matched) {
             result.matches.push_back(makeMatch(refFor(entry.element, pid), attributes, std::move(actions)));
-            if (static_cast<std::int64_t>(result.matches.size()) >= limit) {
+            if (static_cast<std::int64_t>(result.matches.size()) >= query.limit) {
                 diagnostics.truncatedByLimit = true;
                 break;
             }
         }
 
-        if (entry.depth >= maxDepth) {
+        if (entry.depth >= query.maxDepth) {
             diagnostics.depthLimited = diagnostics.depthLimited || !attributes.children.empty();
             continue;
         }
@@ -229,21 +226,14 @@ ElementRegistry::SearchResult ElementRegistry::search(std::int32_t pid, const st
         }
     }
 
-    diagnostics.unexploredFrontier = std::max<std::int64_t>(0, static_cast<std::int64_t>(queue.size()) -
-                                                                   diagnostics.scanned);
-    diagnostics.elapsedMs = static_cast<std::int64_t>((now() - startedAt) * 1000.0);
+    diagnostics.unexploredFrontier =
+        std::max<std::int64_t>(0, static_cast<std::int64_t>(queue.size()) - diagnostics.scanned);
+    diagnostics.elapsedMs = static_cast<std::int64_t>(stopwatch.elapsedSeconds() * 1000.0);
     return result;
 }
 
-std::vector<ElementRegistry::Match> ElementRegistry::find(std::int32_t pid, const std::optional<std::string>& role,
-                                                          const std::optional<std::string>& titleContains,
-                                                          const std::optional<std::string>& identifier,
-                                                          const std::optional<std::string>& valueContains,
-                                                          std::optional<bool> actionable, std::int64_t limit,
-                                                          std::int64_t maxDepth, double budgetSeconds) {
-    return search(pid, std::nullopt, role, titleContains, identifier, valueContains, actionable, limit, maxDepth,
-                  budgetSeconds)
-        .matches;
+std::vector<ElementRegistry::Match> ElementRegistry::find(std::int32_t pid, const SearchQuery& query) {
+    return search(pid, query).matches;
 }
 
 // --- Focus and hit-testing -------------------------------------------------------------------------
@@ -263,13 +253,13 @@ std::optional<ElementRegistry::Match> ElementRegistry::elementAt(float x, float 
 std::optional<AXElement> ElementRegistry::findMenuChild(const AXElement& in, const std::string& title) {
     for (const AXElement& child : in.children()) {
         const ElementTimeout timeout(child);
-        const std::optional<std::string> role = child.stringAttribute(roleAttribute);
+        const std::optional<std::string> role = child.stringAttribute(AXAttribute::role);
         std::optional<AXElement> found;
-        if (role && (*role == menuBarItemRole || *role == menuItemRole)) {
+        if (role && (*role == AXRole::menuBarItem || *role == AXRole::menuItem)) {
             if (titleOf(child) == title) {
                 found = child;
             }
-        } else if (role && *role == menuRole) {
+        } else if (role && *role == AXRole::menu) {
             for (const AXElement& item : child.children()) {
                 const bool hit = [&] {
                     const ElementTimeout itemTimeout(item);
@@ -293,24 +283,25 @@ void ElementRegistry::closeDanglingMenu(const std::optional<AXElement>& from) {
         return;
     }
     for (const AXElement& child : from->children()) {
-        if (child.stringAttribute(roleAttribute) == menuRole) {
-            if (child.perform(cancelAction)) {
+        if (child.stringAttribute(AXAttribute::role) == AXRole::menu) {
+            if (child.perform(AXAction::cancel)) {
                 return;
             }
             break;
         }
     }
-    if (from->perform(cancelAction)) {
+    if (from->perform(AXAction::cancel)) {
         return;
     }
-    const std::optional<Platform::AXValue> selected = from->copyAttribute(selectedAttribute);
+    const std::optional<Platform::AXValue> selected = from->copyAttribute(AXAttribute::selected);
     const std::optional<double> flag = selected ? selected->asDouble() : std::nullopt;
     if (flag && *flag != 0.0) {
-        from->perform(pressAction);
+        from->perform(AXAction::press);
     }
 }
 
-ElementRegistry::MenuOutcome ElementRegistry::openMenu(std::int32_t pid, const std::vector<std::string>& path) {
+ElementRegistry::MenuOutcome ElementRegistry::openMenu(std::int32_t pid,
+                                                       const std::vector<std::string>& path) {
     if (!services_.accessibility) {
         return {false, std::string(noMenuBarMessage)};
     }
@@ -325,9 +316,9 @@ ElementRegistry::MenuOutcome ElementRegistry::openMenu(std::int32_t pid, const s
     AXElement current = *menuBar;
     std::optional<AXElement> firstOpened;
     for (const std::string& title : path) {
-        const double deadline = now() + menuLookupSeconds;
+        const Platform::Deadline lookup(clock(), menuLookupSeconds);
         std::optional<AXElement> item = findMenuChild(current, title);
-        while (!item && now() < deadline) {
+        while (!item && !lookup.expired()) {
             services_.clock->sleepFor(menuRetrySeconds);
             item = findMenuChild(current, title);
         }
@@ -335,7 +326,7 @@ ElementRegistry::MenuOutcome ElementRegistry::openMenu(std::int32_t pid, const s
             closeDanglingMenu(firstOpened);
             return {false, std::string(itemNotFoundMessage) + title};
         }
-        if (!item->perform(pressAction)) {
+        if (!item->perform(AXAction::press)) {
             closeDanglingMenu(firstOpened);
             return {false, std::string(pressFailedMessage) + title};
         }

@@ -3,6 +3,7 @@
 #include "AXKit/AXSnapshot.h"
 #include "KestrioMCPCore/Control/ControlTree.h"
 #include "KestrioMCPCore/Snapshot/LocatorCapture.h"
+#include "Platform/AXNames.h"
 
 #include <array>
 #include <string_view>
@@ -15,7 +16,6 @@ namespace {
 
 constexpr float applicationTimeoutSeconds = 5.0f;
 constexpr double changesBudgetSeconds = 10.0;
-constexpr std::string_view unknownRole = "AXUnknown";
 constexpr std::array<std::string_view, 3> windowTypes = {"window", "dialog", "sheet"};
 
 bool isWindowType(std::string_view type) {
@@ -119,17 +119,18 @@ ElementRegistry::SnapshotResult ElementRegistry::snapshot(std::int32_t pid, std:
     pruneDeadHandlesIfLarge();
     if (!services_.accessibility) {
         // A platform without an accessibility API has nothing to read: an empty, complete tree.
-        return {ElementNode({}, std::string(unknownRole), {}, {}, {}, {}, {}, {}, false, {}), false};
+        return {ElementNode({}, std::string(Platform::AXRole::unknown), {}, {}, {}, {}, {}, {}, false, {}),
+                false};
     }
     const AXElement app = AXElement::application(*services_.accessibility, pid);
     app.setMessagingTimeout(applicationTimeoutSeconds);
-    const double deadline = now() + budgetSeconds;
+    const Platform::Deadline deadline(clock(), budgetSeconds);
     const std::optional<Owner> issuer = owner(pid);
     // The walk names elements in pre-order, the order in which their locators are captured below, so
     // each node's entry is the next one named: no second lookup by reference text per element.
     std::vector<Storage::value_type*> named;
-    AXSnapshot::BuildResult built = AXSnapshot::build(
-        app, maxDepth, deadline, *services_.clock, [this, &issuer, &named](const AXElement& element) {
+    AXSnapshot::BuildResult built =
+        AXSnapshot::build(app, maxDepth, deadline, [this, &issuer, &named](const AXElement& element) {
             Storage::value_type& entry = entryFor(element, issuer);
             named.push_back(&entry);
             return entry.first;
@@ -153,18 +154,26 @@ ElementRegistry::SnapshotResult ElementRegistry::snapshot(std::int32_t pid, std:
         }
         return &*locator;
     });
-    return {std::move(built.root), built.truncated};
+    return {std::move(built.root), built.truncated && processIsAlive(pid), std::move(built.unanswered)};
+}
+
+Diff::FlatSnapshot ElementRegistry::SnapshotResult::comparableNodes() const {
+    Diff::FlatSnapshot nodes = Diff::flatten(root);
+    for (const std::string& ref : unanswered) {
+        nodes.erase(ref);
+    }
+    return nodes;
 }
 
 ElementRegistry::Changes ElementRegistry::getChanges(std::int32_t pid, std::int64_t maxDepth) {
     const std::optional<std::uint64_t> current = startTime(pid);
-    SnapshotResult taken = snapshot(pid, maxDepth, changesBudgetSeconds);
-    Diff::FlatSnapshot nodes = Diff::flatten(taken.root);
+    const SnapshotResult taken = snapshot(pid, maxDepth, changesBudgetSeconds);
+    Diff::FlatSnapshot nodes = taken.comparableNodes();
 
     const auto baseline = lastSnapshots_.find(pid);
-    const bool sameProcess = baseline != lastSnapshots_.end() &&
-                             (!current || !baseline->second.processStartTime ||
-                              *current == *baseline->second.processStartTime);
+    const bool sameProcess =
+        baseline != lastSnapshots_.end() &&
+        (!current || !baseline->second.processStartTime || *current == *baseline->second.processStartTime);
     if (!sameProcess) {
         lastSnapshots_.insert_or_assign(pid, SnapshotBaseline{std::move(nodes), current});
         return {ElementDiff{}, taken.partial};

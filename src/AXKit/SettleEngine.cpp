@@ -1,8 +1,8 @@
 #include "AXKit/SettleEngine.h"
 
 #include "AXKit/AppSignatures.h"
-#include "AXKit/UptimeMillis.h"
 #include "KestrioMCPCore/Snapshot/Diff.h"
+#include "Platform/Deadline.h"
 
 #include <algorithm>
 
@@ -24,20 +24,19 @@ struct Polling {
     std::int64_t maxDepth;
     double pauseSeconds;
 
-    std::int64_t nowMs() const { return uptimeMillis(clock); }
-    double pollDeadline(std::int64_t remainingMs) const {
-        return clock.monotonicNow() +
-               std::clamp(static_cast<double>(remainingMs) / 1000.0, minPollWalkSeconds, maxPollWalkSeconds);
+    Platform::Deadline pollDeadline(std::int64_t remainingMs) const {
+        return Platform::Deadline(clock, std::clamp(static_cast<double>(remainingMs) / 1000.0,
+                                                    minPollWalkSeconds, maxPollWalkSeconds));
     }
 };
 
-// True when a change against the state before the action shows within `firstChangeMs` of `t0`. A
-// walk that runs out of time counts as no change.
-bool waitForFirstChange(const Polling& polling, std::int64_t baseline, std::int64_t t0,
+// True when a change against the state before the action shows within `firstChangeMs` of the end of
+// the action. A walk that runs out of time counts as no change.
+bool waitForFirstChange(const Polling& polling, std::int64_t baseline, const Platform::Stopwatch& sinceAction,
                         std::int64_t firstChangeMs) {
-    while (polling.nowMs() - t0 < firstChangeMs) {
+    while (sinceAction.elapsedMs() < firstChangeMs) {
         polling.clock.sleepFor(polling.pauseSeconds);
-        const double deadline = polling.pollDeadline(firstChangeMs - (polling.nowMs() - t0));
+        const Platform::Deadline deadline = polling.pollDeadline(firstChangeMs - sinceAction.elapsedMs());
         const std::optional<std::int64_t> current = polling.signatures.change(polling.maxDepth, deadline);
         if (current && *current != baseline) {
             return true;
@@ -52,16 +51,16 @@ bool waitForFirstChange(const Polling& polling, std::int64_t baseline, std::int6
 // clock.
 bool waitForQuiet(const Polling& polling, std::int64_t idleMs, std::int64_t capMs) {
     AppSignatures::StructureWatch watch(
-        polling.signatures.structural(polling.maxDepth, polling.clock.monotonicNow() + firstWalkSeconds));
-    std::int64_t lastChange = polling.nowMs();
-    const std::int64_t start = polling.nowMs();
-    while (polling.nowMs() - start < capMs) {
+        polling.signatures.structural(polling.maxDepth, Platform::Deadline(polling.clock, firstWalkSeconds)));
+    const Platform::Stopwatch sinceStart(polling.clock);
+    std::int64_t lastChange = 0;
+    while (sinceStart.elapsedMs() < capMs) {
         polling.clock.sleepFor(polling.pauseSeconds);
-        const double deadline = polling.pollDeadline(capMs - (polling.nowMs() - start));
+        const Platform::Deadline deadline = polling.pollDeadline(capMs - sinceStart.elapsedMs());
         if (watch.isChange(polling.signatures.structural(polling.maxDepth, deadline))) {
-            lastChange = polling.nowMs();
+            lastChange = sinceStart.elapsedMs();
         }
-        if (polling.nowMs() - lastChange >= idleMs) {
+        if (sinceStart.elapsedMs() - lastChange >= idleMs) {
             return true;
         }
     }
@@ -79,26 +78,27 @@ SettleEngine::SettleOutcome SettleEngine::actAndSettle(std::int32_t pid, std::in
 
     const ElementRegistry::SnapshotResult before = session_.snapshot(pid, maxDepth, snapshotBudgetSeconds);
     const std::optional<std::int64_t> baseline =
-        signatures.change(maxDepth, clock.monotonicNow() + firstWalkSeconds);
+        signatures.change(maxDepth, Platform::Deadline(clock, firstWalkSeconds));
 
     if (action) {
         action();
     }
 
-    const std::int64_t t0 = uptimeMillis(clock);
+    const Platform::Stopwatch sinceAction(clock);
     const Polling polling{clock, signatures, maxDepth, static_cast<double>(pollIntervalMs) / 1000.0};
     // Without a baseline there is nothing to compare with: the wait for quiet starts at once. No
     // change within the first window counts as quiet.
-    const bool changed = !baseline || waitForFirstChange(polling, *baseline, t0, config.firstChangeMs);
+    const bool changed =
+        !baseline || waitForFirstChange(polling, *baseline, sinceAction, config.firstChangeMs);
     const bool quiesced = !changed || waitForQuiet(polling, config.idleMs, config.capMs);
 
     const ElementRegistry::SnapshotResult after = session_.snapshot(pid, maxDepth, snapshotBudgetSeconds);
-    const std::int64_t tEnd = uptimeMillis(clock);
+    const std::int64_t settledAfterMs = sinceAction.elapsedMs();
     const bool partial = before.partial || after.partial;
     return SettleOutcome{
         .quiesced = quiesced,
-        .settledAfterMs = tEnd - t0,
-        .diff = Diff::compute(Diff::flatten(before.root), Diff::flatten(after.root), partial),
+        .settledAfterMs = settledAfterMs,
+        .diff = Diff::compute(before.comparableNodes(), after.comparableNodes(), partial),
         .diffPartial = partial,
     };
 }

@@ -25,7 +25,8 @@ public:
         // Monotonic milliseconds from the end of the action to the end of the second snapshot.
         std::int64_t settledAfterMs = 0;
         ElementDiff diff{};
-        // A snapshot was cut short by its budget: removals are left out of the diff.
+        // A snapshot was partial (cut short by its budget, or the app did not answer for some
+        // elements): removals are left out of the diff.
         bool diffPartial = false;
 
         bool operator==(const SettleOutcome&) const = default;

@@ -1,7 +1,7 @@
 #include "AXKit/WaitEngine.h"
 
 #include "AXKit/AppSignatures.h"
-#include "AXKit/UptimeMillis.h"
+#include "Platform/Deadline.h"
 
 #include <algorithm>
 
@@ -24,11 +24,11 @@ double secondsWithin(std::int64_t remainingMs, double lower, double upper) {
 // One call's clock: elapsed time from its start, the timeout and the pause between polls.
 struct Waiting {
     Platform::Clock& clock;
-    std::int64_t start;
+    Platform::Stopwatch sinceStart;
     std::int64_t timeoutMs;
     double pauseSeconds;
 
-    std::int64_t elapsed() const { return uptimeMillis(clock) - start; }
+    std::int64_t elapsed() const { return sinceStart.elapsedMs(); }
     bool timedOut() const { return elapsed() >= timeoutMs; }
     void pause() const { clock.sleepFor(pauseSeconds); }
     WaitEngine::Outcome timeout(bool inconclusive) const {
@@ -42,7 +42,7 @@ struct Waiting {
 WaitEngine::Outcome waitForIdle(const Waiting& waiting, const AppSignatures& signatures,
                                 std::int64_t maxDepth, std::int64_t idleMs) {
     const auto walkDeadline = [&](std::int64_t remainingMs) {
-        return waiting.clock.monotonicNow() + secondsWithin(remainingMs, minWalkSeconds, maxWalkSeconds);
+        return Platform::Deadline(waiting.clock, secondsWithin(remainingMs, minWalkSeconds, maxWalkSeconds));
     };
     AppSignatures::StructureWatch watch(signatures.structural(maxDepth, walkDeadline(waiting.timeoutMs)));
     // The first walk counts toward the quiet window: quiet is measured from the start of the call.
@@ -67,8 +67,11 @@ struct ElementSearch {
     const std::optional<std::string>& titleContains;
 
     ElementRegistry::SearchResult operator()(double budgetSeconds) const {
-        return registry.search(pid, std::nullopt, role, titleContains, std::nullopt, std::nullopt,
-                               std::nullopt, 1, WaitEngine::searchDepth, budgetSeconds);
+        return registry.search(pid, {.role = role,
+                                     .titleContains = titleContains,
+                                     .limit = 1,
+                                     .maxDepth = WaitEngine::searchDepth,
+                                     .budget = budgetSeconds});
     }
 };
 
@@ -104,7 +107,7 @@ WaitEngine::Outcome WaitEngine::wait(std::int32_t pid, const Condition& conditio
                                      std::int64_t pollMs, std::int64_t maxDepth) {
     Platform::Clock& clock = *session_.services().clock;
     const AppSignatures signatures(session_.services(), pid);
-    const Waiting waiting{clock, uptimeMillis(clock), timeoutMs, static_cast<double>(pollMs) / 1000.0};
+    const Waiting waiting{clock, Platform::Stopwatch(clock), timeoutMs, static_cast<double>(pollMs) / 1000.0};
 
     if (const auto* idle = std::get_if<Idle>(&condition)) {
         return waitForIdle(waiting, signatures, maxDepth, idle->idleMs);

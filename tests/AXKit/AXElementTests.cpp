@@ -1,5 +1,6 @@
 #include "AXKit/AXElement.h"
 
+#include "Platform/Deadline.h"
 #include "Support/SimulatedAppBuilder.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +128,7 @@ const std::vector<SnapshotCase> snapshotCases = {
      }},
     {"position without size",
      [](SimulatedNodeBuilder& n) {
-         n.frame({{10, 20}, {30, 40}}).error("AXSize", AXError::cannotComplete);
+         n.frame({{10, 20}, {30, 40}}).error("AXSize", AXError::failure);
      },
      [](const auto& r) { EXPECT_FALSE(r.frame); }},
     {"position of the wrong kind",
@@ -166,11 +167,22 @@ const std::vector<SnapshotCase> snapshotCases = {
     {"children slot holding an error",
      [](SimulatedNodeBuilder& n) {
          n.add("AXButton");
+         n.error("AXChildren", AXError::failure);
+     },
+     [](const auto& r) {
+         EXPECT_TRUE(r.children.empty());
+         EXPECT_FALSE(r.childrenSlotPresent);
+         EXPECT_FALSE(r.childrenUnanswered);
+     }},
+    {"children the app did not answer for",
+     [](SimulatedNodeBuilder& n) {
+         n.add("AXButton");
          n.error("AXChildren", AXError::cannotComplete);
      },
      [](const auto& r) {
          EXPECT_TRUE(r.children.empty());
          EXPECT_FALSE(r.childrenSlotPresent);
+         EXPECT_TRUE(r.childrenUnanswered);
      }},
     {"children slot holding null", [](SimulatedNodeBuilder& n) { n.attribute("AXChildren", AXValue()); },
      [](const auto& r) {
@@ -239,6 +251,10 @@ TEST_F(AXElementTest, SnapshotDecodesEveryFieldAlikeByBatchAndBySingleReads) {
         c.check(batched);
 
         for (const Batch behaviour : {Batch::failWholeCall, Batch::dropLastSlot}) {
+            // A refused batch followed by an unanswered child list ends the single reads (below).
+            if (behaviour == Batch::failWholeCall && batched.childrenUnanswered) {
+                continue;
+            }
             fixture.ax().setBatchBehaviour(node.id(), behaviour);
             fixture.ax().clearCalls();
             EXPECT_EQ(subject.snapshotAttributes(), batched);
@@ -246,6 +262,53 @@ TEST_F(AXElementTest, SnapshotDecodesEveryFieldAlikeByBatchAndBySingleReads) {
             EXPECT_GE(fixture.ax().callCount(Call::copyAttribute), 18u);
         }
     }
+}
+
+TEST_F(AXElementTest, AfterAnUnansweredBatchTheSingleReadsEndAtTheFirstUnansweredOne) {
+    SimulatedNodeBuilder node = fixture.button(window, "Save");
+    node.error("AXTitle", AXError::cannotComplete).error("AXURL", AXError::cannotComplete);
+    const AXElement subject = element(node.id());
+
+    // The batch refused for another reason: every attribute is read, silent ones included.
+    fixture.ax().setBatchBehaviour(node.id(), Batch::dropLastSlot);
+    fixture.ax().clearCalls();
+    EXPECT_EQ(subject.snapshotAttributes().role, "AXButton");
+    EXPECT_EQ(fixture.ax().callCount(Call::copyAttribute), 20u);
+
+    // The batch unanswered: the reads go on through answers and stop at the title, the first silence.
+    fixture.ax().setBatchBehaviour(node.id(), Batch::failWholeCall);
+    fixture.ax().clearCalls();
+    const AXElement::SnapshotAttributes record = subject.snapshotAttributes();
+    EXPECT_EQ(namesOf(Call::copyAttribute),
+              (std::vector<std::string>{"AXChildren", "AXRole", "AXSubrole", "AXIdentifier", "AXTitle"}));
+    EXPECT_EQ(record.role, "AXButton");
+    EXPECT_EQ(record.title, std::nullopt);
+    EXPECT_EQ(record.frame, std::nullopt);
+    EXPECT_TRUE(record.childrenSlotPresent);
+    EXPECT_FALSE(record.childrenUnanswered);
+
+    node.error("AXRole", AXError::cannotComplete);
+    fixture.ax().clearCalls();
+    const AXElement::SignatureAttributes signature = subject.signatureAttributes();
+    EXPECT_EQ(namesOf(Call::copyAttribute), (std::vector<std::string>{"AXRole"}));
+    EXPECT_EQ(signature, AXElement::SignatureAttributes{});
+}
+
+TEST_F(AXElementTest, AnElementThatStoppedAnsweringCostsTwoTimeoutsNotOnePerAttribute) {
+    SimulatedNodeBuilder node = fixture.button(window, "Hung");
+    fixture.ax().setLatency(node.id(), 30);
+    const AXElement subject = element(node.id());
+    subject.setMessagingTimeout(1.0f);
+
+    const Platform::Stopwatch snapshot(fixture.clock());
+    const AXElement::SnapshotAttributes record = subject.snapshotAttributes();
+    EXPECT_DOUBLE_EQ(snapshot.elapsedSeconds(), 2.0);
+    EXPECT_EQ(record.role, std::nullopt);
+    EXPECT_TRUE(record.childrenUnanswered);
+
+    const Platform::Stopwatch signature(fixture.clock());
+    EXPECT_EQ(subject.signatureAttributes(), AXElement::SignatureAttributes{});
+    EXPECT_DOUBLE_EQ(signature.elapsedSeconds(), 2.0);
 }
 
 TEST_F(AXElementTest, SingleReadsSkipTheSizeWhenThePositionFailed) {

@@ -19,25 +19,27 @@ class AXSnapshotTest : public ::testing::Test {
 protected:
     AXElement element(SimulatedNodeId id) const { return AXElement(sim.ax(), sim.handle(id)); }
     AXElement app() const { return AXElement::application(sim.ax(), sim.pid()); }
-    double later() const { return sim.clock().monotonicNow() + 100; }
+    Platform::Deadline in(double seconds) const { return Platform::Deadline(sim.clock(), seconds); }
+    Platform::Deadline later() const { return in(100); }
 
     // Names every element "n0", "n1", ... in the order the walk asks, and remembers that order.
     AXSnapshot::RefFor counting() {
         return [this](const AXElement&) { return "n" + std::to_string(named++); };
     }
 
-    AXSnapshot::BuildResult build(const AXElement& start, std::int64_t maxDepth, double deadline) {
+    AXSnapshot::BuildResult build(const AXElement& start, std::int64_t maxDepth,
+                                  const Platform::Deadline& deadline) {
         named = 0;
-        return AXSnapshot::build(start, maxDepth, deadline, sim.clock(), counting());
+        return AXSnapshot::build(start, maxDepth, deadline, counting());
     }
 
     std::optional<std::int64_t> structural(const AXElement& start, std::int64_t maxDepth = 50,
                                            std::int64_t maxNodes = 2000) {
-        return AXSnapshot::structuralSignature(start, maxDepth, maxNodes, later(), sim.clock());
+        return AXSnapshot::structuralSignature(start, maxDepth, maxNodes, later());
     }
     std::optional<std::int64_t> change(const AXElement& start, std::int64_t maxDepth = 50,
                                        std::int64_t maxNodes = 2000) {
-        return AXSnapshot::changeSignature(start, maxDepth, maxNodes, later(), sim.clock());
+        return AXSnapshot::changeSignature(start, maxDepth, maxNodes, later());
     }
 
     Testing::SimulatedAppBuilder sim;
@@ -143,7 +145,7 @@ TEST_F(AXSnapshotTest, DepthLimitCutsSilentlyAndDeadlineMarksTruncated) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const double deadline = c.deadlinePassed ? sim.clock().monotonicNow() : later();
+        const Platform::Deadline deadline = c.deadlinePassed ? in(0) : later();
         const AXSnapshot::BuildResult result = build(c.start, c.maxDepth, deadline);
         EXPECT_EQ(result.root.children().size(), c.children);
         EXPECT_EQ(result.truncated, c.truncated);
@@ -161,11 +163,35 @@ TEST_F(AXSnapshotTest, DeadlineReachedMidWalkKeepsWhatWasBuilt) {
     // Each element costs two calls (batched read, action names) of 0.1 s: the app ends at +0.2, the
     // window at +0.4, the first button at +0.6; the deadline at +0.5 stops before the second.
     sim.ax().setCallCost(0.1);
-    const AXSnapshot::BuildResult result = build(app(), 10, sim.clock().monotonicNow() + 0.5);
+    const AXSnapshot::BuildResult result = build(app(), 10, in(0.5));
     EXPECT_TRUE(result.truncated);
     ASSERT_EQ(result.root.children().size(), 1u);
     ASSERT_EQ(result.root.children()[0].children().size(), 1u);
     EXPECT_EQ(result.root.children()[0].children()[0].title(), "1");
+}
+
+TEST_F(AXSnapshotTest, AnElementThatDoesNotAnswerMarksTheSnapshotTruncated) {
+    SimulatedNodeBuilder window = sim.window("Main");
+    SimulatedNodeBuilder silent = window.add("AXGroup");
+    sim.button(silent, "Inside");
+    sim.button(window, "After");
+
+    // Silent about its children only: the walk goes on, but what lies below it is unknown.
+    sim.ax().setAttributeError(silent.id(), "AXChildren", Platform::AXError::cannotComplete);
+    AXSnapshot::BuildResult result = build(app(), 10, later());
+    EXPECT_TRUE(result.truncated);
+    EXPECT_TRUE(result.unanswered.empty());
+    EXPECT_EQ(result.root.children()[0].children().size(), 2u);
+    // Below the depth limit its children would not be walked anyway.
+    EXPECT_FALSE(build(app(), 2, later()).truncated);
+
+    // Silent altogether, even at the depth limit: its node holds nothing known.
+    sim.ax().removeAttribute(silent.id(), "AXChildren");
+    sim.ax().setLatency(silent.id(), 30);
+    result = build(app(), 2, later());
+    EXPECT_TRUE(result.truncated);
+    EXPECT_EQ(result.unanswered, std::vector<std::string>{"n2"});
+    EXPECT_EQ(result.root.children()[0].children()[0].role(), "AXUnknown");
 }
 
 TEST_F(AXSnapshotTest, EachElementIsReadUnderAOneSecondTimeoutThenReset) {
@@ -248,11 +274,10 @@ TEST_F(AXSnapshotTest, SignatureLeavesOutElementsBeyondTheNodeCap) {
 
 TEST_F(AXSnapshotTest, SignatureIsAbsentWhenTheDeadlineStopsIt) {
     sim.window("Main");
-    const double now = sim.clock().monotonicNow();
-    EXPECT_EQ(AXSnapshot::structuralSignature(app(), 5, 2000, now, sim.clock()), std::nullopt);
+    EXPECT_EQ(AXSnapshot::structuralSignature(app(), 5, 2000, in(0)), std::nullopt);
     sim.ax().setCallCost(0.1);
-    EXPECT_EQ(AXSnapshot::changeSignature(app(), 5, 2000, now + 0.05, sim.clock()), std::nullopt);
-    EXPECT_TRUE(AXSnapshot::changeSignature(app(), 5, 2000, sim.clock().monotonicNow() + 0.5, sim.clock()));
+    EXPECT_EQ(AXSnapshot::changeSignature(app(), 5, 2000, in(0.05)), std::nullopt);
+    EXPECT_TRUE(AXSnapshot::changeSignature(app(), 5, 2000, in(0.5)));
 }
 
 TEST_F(AXSnapshotTest, SignatureFeedsTextsUnambiguouslyAndAbsentRoleAsEmpty) {

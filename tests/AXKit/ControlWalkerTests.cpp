@@ -32,14 +32,17 @@ public:
 
     AXElement element(SimulatedNodeId id) const { return AXElement(fixture.ax(), fixture.handle(id)); }
     AXElement app() const { return AXElement::application(fixture.ax(), fixture.pid()); }
-    double now() const { return fixture.clock().monotonicNow(); }
+    Platform::Deadline in(double seconds) const { return Platform::Deadline(fixture.clock(), seconds); }
     // Far enough that no walk here reaches it.
-    double later() const { return now() + 1000; }
+    Platform::Deadline later() const { return in(1000); }
 
-    ControlNode walk(const AXElement& root, double deadline, std::optional<std::string> windowFilter = std::nullopt) {
+    ControlNode walk(const AXElement& root, const Platform::Deadline& deadline,
+                     std::optional<std::string> windowFilter = std::nullopt) {
         return ControlWalker::build(root, registry, fixture.pid(), deadline, windowFilter);
     }
-    ControlNode walk(SimulatedNodeId root, double deadline) { return walk(element(root), deadline); }
+    ControlNode walk(SimulatedNodeId root, const Platform::Deadline& deadline) {
+        return walk(element(root), deadline);
+    }
 
     std::string refOf(SimulatedNodeId id) { return registry.handle(element(id), fixture.pid()); }
 
@@ -60,7 +63,8 @@ public:
         for (const auto& call : fixture.ax().calls()) {
             if (call.call == Call::setTimeout) {
                 current[call.handle] = call.timeout;
-            } else if (call.call == Call::copyAttribute && call.node == node && call.names.at(0) == attribute) {
+            } else if (call.call == Call::copyAttribute && call.node == node &&
+                       call.names.at(0) == attribute) {
                 seen.push_back(current[call.handle]);
             }
         }
@@ -118,7 +122,7 @@ TEST_F(ControlWalkerTest, PassedDeadlineGivesTheRootAloneWithItsRawChildCount) {
     const SimulatedNodeId unreadable =
         window.add("AXGroup").error("AXChildren", AXError::cannotComplete).id();
     fixture.button(window, "A");
-    const double passed = now() - 1;
+    const Platform::Deadline passed = in(-1);
 
     const ControlNode full = walk(window.id(), passed);
     EXPECT_EQ(full.label, "Main");
@@ -127,6 +131,17 @@ TEST_F(ControlWalkerTest, PassedDeadlineGivesTheRootAloneWithItsRawChildCount) {
     EXPECT_EQ(full.hidden, HiddenCount::known(3));
     EXPECT_EQ(walk(empty, passed).hidden, HiddenCount::none());
     EXPECT_EQ(walk(unreadable, passed).hidden, HiddenCount::unknown());
+}
+
+TEST_F(ControlWalkerTest, AnAppThatStoppedAnsweringCostsAFewTimeoutsNotOnePerAttribute) {
+    fixture.button(window, "OK");
+    Testing::stopAnswering(fixture.ax(), fixture.pid());
+    const Platform::Stopwatch stopwatch(fixture.clock());
+    const ControlNode root = walk(app(), in(2));
+    // One timeout each for the batch, the child list (which ends the single reads), the action
+    // names and the attribute names: the root is read in 4 s, and the deadline then ends the walk.
+    EXPECT_DOUBLE_EQ(stopwatch.elapsedSeconds(), 4.0);
+    EXPECT_EQ(root.type, "unknown");
 }
 
 TEST_F(ControlWalkerTest, UnreadableChildListReachedInTimeHidesNothing) {
@@ -151,7 +166,7 @@ TEST_F(ControlWalkerTest, DeadlineCutsTheWalkBetweenChildrenAndCountsWhatIsLeft)
     // Every call on the slow group takes 0.2 s, so the walk is out of time once it is drafted.
     fixture.ax().setLatency(slow, 0.2);
 
-    const ControlNode tree = walk(window.id(), now() + 0.1);
+    const ControlNode tree = walk(window.id(), in(0.1));
     ASSERT_EQ(tree.children.size(), 2u);
     EXPECT_EQ(tree.hidden, HiddenCount::none());
     const ControlNode& firstNode = tree.children[0];
@@ -171,7 +186,7 @@ TEST_F(ControlWalkerTest, DeadlineLeavesAnUnknownCountUnknown) {
     table.attribute("AXVisibleRows", elementList(tableRows));
     fixture.ax().setLatency(tableRows[0], 0.2);
 
-    const ControlNode tree = walk(table.id(), now() + 0.1);
+    const ControlNode tree = walk(table.id(), in(0.1));
     EXPECT_EQ(tree.children.size(), 1u);
     EXPECT_EQ(tree.hidden, HiddenCount::unknown());
 }
@@ -426,14 +441,15 @@ TEST_P(DisclosureTest, RowsThatCanDiscloseSayWhichWay) {
     expectTimeoutsReset();
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, DisclosureTest,
-                         ::testing::Values(DisclosureCase{"closedSettable", "AXRow", nullptr, false, true, false, "disclose"},
-                                           DisclosureCase{"openSettable", "AXOutlineRow", nullptr, true, true, false, "collapse"},
-                                           DisclosureCase{"bySubrole", "AXGroup", "AXOutlineRow", false, true, false, "disclose"},
-                                           DisclosureCase{"triangleChild", "AXRow", nullptr, true, false, true, "collapse"},
-                                           DisclosureCase{"neither", "AXRow", nullptr, false, false, false, nullptr},
-                                           DisclosureCase{"button", "AXButton", nullptr, false, true, true, nullptr}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DisclosureTest,
+    ::testing::Values(DisclosureCase{"closedSettable", "AXRow", nullptr, false, true, false, "disclose"},
+                      DisclosureCase{"openSettable", "AXOutlineRow", nullptr, true, true, false, "collapse"},
+                      DisclosureCase{"bySubrole", "AXGroup", "AXOutlineRow", false, true, false, "disclose"},
+                      DisclosureCase{"triangleChild", "AXRow", nullptr, true, false, true, "collapse"},
+                      DisclosureCase{"neither", "AXRow", nullptr, false, false, false, nullptr},
+                      DisclosureCase{"button", "AXButton", nullptr, false, true, true, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControlWalkerTest, SharedChildBecomesANodeUnderTheFirstParentReached) {
     SimulatedNodeBuilder first = window.add("AXGroup").description("First");
@@ -524,14 +540,16 @@ protected:
         }
         // A walk cut right after the group was drafted leaves its three children hidden.
         fixture.ax().setLatency(group.id(), 0.2);
-        seen = walk(window.id(), now() + 0.1);
+        seen = walk(window.id(), in(0.1));
         fixture.ax().setLatency(group.id(), 0);
         ASSERT_EQ(seen.children.size(), 2u);
         ASSERT_EQ(seen.children[1].hidden, HiddenCount::known(3));
         ASSERT_EQ(seen.children[0].hidden, HiddenCount::none());
     }
 
-    ControlNode expand(double deadline) { return ControlSession::incrementalExpand(seen, registry, deadline); }
+    ControlNode expand(const Platform::Deadline& deadline) {
+        return ControlSession::incrementalExpand(seen, registry, deadline);
+    }
 
     SimulatedNodeBuilder group = window;
     ControlNode seen;
@@ -562,7 +580,7 @@ TEST_F(IncrementalExpandTest, OnlyNodesWithHiddenChildrenAreWalkedAgain) {
 }
 
 TEST_F(IncrementalExpandTest, NodeThatCannotBeWalkedAgainStaysAsItWas) {
-    EXPECT_EQ(expand(now()), seen);
+    EXPECT_EQ(expand(in(0)), seen);
 
     ControlNode unknownRef = seen;
     unknownRef.children[1].ref = "e999";

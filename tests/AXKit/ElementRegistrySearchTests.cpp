@@ -1,10 +1,13 @@
 #include "AXKit/ElementRegistry.h"
 
+#include "Platform/Deadline.h"
 #include "Support/SimulatedAppBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <map>
 
 using namespace kestrio;
@@ -26,18 +29,8 @@ Platform::Services servicesOf(const Testing::SimulatedAppBuilder& fixture) {
     return services;
 }
 
-// The filters of one search; every one absent unless a case sets it.
-struct Query {
-    std::optional<std::string> query{};
-    std::optional<std::string> role{};
-    std::optional<std::string> title{};
-    std::optional<std::string> identifier{};
-    std::optional<std::string> value{};
-    std::optional<bool> actionable{};
-    std::int64_t limit = 100;
-    std::int64_t maxDepth = 10;
-    double budget = 5.0;
-};
+// Every filter absent unless a case sets it.
+using Query = ElementRegistry::SearchQuery;
 
 class RegistrySearchTest : public ::testing::Test {
 protected:
@@ -56,10 +49,7 @@ protected:
         close.subrole("AXCloseButton").actions({"AXPress"});
     }
 
-    ElementRegistry::SearchResult search(const Query& q) {
-        return registry.search(fixture.pid(), q.query, q.role, q.title, q.identifier, q.value, q.actionable, q.limit,
-                               q.maxDepth, q.budget);
-    }
+    ElementRegistry::SearchResult search(const Query& q) { return registry.search(fixture.pid(), q); }
 
     std::string refOf(SimulatedNodeId id) {
         return registry.handle(AXElement(fixture.ax(), fixture.handle(id)), fixture.pid());
@@ -85,7 +75,7 @@ protected:
     ElementRegistry registry{servicesOf(fixture)};
     SimulatedNodeBuilder window = fixture.window("Main");
     SimulatedNodeBuilder save = window, untitled = window, field = window, status = window, group = window,
-                         link = window, close = window;
+                   link = window, close = window;
 };
 
 // --- Search ------------------------------------------------------------------------------------------
@@ -152,11 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"windowAlias", {.role = "Window"}, {"window"}},
         FilterCase{"partOfARoleMatchesNothing", {.role = "utton"}, {}},
         // Only the label counts: the first non-empty of title, description, help.
-        FilterCase{"titleOnlyInTheLabel", {.title = "DOC"}, {"untitled"}},
-        FilterCase{"titleFromHelp", {.title = "help"}, {"link"}},
+        FilterCase{"titleOnlyInTheLabel", {.titleContains = "DOC"}, {"untitled"}},
+        FilterCase{"titleFromHelp", {.titleContains = "help"}, {"link"}},
         FilterCase{"identifierExact", {.identifier = "Field"}, {"field"}},
         FilterCase{"identifierCaseSensitive", {.identifier = "field"}, {}},
-        FilterCase{"valueIgnoringCase", {.value = "WORLD"}, {"field"}},
+        FilterCase{"valueIgnoringCase", {.valueContains = "WORLD"}, {"field"}},
         FilterCase{"queryInValueDescription", {.query = "Greet"}, {"field"}},
         FilterCase{"queryInPlaceholder", {.query = "type HERE"}, {"field"}},
         FilterCase{"queryInURL", {.query = "example/help"}, {"link"}},
@@ -169,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RegistrySearchTest, MatchDescribesTheElement) {
-    const auto result = search({.role = "button", .title = "document"});
+    const auto result = search({.role = "button", .titleContains = "document"});
     ASSERT_EQ(result.matches.size(), 1u);
     const Match& match = result.matches[0];
     EXPECT_EQ(match.ref, refOf(untitled.id()));
@@ -245,8 +235,9 @@ TEST_F(RegistrySearchTest, TheAppGetsTheLongTimeoutAndEachElementTheShortOneUnti
     EXPECT_EQ(fixture.ax().callCount(Call::actionNames), 1u);
 }
 
-TEST_F(RegistrySearchTest, FindIsTheSearchWithoutAQuery) {
-    const auto matches = registry.find(fixture.pid(), "button", std::nullopt, std::nullopt, std::nullopt, true, 2, 5, 5);
+TEST_F(RegistrySearchTest, FindAnswersTheSearchsMatches) {
+    const auto matches =
+        registry.find(fixture.pid(), {.role = "button", .actionable = true, .limit = 2, .maxDepth = 5});
     EXPECT_EQ(refsOf(matches), refsOf({save.id(), untitled.id()}));
 }
 
@@ -278,6 +269,32 @@ TEST_F(RegistrySearchTest, FocusedElementIsRegisteredAndDescribed) {
     }
     EXPECT_EQ(systemWide, (std::vector<float>{1.0f, 0.0f}));
     EXPECT_EQ(fixture.ax().processMessagingTimeout(), 0.0f);
+}
+
+TEST_F(RegistrySearchTest, AFocusedElementThatStoppedAnsweringHoldsUpOnlyTheConnectionThatAsked) {
+    ASSERT_TRUE(fixture.ax().focus(field.id()));
+    fixture.ax().setLatency(field.id(), 1e6);
+    // Half a second into the reads of the hung field, another connection asks what lies under the
+    // Save button. It needs no virtual time, so only a lock still held makes it wait.
+    ElementRegistry other{servicesOf(fixture)};
+    std::future<std::optional<Match>> meanwhile;
+    bool answeredMeanwhile = false;
+    fixture.clock().scheduleAfter(0.5, [&] {
+        meanwhile = std::async(std::launch::async, [&other] { return other.elementAt(140, 150); });
+        answeredMeanwhile = meanwhile.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    });
+
+    const Platform::Stopwatch stopwatch(fixture.clock());
+    const auto hung = registry.focused();
+    // One timeout each for the batch, the child list (which ends the single reads) and the actions.
+    EXPECT_DOUBLE_EQ(stopwatch.elapsedSeconds(), 3.0);
+    ASSERT_TRUE(hung);
+    EXPECT_EQ(hung->ref, refOf(field.id()));
+    EXPECT_TRUE(answeredMeanwhile);
+    ASSERT_TRUE(meanwhile.valid());
+    const auto under = meanwhile.get();
+    ASSERT_TRUE(under);
+    EXPECT_EQ(under->title, "Save");
 }
 
 TEST_F(RegistrySearchTest, NothingFocusedAnswersNothingAndFreesTheLock) {
@@ -318,8 +335,11 @@ protected:
         fileMenu.add("AXMenuItem").title("New").actions({"AXPress"}).onAction("AXPress", counting("New"));
         recent = fileMenu.add("AXMenuItem");
         recent.title("Open Recent").actions({"AXPress"});
-        recent.submenu().add("AXMenuItem").title("Notes.txt").actions({"AXPress"}).onAction("AXPress",
-                                                                                              counting("Notes.txt"));
+        recent.submenu()
+            .add("AXMenuItem")
+            .title("Notes.txt")
+            .actions({"AXPress"})
+            .onAction("AXPress", counting("Notes.txt"));
         menuBar.add("AXMenuBarItem").title("Edit").actions({"AXPress"});
     }
 

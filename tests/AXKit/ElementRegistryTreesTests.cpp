@@ -25,15 +25,17 @@ protected:
 // --- Stored trees and parent links -----------------------------------------------------------------
 
 TEST_F(RegistryTreesTest, StoringATreeReplacesItsAppsLinksAndLeavesOtherApps) {
-    reg().storeControlTree(ControlNode{.ref = "a0", .children = {{.ref = "a1", .children = {{.ref = "a2"}}}, {.ref = "a3"}}},
-                           1);
+    reg().storeControlTree(
+        ControlNode{.ref = "a0", .children = {{.ref = "a1", .children = {{.ref = "a2"}}}, {.ref = "a3"}}}, 1);
     reg().storeControlTree(ControlNode{.ref = "b0", .children = {{.ref = "b1"}}}, 2);
-    EXPECT_EQ(links(), (std::map<std::string, std::string>{{"a1", "a0"}, {"a2", "a1"}, {"a3", "a0"}, {"b1", "b0"}}));
+    EXPECT_EQ(links(),
+              (std::map<std::string, std::string>{{"a1", "a0"}, {"a2", "a1"}, {"a3", "a0"}, {"b1", "b0"}}));
 
     // "a3" moves under "a1", "a2" goes, "a4" comes.
-    reg().storeControlTree(ControlNode{.ref = "a0", .children = {{.ref = "a1", .children = {{.ref = "a3"}}}, {.ref = "a4"}}},
-                           1);
-    EXPECT_EQ(links(), (std::map<std::string, std::string>{{"a1", "a0"}, {"a3", "a1"}, {"a4", "a0"}, {"b1", "b0"}}));
+    reg().storeControlTree(
+        ControlNode{.ref = "a0", .children = {{.ref = "a1", .children = {{.ref = "a3"}}}, {.ref = "a4"}}}, 1);
+    EXPECT_EQ(links(),
+              (std::map<std::string, std::string>{{"a1", "a0"}, {"a3", "a1"}, {"a4", "a0"}, {"b1", "b0"}}));
     EXPECT_EQ(reg().parentRef("a3"), "a1");
     EXPECT_EQ(reg().parentRef("a0"), std::nullopt);
 }
@@ -43,8 +45,10 @@ TEST_F(RegistryTreesTest, UpdatingASubtreePatchesTheTreeAndItsLinks) {
     SimulatedNodeBuilder group = window.add("AXGroup");
     const std::string w = ref(window.id());
     const std::string g = ref(group.id());
-    const ControlNode tree{.ref = w, .type = "window",
-                           .children = {{.ref = g, .type = "group", .children = {{.ref = "old"}}}, {.ref = "side"}}};
+    const ControlNode tree{
+        .ref = w,
+        .type = "window",
+        .children = {{.ref = g, .type = "group", .children = {{.ref = "old"}}}, {.ref = "side"}}};
     reg().storeControlTree(tree, sim.pid());
 
     const ControlNode patch{.ref = g, .type = "group", .label = "patched", .children = {{.ref = "new"}}};
@@ -95,16 +99,17 @@ TEST_F(RegistryTreesTest, WindowAncestorIsTheNearestWindowDialogOrSheet) {
     const std::string f = ref(field.id());
     // Registered for another app, which has no stored tree: its own node cannot be found.
     const std::string foreign = reg().handle(element(sim.button(window, "Foreign").id()), 5151);
-    reg().storeControlTree(ControlNode{.ref = app,
-                                       .type = "application",
-                                       .children = {{.ref = w,
-                                                     .type = "window",
-                                                     .children = {{.ref = s,
-                                                                   .type = "sheet",
-                                                                   .children = {{.ref = b, .type = "button"}}},
-                                                                  {.ref = foreign, .type = "button"}}},
-                                                    {.ref = d, .type = "dialog", .children = {{.ref = f}}}}},
-                           sim.pid());
+    reg().storeControlTree(
+        ControlNode{.ref = app,
+                    .type = "application",
+                    .children = {{.ref = w,
+                                  .type = "window",
+                                  .children = {{.ref = s,
+                                                .type = "sheet",
+                                                .children = {{.ref = b, .type = "button"}}},
+                                               {.ref = foreign, .type = "button"}}},
+                                 {.ref = d, .type = "dialog", .children = {{.ref = f}}}}},
+        sim.pid());
 
     EXPECT_EQ(reg().windowAncestor(w), w);
     EXPECT_EQ(reg().windowAncestor(b), s);
@@ -218,6 +223,39 @@ TEST_F(ChangesTest, APartialSnapshotReportsNoRemovalsAndMergesIntoTheBaseline) {
     EXPECT_FALSE(complete.partial);
     EXPECT_TRUE(complete.diff.changed.empty());
     EXPECT_EQ(complete.diff.removed, std::vector<std::string>{lastRef});
+}
+
+TEST_F(ChangesTest, AnAppThatStopsAnsweringIsPartialAndNeitherEmptiedNorRetitled) {
+    changes();
+    Testing::stopAnswering(sim.ax(), sim.pid());
+    const auto snapshot = reg().snapshot(sim.pid(), 10, 10);
+    EXPECT_TRUE(snapshot.partial);
+    EXPECT_EQ(snapshot.unanswered, std::vector<std::string>{snapshot.root.ref()});
+
+    const auto hung = changes();
+    EXPECT_TRUE(hung.partial);
+    EXPECT_TRUE(hung.diff.isEmpty());
+
+    // Once the app answers again nothing has changed: the baseline kept what it could not read.
+    sim.ax().setLatency(*sim.ax().appRoot(sim.pid()), 0);
+    for (const SimulatedNodeId node : sim.ax().ownedNodes(window.id())) {
+        sim.ax().setLatency(node, 0);
+    }
+    sim.ax().setLatency(window.id(), 0);
+    const auto back = changes();
+    EXPECT_FALSE(back.partial);
+    EXPECT_TRUE(back.diff.isEmpty());
+}
+
+TEST_F(ChangesTest, AnAppThatEndedIsGoneWholeNotPartial) {
+    changes();
+    const std::string windowRef = ref(window.id());
+    probe->end(sim.pid());
+    sim.ax().processEnded(sim.pid());
+    const auto ended = changes();
+    EXPECT_FALSE(ended.partial);
+    EXPECT_EQ(ended.diff.removed.size(), 2 + buttons.size() + 1);
+    EXPECT_TRUE(std::count(ended.diff.removed.begin(), ended.diff.removed.end(), windowRef));
 }
 
 TEST_F(ChangesTest, APidTakenOverByAnotherProcessStartsANewBaseline) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrio::Testing {
 
@@ -56,6 +57,20 @@ public:
 private:
     std::map<std::int32_t, Process> table_;
 };
+
+// The app of `pid` stops answering: every call on one of its elements runs into the messaging
+// timeout from now on, as with an app that hangs.
+inline void stopAnswering(Platform::SimulatedAccessibility& ax, std::int32_t pid) {
+    constexpr double hungSeconds = 1e6;
+    std::vector<Platform::SimulatedNodeId> pending{*ax.appRoot(pid)};
+    while (!pending.empty()) {
+        const Platform::SimulatedNodeId node = pending.back();
+        pending.pop_back();
+        ax.setLatency(node, hungSeconds);
+        const std::vector<Platform::SimulatedNodeId> owned = ax.ownedNodes(node);
+        pending.insert(pending.end(), owned.begin(), owned.end());
+    }
+}
 
 // One simulated app (pid 4242, started at a known time), a process table that knows it, and a
 // registry on both with the fixture's virtual clock.

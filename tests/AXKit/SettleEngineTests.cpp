@@ -2,7 +2,7 @@
 
 #include "AXKit/RegistryFixture.h"
 #include "AXKit/RepeatingChange.h"
-#include "AXKit/UptimeMillis.h"
+#include "Platform/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -183,14 +183,14 @@ TEST_F(SettleEngineTest, TheDiffComparesBeforeTheActionWithAfterTheWaitByReferen
 TEST_F(SettleEngineTest, SettledTimeRunsFromTheEndOfTheActionThroughTheSecondSnapshot) {
     // Every exchange costs time, so both snapshots and every walk take some.
     sim.ax().setCallCost(0.01);
-    std::int64_t actionEnd = 0;
+    std::optional<Platform::Stopwatch> sinceActionEnd;
     const auto outcome = settle([&] {
         sim.clock().advance(5);
         status.value(AXValue::ofText("Busy"));
-        actionEnd = uptimeMillis(sim.clock());
+        sinceActionEnd.emplace(sim.clock());
     });
     EXPECT_TRUE(outcome.quiesced);
-    EXPECT_EQ(outcome.settledAfterMs, uptimeMillis(sim.clock()) - actionEnd);
+    EXPECT_EQ(outcome.settledAfterMs, sinceActionEnd->elapsedMs());
 }
 
 TEST_F(SettleEngineTest, APartialSnapshotLeavesRemovalsOut) {
@@ -206,6 +206,13 @@ TEST_F(SettleEngineTest, APartialSnapshotLeavesRemovalsOut) {
     EXPECT_TRUE(outcome.diff.removed.empty());
     EXPECT_TRUE(std::any_of(outcome.diff.added.begin(), outcome.diff.added.end(),
                             [](const std::string& line) { return line.find("Done") != std::string::npos; }));
+}
+
+TEST_F(SettleEngineTest, AnAppThatStopsAnsweringAfterTheActionIsPartialNotEmptied) {
+    const auto outcome = settle([&] { Testing::stopAnswering(sim.ax(), sim.pid()); });
+    EXPECT_TRUE(outcome.diffPartial);
+    // Neither the window nor anything in it is gone, and the unread application keeps its title.
+    EXPECT_TRUE(outcome.diff.isEmpty());
 }
 
 // --- Walks that run out of time --------------------------------------------------------------------

@@ -248,6 +248,13 @@ TEST_F(WaitEngineTest, AnEndedProcessIsIdleHasNothingAppearAndEverythingDisappea
     EXPECT_EQ(wait(WaitEngine::Disappears{"button", "OK"}), satisfiedAfter(0));
 }
 
+TEST_F(WaitEngineTest, ASearchOfAnAppThatStoppedAnsweringEndsWithinTheTimeout) {
+    Testing::stopAnswering(sim.ax(), sim.pid());
+    // The application element costs two timeouts of a second, not one per attribute: the answer
+    // comes after 2 s rather than 20.
+    EXPECT_EQ(wait(WaitEngine::Disappears{"button", "OK"}, 3000).waitedMs, 2000);
+}
+
 TEST_F(WaitEngineTest, ANonPositivePidIsNeverProbed) {
     for (const std::int32_t pid : {0, -1}) {
         WaitEngine engine(*registry);

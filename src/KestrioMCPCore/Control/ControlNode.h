@@ -3,11 +3,32 @@
 #include "KestrioMCPCore/Control/HiddenCount.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace kestrio {
+
+struct ControlNode;
+
+// The children of a control node: a std::vector of nodes whose copying, comparison and destruction
+// go node by node with their own bookkeeping instead of one nested call per level, so a tree as deep
+// as an app cares to nest is copied, compared and freed on any thread's stack.
+class ControlNodeList : public std::vector<ControlNode> {
+public:
+    using std::vector<ControlNode>::vector;
+    ControlNodeList() = default;
+    ControlNodeList(std::vector<ControlNode>&& nodes) noexcept;
+    ControlNodeList(const ControlNodeList& other);
+    ControlNodeList(ControlNodeList&& other) noexcept = default;
+    ControlNodeList& operator=(const ControlNodeList& other);
+    ControlNodeList& operator=(ControlNodeList&& other) noexcept = default;
+    ~ControlNodeList();
+
+    friend bool operator==(const ControlNodeList& a, const ControlNodeList& b);
+};
 
 // One element of an app's control tree as the agent sees it: its reference, humanized type, texts,
 // value and range, states, action labels, table shape and the children that are loaded. A plain value:
@@ -38,7 +59,15 @@ struct ControlNode {
     std::optional<std::int64_t> columnCount{};
     std::optional<std::vector<std::string>> columnTitles{};
     HiddenCount hidden{};
-    std::vector<ControlNode> children{};
+    ControlNodeList children{};
+
+    // Every field but the children, in declaration order (a new field belongs here too, in its
+    // place), so a node can be copied or compared without descending into its subtree.
+    auto ownFields() const {
+        return std::tie(ref, type, role, label, identifier, textValue, numericValue, minValue, maxValue,
+                        valueDescription, url, placeholder, states, actions, disclosureLevel, rowCount,
+                        columnCount, columnTitles, hidden);
+    }
 
     // A copy with other children; every other field (hidden included) stays as it was.
     ControlNode withChildren(std::vector<ControlNode> newChildren) const;
@@ -46,5 +75,14 @@ struct ControlNode {
     // All twenty fields; doubles compare numerically, so a node holding a NaN equals nothing.
     friend bool operator==(const ControlNode&, const ControlNode&) = default;
 };
+
+// Lets a tree copy stand in a node of its own instead of copying one: it sees each node of the source
+// in pre-order, and what it answers takes that node's place (nothing below the node is then copied).
+using ControlNodeSubstitute = std::function<std::optional<ControlNode>(const ControlNode& original)>;
+
+// Copies `from` into the empty `into` node by node without recursion, each node's subtree in
+// pre-order, with the substitute (when given) deciding first about each node.
+void copyControlNodes(const std::vector<ControlNode>& from, std::vector<ControlNode>& into,
+                      const ControlNodeSubstitute& substitute = {});
 
 } // namespace kestrio

@@ -12,13 +12,23 @@ namespace kestrio {
 // One element of a raw accessibility snapshot: raw role and subrole, a few texts, the frame, the action
 // names, whether the value can be written, and the children read. An immutable value; copies share the
 // fields (and with them the whole subtree), so a flattened snapshot that keeps every node with its
-// children costs one pointer per node, not a copy of each subtree.
+// children costs one pointer per node, not a copy of each subtree. Comparing and freeing go node by
+// node with their own bookkeeping, so a tree of any depth needs no deep thread stack.
 class ElementNode {
 public:
     ElementNode(std::string ref, std::string role, std::optional<std::string> subrole,
                 std::optional<std::string> identifier, std::optional<std::string> title,
                 std::optional<std::string> value, std::optional<Platform::Rect> frame,
                 std::vector<std::string> actions, bool settable, std::vector<ElementNode> children);
+    ElementNode(const ElementNode&) = default;
+    ElementNode(ElementNode&&) noexcept = default;
+    ElementNode& operator=(const ElementNode& other);
+    ElementNode& operator=(ElementNode&& other) noexcept;
+    ~ElementNode() {
+        if (fields_) {
+            release();
+        }
+    }
 
     // "e" and a number from the registry, or "t" and a number during a re-find.
     const std::string& ref() const { return fields_->ref; }
@@ -55,7 +65,12 @@ private:
         std::vector<ElementNode> children;
     };
 
-    std::shared_ptr<const Fields> fields_;
+    // Lets go of the fields; when this node was their last holder, the subtree is freed level by level.
+    void release() noexcept;
+
+    // Never written once made: shared by every copy. Not const only so that the last holder can take
+    // the children out before the fields go (see release).
+    std::shared_ptr<Fields> fields_;
 };
 
 } // namespace kestrio

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kestrio::ElementOutline {
@@ -15,22 +16,33 @@ constexpr std::string_view collapsedSuffix = " children\u2026";
 // Reference to "has an interactable strict descendant".
 using Memo = std::unordered_map<std::string, bool>;
 
-bool markDescendants(const ElementNode& node, Memo& memo) {
-    bool answer = false;
-    // Every child is visited even once the answer is known, so every node gets its entry.
-    for (const ElementNode& child : node.children()) {
-        const bool below = markDescendants(child, memo);
-        answer = answer || child.isInteractable() || below;
-    }
-    // A reference met twice keeps true if either occurrence had something below it.
-    bool& entry = memo[node.ref()];
-    entry = entry || answer;
-    return answer;
-}
-
+// Post-order over a stack of its own: a node's entry is written once all of its children are done.
 Memo computeDescendantInteractability(const ElementNode& root) {
+    struct Frame {
+        const ElementNode* node;
+        std::size_t nextChild = 0;
+        bool interactableBelow = false;
+    };
     Memo memo;
-    markDescendants(root, memo);
+    std::vector<Frame> stack{{&root}};
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        const std::vector<ElementNode>& children = top.node->children();
+        // Every child is visited even once the answer is known, so every node gets its entry.
+        if (top.nextChild < children.size()) {
+            stack.push_back({&children[top.nextChild++]});
+            continue;
+        }
+        const Frame done = top;
+        stack.pop_back();
+        // A reference met twice keeps true if either occurrence had something below it.
+        bool& entry = memo[done.node->ref()];
+        entry = entry || done.interactableBelow;
+        if (!stack.empty()) {
+            bool& parentBelow = stack.back().interactableBelow;
+            parentBelow = parentBelow || done.node->isInteractable() || done.interactableBelow;
+        }
+    }
     return memo;
 }
 
@@ -46,36 +58,43 @@ std::string summary(const ElementNode& node, std::optional<std::size_t> collapse
     return line;
 }
 
-void emit(const ElementNode& node, std::size_t depth, Filter filter, const Memo& memo,
-          std::vector<std::string>& lines) {
-    std::string line(depth * 2, ' ');
-    if (filter == Filter::interactable && !node.isInteractable() && !node.children().empty()) {
-        const auto entry = memo.find(node.ref());
-        if (entry == memo.end() || !entry->second) {
-            line += summary(node, node.children().size());
-            lines.push_back(std::move(line));
-            return;
+// One line per node in pre-order, over a stack of its own; a folded node's children get no lines.
+std::vector<std::string> lines(const ElementNode& root, Filter filter, const Memo& memo) {
+    std::vector<std::string> out;
+    std::vector<std::pair<const ElementNode*, std::size_t>> pending{{&root, 0}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        std::string line(depth * 2, ' ');
+        if (filter == Filter::interactable && !node->isInteractable() && !node->children().empty()) {
+            const auto entry = memo.find(node->ref());
+            if (entry == memo.end() || !entry->second) {
+                line += summary(*node, node->children().size());
+                out.push_back(std::move(line));
+                continue;
+            }
+        }
+        line += summary(*node, std::nullopt);
+        out.push_back(std::move(line));
+        const std::vector<ElementNode>& children = node->children();
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
+            pending.emplace_back(&*child, depth + 1);
         }
     }
-    line += summary(node, std::nullopt);
-    lines.push_back(std::move(line));
-    for (const ElementNode& child : node.children()) {
-        emit(child, depth + 1, filter, memo, lines);
-    }
+    return out;
 }
 
 } // namespace
 
 std::string render(const ElementNode& root, Filter filter) {
     const Memo memo = filter == Filter::interactable ? computeDescendantInteractability(root) : Memo{};
-    std::vector<std::string> lines;
-    emit(root, 0, filter, memo, lines);
+    const std::vector<std::string> all = lines(root, filter, memo);
     std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (std::size_t i = 0; i < all.size(); ++i) {
         if (i > 0) {
             out += '\n';
         }
-        out += lines[i];
+        out += all[i];
     }
     return out;
 }

@@ -7,6 +7,7 @@
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 #include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "KestrioMCPCore/ToolKit/ToolTimeout.h"
+#include "Platform/Deadline.h"
 
 #include <algorithm>
 
@@ -108,7 +109,7 @@ std::string BatchTool::call(const Json::Value& arguments) const {
         budget = std::min(timeout->get<double>(), overallBudget_);
     }
     // Monotonic: a jump of the system clock must neither end a batch early nor stretch it.
-    const double deadline = clock_->monotonicNow() + budget;
+    const Platform::Deadline deadline(*clock_, budget);
 
     const std::string ownName = name();
     Json::Value results = Json::Value::array();
@@ -123,7 +124,7 @@ std::string BatchTool::call(const Json::Value& arguments) const {
 
     for (std::size_t i = 0; i < steps->size(); ++i) {
         const Json::Value& step = (*steps)[i];
-        const double remaining = deadline - clock_->monotonicNow();
+        const double remaining = deadline.remaining();
         if (remaining < minimumStepSeconds) {
             results.push_back(ToolError(batchTimeoutCode).with("step", i).object());
             noteFailure(i);
@@ -178,7 +179,7 @@ std::string BatchTool::call(const Json::Value& arguments) const {
                            {"tool", *toolName},
                            {"ok", !failed},
                            {"result", parsed ? std::move(*parsed) : Json::Value(text)}});
-        if (clock_->monotonicNow() > deadline) {
+        if (deadline.remaining() < 0) {
             overran = true;
         }
         if (failed) {
@@ -189,7 +190,7 @@ std::string BatchTool::call(const Json::Value& arguments) const {
             }
         }
         if (pauseSeconds != 0 && i + 1 < steps->size()) {
-            const double pause = std::min(pauseSeconds, std::max(deadline - clock_->monotonicNow(), 0.0));
+            const double pause = std::min(pauseSeconds, std::max(deadline.remaining(), 0.0));
             if (pause > 0) {
                 clock_->sleepFor(pause);
             }

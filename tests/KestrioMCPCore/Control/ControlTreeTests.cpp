@@ -115,6 +115,34 @@ TEST(ControlNode, WithChildrenKeepsEveryOtherFieldHiddenIncluded) {
     EXPECT_EQ(back, table);
 }
 
+TEST(ControlNode, CopiesAndRewrapsKeepEveryField) {
+    const ControlNode full{.ref = "e7",
+                           .type = "slider",
+                           .role = "slider",
+                           .label = "Volume",
+                           .identifier = "volume",
+                           .textValue = "loud",
+                           .numericValue = 0.5,
+                           .minValue = 0.0,
+                           .maxValue = 1.0,
+                           .valueDescription = "50%",
+                           .url = "file:///volume",
+                           .placeholder = "none",
+                           .states = {"enabled"},
+                           .actions = {"increment"},
+                           .disclosureLevel = 2,
+                           .rowCount = 3,
+                           .columnCount = 4,
+                           .columnTitles = std::vector<std::string>{"Level"},
+                           .hidden = HiddenCount::known(5),
+                           .children = {node("e8")}};
+    EXPECT_EQ(full.withChildren({node("e8")}), full);
+    const ControlNode parent = node("e1", {full});
+    const ControlNode copy = parent;
+    EXPECT_EQ(copy.children[0], full);
+    EXPECT_EQ(ControlTree::replacingSubtree("e9", parent, node("e9")).children[0], full);
+}
+
 TEST(ControlTree, FindReturnsTheFirstInPreOrder) {
     const ControlNode tree = treeWithRepeatedRef();
     const ControlNode* hit = ControlTree::find("e2", tree);

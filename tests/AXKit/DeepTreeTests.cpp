@@ -1,0 +1,74 @@
+#include "AXKit/ControlSession.h"
+#include "AXKit/ElementRegistry.h"
+#include "KestrioMCPCore/Control/ControlTree.h"
+
+#include "AXKit/RegistryFixture.h"
+#include "Support/SmallStack.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <utility>
+
+using namespace kestrio;
+
+namespace {
+
+// As deep as an app may nest its elements; each test runs on a small stack, where one frame per
+// level would crash the test program.
+constexpr std::size_t depth = 100'000;
+
+// Groups "g0" holding "g1" ... holding `bottom`.
+ControlNode chainDownTo(ControlNode bottom) {
+    ControlNode node = std::move(bottom);
+    for (std::size_t level = depth - 1; level-- > 0;) {
+        ControlNode parent{.ref = "g" + std::to_string(level), .type = "group"};
+        parent.children.push_back(std::move(node));
+        node = std::move(parent);
+    }
+    return node;
+}
+
+class DeepTreeTest : public ::testing::Test, protected Testing::RegistryFixture {};
+
+TEST_F(DeepTreeTest, TheRegistryStoresUpdatesAndReadsBackATreeOfAnyDepth) {
+    Platform::SimulatedNodeBuilder window = sim.window("Main");
+    const std::string windowRef = ref(window.id());
+    const std::string okRef = ref(sim.button(window, "OK").id());
+    Testing::runOnSmallStack([&] {
+        registry->storeControlTree(chainDownTo(ControlNode{.ref = windowRef, .type = "window"}), sim.pid());
+        EXPECT_EQ(registry->parentRef(windowRef), "g" + std::to_string(depth - 2));
+
+        // Replacing the bottom node, as after every action, rewrites the tree and its links.
+        registry->updateControlTree(windowRef,
+                                    ControlNode{.ref = windowRef,
+                                                .type = "window",
+                                                .children = {ControlNode{.ref = okRef, .type = "button"}}});
+        EXPECT_EQ(registry->parentRef(okRef), windowRef);
+        const std::optional<ControlNode> bottom = registry->controlNode(windowRef);
+        ASSERT_TRUE(bottom);
+        EXPECT_EQ(bottom->children.size(), 1u);
+        EXPECT_EQ(registry->controlParents().size(), depth);
+    });
+}
+
+TEST_F(DeepTreeTest, ExpandingAtTheBottomOfATreeOfAnyDepthCopiesTheRestAsItWas) {
+    Platform::SimulatedNodeBuilder window = sim.window("Main");
+    sim.button(window, "OK");
+    const std::string windowRef = ref(window.id());
+    Testing::runOnSmallStack([&] {
+        const ControlNode seen =
+            chainDownTo(ControlNode{.ref = windowRef, .type = "window", .hidden = HiddenCount::known(1)});
+        const ControlNode expanded =
+            ControlSession::incrementalExpand(seen, *registry, Platform::Deadline(sim.clock(), 10));
+        EXPECT_EQ(ControlTree::nodeCount(expanded), depth + 1);
+        const ControlNode* bottom = ControlTree::find(windowRef, expanded);
+        ASSERT_NE(bottom, nullptr);
+        EXPECT_EQ(bottom->hidden, HiddenCount::none());
+        ASSERT_EQ(bottom->children.size(), 1u);
+        EXPECT_EQ(bottom->children[0].label, "OK");
+    });
+}
+
+} // namespace
