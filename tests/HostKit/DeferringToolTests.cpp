@@ -1,10 +1,10 @@
 #include "HostKit/ActivityConfigStore.h"
 #include "HostKit/DebugLog.h"
 #include "HostKit/DeferringTool.h"
-#include "KestrioMCPCore/ToolKit/ToolContext.h"
 #include "HostKit/SerialQueue.h"
-#include "KestrioMCPCore/Tools/BatchTool.h"
+#include "KestrioMCPCore/ToolKit/ToolContext.h"
 #include "KestrioMCPCore/ToolKit/ToolTimeout.h"
+#include "KestrioMCPCore/Tools/BatchTool.h"
 #include "Platform/Posix/PosixFileSystem.h"
 #include "Platform/Posix/PosixUserFolders.h"
 #include "Platform/Simulated/FakeClock.h"
@@ -132,7 +132,6 @@ struct DeferralCase {
     std::int64_t waitedMs = 0;
     // When the inner tool ran: "executedWhileBusy" of the note, or nothing when no note is expected.
     std::optional<bool> executedWhileBusy = {};
-    std::int64_t toleranceMs = 1;
 };
 
 constexpr ActivityConfig off{0, 60, OnDeferTimeout::reportBusy, false};
@@ -189,13 +188,11 @@ const DeferralCase deferralCases[] = {
      .timeout = 1.0,
      .error = "user_busy",
      .waitedMs = 1050},
-    // Virtual time adds its 0.15 s steps in binary: the 100th may fall just short of the 15 s window.
     {.name = "gate held: input_busy after 15 s",
      .settings = off,
      .gateHeldFor = never,
      .error = "input_busy",
-     .waitedMs = 15000,
-     .toleranceMs = 151},
+     .waitedMs = 15000},
     {.name = "gate freed after a second: runs",
      .settings = off,
      .gateHeldFor = 1.0,
@@ -220,8 +217,7 @@ const DeferralCase deferralCases[] = {
      .typingFor = 10,
      .gateHeldFor = never,
      .error = "input_busy",
-     .waitedMs = 29850,
-     .toleranceMs = 160},
+     .waitedMs = 29850},
 };
 
 TEST(DeferringTool, WaitsForTheUserAndTheGateAsTheSettingsSay) {
@@ -251,14 +247,14 @@ TEST(DeferringTool, WaitsForTheUserAndTheGateAsTheSettingsSay) {
             EXPECT_TRUE(inner->calls().empty());
             EXPECT_EQ(refusal["error"], c.error);
             EXPECT_EQ(refusal["success"], false);
-            EXPECT_NEAR(refusal["waitedMs"].get<double>(), static_cast<double>(c.waitedMs), c.toleranceMs);
+            EXPECT_EQ(refusal["waitedMs"], c.waitedMs);
         } else if (!c.executedWhileBusy) {
             EXPECT_EQ(result, innerAnswer); // byte for byte
             EXPECT_EQ(inner->calls().size(), 1u);
         } else {
             const Json::Value deferred = parsed(result)["deferred"];
             EXPECT_EQ(inner->calls().size(), 1u);
-            EXPECT_NEAR(deferred["waitedMs"].get<double>(), static_cast<double>(c.waitedMs), c.toleranceMs);
+            EXPECT_EQ(deferred["waitedMs"], c.waitedMs);
             EXPECT_EQ(deferred["executedWhileBusy"], *c.executedWhileBusy);
             EXPECT_FALSE(deferred.contains("restoreSkipped"));
         }
@@ -433,7 +429,8 @@ TEST_F(DeferringToolTest, HandsTheBatchTheTimeThatRemains) {
                 return std::string(innerAnswer);
             });
         const auto batch = std::make_shared<BatchTool>(
-            ToolContext::forPlatform({.clock = clock}), 45.0, [&](const std::string&, const Json::Value& arguments) { return step->call(arguments); },
+            ToolContext::forPlatform({.clock = clock}), 45.0,
+            [&](const std::string&, const Json::Value& arguments) { return step->call(arguments); },
             [](const std::string&) { return std::set<std::string>{}; });
         Json::Value forwarded;
         const auto recordingBatch = std::make_shared<ScriptedTool>("batch", std::vector<std::string>{},

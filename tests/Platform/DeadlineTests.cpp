@@ -65,11 +65,14 @@ TEST(Deadline, FollowsMonotonicTimeWhateverTheWallClockDoes) {
 TEST(Stopwatch, CountsWholeMillisecondsExactlyOnVirtualTime) {
     FakeClock clock(100.0);
     const Stopwatch stopwatch(clock);
-    // Two 0.1 s steps from 100 s reach 100.19999999999999 in floating point; the reading still says 200.
     clock.advance(0.1);
     clock.advance(0.1);
     EXPECT_EQ(stopwatch.elapsedMs(), 200);
     EXPECT_NEAR(stopwatch.elapsedSeconds(), 0.2, 1e-9);
+    // A reading that a double holds a hair short of its millisecond (128.003 s is 128.00299999999999…)
+    // still counts as that millisecond.
+    clock.advance(27.803);
+    EXPECT_EQ(stopwatch.elapsedMs(), 28003);
     // Each reading is truncated to its millisecond before the two are subtracted.
     clock.advance(0.0009);
     const Stopwatch late(clock);

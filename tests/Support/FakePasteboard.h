@@ -21,12 +21,10 @@ public:
         changeCount_ += 2; // its clear and its write
         log_.push_back("external write");
     }
-    // The same, `afterSeconds` from now on the clock. It lands a nanosecond early: the fake clock adds
-    // up its sleeps in floating point, and a write due at the very moment of a poll must be seen by it.
+    // The same, `afterSeconds` from now on the clock (a poll at that very moment sees it).
     void scheduleExternalWrite(Platform::FakeClock& clock, double afterSeconds,
                                std::vector<Platform::PasteboardItem> items) {
-        clock.scheduleAt(clock.monotonicNow() + afterSeconds - 1e-9,
-                         [this, items = std::move(items)] { writeExternally(items); });
+        clock.scheduleAfter(afterSeconds, [this, items = std::move(items)] { writeExternally(items); });
     }
 
     // The next `count` calls of setString, or of writeObjects, fail (and leave the pasteboard empty).
