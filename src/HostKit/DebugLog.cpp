@@ -103,7 +103,8 @@ bool DebugLog::logBodiesEnabled() const {
     if (options_.bodiesOverride) {
         return *options_.bodiesOverride;
     }
-    return options_.bodiesMarkerPath && files_->exists(*options_.bodiesMarkerPath);
+    // The marker is there as the user sees it: through a link, so a dangling one is no marker.
+    return options_.bodiesMarkerPath && files_->fileSize(*options_.bodiesMarkerPath).has_value();
 }
 
 void DebugLog::setLogBodies(bool enabled) {

@@ -180,6 +180,26 @@ TEST_F(DebugLogTest, TheMarkerIsLookedUpAnewAndSwitchedPrivately) {
     EXPECT_TRUE(logRecords(logPath).empty());
 }
 
+TEST_F(DebugLogTest, TheMarkerIsWhatALinkAtItsPathLeadsTo) {
+    const struct {
+        const char* name;
+        std::function<void()> place;
+        bool bodies;
+    } cases[] = {
+        {"a link to a file", [&] { std::filesystem::create_symlink(folder / "elsewhere", markerPath); },
+         true},
+        {"a dangling link", [&] { std::filesystem::create_symlink(folder / "nowhere", markerPath); }, false},
+    };
+    std::ofstream(folder / "elsewhere").flush();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "data");
+        std::filesystem::create_directories(folder / "data/KestrioMCP");
+        c.place();
+        EXPECT_EQ(makeLog()->logBodiesEnabled(), c.bodies);
+    }
+}
+
 TEST_F(DebugLogTest, AMarkerThatCannotBeSwitchedIsLogged) {
     const struct {
         const char* name;
