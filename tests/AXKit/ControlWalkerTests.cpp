@@ -2,7 +2,7 @@
 #include "AXKit/ControlWalker.h"
 #include "AXKit/ElementRegistry.h"
 
-#include "AXKit/RegistryFixture.h"
+#include "Support/RegistryFixture.h"
 #include "Support/SimulatedAppBuilder.h"
 
 #include <gtest/gtest.h>

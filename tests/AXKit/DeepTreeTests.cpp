@@ -2,7 +2,7 @@
 #include "AXKit/ElementRegistry.h"
 #include "KestrioMCPCore/Control/ControlTree.h"
 
-#include "AXKit/RegistryFixture.h"
+#include "Support/RegistryFixture.h"
 #include "Support/SmallStack.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "AXKit/ElementRegistry.h"
 
-#include "AXKit/RegistryFixture.h"
+#include "Support/RegistryFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "AXKit/SettleEngine.h"
 
-#include "AXKit/RegistryFixture.h"
-#include "AXKit/RepeatingChange.h"
 #include "Platform/Deadline.h"
+#include "Support/RegistryFixture.h"
+#include "Support/RepeatingChange.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "AXKit/WaitEngine.h"
 
-#include "AXKit/RegistryFixture.h"
-#include "AXKit/RepeatingChange.h"
+#include "Support/RegistryFixture.h"
+#include "Support/RepeatingChange.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "HostKit/ActivityConfigStore.h"
 #include "HostKit/DebugLog.h"
-#include "HostKit/LogRecords.h"
 #include "Platform/Posix/PosixUserFolders.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Support/FaultyFileSystem.h"
 #include "Support/FileModes.h"
+#include "Support/LogRecords.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "HostKit/DebugLog.h"
-#include "HostKit/LogRecords.h"
 #include "Platform/Posix/PosixFileSystem.h"
 #include "Platform/Posix/PosixUserFolders.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Support/FileModes.h"
+#include "Support/LogRecords.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "InputRig.h"
+#include "Support/InputRig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "InputKit/KeyMap.h"
 #include "InputKit/SyntheticInput.h"
-#include "InputRig.h"
 #include "KestrioMCPCore/ToolKit/UntrustedNumeric.h"
+#include "Support/InputRig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "KestrioMCPCore/Apps/RunningApps.h"
-#include "KestrioMCPCore/Apps/RunningAppsFixture.h"
+#include "Support/RunningAppsFixture.h"
 
 #include <gtest/gtest.h>
 

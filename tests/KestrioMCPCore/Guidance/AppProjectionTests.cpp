@@ -1,6 +1,6 @@
 #include "KestrioMCPCore/Guidance/AppProjection.h"
 
-#include "GuidanceFixtures.h"
+#include "Support/GuidanceFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "KestrioMCPCore/Guidance/AppProjection.h"
 #include "KestrioMCPCore/Guidance/AppRenderer.h"
 
-#include "GuidanceFixtures.h"
 #include "Support/GoldenText.h"
+#include "Support/GuidanceFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,8 @@ using namespace kestrio;
 TEST(AppRendererRender, GoldenSummaryOfAnAppWithEveryFeature) {
     const AppSummary summary =
         AppProjection::project(fixtures::notesApp(), "Notes", 812, "com.example.notes", std::nullopt);
-    EXPECT_EQ(AppRenderer::render(summary), TestSupport::goldenText("KestrioMCPCore/golden/app_summary.txt"));
+    EXPECT_EQ(AppRenderer::render(summary),
+              TestSupport::goldenText("KestrioMCPCore/Guidance/golden/app_summary.txt"));
 }
 
 TEST(AppRendererRender, NoWindowsNoMenusNoActiveWindow) {

@@ -1,8 +1,8 @@
 #include "KestrioMCPCore/Guidance/AppProjection.h"
 #include "KestrioMCPCore/Guidance/Guidance.h"
 
-#include "GuidanceFixtures.h"
 #include "Support/GoldenText.h"
+#include "Support/GuidanceFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ TEST(GuidanceForAppSummary, GoldenGuidanceOfAnAppWithEveryFeature) {
     const ControlNode tree = fixtures::notesApp();
     const AppSummary summary = AppProjection::project(tree, "Notes", 812, "com.example.notes", std::nullopt);
     EXPECT_EQ(fixtures::joinedLines(Guidance::forAppSummary(summary, Guidance::pendingContent(tree))),
-              TestSupport::goldenText("KestrioMCPCore/golden/app_summary_guidance.txt"));
+              TestSupport::goldenText("KestrioMCPCore/Guidance/golden/app_summary_guidance.txt"));
 }
 
 TEST(GuidanceForAppSummary, WithoutPendingContentGoesStraightToNextSteps) {

@@ -1,5 +1,5 @@
-#include "KestrioMCPCore/Apps/RunningAppsFixture.h"
 #include "KestrioMCPCore/Tools/ListAppsTool.h"
+#include "Support/RunningAppsFixture.h"
 
 #include <gtest/gtest.h>
 
