@@ -230,8 +230,9 @@ TEST(AppResolverStrength, RankingOrdersByStrengthThenFrontmostThenNameLengthThen
 // server says which apps have a window on screen.
 class AppResolverWindows : public ::testing::Test {
 protected:
-    Testing::SimulatedAppBuilder session;
-    std::shared_ptr<Testing::FakeWindowServer> windowServer = std::make_shared<Testing::FakeWindowServer>();
+    TestSupport::SimulatedAppBuilder session;
+    std::shared_ptr<TestSupport::FakeWindowServer> windowServer =
+        std::make_shared<TestSupport::FakeWindowServer>();
     Platform::Services services = [this] {
         Platform::Services bundle;
         bundle.accessibility = session.sharedAx();
@@ -243,7 +244,7 @@ protected:
 
     // A running app with windows of these titles, shown on screen unless told otherwise.
     Platform::SimulatedNodeBuilder addApp(RunningApp running, std::vector<std::string> titles,
-                                    bool onScreen = true) {
+                                          bool onScreen = true) {
         const Platform::SimulatedNodeBuilder node = session.addApp(running.pid, running.name);
         for (std::string& title : titles) {
             node.add("AXWindow").title(std::move(title));

@@ -11,8 +11,8 @@
 namespace kestrio {
 namespace {
 
-using Reaction = Testing::FakeProcessControl::Reaction;
-using Delivery = Testing::FakeProcessControl::Delivery;
+using Reaction = TestSupport::FakeProcessControl::Reaction;
+using Delivery = TestSupport::FakeProcessControl::Delivery;
 
 constexpr int hup = 1;
 constexpr int term = 15;
@@ -31,11 +31,12 @@ const std::string ambiguityBase =
 // A session with running apps and simulated processes on one virtual clock.
 class AppTerminatorTest : public ::testing::Test {
 protected:
-    Testing::SimulatedAppBuilder session;
-    std::shared_ptr<Testing::FakeProcessControl> processes =
-        std::make_shared<Testing::FakeProcessControl>(session.sharedClock(), serverPid);
-    std::shared_ptr<Testing::FakeWorkspace> workspace = std::make_shared<Testing::FakeWorkspace>();
-    std::shared_ptr<Testing::FakeWindowServer> windowServer = std::make_shared<Testing::FakeWindowServer>();
+    TestSupport::SimulatedAppBuilder session;
+    std::shared_ptr<TestSupport::FakeProcessControl> processes =
+        std::make_shared<TestSupport::FakeProcessControl>(session.sharedClock(), serverPid);
+    std::shared_ptr<TestSupport::FakeWorkspace> workspace = std::make_shared<TestSupport::FakeWorkspace>();
+    std::shared_ptr<TestSupport::FakeWindowServer> windowServer =
+        std::make_shared<TestSupport::FakeWindowServer>();
     AppTerminator terminator{[this] {
                                  Platform::Services services;
                                  services.clock = session.sharedClock();

@@ -23,7 +23,7 @@ namespace {
 
 class ControlWalkerTest : public ::testing::Test {
 public:
-    static Platform::Services servicesOf(const Testing::SimulatedAppBuilder& fixture) {
+    static Platform::Services servicesOf(const TestSupport::SimulatedAppBuilder& fixture) {
         Platform::Services services;
         services.clock = fixture.sharedClock();
         services.accessibility = fixture.sharedAx();
@@ -93,7 +93,7 @@ public:
         return AXValue::ofArray(std::move(items));
     }
 
-    Testing::SimulatedAppBuilder fixture;
+    TestSupport::SimulatedAppBuilder fixture;
     ElementRegistry registry{servicesOf(fixture)};
     SimulatedNodeBuilder window = fixture.window("Main");
 };
@@ -135,7 +135,7 @@ TEST_F(ControlWalkerTest, PassedDeadlineGivesTheRootAloneWithItsRawChildCount) {
 
 TEST_F(ControlWalkerTest, AnAppThatStoppedAnsweringCostsAFewTimeoutsNotOnePerAttribute) {
     fixture.button(window, "OK");
-    Testing::stopAnswering(fixture.ax(), fixture.pid());
+    TestSupport::stopAnswering(fixture.ax(), fixture.pid());
     const Platform::Stopwatch stopwatch(fixture.clock());
     const ControlNode root = walk(app(), in(2));
     // One timeout each for the batch, the child list (which ends the single reads), the action
@@ -479,7 +479,7 @@ TEST_F(ControlWalkerTest, ReferencesAreTheRegistrysAndSurviveAWalkAgain) {
 
 TEST_F(ControlWalkerTest, AWalkReadsTheProcessStartTimeOnceAndStampsEveryReferenceWithIt) {
     constexpr std::uint64_t started = 1'700'000'000'000'000;
-    const auto probe = std::make_shared<Testing::FakeProcessProbe>();
+    const auto probe = std::make_shared<TestSupport::FakeProcessProbe>();
     probe->run(fixture.pid(), started);
     Platform::Services services = servicesOf(fixture);
     services.processProbe = probe;

@@ -22,7 +22,7 @@ using FindDiagnostics = ElementRegistry::FindDiagnostics;
 
 namespace {
 
-Platform::Services servicesOf(const Testing::SimulatedAppBuilder& fixture) {
+Platform::Services servicesOf(const TestSupport::SimulatedAppBuilder& fixture) {
     Platform::Services services;
     services.clock = fixture.sharedClock();
     services.accessibility = fixture.sharedAx();
@@ -71,11 +71,11 @@ protected:
         return refs;
     }
 
-    Testing::SimulatedAppBuilder fixture;
+    TestSupport::SimulatedAppBuilder fixture;
     ElementRegistry registry{servicesOf(fixture)};
     SimulatedNodeBuilder window = fixture.window("Main");
     SimulatedNodeBuilder save = window, untitled = window, field = window, status = window, group = window,
-                   link = window, close = window;
+                         link = window, close = window;
 };
 
 // --- Search ------------------------------------------------------------------------------------------
@@ -360,7 +360,7 @@ protected:
         return selected && selected->asBoolean() && *selected->asBoolean();
     }
 
-    Testing::SimulatedAppBuilder fixture;
+    TestSupport::SimulatedAppBuilder fixture;
     ElementRegistry registry{servicesOf(fixture)};
     SimulatedNodeBuilder file = fixture.app(), fileMenu = fixture.app(), recent = fixture.app();
     std::map<std::string, int> pressed;

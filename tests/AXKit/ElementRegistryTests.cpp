@@ -14,7 +14,7 @@ using Call = SimulatedAccessibility::Call;
 
 namespace {
 
-class ElementRegistryTest : public ::testing::Test, protected Testing::RegistryFixture {
+class ElementRegistryTest : public ::testing::Test, protected TestSupport::RegistryFixture {
 protected:
     ElementRegistry& reg() { return *registry; }
 };
@@ -176,7 +176,7 @@ TEST_F(ElementRegistryTest, ReFindIsBoundedByItsDeadline) {
 TEST_F(ElementRegistryTest, OwnerProcessIsGoneOrReplaced) {
     struct Case {
         const char* name;
-        std::function<void(Testing::FakeProcessProbe&, std::int32_t)> change;
+        std::function<void(TestSupport::FakeProcessProbe&, std::int32_t)> change;
         bool expected;
     };
     const Case cases[] = {

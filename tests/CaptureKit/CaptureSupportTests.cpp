@@ -3,8 +3,8 @@
 #include "Platform/Posix/PosixCommandRunner.h"
 #include "Platform/Posix/PosixFileSystem.h"
 #include "Platform/Simulated/FakeClock.h"
+#include "Support/FakeCommandRunner.h"
 #include "Support/FileModes.h"
-#include "Support/RecordingCommandRunner.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -122,7 +122,7 @@ TEST(CaptureSupportRunner, AChildThatCannotBeStoppedGivesMinusOne) {
 }
 
 TEST(CaptureSupportRunner, ShellOutputIsTextWhateverTheStatus) {
-    testing::RecordingCommandRunner runner;
+    TestSupport::FakeCommandRunner runner;
     runner.answer(1, "caf\xC3\xA9 \xFF");
     EXPECT_EQ(CaptureSupport::shellOutput(runner, "/usr/bin/xcrun", {"simctl"}, 12.5),
               "caf\xC3\xA9 \xEF\xBF\xBD");
@@ -167,7 +167,7 @@ TEST(CaptureSupportSimulators, BootedDevicesInRuntimeAndUdidOrder) {
     };
     for (const SimulatorCase& test : cases) {
         SCOPED_TRACE(test.name);
-        testing::RecordingCommandRunner runner;
+        TestSupport::FakeCommandRunner runner;
         runner.answer(0, test.output);
         EXPECT_EQ(CaptureSupport::bootedSimulators(runner, 7), test.expected);
         const auto calls = runner.calls();

@@ -2,7 +2,7 @@
 #include "HostKit/DebugLog.h"
 #include "Platform/Posix/PosixUserFolders.h"
 #include "Platform/Simulated/FakeClock.h"
-#include "Support/FaultyFileSystem.h"
+#include "Support/FakeFileSystem.h"
 #include "Support/FileModes.h"
 #include "Support/LogRecords.h"
 #include "Support/TemporaryFolder.h"
@@ -17,7 +17,7 @@
 namespace kestrio {
 namespace {
 
-using TestSupport::FaultyFileSystem;
+using TestSupport::FakeFileSystem;
 using TestSupport::logRecords;
 using TestSupport::modeOf;
 
@@ -27,7 +27,7 @@ constexpr const char* settingsPath = "data/KestrioMCP/activity-config.json";
 class ActivityConfigStoreTest : public ::testing::Test {
 protected:
     TestSupport::TemporaryFolder folder;
-    std::shared_ptr<FaultyFileSystem> files = std::make_shared<FaultyFileSystem>();
+    std::shared_ptr<FakeFileSystem> files = std::make_shared<FakeFileSystem>();
     const Platform::PosixUserFolders folders{folder.path(), folder / "data", folder / "logs"};
     std::shared_ptr<DebugLog> log = std::make_shared<DebugLog>(
         DebugLog::Options::fromEnvironment([](const char*) { return std::nullopt; }, folders, "host", 7),
@@ -95,9 +95,9 @@ TEST_F(ActivityConfigStoreTest, SetsADamagedFileAside) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(folder / "data");
         std::filesystem::remove_all(folder / "logs");
-        files = std::make_shared<FaultyFileSystem>();
+        files = std::make_shared<FakeFileSystem>();
         if (c.readFails) {
-            files->fail(FaultyFileSystem::Operation::readFile);
+            files->fail(FakeFileSystem::Operation::readFile);
         }
         if (c.content.empty()) {
             std::filesystem::create_directories(path);
@@ -160,20 +160,20 @@ TEST_F(ActivityConfigStoreTest, AnUpdateIsClampedWrittenPrivatelyAndReturned) {
 TEST_F(ActivityConfigStoreTest, AFailedWriteIsLoggedAndTheValueStaysInForce) {
     const struct {
         const char* name;
-        std::optional<FaultyFileSystem::Operation> failing;
+        std::optional<FakeFileSystem::Operation> failing;
         bool folderBlocked;
         std::string recordStart; // empty: no record
     } cases[] = {
         {"the folder cannot be created", std::nullopt, true, "persist failed at " + path + ": "},
-        {"the write fails", FaultyFileSystem::Operation::writeFileAtomically, false,
+        {"the write fails", FakeFileSystem::Operation::writeFileAtomically, false,
          "persist failed at " + path + ": Injected failure"},
-        {"only the final chmod fails", FaultyFileSystem::Operation::setPermissions, false, ""},
+        {"only the final chmod fails", FakeFileSystem::Operation::setPermissions, false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(folder / "data");
         std::filesystem::remove_all(folder / "logs");
-        files = std::make_shared<FaultyFileSystem>();
+        files = std::make_shared<FakeFileSystem>();
         if (c.failing) {
             files->fail(*c.failing);
         }

@@ -10,10 +10,10 @@
 #include "Platform/Simulated/FakeClock.h"
 #include "Support/FakeAppActivation.h"
 #include "Support/FakePointer.h"
+#include "Support/FakeTimerScheduler.h"
 #include "Support/ScriptedHuman.h"
 #include "Support/ScriptedTool.h"
 #include "Support/TemporaryFolder.h"
-#include "Support/VirtualTimerScheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -49,8 +49,8 @@ struct Desk {
     std::shared_ptr<TestSupport::FakeAppActivation> activation =
         std::make_shared<TestSupport::FakeAppActivation>();
     std::shared_ptr<GlobalInputGate> gate = std::make_shared<GlobalInputGate>();
-    std::shared_ptr<TestSupport::VirtualTimerScheduler> timers =
-        std::make_shared<TestSupport::VirtualTimerScheduler>(clock);
+    std::shared_ptr<TestSupport::FakeTimerScheduler> timers =
+        std::make_shared<TestSupport::FakeTimerScheduler>(clock);
     TestSupport::TemporaryFolder folder;
     std::shared_ptr<ActivityConfigStore> settings = loadSettings();
 

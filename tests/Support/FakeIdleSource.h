@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace kestrio::testing {
+namespace kestrio::TestSupport {
 
 // An idle source answering set values per event type (a large idle for every other type) and no
 // window list.
@@ -24,4 +24,4 @@ public:
     }
 };
 
-} // namespace kestrio::testing
+} // namespace kestrio::TestSupport

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrio::testing {
+namespace kestrio::TestSupport {
 
 // An in-memory pasteboard with the platform's change-count rules (every clear and every successful
 // write advances it), writes that fail on request, another program's writes (now or at a moment of
@@ -115,4 +115,4 @@ private:
     std::vector<std::string> log_;
 };
 
-} // namespace kestrio::testing
+} // namespace kestrio::TestSupport

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace kestrio::Testing {
+namespace kestrio::TestSupport {
 
 // A window server whose window list a test writes; idle times are always zero.
 class FakeWindowServer final : public Platform::WindowServer {
@@ -49,4 +49,4 @@ private:
     bool answers_ = true;
 };
 
-} // namespace kestrio::Testing
+} // namespace kestrio::TestSupport

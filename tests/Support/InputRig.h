@@ -3,14 +3,14 @@
 #include "InputKit/SyntheticInput.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Platform/WindowServer.h"
+#include "Support/FakeEventPoster.h"
 #include "Support/FakePasteboard.h"
-#include "Support/RecordingEventPoster.h"
 
 #include <memory>
 #include <optional>
 #include <vector>
 
-namespace kestrio::testing {
+namespace kestrio::TestSupport {
 
 // Synthetic input over a recording poster, a fake pasteboard and an activity monitor, on virtual time.
 struct InputRig {
@@ -34,7 +34,7 @@ struct InputRig {
 
     std::shared_ptr<Platform::FakeClock> clock = std::make_shared<Platform::FakeClock>(1000.0);
     std::shared_ptr<IdleSource> idle = std::make_shared<IdleSource>();
-    RecordingEventPoster poster;
+    FakeEventPoster poster;
     FakePasteboard pasteboard;
     ActivityMonitor monitor{idle, clock};
     SyntheticInput input{*clock, poster, pasteboard, monitor};
@@ -48,4 +48,4 @@ struct InputRig {
     double elapsed() const { return clock->monotonicNow() - 1000.0; }
 };
 
-} // namespace kestrio::testing
+} // namespace kestrio::TestSupport

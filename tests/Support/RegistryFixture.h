@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrio::Testing {
+namespace kestrio::TestSupport {
 
 // A process table for the registry's start-time and liveness questions. Every probe is counted, so
 // tests can check what was (and was not) asked.
@@ -96,4 +96,4 @@ struct RegistryFixture {
     std::unique_ptr<ElementRegistry> registry;
 };
 
-} // namespace kestrio::Testing
+} // namespace kestrio::TestSupport

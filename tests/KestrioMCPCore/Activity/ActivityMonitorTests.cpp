@@ -16,7 +16,7 @@ using Platform::EventType::keyUp;
 using Platform::EventType::leftMouseDown;
 using Platform::EventType::mouseMoved;
 using Platform::EventType::scrollWheel;
-using testing::FakeIdleSource;
+using TestSupport::FakeIdleSource;
 
 class ActivityMonitorTest : public ::testing::Test {
 protected:

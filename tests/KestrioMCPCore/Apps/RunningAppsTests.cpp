@@ -8,6 +8,7 @@ namespace {
 
 using Platform::ActivationPolicy;
 using Platform::SimulatedWindow;
+using TestSupport::RunningAppsTest;
 
 TEST_F(RunningAppsTest, RecordsCarryFallbacksPolicyAndActivity) {
     const auto editor = addApp("local.editor", "Editor");

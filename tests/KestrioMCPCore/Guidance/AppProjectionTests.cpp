@@ -8,7 +8,7 @@
 #include <vector>
 
 using namespace kestrio;
-using kestrio::fixtures::Node;
+using kestrio::TestSupport::Node;
 
 namespace {
 

@@ -10,7 +10,7 @@ using namespace kestrio;
 
 TEST(AppRendererRender, GoldenSummaryOfAnAppWithEveryFeature) {
     const AppSummary summary =
-        AppProjection::project(fixtures::notesApp(), "Notes", 812, "com.example.notes", std::nullopt);
+        AppProjection::project(TestSupport::notesApp(), "Notes", 812, "com.example.notes", std::nullopt);
     EXPECT_EQ(AppRenderer::render(summary),
               TestSupport::goldenText("KestrioMCPCore/Guidance/golden/app_summary.txt"));
 }

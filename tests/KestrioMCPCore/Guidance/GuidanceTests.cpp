@@ -10,7 +10,7 @@
 #include <vector>
 
 using namespace kestrio;
-using kestrio::fixtures::Node;
+using kestrio::TestSupport::Node;
 
 namespace {
 
@@ -41,9 +41,9 @@ AppSummary summaryWith(std::vector<AppSummary::Group> groups) {
 } // namespace
 
 TEST(GuidanceForAppSummary, GoldenGuidanceOfAnAppWithEveryFeature) {
-    const ControlNode tree = fixtures::notesApp();
+    const ControlNode tree = TestSupport::notesApp();
     const AppSummary summary = AppProjection::project(tree, "Notes", 812, "com.example.notes", std::nullopt);
-    EXPECT_EQ(fixtures::joinedLines(Guidance::forAppSummary(summary, Guidance::pendingContent(tree))),
+    EXPECT_EQ(TestSupport::joinedLines(Guidance::forAppSummary(summary, Guidance::pendingContent(tree))),
               TestSupport::goldenText("KestrioMCPCore/Guidance/golden/app_summary_guidance.txt"));
 }
 

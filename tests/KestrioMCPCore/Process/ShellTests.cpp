@@ -1,6 +1,6 @@
 #include "KestrioMCPCore/Process/Shell.h"
 #include "Platform/Posix/PosixCommandRunner.h"
-#include "Support/RecordingCommandRunner.h"
+#include "Support/FakeCommandRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ TEST(Shell, MissingProgramsAndFailingRunnersGiveTheNoStatusAnswer) {
 }
 
 TEST(Shell, CapturingRunsGetThirtySecondsAndDiscardingRunsTheirOwnTimeout) {
-    testing::RecordingCommandRunner runner;
+    TestSupport::FakeCommandRunner runner;
     Shell::run(runner, "/bin/x", {"a"});
     Shell::runFull(runner, "/bin/x", {"b"});
     Shell::runDiscardingOutput(runner, "/bin/x", {"c"}, 2.5);

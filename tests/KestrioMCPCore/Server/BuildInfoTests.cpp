@@ -15,7 +15,7 @@
 namespace kestrio {
 namespace {
 
-using testing::FakeProcessEnvironment;
+using TestSupport::FakeProcessEnvironment;
 
 TEST(BuildInfo, CurrentCarriesTheVersionsAndTheExecutableTime) {
     FakeProcessEnvironment environment;

@@ -8,7 +8,7 @@ namespace kestrio {
 namespace {
 
 TEST(CheckUserActivityTool, AnswersTheFiveKeysWhateverItIsHanded) {
-    const auto source = std::make_shared<testing::FakeIdleSource>();
+    const auto source = std::make_shared<TestSupport::FakeIdleSource>();
     const ToolContext context = ToolContext::forPlatform(
         {.clock = std::make_shared<Platform::FakeClock>(100.0), .windowServer = source});
     source->idle = {{Platform::EventType::mouseMoved, 2}, {Platform::EventType::keyDown, 3}};

@@ -7,6 +7,7 @@ namespace kestrio {
 namespace {
 
 using Platform::ActivationPolicy;
+using TestSupport::RunningAppsTest;
 
 TEST_F(RunningAppsTest, ListingShowsRegularAppsSortedByNameStably) {
     const auto zebra = addApp("local.zebra", "Zebra");

@@ -1,8 +1,8 @@
 #include "KestrioMCPCore/Tools/OpenTool.h"
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
+#include "Support/FakeCommandRunner.h"
 #include "Support/FakeProcessEnvironment.h"
-#include "Support/RecordingCommandRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +16,14 @@ using Strings = std::vector<std::string>;
 
 class OpenToolTest : public ::testing::Test {
 protected:
-    std::shared_ptr<testing::RecordingCommandRunner> runner =
-        std::make_shared<testing::RecordingCommandRunner>();
+    std::shared_ptr<TestSupport::FakeCommandRunner> runner =
+        std::make_shared<TestSupport::FakeCommandRunner>();
     OpenTool tool = makeTool();
 
     OpenTool makeTool() {
         Platform::Services services;
         // Home folders for "~" and "~alice"; every other user is unknown.
-        auto homes = std::make_shared<testing::FakeProcessEnvironment>();
+        auto homes = std::make_shared<TestSupport::FakeProcessEnvironment>();
         homes->home = "/home/agent";
         homes->homesOf = {{"alice", "/home/alice/"}};
         services.processEnvironment = homes;

@@ -3,7 +3,7 @@
 #include "Platform/Posix/PosixCommandRunner.h"
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
-#include "Support/RecordingCommandRunner.h"
+#include "Support/FakeCommandRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@ constexpr const char* someUdid = "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9";
 
 class SimulatorToolsTest : public ::testing::Test {
 protected:
-    std::shared_ptr<testing::RecordingCommandRunner> runner =
-        std::make_shared<testing::RecordingCommandRunner>();
+    std::shared_ptr<TestSupport::FakeCommandRunner> runner =
+        std::make_shared<TestSupport::FakeCommandRunner>();
     Platform::Services services = [this] {
         Platform::Services bundle;
         bundle.commandRunner = runner;

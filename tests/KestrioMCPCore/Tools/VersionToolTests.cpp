@@ -8,7 +8,7 @@ namespace kestrio {
 namespace {
 
 TEST(VersionTool, AnswersOnePlainLine) {
-    auto environment = std::make_shared<testing::FakeProcessEnvironment>();
+    auto environment = std::make_shared<TestSupport::FakeProcessEnvironment>();
     environment->path = "/opt/kestrio/bin/server";
     environment->modified = 1'700'000'000.5;
     const VersionTool tool(ToolContext::forPlatform({.processEnvironment = environment}));

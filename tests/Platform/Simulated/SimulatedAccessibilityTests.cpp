@@ -43,7 +43,7 @@ protected:
         return ids;
     }
 
-    Testing::SimulatedAppBuilder fixture;
+    TestSupport::SimulatedAppBuilder fixture;
     SimulatedNodeBuilder window = fixture.window("Main");
 };
 
@@ -99,7 +99,7 @@ TEST_F(SimulatedAccessibilityTest, SingleReadsAndSettableChecks) {
     EXPECT_EQ(ax().performAction(fixture.handle(node.id()), "AXPress"), AXError::actionUnsupported);
 
     // A handle from elsewhere is refused.
-    Testing::SimulatedAppBuilder other;
+    TestSupport::SimulatedAppBuilder other;
     EXPECT_EQ(ax().copyAttributeValue(other.handle(other.app().id()), "AXRole", value),
               AXError::illegalArgument);
     EXPECT_EQ(ax().copyAttributeValue(AXHandle(), "AXRole", value), AXError::illegalArgument);

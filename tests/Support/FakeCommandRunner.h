@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-namespace kestrio::testing {
+namespace kestrio::TestSupport {
 
 // A command runner that records every call and answers from a script, for tools whose command line
 // is what matters.
-class RecordingCommandRunner final : public Platform::CommandRunner {
+class FakeCommandRunner final : public Platform::CommandRunner {
 public:
     struct Call {
         std::string executable;
@@ -53,4 +53,4 @@ private:
     std::vector<Call> calls_;
 };
 
-} // namespace kestrio::testing
+} // namespace kestrio::TestSupport
