@@ -109,14 +109,9 @@ TEST_F(CaptureSupportRunnerTest, StatusAndOutputOfChildrenThatEndOrAreStopped) {
 
 // A child that outlives the kill signal is given up on: the runner answers -1, whatever it captured.
 TEST(CaptureSupportRunner, AChildThatCannotBeStoppedGivesMinusOne) {
-    struct Unstoppable final : Platform::CommandRunner {
-        Captured runCapturing(const std::string&, const std::vector<std::string>&, bool, double) override {
-            return {-1, {}};
-        }
-        Outcome runDiscardingOutput(const std::string&, const std::vector<std::string>&, double) override {
-            return {Outcome::Kind::timedOut, -1};
-        }
-    } unstoppable;
+    TestSupport::FakeCommandRunner unstoppable;
+    unstoppable.answer(-1, "");
+    unstoppable.answerDiscarding({Platform::CommandRunner::Outcome::Kind::timedOut, -1});
     EXPECT_EQ(CaptureSupport::runProcess(unstoppable, "/usr/bin/xcrun", {}, false, 30).status, -1);
     EXPECT_EQ(CaptureSupport::runProcess(unstoppable, "/usr/bin/xcrun", {}, true, 30).status, -1);
 }

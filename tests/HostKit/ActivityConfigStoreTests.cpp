@@ -4,6 +4,7 @@
 #include "Platform/Simulated/FakeClock.h"
 #include "Support/FakeFileSystem.h"
 #include "Support/FileModes.h"
+#include "Support/FileText.h"
 #include "Support/LogRecords.h"
 #include "Support/TemporaryFolder.h"
 
@@ -18,6 +19,7 @@ namespace kestrio {
 namespace {
 
 using TestSupport::FakeFileSystem;
+using TestSupport::fileText;
 using TestSupport::logRecords;
 using TestSupport::modeOf;
 
@@ -41,10 +43,6 @@ protected:
     void writeFile(const std::string& at, const std::string& content) {
         std::filesystem::create_directories(std::filesystem::path(at).parent_path());
         std::ofstream(at, std::ios::binary) << content;
-    }
-    std::string readFile(const std::string& at) {
-        const auto read = Platform::PosixFileSystem().readFile(at);
-        return std::holds_alternative<std::string>(read) ? std::get<std::string>(read) : "<unreadable>";
     }
     // The kinds and bodies of the log's records.
     std::vector<std::pair<std::string, std::string>> records() {
@@ -114,7 +112,7 @@ TEST_F(ActivityConfigStoreTest, SetsADamagedFileAside) {
         EXPECT_TRUE(logged[0].second.starts_with(c.recordStart)) << logged[0].second;
         EXPECT_FALSE(std::filesystem::exists(path));
         if (!c.content.empty()) {
-            EXPECT_EQ(readFile(path + ".corrupt"), c.content);
+            EXPECT_EQ(fileText(path + ".corrupt"), c.content);
         }
     }
 }
@@ -130,7 +128,7 @@ TEST_F(ActivityConfigStoreTest, AQuarantineThatFailsIsLoggedAndTheFileStays) {
             {"CONFIG_QUARANTINE_FAILED", "could not replace activity-config.json.corrupt: Is a directory"},
             {"CONFIG_QUARANTINE_FAILED", "could not set aside activity-config.json: Is a directory"},
         }));
-    EXPECT_EQ(readFile(path), "garbage");
+    EXPECT_EQ(fileText(path), "garbage");
 }
 
 TEST_F(ActivityConfigStoreTest, AnUpdateIsClampedWrittenPrivatelyAndReturned) {
@@ -144,7 +142,7 @@ TEST_F(ActivityConfigStoreTest, AnUpdateIsClampedWrittenPrivatelyAndReturned) {
     const ActivityConfig expected{3600, 0, OnDeferTimeout::executeAnyway, true};
     EXPECT_EQ(stored, expected);
     EXPECT_EQ(store->current(), expected);
-    EXPECT_EQ(readFile(path), expected.jsonString());
+    EXPECT_EQ(fileText(path), expected.jsonString());
     EXPECT_EQ(modeOf(path), 0600u);
     EXPECT_EQ(makeStore()->current(), expected); // what the next start reads
     std::vector<std::string> names;
@@ -187,7 +185,7 @@ TEST_F(ActivityConfigStoreTest, AFailedWriteIsLoggedAndTheValueStaysInForce) {
         const auto logged = records();
         if (c.recordStart.empty()) {
             EXPECT_TRUE(logged.empty());
-            EXPECT_EQ(readFile(path), wanted.jsonString());
+            EXPECT_EQ(fileText(path), wanted.jsonString());
         } else {
             ASSERT_EQ(logged.size(), 1u);
             EXPECT_EQ(logged[0].first, "ACTIVITY_CONFIG");
@@ -224,7 +222,7 @@ TEST_F(ActivityConfigStoreTest, ConcurrentUpdatesLeaveTheFileHoldingTheValueInFo
     for (std::thread& caller : callers) {
         caller.join();
     }
-    EXPECT_EQ(readFile(path), store->current().jsonString());
+    EXPECT_EQ(fileText(path), store->current().jsonString());
     EXPECT_EQ(makeStore()->current(), store->current());
 }
 

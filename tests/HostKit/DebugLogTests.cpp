@@ -3,6 +3,7 @@
 #include "Platform/Posix/PosixUserFolders.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Support/FileModes.h"
+#include "Support/FileText.h"
 #include "Support/LogRecords.h"
 #include "Support/TemporaryFolder.h"
 
@@ -18,16 +19,12 @@
 namespace kestrio {
 namespace {
 
+using TestSupport::fileText;
 using TestSupport::logRecords;
 using TestSupport::modeOf;
 
 constexpr const char* notice =
     "<payload suppressed; set KESTRIO_LOG_BODIES=1 or enable body logging in the KestrioMCP app>";
-
-std::string fileText(const std::string& path) {
-    const auto read = Platform::PosixFileSystem().readFile(path);
-    return std::holds_alternative<std::string>(read) ? std::get<std::string>(read) : "<missing>";
-}
 
 // A log whose folders lie in a temporary folder ("data" for application support, "logs" for logs), on
 // virtual time, with the environment variables the test sets.

@@ -11,6 +11,8 @@
 #include "Support/FakeAppActivation.h"
 #include "Support/FakePointer.h"
 #include "Support/FakeTimerScheduler.h"
+#include "Support/FakeWindowServer.h"
+#include "Support/ScriptedClock.h"
 #include "Support/ScriptedHuman.h"
 #include "Support/ScriptedTool.h"
 #include "Support/TemporaryFolder.h"
@@ -38,12 +40,15 @@ Json::Value parsed(const std::string& text) {
 }
 
 // Every wrapper dependency as the host builds it, over a scripted human on virtual time: the monitor
-// reads the human's idle times, the settings live in a temporary folder. Virtual time starts at 100 s, so
-// waits measured from a fresh desk come out the same in every run.
+// reads the idle times the human leaves on the window server, the settings live in a temporary folder.
+// Virtual time starts at 100 s, so waits measured from a fresh desk come out the same in every run.
 struct Desk {
     std::shared_ptr<Platform::FakeClock> clock = std::make_shared<Platform::FakeClock>(100.0);
-    std::shared_ptr<TestSupport::ScriptedHuman> human = std::make_shared<TestSupport::ScriptedHuman>(clock);
-    std::shared_ptr<ActivityMonitor> monitor = std::make_shared<ActivityMonitor>(human, clock);
+    std::shared_ptr<TestSupport::FakeWindowServer> windowServer =
+        std::make_shared<TestSupport::FakeWindowServer>(clock);
+    std::shared_ptr<TestSupport::ScriptedHuman> human =
+        std::make_shared<TestSupport::ScriptedHuman>(clock, windowServer);
+    std::shared_ptr<ActivityMonitor> monitor = std::make_shared<ActivityMonitor>(windowServer, clock);
     std::shared_ptr<TestSupport::FakePointer> pointer =
         std::make_shared<TestSupport::FakePointer>(Platform::Point{100, 100});
     std::shared_ptr<TestSupport::FakeAppActivation> activation =
@@ -121,7 +126,7 @@ struct DeferralCase {
     const char* name = "";
     ActivityConfig settings = {};
     DeferMode mode = DeferMode::always;
-    // The human: last input this long before the call (nothing: away for an hour) ...
+    // The human: last input this long before the call (nothing: away for long) ...
     std::optional<double> lastInputAgo = {};
     // ... or typing every second from the call's start for this long.
     std::optional<double> typingFor = {};
@@ -347,7 +352,7 @@ protected:
             "click_point", std::vector<std::string>{}, [this, clickAfter, duration](const Json::Value&) {
                 pointer->moveTo(Platform::Point{500, 500});
                 clock->sleepFor(clickAfter);
-                human->recordEvent(leftMouseDown);
+                windowServer->recordEvent(leftMouseDown);
                 monitor->noteSyntheticInput(ActivityMonitor::SyntheticKind::mouse);
                 clock->sleepFor(duration - clickAfter);
                 return std::string(innerAnswer);
@@ -453,24 +458,6 @@ TEST_F(DeferringToolTest, HandsTheBatchTheTimeThatRemains) {
     }
 }
 
-// A clock that runs `onSleep` after each of its sleeps, so a test can act between two passes of a wait.
-class SteppedClock final : public Platform::Clock {
-public:
-    SteppedClock(std::shared_ptr<Platform::FakeClock> base, std::function<void(int sleeps)> onSleep)
-        : base_(std::move(base)), onSleep_(std::move(onSleep)) {}
-    double wallNow() const override { return base_->wallNow(); }
-    double monotonicNow() const override { return base_->monotonicNow(); }
-    void sleepFor(double seconds) override {
-        base_->sleepFor(seconds);
-        onSleep_(++sleeps_);
-    }
-
-private:
-    std::shared_ptr<Platform::FakeClock> base_;
-    std::function<void(int)> onSleep_;
-    int sleeps_ = 0;
-};
-
 // Two connections call "click" at the same moment: the one that takes the gate runs; the other retries
 // every 0.15 s and runs once the first has let go, or answers "input_busy" after 15 s.
 TEST_F(DeferringToolTest, TwoConnectionsTakeTurnsAtTheGate) {
@@ -499,12 +486,13 @@ TEST_F(DeferringToolTest, TwoConnectionsTakeTurnsAtTheGate) {
         firstRunning.get_future().wait();
 
         std::future<std::string> firstDone = firstResult.get_future();
-        DeferringTool::Hooks secondHooks = hooks(std::make_shared<SteppedClock>(clock, [&](int sleeps) {
-            if (c.firstFinishesAfterPauses && sleeps == *c.firstFinishesAfterPauses) {
-                finishFirst.set_value();
-                firstDone.wait(); // the first call has returned and let go of the gate
-            }
-        }));
+        DeferringTool::Hooks secondHooks =
+            hooks(std::make_shared<TestSupport::ScriptedClock>(clock, [&](int sleeps) {
+                if (c.firstFinishesAfterPauses && sleeps == *c.firstFinishesAfterPauses) {
+                    finishFirst.set_value();
+                    firstDone.wait(); // the first call has returned and let go of the gate
+                }
+            }));
         const DeferringTool second(ScriptedTool::answering("click", innerAnswer), {}, secondHooks);
         const std::string secondResult =
             secondConnection.sync([&] { return second.call(Json::Value::object()); });

@@ -1,6 +1,7 @@
 #include "Platform/Deadline.h"
 
 #include "Platform/Simulated/FakeClock.h"
+#include "Support/ScriptedClock.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +13,6 @@ using Platform::FakeClock;
 using Platform::Stopwatch;
 
 namespace {
-
-// A clock whose wall time can leap while monotonic time creeps on.
-class JumpingClock final : public Platform::Clock {
-public:
-    double wallNow() const override { return wall_; }
-    double monotonicNow() const override { return monotonic_; }
-    void sleepFor(double seconds) override { monotonic_ += seconds; }
-    void leap(double wallSeconds) { wall_ += wallSeconds; }
-
-private:
-    double wall_ = 1.8e9;
-    double monotonic_ = 40;
-};
 
 TEST(Deadline, ExpiresAtItsMomentAndTellsTheSecondsLeft) {
     FakeClock clock;
@@ -48,11 +36,12 @@ TEST(Deadline, ExpiresAtItsMomentAndTellsTheSecondsLeft) {
 }
 
 TEST(Deadline, FollowsMonotonicTimeWhateverTheWallClockDoes) {
-    JumpingClock clock;
+    // Its wall time leaps while monotonic time creeps on.
+    TestSupport::ScriptedClock clock(std::make_shared<FakeClock>(40.0));
     const Deadline deadline(clock, 10);
     const Stopwatch stopwatch(clock);
     for (const double leap : {86400.0, -2 * 86400.0}) {
-        clock.leap(leap);
+        clock.leapWall(leap);
         EXPECT_FALSE(deadline.expired()) << leap;
         EXPECT_DOUBLE_EQ(deadline.remaining(), 10) << leap;
         EXPECT_EQ(stopwatch.elapsedMs(), 0) << leap;

@@ -2,15 +2,15 @@
 
 #include "Platform/CommandRunner.h"
 
-#include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace kestrio::TestSupport {
 
-// A command runner that records every call and answers from a script, for tools whose command line
-// is what matters.
+// A command runner that runs nothing: it records every call and answers what the test scripted (by
+// default status 0 and no output, a child that exited 0), or throws as a runner out of threads does.
 class FakeCommandRunner final : public Platform::CommandRunner {
 public:
     struct Call {
@@ -20,25 +20,38 @@ public:
         double timeoutSeconds = 0;
     };
 
-    // Answers every captured run with this status and output.
+    // Answers every captured run with this status and output, and every discarding run with a child
+    // that exited with the status.
     void answer(std::int32_t status, std::string output) {
         std::lock_guard lock(mutex_);
-        status_ = status;
-        output_ = std::move(output);
+        captured_ = {status, std::move(output)};
+        outcome_ = {Outcome::Kind::exited, status};
+    }
+    // Answers every discarding run with this outcome.
+    void answerDiscarding(Outcome outcome) {
+        std::lock_guard lock(mutex_);
+        outcome_ = outcome;
+    }
+    // Every run throws from now on.
+    void throwOnRun() {
+        std::lock_guard lock(mutex_);
+        throws_ = true;
     }
 
     Captured runCapturing(const std::string& executable, const std::vector<std::string>& arguments,
                           bool captureStderr, double timeoutSeconds) override {
         std::lock_guard lock(mutex_);
         calls_.push_back({executable, arguments, captureStderr, timeoutSeconds});
-        return {status_, output_};
+        throwIfTold();
+        return captured_;
     }
 
     Outcome runDiscardingOutput(const std::string& executable, const std::vector<std::string>& arguments,
                                 double timeoutSeconds) override {
         std::lock_guard lock(mutex_);
         calls_.push_back({executable, arguments, false, timeoutSeconds});
-        return {Outcome::Kind::exited, status_};
+        throwIfTold();
+        return outcome_;
     }
 
     std::vector<Call> calls() const {
@@ -47,9 +60,16 @@ public:
     }
 
 private:
+    void throwIfTold() const {
+        if (throws_) {
+            throw std::runtime_error("no threads left");
+        }
+    }
+
     mutable std::mutex mutex_;
-    std::int32_t status_ = 0;
-    std::string output_;
+    Captured captured_{0, ""};
+    Outcome outcome_{Outcome::Kind::exited, 0};
+    bool throws_ = false;
     std::vector<Call> calls_;
 };
 

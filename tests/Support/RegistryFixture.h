@@ -2,7 +2,7 @@
 
 #include "AXKit/AXElement.h"
 #include "AXKit/ElementRegistry.h"
-#include "Platform/ProcessProbe.h"
+#include "Support/FakeProcessProbe.h"
 #include "Support/SimulatedAppBuilder.h"
 
 #include <cstdint>
@@ -13,50 +13,6 @@
 #include <vector>
 
 namespace kestrio::TestSupport {
-
-// A process table for the registry's start-time and liveness questions. Every probe is counted, so
-// tests can check what was (and was not) asked.
-class FakeProcessProbe final : public Platform::ProcessProbe {
-public:
-    struct Process {
-        std::optional<std::uint64_t> startMicros;
-        Platform::ProcessSignalProbe signal = Platform::ProcessSignalProbe::delivered;
-    };
-
-    void run(std::int32_t pid, std::optional<std::uint64_t> startMicros) { table_[pid] = {startMicros}; }
-    // The pid is now another process.
-    void restart(std::int32_t pid, std::uint64_t startMicros) { table_[pid].startMicros = startMicros; }
-    void end(std::int32_t pid) { table_.erase(pid); }
-    void setSignal(std::int32_t pid, Platform::ProcessSignalProbe signal) { table_[pid].signal = signal; }
-    void setStartTime(std::int32_t pid, std::optional<std::uint64_t> startMicros) {
-        table_[pid].startMicros = startMicros;
-    }
-
-    std::optional<std::uint64_t> startTimeMicros(std::int32_t pid) const override {
-        ++startTimeReads;
-        if (pid <= 0) {
-            ++probesOfNonPositivePids;
-        }
-        const auto found = table_.find(pid);
-        return found == table_.end() ? std::nullopt : found->second.startMicros;
-    }
-    Platform::ProcessSignalProbe signalProbe(std::int32_t pid) const override {
-        ++signalProbes;
-        if (pid <= 0) {
-            ++probesOfNonPositivePids;
-            return Platform::ProcessSignalProbe::invalidPid;
-        }
-        const auto found = table_.find(pid);
-        return found == table_.end() ? Platform::ProcessSignalProbe::noSuchProcess : found->second.signal;
-    }
-
-    mutable int startTimeReads = 0;
-    mutable int signalProbes = 0;
-    mutable int probesOfNonPositivePids = 0;
-
-private:
-    std::map<std::int32_t, Process> table_;
-};
 
 // The app of `pid` stops answering: every call on one of its elements runs into the messaging
 // timeout from now on, as with an app that hangs.

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 namespace kestrio {
 namespace {
 
@@ -35,14 +33,8 @@ TEST(Shell, MissingProgramsAndFailingRunnersGiveTheNoStatusAnswer) {
     EXPECT_EQ(missing.output, "");
     EXPECT_EQ(Shell::runDiscardingOutput(runner, "/nonexistent/tool", {}, 1).kind, Kind::failedToLaunch);
 
-    struct Throwing final : Platform::CommandRunner {
-        Captured runCapturing(const std::string&, const std::vector<std::string>&, bool, double) override {
-            throw std::runtime_error("no threads left");
-        }
-        Outcome runDiscardingOutput(const std::string&, const std::vector<std::string>&, double) override {
-            throw std::runtime_error("no threads left");
-        }
-    } throwing;
+    TestSupport::FakeCommandRunner throwing;
+    throwing.throwOnRun();
     EXPECT_EQ(Shell::runFull(throwing, "/bin/true", {}).status, -1);
     EXPECT_EQ(Shell::runDiscardingOutput(throwing, "/bin/true", {}, 1).kind, Kind::failedToLaunch);
 }
