@@ -1,7 +1,7 @@
 #include "AXKit/AmbiguityAdvice.h"
 #include "AXKit/AppResolver.h"
-#include "Support/FakeWindowServer.h"
 #include "Support/SimulatedAppBuilder.h"
+#include "Support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -231,15 +231,7 @@ TEST(AppResolverStrength, RankingOrdersByStrengthThenFrontmostThenNameLengthThen
 class AppResolverWindows : public ::testing::Test {
 protected:
     TestSupport::SimulatedAppBuilder session;
-    std::shared_ptr<TestSupport::FakeWindowServer> windowServer =
-        std::make_shared<TestSupport::FakeWindowServer>();
-    Platform::Services services = [this] {
-        Platform::Services bundle;
-        bundle.accessibility = session.sharedAx();
-        bundle.clock = session.sharedClock();
-        bundle.windowServer = windowServer;
-        return bundle;
-    }();
+    TestSupport::TestPlatform platform{session};
     std::vector<RunningApp> apps;
 
     // A running app with windows of these titles, shown on screen unless told otherwise.
@@ -249,13 +241,13 @@ protected:
         for (std::string& title : titles) {
             node.add("AXWindow").title(std::move(title));
         }
-        windowServer->addWindow(running.pid, onScreen);
+        platform.windowServer->addWindow(running.pid, onScreen);
         apps.push_back(std::move(running));
         return node;
     }
 
     AppResolver::Resolution resolve(std::string_view identity, bool includeWindowTitle = true) {
-        return AppResolver::resolve(identity, includeWindowTitle, apps, services);
+        return AppResolver::resolve(identity, includeWindowTitle, apps, platform.services());
     }
 };
 
@@ -297,7 +289,7 @@ TEST_F(AppResolverWindows, AWindowTitleMatchesAnyAppWithAWindowOnScreen) {
         "Matched Browser only because one of its windows contains that text \xE2\x80\x94 a browser tab or "
         "document title can contain anything. If that is the wrong app, re-call with its name, bundle id, or "
         "pid.");
-    windowServer->failWindowList();
+    platform.windowServer->failWindowList();
     EXPECT_EQ(describe(resolve("kestrio issues")), "none");
 }
 

@@ -246,9 +246,7 @@ TEST_F(SettleEngineTest, ANonPositivePidIsNeverProbed) {
 
 TEST(SettleEngineWithoutAccessibility, AnUnreadableAppCountsAsQuiet) {
     TestSupport::SimulatedAppBuilder sim;
-    Platform::Services services;
-    services.clock = sim.sharedClock();
-    ElementRegistry registry(services);
+    ElementRegistry registry(TestSupport::TestPlatform(sim.sharedClock()).services());
     int actions = 0;
     const auto outcome = SettleEngine(registry).actAndSettle(sim.pid(), standardDepth, standardConfig,
                                                              standardPollMs, [&] { ++actions; });

@@ -16,6 +16,7 @@
 #include "Support/ScriptedHuman.h"
 #include "Support/ScriptedTool.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -434,7 +435,7 @@ TEST_F(DeferringToolTest, HandsTheBatchTheTimeThatRemains) {
                 return std::string(innerAnswer);
             });
         const auto batch = std::make_shared<BatchTool>(
-            ToolContext::forPlatform({.clock = clock}), 45.0,
+            ToolContext::forPlatform(TestSupport::TestPlatform(clock).services()), 45.0,
             [&](const std::string&, const Json::Value& arguments) { return step->call(arguments); },
             [](const std::string&) { return std::set<std::string>{}; });
         Json::Value forwarded;

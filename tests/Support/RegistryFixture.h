@@ -4,6 +4,7 @@
 #include "AXKit/ElementRegistry.h"
 #include "Support/FakeProcessProbe.h"
 #include "Support/SimulatedAppBuilder.h"
+#include "Support/TestPlatform.h"
 
 #include <cstdint>
 #include <map>
@@ -33,11 +34,7 @@ inline void stopAnswering(Platform::SimulatedAccessibility& ax, std::int32_t pid
 struct RegistryFixture {
     RegistryFixture() {
         probe->run(sim.pid(), firstStart);
-        Platform::Services services;
-        services.clock = sim.sharedClock();
-        services.accessibility = sim.sharedAx();
-        services.processProbe = probe;
-        registry = std::make_unique<ElementRegistry>(std::move(services));
+        registry = std::make_unique<ElementRegistry>(platform.services());
     }
 
     AXElement element(Platform::SimulatedNodeId id) const { return AXElement(sim.ax(), sim.handle(id)); }
@@ -48,7 +45,8 @@ struct RegistryFixture {
     static constexpr std::uint64_t firstStart = 1'700'000'000'000'000;
 
     SimulatedAppBuilder sim;
-    std::shared_ptr<FakeProcessProbe> probe = std::make_shared<FakeProcessProbe>();
+    TestPlatform platform{sim};
+    std::shared_ptr<FakeProcessProbe> probe = platform.addProcessTable();
     std::unique_ptr<ElementRegistry> registry;
 };
 

@@ -5,6 +5,7 @@
 #include "Platform/Simulated/FakeClock.h"
 #include "Support/ScriptedClock.h"
 #include "Support/ScriptedTool.h"
+#include "Support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ protected:
     }
 
     BatchTool batch() const {
-        return BatchTool(ToolContext::forPlatform({.clock = clock}), overallBudget,
+        return BatchTool(ToolContext::forPlatform(TestSupport::TestPlatform(clock).services()), overallBudget,
                          ToolListDispatch::dispatch(tools), ToolListDispatch::declaredParameters(tools));
     }
 
