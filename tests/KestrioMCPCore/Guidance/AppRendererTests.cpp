@@ -11,8 +11,8 @@ using namespace kestrio;
 TEST(AppRendererRender, GoldenSummaryOfAnAppWithEveryFeature) {
     const AppSummary summary =
         AppProjection::project(TestSupport::notesApp(), "Notes", 812, "com.example.notes", std::nullopt);
-    EXPECT_EQ(AppRenderer::render(summary),
-              TestSupport::goldenText("KestrioMCPCore/Guidance/golden/app_summary.txt"));
+    const std::string text = AppRenderer::render(summary);
+    EXPECT_EQ(text, TestSupport::goldenText("KestrioMCPCore/Guidance/golden/app_summary.txt", text));
 }
 
 TEST(AppRendererRender, NoWindowsNoMenusNoActiveWindow) {

@@ -43,8 +43,9 @@ AppSummary summaryWith(std::vector<AppSummary::Group> groups) {
 TEST(GuidanceForAppSummary, GoldenGuidanceOfAnAppWithEveryFeature) {
     const ControlNode tree = TestSupport::notesApp();
     const AppSummary summary = AppProjection::project(tree, "Notes", 812, "com.example.notes", std::nullopt);
-    EXPECT_EQ(TestSupport::joinedLines(Guidance::forAppSummary(summary, Guidance::pendingContent(tree))),
-              TestSupport::goldenText("KestrioMCPCore/Guidance/golden/app_summary_guidance.txt"));
+    const std::string text =
+        TestSupport::joinedLines(Guidance::forAppSummary(summary, Guidance::pendingContent(tree)));
+    EXPECT_EQ(text, TestSupport::goldenText("KestrioMCPCore/Guidance/golden/app_summary_guidance.txt", text));
 }
 
 TEST(GuidanceForAppSummary, WithoutPendingContentGoesStraightToNextSteps) {
