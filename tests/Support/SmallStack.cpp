@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace kestrio::Testing {
+namespace kestrio::TestSupport {
 
 namespace {
 
@@ -50,4 +50,4 @@ void runOnSmallStack(const std::function<void()>& body, std::size_t stackBytes) 
     }
 }
 
-} // namespace kestrio::Testing
+} // namespace kestrio::TestSupport

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace kestrio::fixtures {
+namespace kestrio::TestSupport {
 
 // A control-tree node built field by field. The role word defaults to the type word, as the walker
 // gives it for every element without a subrole.
@@ -93,4 +93,4 @@ inline std::string joinedLines(const std::vector<std::string>& lines) {
     return out;
 }
 
-} // namespace kestrio::fixtures
+} // namespace kestrio::TestSupport

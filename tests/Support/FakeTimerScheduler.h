@@ -11,9 +11,9 @@ namespace kestrio::TestSupport {
 
 // Repeating timers on virtual time: each tick is an event of the fake clock, run by whichever thread
 // advances the clock past it, so a tick every 0.15 s happens exactly at those virtual times.
-class VirtualTimerScheduler final : public Platform::TimerScheduler {
+class FakeTimerScheduler final : public Platform::TimerScheduler {
 public:
-    explicit VirtualTimerScheduler(std::shared_ptr<Platform::FakeClock> clock) : clock_(std::move(clock)) {}
+    explicit FakeTimerScheduler(std::shared_ptr<Platform::FakeClock> clock) : clock_(std::move(clock)) {}
 
     std::unique_ptr<Platform::PeriodicTimer> startPeriodic(double interval,
                                                            std::function<void()> tick) override {

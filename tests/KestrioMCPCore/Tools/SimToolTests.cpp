@@ -1,9 +1,8 @@
-#include "KestrioMCPCore/Tools/ListSimulatorsTool.h"
 #include "KestrioMCPCore/Tools/SimTool.h"
 #include "Platform/Posix/PosixCommandRunner.h"
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
-#include "Support/RecordingCommandRunner.h"
+#include "Support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -16,26 +15,16 @@ using Strings = std::vector<std::string>;
 
 constexpr const char* someUdid = "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9";
 
-class SimulatorToolsTest : public ::testing::Test {
+class SimToolTest : public ::testing::Test {
 protected:
-    std::shared_ptr<testing::RecordingCommandRunner> runner =
-        std::make_shared<testing::RecordingCommandRunner>();
-    Platform::Services services = [this] {
-        Platform::Services bundle;
-        bundle.commandRunner = runner;
-        return bundle;
-    }();
+    TestSupport::TestPlatform platform;
 
     Json::Value sim(const Json::Value& arguments) {
-        return *Json::parseContainer(SimTool(ToolContext::forPlatform(services)).call(arguments));
-    }
-    Json::Value listSimulators() {
-        return *Json::parseContainer(
-            ListSimulatorsTool(ToolContext::forPlatform(services)).call(Json::Value::object()));
+        return *Json::parseContainer(SimTool(ToolContext::forPlatform(platform.services())).call(arguments));
     }
 };
 
-TEST_F(SimulatorToolsTest, SimRefusesBadArgumentsInOrderWithoutRunningAnything) {
+TEST_F(SimToolTest, RefusesBadArgumentsInOrderWithoutRunningAnything) {
     struct Case {
         Json::Value arguments;
         const char* error;
@@ -66,7 +55,7 @@ TEST_F(SimulatorToolsTest, SimRefusesBadArgumentsInOrderWithoutRunningAnything) 
         SCOPED_TRACE(c.arguments.dump());
         EXPECT_EQ(sim(c.arguments)["error"], c.error);
     }
-    EXPECT_TRUE(runner->calls().empty());
+    EXPECT_TRUE(platform.commandRunner->calls().empty());
 
     EXPECT_EQ(
         sim({{"action", "pbpaste"}, {"udid", "nope"}}),
@@ -82,7 +71,7 @@ TEST_F(SimulatorToolsTest, SimRefusesBadArgumentsInOrderWithoutRunningAnything) 
     EXPECT_EQ(sim({{"action", "reboot"}}), (Json::Value{{"error", "unknown_action"}, {"action", "reboot"}}));
 }
 
-TEST_F(SimulatorToolsTest, SimBuildsTheSimctlCommandLine) {
+TEST_F(SimToolTest, BuildsTheSimctlCommandLine) {
     struct Case {
         Json::Value arguments;
         Strings command;
@@ -105,91 +94,37 @@ TEST_F(SimulatorToolsTest, SimBuildsTheSimctlCommandLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.dump());
         sim(c.arguments);
-        const auto recorded = runner->calls().back();
+        const auto recorded = platform.commandRunner->calls().back();
         EXPECT_EQ(recorded.executable, "/usr/bin/xcrun");
         EXPECT_EQ(recorded.arguments, c.command);
         EXPECT_TRUE(recorded.captureStderr);
     }
 }
 
-TEST_F(SimulatorToolsTest, SimReportsSimctlsOwnOutcome) {
-    runner->answer(0, "");
+TEST_F(SimToolTest, ReportsSimctlsOwnOutcome) {
+    platform.commandRunner->answer(0, "");
     EXPECT_EQ(sim({{"action", "pbpaste"}}),
               (Json::Value{{"ok", true}, {"action", "pbpaste"}, {"output", ""}}));
-    runner->answer(0, "\n  copied text \n");
+    platform.commandRunner->answer(0, "\n  copied text \n");
     EXPECT_EQ(sim({{"action", "pbpaste"}})["output"], "copied text");
-    runner->answer(2, "  No devices are booted.\n");
+    platform.commandRunner->answer(2, "  No devices are booted.\n");
     EXPECT_EQ(sim({{"action", "pbpaste"}}),
               (Json::Value{{"ok", false}, {"action", "pbpaste"}, {"error", "No devices are booted."}}));
 }
 
-TEST_F(SimulatorToolsTest, ListSimulatorsFlattensTheDevicesOfEveryRuntime) {
-    runner->answer(0, R"({"devices": {
-        "com.apple.CoreSimulator.SimRuntime.iOS-17-5": [
-            {"udid": "U1", "name": "Phone", "state": "Booted", "extra": 1},
-            {"name": 5}
-        ],
-        "watchOS-10-0": [{"udid": "U2", "name": "Watch", "state": "Booted"}],
-        "broken": [1, 2],
-        "alsoBroken": {"udid": "U3"}
-    }})");
-    const Json::Value listed = listSimulators();
-    const Json::Value expected = {
-        {{"udid", "U1"}, {"name", "Phone"}, {"os", "iOS 17 5"}, {"state", "Booted"}},
-        {{"udid", ""}, {"name", ""}, {"os", "iOS 17 5"}, {"state", ""}},
-        {{"udid", "U2"}, {"name", "Watch"}, {"os", "watchOS 10 0"}, {"state", "Booted"}},
-    };
-    EXPECT_EQ(listed, expected);
-    const auto recorded = runner->calls().back();
-    EXPECT_EQ(recorded.arguments, (Strings{"simctl", "list", "devices", "booted", "-j"}));
-    EXPECT_FALSE(recorded.captureStderr);
-
-    runner->answer(0, R"({"devices": {}})");
-    EXPECT_EQ(listSimulators(), Json::Value::array());
-}
-
-TEST_F(SimulatorToolsTest, ListSimulatorsErrors) {
-    runner->answer(69, "");
-    EXPECT_EQ(listSimulators(), (Json::Value{{"error", "simctl failed (status 69); is Xcode installed?"}}));
-    for (const char* output : {"not json", "[]", R"({"runtimes": {}})", R"({"devices": []})", ""}) {
-        SCOPED_TRACE(output);
-        runner->answer(0, output);
-        EXPECT_EQ(listSimulators(), (Json::Value{{"error", "unparseable simctl output"}}));
-    }
-}
-
-TEST(RuntimeDisplayName, TakesThePartAfterTheLastMarker) {
-    EXPECT_EQ(ListSimulatorsTool::runtimeDisplayName("com.apple.CoreSimulator.SimRuntime.iOS-17-5"),
-              "iOS 17 5");
-    EXPECT_EQ(ListSimulatorsTool::runtimeDisplayName("a.SimRuntime.b.SimRuntime.tvOS-18"), "tvOS 18");
-    EXPECT_EQ(ListSimulatorsTool::runtimeDisplayName("custom-runtime-key"), "custom runtime key");
-}
-
-TEST(SimulatorToolsWithoutXcode, AnswerTheirFailureTexts) {
+TEST(SimToolWithoutXcode, AnswersItsFailureText) {
     if (std::filesystem::exists("/usr/bin/xcrun")) {
         GTEST_SKIP() << "this machine has the simulator command";
     }
-    Platform::Services services;
-    services.commandRunner = std::make_shared<Platform::PosixCommandRunner>();
-    EXPECT_EQ(*Json::parseContainer(
-                  ListSimulatorsTool(ToolContext::forPlatform(services)).call(Json::Value::object())),
-              (Json::Value{{"error", "simctl failed (status -1); is Xcode installed?"}}));
+    const Platform::Services realRunner{.commandRunner = std::make_shared<Platform::PosixCommandRunner>()};
     EXPECT_EQ(
-        *Json::parseContainer(SimTool(ToolContext::forPlatform(services)).call({{"action", "pbpaste"}})),
+        *Json::parseContainer(SimTool(ToolContext::forPlatform(realRunner)).call({{"action", "pbpaste"}})),
         (Json::Value{{"ok", false}, {"action", "pbpaste"}, {"error", ""}}));
 }
 
-TEST(SimulatorToolsOnTheSimulatedDesktop, DriveTheBootedDevice) {
+TEST(SimToolOnTheSimulatedDesktop, DrivesTheBootedDevice) {
     const auto desktop = Platform::DemoDesktop::make(std::make_shared<Platform::FakeClock>());
-    const auto services = desktop->services();
-    const auto listed = *Json::parseContainer(
-        ListSimulatorsTool(ToolContext::forPlatform(services)).call(Json::Value::object()));
-    ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0]["udid"], Platform::DemoDesktop::phoneUdid);
-    EXPECT_EQ(listed[0]["os"], "iOS 17 5");
-    EXPECT_EQ(listed[0]["state"], "Booted");
-
-    const SimTool tool(ToolContext::forPlatform(services));
+    const SimTool tool(ToolContext::forPlatform(desktop->services()));
     const auto run = [&tool](const Json::Value& arguments) {
         return *Json::parseContainer(tool.call(arguments));
     };

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrio {
+namespace kestrio::TestSupport {
 
 // A simulated desktop to which a test adds running apps and their windows one line at a time.
 class RunningAppsTest : public ::testing::Test {
@@ -43,4 +43,4 @@ protected:
     }
 };
 
-} // namespace kestrio
+} // namespace kestrio::TestSupport

@@ -1,8 +1,12 @@
 #include "Platform/Posix/PosixProcessEnvironment.h"
 
+#include "Support/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace kestrio::Platform {
 namespace {
@@ -17,6 +21,20 @@ TEST(PosixProcessEnvironment, KnowsItsExecutableAndItsTime) {
     EXPECT_GT(*modified, 1e9);
     EXPECT_FALSE(environment.modificationTime("/nonexistent/file"));
     EXPECT_FALSE(environment.modificationTime(""));
+}
+
+TEST(PosixProcessEnvironment, ReadsAFilesTimeAfreshWithItsFraction) {
+    const TestSupport::TemporaryFolder folder;
+    const std::string file = folder.write("program", "first");
+    ::timespec times[2] = {{1'600'000'000, 0}, {1'600'000'000, 250'000'000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    const PosixProcessEnvironment environment;
+    EXPECT_EQ(environment.modificationTime(file), 1'600'000'000.25);
+    times[1] = {1'600'000'100, 0};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    EXPECT_EQ(environment.modificationTime(file), 1'600'000'100.0);
+    std::filesystem::remove(file);
+    EXPECT_EQ(environment.modificationTime(file), std::nullopt);
 }
 
 TEST(PosixProcessEnvironment, FindsHomeFoldersOfKnownUsersOnly) {

@@ -6,11 +6,11 @@
 #include <optional>
 #include <vector>
 
-namespace kestrio::testing {
+namespace kestrio::TestSupport {
 
 // An event poster that makes every event it is asked for, records what is posted, and fails on
 // request: one creation by its number, every key-up, or every event source.
-class RecordingEventPoster final : public Platform::EventPoster {
+class FakeEventPoster final : public Platform::EventPoster {
 public:
     struct Posted {
         Platform::EventTapLocation tap = Platform::EventTapLocation::hidEventTap;
@@ -134,4 +134,4 @@ private:
     std::vector<Posted> posted_;
 };
 
-} // namespace kestrio::testing
+} // namespace kestrio::TestSupport

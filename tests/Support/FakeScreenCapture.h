@@ -6,13 +6,13 @@
 #include <mutex>
 #include <vector>
 
-namespace kestrio::testing {
+namespace kestrio::TestSupport {
 
 // A screen capture service whose answers a test scripts: each request goes to the test's handler,
 // which may answer at once, later (on virtual time, on another thread) or never, or keep the
 // completion to call after the caller has stopped waiting. Without a handler a request is kept
 // unanswered. Filters give the frame at the scale a test sets.
-class ScriptedScreenCapture final : public Platform::ScreenCapture {
+class FakeScreenCapture final : public Platform::ScreenCapture {
 public:
     std::function<void(bool onScreenWindowsOnly, ContentCompletion)> onContentRequest;
     std::function<void(const Platform::ContentFilter&, Platform::PixelSize, ImageCompletion)> onImageRequest;
@@ -70,4 +70,4 @@ private:
     std::vector<Platform::PixelSize> requestedSizes_;
 };
 
-} // namespace kestrio::testing
+} // namespace kestrio::TestSupport

@@ -4,12 +4,12 @@
 
 #include <mutex>
 
-namespace kestrio::testing {
+namespace kestrio::TestSupport {
 
 // Answers every recognition with the result a test set, and counts the pictures it was shown.
-class ScriptedTextRecognizer final : public Platform::TextRecognizer {
+class FakeTextRecognizer final : public Platform::TextRecognizer {
 public:
-    explicit ScriptedTextRecognizer(Platform::TextRecognition answer = Platform::TextRecognition::ofLines({}))
+    explicit FakeTextRecognizer(Platform::TextRecognition answer = Platform::TextRecognition::ofLines({}))
         : answer_(std::move(answer)) {}
 
     Platform::TextRecognition recognize(const Platform::Image&) override {
@@ -29,4 +29,4 @@ private:
     int calls_ = 0;
 };
 
-} // namespace kestrio::testing
+} // namespace kestrio::TestSupport

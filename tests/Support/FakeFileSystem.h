@@ -14,7 +14,7 @@ namespace kestrio::TestSupport {
 // The real files, with failures injected into chosen operations: a failing operation does nothing
 // and answers the injected error. Folders named read-only are not writable for `isWritable`, which a
 // real mode cannot show when the tests run as root.
-class FaultyFileSystem final : public Platform::FileSystem {
+class FakeFileSystem final : public Platform::FileSystem {
 public:
     enum class Operation {
         createDirectories,
@@ -25,8 +25,8 @@ public:
         moveFile
     };
 
-    explicit FaultyFileSystem(Platform::PosixFileSystem::TemporaryRoots roots =
-                                  Platform::PosixFileSystem::TemporaryRoots::fromEnvironment())
+    explicit FakeFileSystem(Platform::PosixFileSystem::TemporaryRoots roots =
+                                Platform::PosixFileSystem::TemporaryRoots::fromEnvironment())
         : real_(std::move(roots)) {}
 
     void fail(Operation operation, std::string description = "Injected failure") {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <utility>
 
-namespace kestrio::Testing {
+namespace kestrio::TestSupport {
 
 // A UI change that happens again every `period` seconds of virtual time, for ever: schedule it once
 // with SimulatedAccessibility::scheduleAfter. Each run schedules a copy of itself, so nothing refers to
@@ -20,4 +20,4 @@ struct RepeatingChange {
     }
 };
 
-} // namespace kestrio::Testing
+} // namespace kestrio::TestSupport

@@ -1,6 +1,7 @@
 #include "Platform/Posix/PosixFileSystem.h"
 #include "Platform/Posix/PosixUserFolders.h"
 #include "Support/FileModes.h"
+#include "Support/FileText.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,13 +19,9 @@ namespace kestrio::Platform {
 namespace {
 
 namespace fs = std::filesystem;
+using TestSupport::fileText;
 using TestSupport::modeOf;
 using TestSupport::UmaskScope;
-
-std::string contentOf(const FileSystem& files, const std::string& path) {
-    const auto read = files.readFile(path);
-    return std::holds_alternative<std::string>(read) ? std::get<std::string>(read) : "<error>";
-}
 
 // The failure's description; nothing for a success.
 std::optional<std::string> descriptionOf(const std::optional<FileError>& failure) {
@@ -56,7 +53,7 @@ TEST_F(PosixFileSystemTest, WritesAFileWholeAndPrivately) {
         const UmaskScope permissive(0);
         EXPECT_FALSE(files.writeFileAtomically(path, "new"));
     }
-    EXPECT_EQ(contentOf(files, path), "new");
+    EXPECT_EQ(fileText(path, files), "new");
     EXPECT_EQ(modeOf(path), 0600u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root.path()), {}), 1);
 
@@ -106,13 +103,13 @@ TEST_F(PosixFileSystemTest, AppendsAndCreatesPrivateFiles) {
     EXPECT_FALSE(files.appendToFile(log, "one\n"));
     ::chmod(log.c_str(), 0666);
     EXPECT_FALSE(files.appendToFile(log, "two\n"));
-    EXPECT_EQ(contentOf(files, log), "one\ntwo\n");
+    EXPECT_EQ(fileText(log, files), "one\ntwo\n");
     EXPECT_EQ(modeOf(log), 0600u);
     EXPECT_EQ(files.fileSize(log), 8u);
     EXPECT_FALSE(files.fileSize(root / "none"));
 
     EXPECT_FALSE(files.createEmptyFile(log));
-    EXPECT_EQ(contentOf(files, log), "");
+    EXPECT_EQ(fileText(log, files), "");
     EXPECT_TRUE(files.exists(log));
     EXPECT_FALSE(files.removeFile(log));
     EXPECT_FALSE(files.exists(log));
@@ -199,9 +196,9 @@ TEST_F(PosixFileSystemTest, CreatingFoldersAcceptsFoldersAndLinksToThemButNeverA
 TEST_F(PosixFileSystemTest, NewFilesNeverReplaceAnEntryOrFollowALink) {
     const std::string path = root / "shot.png";
     EXPECT_EQ(outcomeOf(files.writeNewFile(path, "first")), "written");
-    EXPECT_EQ(contentOf(files, path), "first");
+    EXPECT_EQ(fileText(path, files), "first");
     EXPECT_EQ(outcomeOf(files.writeNewFile(path, "second")), "already exists");
-    EXPECT_EQ(contentOf(files, path), "first");
+    EXPECT_EQ(fileText(path, files), "first");
 
     fs::create_symlink(root / "target", root / "dangling.png");
     EXPECT_EQ(outcomeOf(files.writeNewFile(root / "dangling.png", "x")), "already exists");
@@ -230,8 +227,8 @@ TEST_F(PosixFileSystemTest, OnlyRegularFilesAreRead) {
     const std::string file = root.write("image.png", std::string("\0bytes", 6));
     fs::create_symlink(file, root / "link.png");
     ::mkfifo((root / "pipe").c_str(), 0600);
-    EXPECT_EQ(contentOf(files, file), std::string("\0bytes", 6));
-    EXPECT_EQ(contentOf(files, root / "link.png"), std::string("\0bytes", 6));
+    EXPECT_EQ(fileText(file, files), std::string("\0bytes", 6));
+    EXPECT_EQ(fileText(root / "link.png", files), std::string("\0bytes", 6));
     for (const std::string& other :
          {root.path(), root / "pipe", std::string("/dev/zero"), root / "missing"}) {
         EXPECT_TRUE(std::holds_alternative<FileError>(files.readFile(other))) << other;
@@ -239,7 +236,8 @@ TEST_F(PosixFileSystemTest, OnlyRegularFilesAreRead) {
     const auto pipe = files.readFile(root / "pipe");
     ASSERT_TRUE(std::holds_alternative<FileError>(pipe));
     EXPECT_EQ(std::get<FileError>(pipe).description, "Not a regular file");
-    EXPECT_EQ(contentOf(files, file + std::string("\0.txt", 5)), "<error>"); // never cut short at the NUL
+    EXPECT_EQ(fileText(file + std::string("\0.txt", 5), files),
+              TestSupport::unreadableFile); // never cut short at the NUL
 }
 
 TEST_F(PosixFileSystemTest, AnOpenFolderListsAndRemovesItsOwnEntriesWithoutFollowingLinks) {
@@ -271,7 +269,7 @@ TEST_F(PosixFileSystemTest, AnOpenFolderListsAndRemovesItsOwnEntriesWithoutFollo
     EXPECT_FALSE(folder->remove("../outside"));
     EXPECT_FALSE(folder->remove("missing.png"));
     EXPECT_FALSE(fs::exists(root / "shots/folder.png"));
-    EXPECT_EQ(contentOf(files, root / "outside/keep.png"), "keep");
+    EXPECT_EQ(fileText(root / "outside/keep.png", files), "keep");
 
     fs::create_directory_symlink(root / "outside", root / "linked");
     EXPECT_EQ(files.openDirectory(root / "linked"), nullptr);

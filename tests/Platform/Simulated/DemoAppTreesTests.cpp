@@ -1,8 +1,13 @@
 #include "AXKit/AXElement.h"
+#include "AXKit/ControlWalker.h"
+#include "AXKit/ElementRegistry.h"
+#include "KestrioMCPCore/Control/ControlRenderer.h"
+#include "Platform/Deadline.h"
 #include "Platform/Simulated/DemoAppTrees.h"
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Platform/Simulated/SimulatedAccessibility.h"
+#include "Support/GoldenText.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +96,32 @@ TEST_F(DemoAppTreesTest, RunningAppsHaveTheirTreesAndTheFrontmostHasTheFocus) {
     const AXElement helper = AXElement::application(ax(), pidOf(Demo::menuHelperBundleId));
     EXPECT_EQ(helper.readiness(), AXElement::Readiness::ready);
     EXPECT_FALSE(helper.hasWindow());
+}
+
+// Each app's tree as the agent reads it: walked from the application element by the control walker
+// through a registry of its own on the desktop's virtual clock (with the 10 s deadline the app tools
+// give a walk), then rendered as the hierarchy text with the default budgets, without the legend.
+// The golden files are there to be read. To take a deliberate change of an app or of the rendering,
+// run the tests with KESTRIO_REGENERATE_GOLDEN=1, which rewrites them, and review the diff.
+TEST_F(DemoAppTreesTest, EachAppReadsAsItsGoldenHierarchy) {
+    const struct {
+        const char* bundleId;
+        const char* golden;
+    } apps[] = {
+        {Demo::calculatorBundleId, "Platform/Simulated/golden/calculator.txt"},
+        {Demo::textEditorBundleId, "Platform/Simulated/golden/text_editor.txt"},
+        {Demo::settingsBundleId, "Platform/Simulated/golden/settings.txt"},
+    };
+    for (const auto& app : apps) {
+        SCOPED_TRACE(app.bundleId);
+        const std::int32_t pid = pidOf(app.bundleId);
+        ElementRegistry registry(desktop->services());
+        const ControlNode tree = ControlWalker::build(AXElement::application(ax(), pid), registry, pid,
+                                                      Platform::Deadline(*clock, 10.0), std::nullopt);
+        const std::string text = ControlRenderer::render(tree, false, ControlRenderer::defaultMaxLines,
+                                                         ControlRenderer::defaultMaxChars);
+        EXPECT_EQ(text, TestSupport::goldenText(app.golden, text));
+    }
 }
 
 TEST_F(DemoAppTreesTest, CalculatorComputesWhenItsKeysArePressed) {
