@@ -20,6 +20,11 @@ using TestSupport::Notes;
 // answers to `written`.
 struct Relay {
     explicit Relay(HostRig& rig) : connection(rig.connect([this] { ended.add("ended"); })) {}
+    // The connection ends before the relay goes, so its end is never reported to a relay that has gone.
+    ~Relay() {
+        connection->invalidate();
+        EXPECT_TRUE(ended.waitFor(1));
+    }
 
     Notes written;
     Notes ended;

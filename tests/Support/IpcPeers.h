@@ -18,11 +18,10 @@ namespace kestrio::TestSupport {
 // as the notes are there).
 class Notes {
 public:
+    // Notifies under the lock: a waiter that saw the note may destroy the notes at once.
     void add(std::string note) {
-        {
-            std::lock_guard lock(mutex_);
-            notes_.push_back(std::move(note));
-        }
+        std::lock_guard lock(mutex_);
+        notes_.push_back(std::move(note));
         changed_.notify_all();
     }
     // Whether `count` notes were taken within a few seconds.

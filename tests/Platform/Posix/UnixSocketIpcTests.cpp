@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <mutex>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -35,16 +36,21 @@ IpcPeerRequirement ourselves() {
     return {{ownExecutable()}};
 }
 
-// A listener on sockets in a runtime folder of its own, exporting an echo object.
+// A listener on sockets in a runtime folder of its own, exporting an echo object. It ends every
+// connection it accepted before it goes, so no handler runs on a host that has gone.
 struct SocketHost {
     TemporaryFolder runtime;
     UnixSocketIpc ipc{{runtime.path(), "/tmp"}};
     std::shared_ptr<EchoObject> echo = std::make_shared<EchoObject>();
     Notes invalidations;
+    std::mutex acceptedMutex;
+    std::vector<std::shared_ptr<IpcConnection>> accepted;
     std::shared_ptr<AcceptingDelegate> delegate =
         std::make_shared<AcceptingDelegate>([this](const std::shared_ptr<IpcConnection>& connection) {
             connection->setExportedObject(TestSupport::echoInterface(), echo);
             connection->setInvalidationHandler([this] { invalidations.add("invalidated"); });
+            std::lock_guard lock(acceptedMutex);
+            accepted.push_back(connection);
         });
     std::unique_ptr<IpcListener> listener;
 
@@ -52,6 +58,15 @@ struct SocketHost {
         auto listening = ipc.listen(service, std::move(callers), delegate);
         listener = std::move(std::get<std::unique_ptr<IpcListener>>(listening));
         listener->resume();
+    }
+
+    ~SocketHost() {
+        listener->invalidate();
+        std::lock_guard lock(acceptedMutex);
+        for (const auto& connection : accepted) {
+            connection->invalidate();
+        }
+        EXPECT_TRUE(invalidations.waitFor(accepted.size()));
     }
 
     std::string socketPath() const { return runtime / service; }
