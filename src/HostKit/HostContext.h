@@ -1,27 +1,33 @@
 #pragma once
 
+#include "HostKit/HostServices.h"
 #include "KestrioMCPCore/ToolKit/ToolContext.h"
 #include "Platform/Services.h"
 
 namespace kestrio {
 
 // The process-wide services of a program that serves MCP connections, built once by its main from the
-// platform it chose and shared by every connection it serves: today the tools' context, that is the
-// platform and the one user-activity monitor. Nothing else in the process builds or reads such
-// services. It never changes after construction, so connections on several threads may share it; each
-// service guards itself.
+// platform it chose and shared by every connection it serves: the tools' context (the platform and
+// the one user-activity monitor) and the host's own services. Nothing else in the process builds or
+// reads such services. It never changes after construction, so connections on several threads may
+// share it; each service guards itself.
 class HostContext {
 public:
-    explicit HostContext(Platform::Services platform)
-        : tools_(ToolContext::forPlatform(std::move(platform))) {}
+    // Host services that keep nothing: a log that writes nothing, settings held in memory, the
+    // Accessibility grant as the platform reports it and no Screen Recording grant.
+    explicit HostContext(Platform::Services platform) : HostContext(std::move(platform), HostServices{}) {}
+    // The given host services; a member left empty is filled as above.
+    HostContext(Platform::Services platform, HostServices services);
     HostContext(const HostContext&) = delete;
     HostContext& operator=(const HostContext&) = delete;
 
     // What every connection's tools are built on.
     const ToolContext& tools() const { return tools_; }
+    const HostServices& services() const { return services_; }
 
 private:
     const ToolContext tools_;
+    const HostServices services_;
 };
 
 } // namespace kestrio

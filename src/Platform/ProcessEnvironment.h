@@ -1,10 +1,19 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace kestrio::Platform {
+
+// What tells one file from another at the same path: replacing the file, or writing to it, changes it.
+struct FileIdentity {
+    std::uint64_t inode = 0;
+    std::int64_t modifiedNanoseconds = 0; // since 1970
+
+    bool operator==(const FileIdentity&) const = default;
+};
 
 // Facts about this process and its user's files.
 class ProcessEnvironment {
@@ -19,6 +28,8 @@ public:
     virtual std::optional<std::string> homeDirectoryOf(std::string_view userName) const = 0;
     // Modification time of a file in seconds since 1970 (fraction included); nothing when unreadable.
     virtual std::optional<double> modificationTime(const std::string& path) const = 0;
+    // The identity of the file at the path (links followed); nothing when it cannot be read.
+    virtual std::optional<FileIdentity> fileIdentity(const std::string& path) const = 0;
 };
 
 } // namespace kestrio::Platform

@@ -3,6 +3,7 @@
 #include "Platform/Accessibility.h"
 #include "Platform/Clock.h"
 #include "Platform/CommandRunner.h"
+#include "Platform/Ipc.h"
 #include "Platform/ProcessEnvironment.h"
 #include "Platform/ProcessProbe.h"
 #include "Platform/WindowServer.h"
@@ -26,6 +27,8 @@ struct Services {
     // desktop provides it.
     std::shared_ptr<Accessibility> accessibility{};
     std::shared_ptr<ProcessProbe> processProbe{};
+    // Local connections between the system's own processes; null in a process that makes none.
+    std::shared_ptr<Ipc> ipc{};
 };
 
 } // namespace kestrio::Platform

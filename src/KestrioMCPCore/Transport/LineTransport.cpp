@@ -13,14 +13,18 @@ constexpr std::size_t chunkBytes = 64u << 10;
 } // namespace
 
 bool LineTransport::serve(const Handler& handler, std::string_view overlongLineAnswer) {
+    return read({[&](std::string_view line) {
+                     const std::optional<std::string> reply = handler(line);
+                     return !reply || write(*reply);
+                 },
+                 [&] { return write(std::string(overlongLineAnswer)); }});
+}
+
+bool LineTransport::read(const Reader& reader) {
     std::streambuf& in = *input_.rdbuf();
     std::vector<char> chunk(chunkBytes);
     std::string line;
     bool overlong = false; // the rest of the current line is being dropped
-    const auto answer = [&](std::string_view text) {
-        const std::optional<std::string> reply = handler(text);
-        return !reply || write(*reply);
-    };
 
     // Waits for the next bytes, then takes only what the stream already holds, so a line that has
     // arrived is answered without waiting for more.
@@ -34,7 +38,7 @@ bool LineTransport::serve(const Handler& handler, std::string_view overlongLineA
             if (!overlong && line.size() + piece.size() > maxLineBytes) {
                 overlong = true;
                 std::string().swap(line);
-                if (!write(std::string(overlongLineAnswer))) {
+                if (!reader.overlong()) {
                     return false;
                 }
             }
@@ -45,14 +49,14 @@ bool LineTransport::serve(const Handler& handler, std::string_view overlongLineA
                 break;
             }
             bytes.remove_prefix(newline + 1);
-            if (!overlong && !answer(line)) {
+            if (!overlong && !reader.line(line)) {
                 return false;
             }
             overlong = false;
             line.clear();
         }
     }
-    return overlong || line.empty() || answer(line);
+    return overlong || line.empty() || reader.line(line);
 }
 
 bool LineTransport::write(std::string answer) {

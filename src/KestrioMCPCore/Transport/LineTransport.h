@@ -22,12 +22,20 @@ public:
 
     // The answer to a line, or nothing for a line that gets none.
     using Handler = std::function<std::optional<std::string>(std::string_view line)>;
+    // What reading does with the input: each line, and each line dropped for its length, in their
+    // order. Either stops the reading by answering false.
+    struct Reader {
+        std::function<bool(std::string_view line)> line;
+        std::function<bool()> overlong;
+    };
 
     LineTransport(std::istream& input, std::ostream& output) : input_(input), output_(output) {}
 
     // Serves lines until the input ends: true then, false as soon as an answer could not be written
     // (the peer went away).
     bool serve(const Handler& handler, std::string_view overlongLineAnswer);
+    // Reads lines until the input ends (true) or the reader stops (false), leaving the answers to it.
+    bool read(const Reader& reader);
 
 private:
     bool write(std::string answer);

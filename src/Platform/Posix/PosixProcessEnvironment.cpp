@@ -22,8 +22,7 @@ std::optional<std::string> readExecutablePath() {
 }
 
 // getpwnam_r / getpwuid_r with a buffer that grows until the entry fits.
-template <typename Lookup>
-std::optional<std::string> homeFromPasswordDatabase(Lookup lookup) {
+template <typename Lookup> std::optional<std::string> homeFromPasswordDatabase(Lookup lookup) {
     long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::size_t size = suggested > 0 ? static_cast<std::size_t>(suggested) : 4096;
     while (size <= (1u << 20)) {
@@ -77,6 +76,16 @@ std::optional<double> PosixProcessEnvironment::modificationTime(const std::strin
         return std::nullopt;
     }
     return static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9;
+}
+
+std::optional<FileIdentity> PosixProcessEnvironment::fileIdentity(const std::string& path) const {
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{static_cast<std::uint64_t>(info.st_ino),
+                        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
+                            info.st_mtim.tv_nsec};
 }
 
 } // namespace kestrio::Platform

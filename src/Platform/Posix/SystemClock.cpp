@@ -16,9 +16,17 @@ double secondsOf(clockid_t clock) {
 
 } // namespace
 
-double SystemClock::wallNow() const { return secondsOf(CLOCK_REALTIME); }
+double SystemClock::wallNow() const {
+    return secondsOf(CLOCK_REALTIME);
+}
 
-double SystemClock::monotonicNow() const { return secondsOf(CLOCK_MONOTONIC); }
+double SystemClock::monotonicNow() const {
+    return secondsOf(CLOCK_MONOTONIC);
+}
+
+double SystemClock::suspendAwareNow() const {
+    return secondsOf(CLOCK_BOOTTIME);
+}
 
 void SystemClock::sleepFor(double seconds) {
     if (!(seconds > 0)) {

@@ -1,0 +1,45 @@
+#include "HostKit/HostContext.h"
+
+namespace kestrio {
+
+namespace {
+
+// A user without folders: settings stay in memory.
+class NoFolders final : public Platform::UserFolders {
+public:
+    std::optional<std::string> applicationSupportDirectory() const override { return std::nullopt; }
+    std::optional<std::string> logsDirectory() const override { return std::nullopt; }
+};
+
+HostServices completed(HostServices services, const Platform::Services& platform) {
+    if (!services.log) {
+        DebugLog::Options off;
+        off.enabled = false;
+        services.log = std::make_shared<DebugLog>(std::move(off), nullptr, platform.clock);
+    }
+    if (!services.monitor) {
+        services.monitor = std::make_shared<DebugMonitor>(platform.clock);
+    }
+    if (!services.settings) {
+        services.settings = std::make_shared<ActivityConfigStore>(nullptr, NoFolders(), services.log);
+    }
+    if (!services.inputGate) {
+        services.inputGate = std::make_shared<GlobalInputGate>();
+    }
+    if (!services.accessibilityTrusted) {
+        services.accessibilityTrusted = [accessibility = platform.accessibility] {
+            return accessibility && accessibility->isProcessTrusted(false);
+        };
+    }
+    if (!services.screenRecordingAllowed) {
+        services.screenRecordingAllowed = [] { return false; };
+    }
+    return services;
+}
+
+} // namespace
+
+HostContext::HostContext(Platform::Services platform, HostServices services)
+    : tools_(ToolContext::forPlatform(platform)), services_(completed(std::move(services), platform)) {}
+
+} // namespace kestrio

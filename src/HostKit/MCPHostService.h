@@ -1,0 +1,53 @@
+#pragma once
+
+#include "HostKit/HostContext.h"
+#include "HostKit/MCPHostProtocol.h"
+#include "HostKit/SerialQueue.h"
+#include "KestrioMCPCore/Server/MCPServer.h"
+
+#include <memory>
+#include <string>
+
+namespace kestrio {
+
+// The host's side of one connection: it owns the connection's MCP server and answers MCPHostProtocol
+// from it and from the process's services. Every request line is logged ("REQUEST" and "RESPONSE"
+// records) and, while a debug monitor is registered, mirrored to it before the reply.
+//
+// Threads: calls arrive on the connection's reader thread. `handle` logs its request there and does
+// the rest on the service's own serial request queue, so the requests of one connection run one at a
+// time, in order, and a tool that blocks holds up only its own connection; the other calls run to the
+// end on the calling thread. Requests still queued when the service goes run first; their replies go
+// nowhere once the connection has ended.
+class MCPHostService final : public MCPHostProtocol {
+public:
+    // The connection's server, around the process's services.
+    MCPHostService(MCPServer server, const HostContext& host);
+    MCPHostService(const MCPHostService&) = delete;
+    MCPHostService& operator=(const MCPHostService&) = delete;
+
+    void handle(std::string line, Reply<std::optional<std::string>> reply) override;
+    void permissions(Reply<std::string> reply) override;
+    void buildInfo(Reply<std::string> reply) override;
+    // Registers the calling connection's MCPDebugSink as the process's one monitor (in place of any
+    // other) when enabled and when the call came over a connection whose peer exports one; otherwise
+    // removes whatever monitor is registered. The registration ends with that connection's end or
+    // interruption, or a failed event, unless another registration has replaced it.
+    void setDebugMonitoring(bool enabled, Reply<bool> reply) override;
+    void bodyLogging(Reply<std::string> reply) override;
+    void setBodyLogging(bool enabled, Reply<std::string> reply) override;
+    void activityConfig(Reply<std::string> reply) override;
+    void setActivityConfig(std::string json, Reply<std::string> reply) override;
+
+    // A random UUID, fixed for the service's life: it tells a monitor which connection served a call.
+    const std::string& sessionId() const { return sessionId_; }
+
+private:
+    const HostServices services_;
+    const std::shared_ptr<Platform::ProcessEnvironment> environment_;
+    const std::string sessionId_;
+    MCPServer server_;         // touched only on the request queue
+    SerialQueue requestQueue_; // last: it drains before the rest goes
+};
+
+} // namespace kestrio

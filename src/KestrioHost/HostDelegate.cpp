@@ -1,0 +1,95 @@
+#include "KestrioHost/HostDelegate.h"
+
+#include "HostKit/FullServer.h"
+#include "HostKit/MCPHostService.h"
+#include "HostKit/MCPProtocol.h"
+
+namespace kestrio {
+
+namespace {
+
+constexpr const char* connectTag = "connect";
+constexpr const char* disconnectTag = "disconnect";
+constexpr const char* retireTag = "retire";
+constexpr const char* invalidatedMessage = "client invalidated";
+constexpr const char* interruptedMessage = "client interrupted";
+constexpr const char* binaryChangedMessage = "binary changed on disk";
+
+} // namespace
+
+HostDelegate::HostDelegate(const HostContext& host, BinaryIdentity binary, std::function<void()> exitProcess)
+    : host_(host), binary_(std::move(binary)), exitProcess_(std::move(exitProcess)),
+      lastBecameIdleAt_(host.tools().platform.clock->suspendAwareNow()) {}
+
+bool HostDelegate::shouldAcceptNewConnection(const std::shared_ptr<Platform::IpcConnection>& connection) {
+    const std::shared_ptr<DebugLog>& log = host_.services().log;
+    log->event(connectTag, "client pid=" + std::to_string(connection->processIdentifier()));
+    {
+        std::lock_guard lock(mutex_);
+        ++liveConnections_;
+    }
+    connection->setInvalidationHandler([log, delegate = weak_from_this()] {
+        log->event(disconnectTag, invalidatedMessage);
+        if (const auto self = delegate.lock()) {
+            self->connectionEnded();
+        }
+    });
+    connection->setInterruptionHandler([log] { log->event(disconnectTag, interruptedMessage); });
+    auto service = std::make_shared<MCPHostService>(makeFullServer(host_), host_);
+    connection->setExportedObject(MCPProtocol::hostInterface(), MCPProtocol::exportHost(std::move(service)));
+    connection->resume();
+    return true;
+}
+
+void HostDelegate::setRetirementListener(std::shared_ptr<Platform::IpcListener> listener) {
+    std::lock_guard lock(mutex_);
+    retirementListener_ = std::move(listener);
+}
+
+void HostDelegate::retirementTick() {
+    std::shared_ptr<Platform::IpcListener> listener;
+    {
+        std::lock_guard lock(mutex_);
+        listener = retirementListener_;
+    }
+    if (listener) {
+        exitIfRetirable(*listener);
+    }
+}
+
+void HostDelegate::exitIfRetirable(Platform::IpcListener& listener) {
+    const std::lock_guard lock(mutex_);
+    if (liveConnections_ != 0) {
+        return;
+    }
+    const bool changed = binary_.changed();
+    const double idle = host_.tools().platform.clock->suspendAwareNow() - lastBecameIdleAt_;
+    if (!changed && idle < idleExitAfter) {
+        return;
+    }
+    // A wrapped tool still running (its client gone) holds the gate: the next check tries again. Once
+    // taken, the gate stays taken until the process has ended.
+    if (!host_.services().inputGate->tryAcquire()) {
+        return;
+    }
+    host_.services().log->event(retireTag,
+                                changed ? std::string(binaryChangedMessage)
+                                        : "idle " + std::to_string(static_cast<long long>(idleExitAfter)) +
+                                              "s with no clients");
+    listener.invalidate();
+    exitProcess_();
+}
+
+int HostDelegate::liveConnections() const {
+    std::lock_guard lock(mutex_);
+    return liveConnections_;
+}
+
+void HostDelegate::connectionEnded() {
+    std::lock_guard lock(mutex_);
+    if (--liveConnections_ == 0) {
+        lastBecameIdleAt_ = host_.tools().platform.clock->suspendAwareNow();
+    }
+}
+
+} // namespace kestrio

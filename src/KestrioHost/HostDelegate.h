@@ -1,0 +1,55 @@
+#pragma once
+
+#include "HostKit/HostContext.h"
+#include "KestrioHost/BinaryIdentity.h"
+#include "Platform/Ipc.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace kestrio {
+
+// The host agent's listener delegate: it gives every accepted connection a service of its own with a
+// full server, counts the live connections, and decides when the agent retires.
+//
+// Retirement: at a check with no live connection, when the executable file has changed since launch or
+// the agent has had no connection for `idleExitAfter` seconds (counted from launch or from the last
+// connection's end, on the clock that counts suspend), and the input gate is free. The gate is then
+// kept, so no wrapped tool of a connection that has ended can start half an action; the "RETIRE"
+// record is written, the listener invalidated and the process ended (`exitProcess`, which does not
+// return in the agent).
+//
+// Threads: connections are accepted on the listener's thread, their handlers run on their reader
+// threads, checks come from a timer; one lock guards the count and the idle clock.
+class HostDelegate final : public Platform::IpcListenerDelegate,
+                           public std::enable_shared_from_this<HostDelegate> {
+public:
+    static constexpr double idleExitAfter = 600;
+
+    // Made at launch: the idle clock starts, and the executable's identity is read now.
+    HostDelegate(const HostContext& host, BinaryIdentity binary, std::function<void()> exitProcess);
+
+    bool shouldAcceptNewConnection(const std::shared_ptr<Platform::IpcConnection>& connection) override;
+
+    // The listener to give up on retirement.
+    void setRetirementListener(std::shared_ptr<Platform::IpcListener> listener);
+    // The timer's check: exitIfRetirable with the retirement listener, once there is one.
+    void retirementTick();
+    void exitIfRetirable(Platform::IpcListener& listener);
+
+    int liveConnections() const;
+
+private:
+    void connectionEnded();
+
+    const HostContext& host_;
+    const BinaryIdentity binary_;
+    const std::function<void()> exitProcess_;
+    mutable std::mutex mutex_;
+    int liveConnections_ = 0;
+    double lastBecameIdleAt_; // on the clock's suspend-aware time
+    std::shared_ptr<Platform::IpcListener> retirementListener_;
+};
+
+} // namespace kestrio

@@ -1,0 +1,99 @@
+// KestrioRelay: the command an MCP client starts as its server. It passes each JSON-RPC line of its
+// standard input to the host agent and writes the answers to its standard output, in the order of the
+// lines. It ends with status 0 once its input has ended and every line is answered, and with status 1
+// when the host cannot be reached or goes away (answering first every request still waiting with an
+// error) or when its output went away.
+
+#include "HostKit/AgentRegistration.h"
+#include "HostKit/BundleLayout.h"
+#include "HostKit/MCPProtocol.h"
+#include "HostKit/PeerRequirement.h"
+#include "KestrioMCPCore/Server/AppIdentity.h"
+#include "KestrioMCPCore/Server/MCPServer.h"
+#include "KestrioMCPCore/Transport/LineTransport.h"
+#include "KestrioRelay/HostReach.h"
+#include "KestrioRelay/RelaySession.h"
+#include "Platform/Posix/PosixDetachedLauncher.h"
+#include "Platform/Posix/PosixFileSystem.h"
+#include "Platform/Posix/PosixProcessEnvironment.h"
+#include "Platform/Posix/PosixUserFolders.h"
+#include "Platform/Posix/SystemClock.h"
+#include "Platform/Posix/UnixSocketIpc.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <variant>
+
+namespace {
+
+constexpr const char* noHostInterface = "the service does not offer the host's interface";
+
+// Ends the process at once: no destructor runs while the connection's threads may still run.
+[[noreturn]] void end(int status) {
+    std::cout.flush();
+    std::_Exit(status);
+}
+
+} // namespace
+
+int main() {
+    using namespace kestrio;
+
+    std::signal(SIGPIPE, SIG_IGN);
+    std::ios::sync_with_stdio(false);
+    std::cin.tie(nullptr);
+
+    Platform::PosixProcessEnvironment environment;
+    const auto bundle = BundleLayout::bundleOf(environment.executablePath().value_or(""));
+    Platform::UnixSocketIpc ipc(Platform::UnixSocketIpc::Folders::fromEnvironment());
+    Platform::PosixFileSystem files;
+    const auto folders = Platform::PosixUserFolders::fromEnvironment(environment);
+    Platform::PosixDetachedLauncher launcher;
+    Platform::SystemClock clock;
+    auto reached = HostReach::reach(
+        {ipc, PeerRequirement::evaluated(AppIdentity::hostRequirement, bundle),
+         bundle ? BundleLayout::programOf(*bundle, AppIdentity::hostBundleID) : std::nullopt,
+         [&] { return AgentRegistration::registeredProgram(files, folders); }, launcher, clock});
+    if (const auto* failure = std::get_if<Platform::IpcConnectError>(&reached)) {
+        std::cerr << "KestrioRelay: " << RelaySession::unreachablePrefix << failure->description << "\n";
+        end(1);
+    }
+    const auto connection = std::get<std::shared_ptr<Platform::IpcConnection>>(reached);
+    if (!connection->peerExports(MCPProtocol::hostInterfaceName)) {
+        std::cerr << "KestrioRelay: " << RelaySession::unreachablePrefix << noHostInterface << "\n";
+        end(1);
+    }
+
+    RelaySession session(
+        [connection](std::string line, RelaySession::Answered answered, RelaySession::Failed failed) {
+            MCPProtocol::hostProxy(connection->remoteProxy(MCPProtocol::hostInterfaceName, std::move(failed)))
+                ->handle(std::move(line), std::move(answered));
+        },
+        [](std::string_view answer) {
+            std::cout.write(answer.data(), static_cast<std::streamsize>(answer.size()));
+            std::cout.put('\n');
+            std::cout.flush();
+            return static_cast<bool>(std::cout);
+        });
+    // By the time the connection's end is reported, every line waiting for the host has its answer.
+    connection->setInvalidationHandler([&session] {
+        session.stopWriting();
+        end(1);
+    });
+    connection->resume();
+
+    LineTransport transport(std::cin, std::cout);
+    transport.read({[&](std::string_view line) {
+                        session.submit(std::string(line));
+                        return true;
+                    },
+                    [&] {
+                        session.answerInTurn(MCPServer::parseErrorAnswer());
+                        return true;
+                    }});
+    session.waitForAnswers();
+    session.stopWriting();
+    end(session.outputFailed() ? 1 : 0);
+}

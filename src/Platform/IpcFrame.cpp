@@ -1,0 +1,54 @@
+#include "Platform/IpcFrame.h"
+
+namespace kestrio::Platform::IpcFrame {
+
+std::optional<std::string> encode(const Json::Value& message) {
+    std::optional<std::string> json = Json::compact(message);
+    if (!json || json->empty() || json->size() > maxPayloadBytes) {
+        return std::nullopt;
+    }
+    const std::size_t length = json->size();
+    std::string frame;
+    frame.reserve(headerBytes + length);
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        frame.push_back(static_cast<char>((length >> shift) & 0xFF));
+    }
+    frame += *json;
+    return frame;
+}
+
+void Decoder::append(std::string_view bytes) {
+    // What was taken goes before the buffer grows, so it holds at most one frame and a read's worth.
+    if (start_ > 0) {
+        buffer_.erase(0, start_);
+        start_ = 0;
+    }
+    buffer_.append(bytes);
+}
+
+Decoder::Status Decoder::next(Json::Value& message) {
+    const std::size_t available = buffer_.size() - start_;
+    if (available < headerBytes) {
+        return Status::incomplete;
+    }
+    std::size_t length = 0;
+    for (std::size_t index = 0; index < headerBytes; ++index) {
+        length = (length << 8) | static_cast<unsigned char>(buffer_[start_ + index]);
+    }
+    if (length == 0 || length > maxPayloadBytes) {
+        return Status::malformed;
+    }
+    if (available - headerBytes < length) {
+        return Status::incomplete;
+    }
+    std::optional<Json::Value> parsed =
+        Json::parseContainer(std::string_view(buffer_).substr(start_ + headerBytes, length));
+    start_ += headerBytes + length;
+    if (!parsed || !parsed->is_object()) {
+        return Status::malformed;
+    }
+    message = std::move(*parsed);
+    return Status::message;
+}
+
+} // namespace kestrio::Platform::IpcFrame

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Json/Json.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The wire format of an IPC connection: each message is a frame, a 4-byte big-endian length followed by
+// that many bytes of compact UTF-8 JSON, one object. A length of 0 or above `maxPayloadBytes`, or bytes
+// that are not such an object, make the stream unusable: the connection ends.
+namespace kestrio::Platform::IpcFrame {
+
+inline constexpr std::size_t headerBytes = 4;
+inline constexpr std::size_t maxPayloadBytes = 16u << 20;
+
+// The frame of `message`; nothing when its JSON is longer than maxPayloadBytes or cannot be written.
+std::optional<std::string> encode(const Json::Value& message);
+
+// Cuts frames out of the bytes of a stream as they arrive. One thread at a time.
+class Decoder {
+public:
+    enum class Status {
+        incomplete, // more bytes are needed
+        message,    // a message was taken out
+        malformed,  // the stream is unusable from here on
+    };
+
+    void append(std::string_view bytes);
+    // The next whole frame's message, if one has arrived.
+    Status next(Json::Value& message);
+
+private:
+    std::string buffer_;
+    std::size_t start_ = 0; // bytes of buffer_ already taken
+};
+
+} // namespace kestrio::Platform::IpcFrame

@@ -1,0 +1,370 @@
+#include "Platform/Posix/UnixSocketIpc.h"
+
+#include "Platform/Posix/FileDescriptor.h"
+#include "Platform/Posix/PosixFileSystem.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace kestrio::Platform {
+
+namespace {
+
+constexpr const char* lockSuffix = ".lock";
+constexpr const char* privateFolderPrefix = "/kestrio-";
+constexpr const char* badName = "the service name is not a plain file name";
+constexpr const char* pathTooLong = "the socket's path is too long";
+constexpr const char* notASocket = "something other than a socket stands at the service's path";
+
+std::string systemError(int code) {
+    return std::error_code(code, std::generic_category()).message();
+}
+
+bool retried(int result) {
+    return result == -1 && errno == EINTR;
+}
+
+std::optional<sockaddr_un> addressOf(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) {
+        return std::nullopt;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return address;
+}
+
+FileDescriptor newSocket() {
+    return FileDescriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+}
+
+// 0 when connected, else the errno of the attempt.
+int connectTo(int fd, const sockaddr_un& address) {
+    int result = 0;
+    do {
+        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (retried(result));
+    return result == 0 ? 0 : errno;
+}
+
+std::optional<std::string> executableOf(std::int32_t pid) {
+    std::vector<char> buffer(PATH_MAX + 1);
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    const ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size() - 1);
+    if (length <= 0) {
+        return std::nullopt;
+    }
+    return std::string(buffer.data(), static_cast<std::size_t>(length));
+}
+
+// The process at the other end, as the kernel recorded it when the connection was made.
+std::optional<IpcPeer> peerOf(int fd) {
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || credentials.pid <= 0) {
+        return std::nullopt;
+    }
+    return IpcPeer{credentials.uid, credentials.pid, executableOf(credentials.pid)};
+}
+
+class SocketChannel final : public IpcChannel {
+public:
+    explicit SocketChannel(FileDescriptor socket) : socket_(std::move(socket)) {}
+
+    long read(char* buffer, std::size_t capacity) override {
+        ssize_t got = 0;
+        do {
+            got = ::recv(socket_.get(), buffer, capacity, 0);
+        } while (retried(static_cast<int>(got)));
+        return got;
+    }
+
+    bool waitReadable(double seconds) override {
+        pollfd watched{socket_.get(), POLLIN, 0};
+        const int milliseconds =
+            static_cast<int>(std::fmin(std::ceil(std::fmax(seconds, 0.0) * 1000), INT_MAX));
+        int ready = 0;
+        do {
+            ready = ::poll(&watched, 1, milliseconds); // an interrupted wait starts over: a little longer
+        } while (retried(ready));
+        return ready > 0;
+    }
+
+    bool write(std::string_view bytes) override {
+        while (!bytes.empty()) {
+            const ssize_t sent = ::send(socket_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (sent < 0 && errno == EINTR) {
+                continue;
+            }
+            if (sent <= 0) {
+                return false;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+        }
+        return true;
+    }
+
+    long tryWrite(std::string_view bytes) override {
+        ssize_t sent = 0;
+        do {
+            sent = ::send(socket_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        } while (retried(static_cast<int>(sent)));
+        if (sent < 0) {
+            return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+        }
+        return sent;
+    }
+
+    void shutdown() override { ::shutdown(socket_.get(), SHUT_RDWR); }
+
+private:
+    FileDescriptor socket_;
+};
+
+class SocketListener final : public IpcListener {
+public:
+    SocketListener(FileDescriptor socket, FileDescriptor lock, std::string path,
+                   IpcPeerRequirement requirement, std::shared_ptr<IpcListenerDelegate> delegate)
+        : socket_(std::move(socket)), lock_(std::move(lock)), path_(std::move(path)),
+          requirement_(std::move(requirement)), delegate_(std::move(delegate)),
+          stop_(::eventfd(0, EFD_CLOEXEC)) {}
+    ~SocketListener() override {
+        invalidate();
+        std::thread acceptor;
+        {
+            std::lock_guard lock(mutex_);
+            acceptor = std::move(acceptor_);
+        }
+        if (acceptor.joinable()) {
+            if (acceptor.get_id() == std::this_thread::get_id()) {
+                acceptor.detach(); // a delegate letting go of its own listener; the loop ends after it
+            } else {
+                acceptor.join();
+            }
+        }
+    }
+
+    void resume() override {
+        std::lock_guard lock(mutex_);
+        if (resumed_ || invalidated_) {
+            return;
+        }
+        resumed_ = true;
+        acceptor_ = std::thread([this] { acceptLoop(); });
+    }
+
+    // Never waits for the accepting thread, which may be inside the delegate: a delegate may invalidate
+    // its listener while holding a lock its accepting code takes.
+    void invalidate() override {
+        {
+            std::lock_guard lock(mutex_);
+            if (invalidated_) {
+                return;
+            }
+            invalidated_ = true;
+        }
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t woke = ::write(stop_.get(), &one, sizeof one);
+        // The name goes while the lock still says it is ours, so no other listener's socket is removed.
+        ::unlink(path_.c_str());
+        std::lock_guard lock(mutex_);
+        lock_.reset();
+    }
+
+private:
+    void acceptLoop() {
+        pollfd watched[2] = {{socket_.get(), POLLIN, 0}, {stop_.get(), POLLIN, 0}};
+        while (true) {
+            if (::poll(watched, 2, -1) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return;
+            }
+            if (watched[1].revents != 0) {
+                return;
+            }
+            FileDescriptor accepted(::accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+            if (!accepted) {
+                continue; // the peer gave up meanwhile, or descriptors ran out for now
+            }
+            // A peer that fails the check is closed on before anything is read, and not reported.
+            const std::optional<IpcPeer> peer = peerOf(accepted.get());
+            if (!peer || !requirement_.admits(*peer, ::geteuid())) {
+                continue;
+            }
+            const auto connection =
+                IpcConnection::make(std::make_unique<SocketChannel>(std::move(accepted)), peer->pid);
+            if (!delegate_->shouldAcceptNewConnection(connection)) {
+                connection->invalidate();
+            }
+        }
+    }
+
+    FileDescriptor socket_;
+    FileDescriptor lock_;
+    const std::string path_;
+    const IpcPeerRequirement requirement_;
+    const std::shared_ptr<IpcListenerDelegate> delegate_;
+    FileDescriptor stop_;
+    std::mutex mutex_;
+    bool resumed_ = false;
+    bool invalidated_ = false;
+    std::thread acceptor_;
+};
+
+// Binds with group and others masked out, so the socket is never open to them for a moment. The umask
+// is the process's: this runs while a listener is set up, before the process serves anything.
+int bindPrivately(int fd, const sockaddr_un& address) {
+    const mode_t previous = ::umask(077);
+    const int result = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int error = errno;
+    ::umask(previous);
+    return result == 0 ? 0 : error;
+}
+
+} // namespace
+
+UnixSocketIpc::Folders UnixSocketIpc::Folders::fromEnvironment() {
+    Folders folders;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
+        folders.runtimeDirectory = runtime;
+    }
+    if (const char* temporary = std::getenv("TMPDIR"); temporary != nullptr && temporary[0] == '/') {
+        folders.temporaryDirectory = temporary;
+    }
+    return folders;
+}
+
+UnixSocketIpc::UnixSocketIpc(Folders folders) : folders_(std::move(folders)) {}
+
+UnixSocketIpc::SocketPath UnixSocketIpc::socketPath(const std::string& serviceName) const {
+    if (serviceName.empty() || serviceName == "." || serviceName == ".." ||
+        serviceName.find_first_of(std::string("/\0", 2)) != std::string::npos) {
+        return {"", badName};
+    }
+    std::string folder;
+    if (folders_.runtimeDirectory && folders_.runtimeDirectory->starts_with('/')) {
+        folder = *folders_.runtimeDirectory;
+    } else {
+        folder = folders_.temporaryDirectory + privateFolderPrefix + std::to_string(::geteuid());
+        PosixFileSystem files;
+        if (const auto error = files.ensurePrivateDirectory(folder)) {
+            return {folder + "/" + serviceName, folder + ": " + error->description};
+        }
+    }
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    std::string path = folder + "/" + serviceName;
+    if (!addressOf(path + lockSuffix)) {
+        return {path, std::string(pathTooLong)};
+    }
+    return {path, std::nullopt};
+}
+
+std::variant<std::unique_ptr<IpcListener>, IpcListenError>
+UnixSocketIpc::listen(const std::string& serviceName, IpcPeerRequirement requirement,
+                      std::shared_ptr<IpcListenerDelegate> delegate) {
+    using Kind = IpcListenError::Kind;
+    const SocketPath location = socketPath(serviceName);
+    if (location.failure) {
+        return IpcListenError{Kind::failed, *location.failure};
+    }
+    const std::string& path = location.path;
+    const sockaddr_un address = *addressOf(path);
+
+    FileDescriptor lock(::open((path + lockSuffix).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!lock) {
+        return IpcListenError{Kind::failed, path + lockSuffix + ": " + systemError(errno)};
+    }
+    int locked = 0;
+    do {
+        locked = ::flock(lock.get(), LOCK_EX | LOCK_NB);
+    } while (retried(locked));
+    if (locked != 0) {
+        return errno == EWOULDBLOCK
+                   ? IpcListenError{Kind::alreadyServed, std::string(IpcListenError::servedElsewhere)}
+                   : IpcListenError{Kind::failed, systemError(errno)};
+    }
+
+    FileDescriptor socket = newSocket();
+    if (!socket) {
+        return IpcListenError{Kind::failed, systemError(errno)};
+    }
+    int bound = bindPrivately(socket.get(), address);
+    if (bound == EADDRINUSE) {
+        // Something is there already: a live listener answers, a dead one's socket refuses.
+        FileDescriptor probe = newSocket();
+        const int probed = probe ? connectTo(probe.get(), address) : errno;
+        if (probed == 0) {
+            return IpcListenError{Kind::alreadyServed, std::string(IpcListenError::servedElsewhere)};
+        }
+        struct stat info {};
+        if (probed != ECONNREFUSED) {
+            return IpcListenError{Kind::failed, path + ": " + systemError(probed)};
+        }
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) {
+            return IpcListenError{Kind::failed, path + ": " + notASocket};
+        }
+        ::unlink(path.c_str());
+        bound = bindPrivately(socket.get(), address);
+    }
+    if (bound != 0) {
+        return IpcListenError{Kind::failed, path + ": " + systemError(bound)};
+    }
+    if (::listen(socket.get(), SOMAXCONN) != 0) {
+        const int error = errno;
+        ::unlink(path.c_str());
+        return IpcListenError{Kind::failed, path + ": " + systemError(error)};
+    }
+    return std::make_unique<SocketListener>(std::move(socket), std::move(lock), path, std::move(requirement),
+                                            std::move(delegate));
+}
+
+std::variant<std::shared_ptr<IpcConnection>, IpcConnectError>
+UnixSocketIpc::connect(const std::string& serviceName, const IpcPeerRequirement& requirement,
+                       double helloTimeout) {
+    using Kind = IpcConnectError::Kind;
+    const SocketPath location = socketPath(serviceName);
+    if (location.failure) {
+        return IpcConnectError{Kind::failed, *location.failure};
+    }
+    FileDescriptor socket = newSocket();
+    if (!socket) {
+        return IpcConnectError{Kind::failed, systemError(errno)};
+    }
+    const int error = connectTo(socket.get(), *addressOf(location.path));
+    if (error == ENOENT || error == ECONNREFUSED) {
+        return IpcConnectError{Kind::noService, location.path + ": " + systemError(error)};
+    }
+    if (error != 0) {
+        return IpcConnectError{Kind::failed, location.path + ": " + systemError(error)};
+    }
+    const std::optional<IpcPeer> peer = peerOf(socket.get());
+    if (!peer || !requirement.admits(*peer, ::geteuid())) {
+        return IpcConnectError{Kind::rejected, std::string(IpcConnectError::listenerRejected)};
+    }
+    auto connection = IpcConnection::make(std::make_unique<SocketChannel>(std::move(socket)), peer->pid);
+    if (!connection->awaitHello(helloTimeout)) {
+        return IpcConnectError{Kind::rejected, std::string(IpcConnectError::closedBeforeHello)};
+    }
+    return connection;
+}
+
+} // namespace kestrio::Platform

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Platform/Ipc.h"
+
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace kestrio::Platform {
+
+// Local connections over Unix-domain stream sockets. A service's socket is the service name in the
+// user's runtime folder ($XDG_RUNTIME_DIR), or, without one, in "kestrio-<uid>" under the temporary
+// folder, a folder private to the user (made 0700, refused when it is a link, not the user's own, or
+// open to others). The socket is bound with a 077 umask. A listener holds "<socket>.lock" for its life,
+// so one listener serves a name; a socket file left by a listener that is gone is removed only once a
+// connection to it has been refused.
+//
+// The peer check reads the peer's user and process id from the socket (SO_PEERCRED) and its
+// executable from /proc/<pid>/exe. Every descriptor is close-on-exec and every send is MSG_NOSIGNAL.
+class UnixSocketIpc final : public Ipc {
+public:
+    struct Folders {
+        // Nothing, or not absolute: the private folder under `temporaryDirectory` is used.
+        std::optional<std::string> runtimeDirectory;
+        std::string temporaryDirectory = "/tmp";
+
+        // $XDG_RUNTIME_DIR and $TMPDIR (else /tmp) of this process.
+        static Folders fromEnvironment();
+    };
+
+    explicit UnixSocketIpc(Folders folders);
+
+    struct SocketPath {
+        std::string path;
+        // Why the name or the folder cannot be used.
+        std::optional<std::string> failure;
+    };
+
+    // Where the service's socket is, making the private folder when that is the one used.
+    SocketPath socketPath(const std::string& serviceName) const;
+
+    std::variant<std::unique_ptr<IpcListener>, IpcListenError>
+    listen(const std::string& serviceName, IpcPeerRequirement requirement,
+           std::shared_ptr<IpcListenerDelegate> delegate) override;
+    std::variant<std::shared_ptr<IpcConnection>, IpcConnectError>
+    connect(const std::string& serviceName, const IpcPeerRequirement& requirement,
+            double helloTimeout) override;
+
+private:
+    Folders folders_;
+};
+
+} // namespace kestrio::Platform

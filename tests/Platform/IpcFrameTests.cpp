@@ -1,0 +1,68 @@
+#include "Platform/IpcFrame.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrio::Platform {
+namespace {
+
+using Status = IpcFrame::Decoder::Status;
+
+std::string header(std::size_t length) {
+    return {static_cast<char>(length >> 24), static_cast<char>(length >> 16), static_cast<char>(length >> 8),
+            static_cast<char>(length)};
+}
+
+TEST(IpcFrame, AFrameIsItsBigEndianLengthAndCompactJSON) {
+    const std::optional<std::string> frame = IpcFrame::encode({{"type", "hello"}, {"path", "a/b"}});
+    ASSERT_TRUE(frame);
+    const std::string json = R"({"path":"a\/b","type":"hello"})";
+    EXPECT_EQ(*frame, header(json.size()) + json);
+}
+
+TEST(IpcFrame, FramesAreCutOutHoweverTheBytesArrive) {
+    const std::string stream = *IpcFrame::encode({{"n", 1}}) + *IpcFrame::encode({{"n", "ü"}});
+    IpcFrame::Decoder decoder;
+    std::vector<Json::Value> messages;
+    for (const char byte : stream) {
+        decoder.append(std::string_view(&byte, 1));
+        Json::Value message;
+        while (decoder.next(message) == Status::message) {
+            messages.push_back(message);
+        }
+    }
+    EXPECT_EQ(messages, (std::vector<Json::Value>{{{"n", 1}}, {{"n", "ü"}}}));
+}
+
+TEST(IpcFrame, LengthsAndPayloadsOutsideTheRulesMakeTheStreamUnusable) {
+    // The largest payload allowed: an object of exactly 16 MiB.
+    const std::size_t largest = IpcFrame::maxPayloadBytes;
+    const std::string filler(largest - std::string(R"({"s":""})").size(), 'x');
+    const std::string biggest = R"({"s":")" + filler + R"("})";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Status expected;
+    };
+    const std::vector<Case> cases = {
+        {"zero length", header(0), Status::malformed},
+        {"above 16 MiB, refused at the header", header(largest + 1), Status::malformed},
+        {"exactly 16 MiB", header(largest) + biggest, Status::message},
+        {"one byte, not an object", header(1) + "1", Status::malformed},
+        {"an array", header(2) + "[]", Status::malformed},
+        {"invalid UTF-8", header(8) + "{\"a\":\"\xff\"}", Status::malformed},
+        {"a header cut short", header(5).substr(0, 3), Status::incomplete},
+        {"a payload cut short", header(8) + "{\"a\"", Status::incomplete},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        IpcFrame::Decoder decoder;
+        decoder.append(test.bytes);
+        Json::Value message;
+        EXPECT_EQ(decoder.next(message), test.expected);
+    }
+    EXPECT_TRUE(IpcFrame::encode({{"s", filler}}));
+    EXPECT_FALSE(IpcFrame::encode({{"s", filler + "x"}}));
+}
+
+} // namespace
+} // namespace kestrio::Platform

@@ -1,0 +1,361 @@
+// Real Unix-domain sockets in one process: the test program is both ends, so its own executable is
+// what the requirements name.
+
+#include "Platform/IpcFrame.h"
+#include "Platform/Posix/UnixSocketIpc.h"
+#include "Support/FileModes.h"
+#include "Support/IpcPeers.h"
+#include "Support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <mutex>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <variant>
+
+namespace kestrio::Platform {
+namespace {
+
+using TestSupport::AcceptingDelegate;
+using TestSupport::EchoObject;
+using TestSupport::Notes;
+using TestSupport::TemporaryFolder;
+
+const std::string service = "K7QWZ2RV9D.test.service";
+
+std::string ownExecutable() {
+    return std::filesystem::read_symlink("/proc/self/exe").string();
+}
+
+IpcPeerRequirement ourselves() {
+    return {{ownExecutable()}};
+}
+
+// A listener on sockets in a runtime folder of its own, exporting an echo object. It ends every
+// connection it accepted before it goes, so no handler runs on a host that has gone.
+struct SocketHost {
+    TemporaryFolder runtime;
+    UnixSocketIpc ipc{{runtime.path(), "/tmp"}};
+    std::shared_ptr<EchoObject> echo = std::make_shared<EchoObject>();
+    Notes invalidations;
+    std::mutex acceptedMutex;
+    std::vector<std::shared_ptr<IpcConnection>> accepted;
+    std::shared_ptr<AcceptingDelegate> delegate =
+        std::make_shared<AcceptingDelegate>([this](const std::shared_ptr<IpcConnection>& connection) {
+            connection->setExportedObject(TestSupport::echoInterface(), echo);
+            connection->setInvalidationHandler([this] { invalidations.add("invalidated"); });
+            std::lock_guard lock(acceptedMutex);
+            accepted.push_back(connection);
+        });
+    std::unique_ptr<IpcListener> listener;
+
+    explicit SocketHost(IpcPeerRequirement callers = ourselves()) {
+        auto listening = ipc.listen(service, std::move(callers), delegate);
+        listener = std::move(std::get<std::unique_ptr<IpcListener>>(listening));
+        listener->resume();
+    }
+
+    ~SocketHost() {
+        listener->invalidate();
+        std::lock_guard lock(acceptedMutex);
+        for (const auto& connection : accepted) {
+            connection->invalidate();
+        }
+        EXPECT_TRUE(invalidations.waitFor(accepted.size()));
+    }
+
+    std::string socketPath() const { return runtime / service; }
+
+    std::shared_ptr<IpcConnection> connect() {
+        auto connection = std::get<std::shared_ptr<IpcConnection>>(ipc.connect(service, ourselves(), 5));
+        connection->resume();
+        return connection;
+    }
+};
+
+// A client that speaks raw bytes to the socket.
+class RawClient {
+public:
+    explicit RawClient(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    ~RawClient() { close(); }
+
+    void send(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (sent <= 0) {
+                return;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+        }
+    }
+    void sendMessage(const Json::Value& message) { send(*IpcFrame::encode(message)); }
+    void sendHello() { sendMessage({{"type", "hello"}, {"interfaces", Json::Value::array()}}); }
+    // Reads until the end of the stream (within a few seconds); the bytes read. A stream closed with
+    // our bytes unread ends in a reset.
+    std::string readToEnd() {
+        timeval limit{10, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        std::string bytes;
+        char buffer[65536];
+        while (true) {
+            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                ended_ = got == 0 || errno == ECONNRESET;
+                return bytes;
+            }
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    bool ended() const { return ended_; }
+    void readSome(std::size_t count) {
+        std::string bytes(count, '\0');
+        EXPECT_GT(::recv(fd_, bytes.data(), count, MSG_WAITALL), 0);
+    }
+    void close() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+
+private:
+    int fd_;
+    bool ended_ = false;
+};
+
+std::string header(std::uint32_t length) {
+    return {static_cast<char>(length >> 24), static_cast<char>(length >> 16), static_cast<char>(length >> 8),
+            static_cast<char>(length)};
+}
+
+TEST(UnixSocketIpc, TheSocketLivesInTheRuntimeFolderOrInAPrivateFolderOfTheUsersOwn) {
+    TemporaryFolder folder;
+    const UnixSocketIpc inRuntime({folder.path(), "/unused"});
+    EXPECT_EQ(inRuntime.socketPath(service).path, folder / service);
+    EXPECT_FALSE(inRuntime.socketPath(service).failure);
+
+    const UnixSocketIpc fallback({std::nullopt, folder.path()});
+    const std::string privateFolder = folder / ("kestrio-" + std::to_string(::geteuid()));
+    EXPECT_EQ(fallback.socketPath(service).path, privateFolder + "/" + service);
+    EXPECT_FALSE(fallback.socketPath(service).failure);
+    EXPECT_EQ(TestSupport::modeOf(privateFolder), 0700u);
+
+    // The private folder may not be a link, nor open to others.
+    TemporaryFolder other;
+    const std::string linked = other / ("kestrio-" + std::to_string(::geteuid()));
+    std::filesystem::create_directory_symlink(folder.path(), linked);
+    EXPECT_TRUE(UnixSocketIpc({std::nullopt, other.path()}).socketPath(service).failure);
+    std::filesystem::permissions(privateFolder, std::filesystem::perms::others_read,
+                                 std::filesystem::perm_options::add);
+    EXPECT_TRUE(fallback.socketPath(service).failure);
+
+    for (const std::string& name :
+         std::vector<std::string>{"", ".", "..", "a/b", std::string("a\0b", 3), std::string(200, 'x')}) {
+        EXPECT_TRUE(inRuntime.socketPath(name).failure) << name;
+    }
+}
+
+TEST(UnixSocketIpc, CallsTravelOverTheSocketAndTheSocketIsPrivate) {
+    SocketHost host;
+    EXPECT_EQ(TestSupport::modeOf(host.socketPath()) & 077, 0u);
+    const auto connection = host.connect();
+    Notes answers;
+    const auto proxy = connection->remoteProxy("Echo", [&](const std::string& error) { answers.add(error); });
+    ASSERT_TRUE(proxy);
+    const std::string large(3 << 20, 'x'); // beyond any socket buffer, in both directions
+    proxy->call("echo:withReply:", {large},
+                [&](Json::Value value) { answers.add(value.get<std::string>()); });
+    proxy->call("echo:withReply:", {"ü/\"\n"},
+                [&](Json::Value value) { answers.add(value.get<std::string>()); });
+    ASSERT_TRUE(answers.waitFor(2));
+    EXPECT_EQ(answers.all(), (std::vector<std::string>{large, "ü/\"\n"}));
+}
+
+TEST(UnixSocketIpc, OneListenerServesANameAndAStaleSocketIsReplaced) {
+    auto host = std::make_unique<SocketHost>();
+    const std::string runtime = host->runtime.path();
+    UnixSocketIpc ipc({runtime, "/tmp"});
+    const auto second = ipc.listen(service, ourselves(), host->delegate);
+    ASSERT_TRUE(std::holds_alternative<IpcListenError>(second));
+    EXPECT_EQ(std::get<IpcListenError>(second).kind, IpcListenError::Kind::alreadyServed);
+
+    // A socket file nobody listens on any more: a connection to it is refused, so it is replaced.
+    host->listener->invalidate();
+    {
+        const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", host->socketPath().c_str());
+        ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(stale);
+    }
+    const auto refused = ipc.connect(service, ourselves(), 5);
+    ASSERT_TRUE(std::holds_alternative<IpcConnectError>(refused));
+    EXPECT_EQ(std::get<IpcConnectError>(refused).kind, IpcConnectError::Kind::noService);
+    auto replaced = ipc.listen(service, ourselves(), host->delegate);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<IpcListener>>(replaced));
+    std::get<std::unique_ptr<IpcListener>>(replaced)->resume();
+    EXPECT_TRUE(std::holds_alternative<std::shared_ptr<IpcConnection>>(ipc.connect(service, ourselves(), 5)));
+    std::get<std::unique_ptr<IpcListener>>(replaced)->invalidate();
+    EXPECT_FALSE(std::filesystem::exists(host->socketPath()));
+
+    // Anything but a socket at the path is left alone.
+    host->runtime.write(service, "a file");
+    const auto blocked = ipc.listen(service, ourselves(), host->delegate);
+    ASSERT_TRUE(std::holds_alternative<IpcListenError>(blocked));
+    EXPECT_EQ(std::get<IpcListenError>(blocked).kind, IpcListenError::Kind::failed);
+    EXPECT_TRUE(std::filesystem::is_regular_file(host->socketPath()));
+}
+
+TEST(UnixSocketIpc, AForeignProgramIsClosedOnBeforeAnythingIsRead) {
+    // The listener takes only another program: this one is refused, its delegate never asked.
+    SocketHost host({{"/usr/bin/true"}});
+    const auto outcome = host.ipc.connect(service, ourselves(), 5);
+    ASSERT_TRUE(std::holds_alternative<IpcConnectError>(outcome));
+    EXPECT_EQ(std::get<IpcConnectError>(outcome).kind, IpcConnectError::Kind::rejected);
+    RawClient raw(host.socketPath());
+    raw.sendHello();
+    EXPECT_EQ(raw.readToEnd(), "");
+    EXPECT_TRUE(raw.ended());
+    EXPECT_TRUE(host.delegate->asked.all().empty());
+    EXPECT_TRUE(host.invalidations.all().empty());
+
+    // And a client that requires another program of the listener refuses it.
+    SocketHost open;
+    const auto refusing = open.ipc.connect(service, {{"/usr/bin/true"}}, 5);
+    ASSERT_TRUE(std::holds_alternative<IpcConnectError>(refusing));
+    EXPECT_EQ(std::get<IpcConnectError>(refusing).kind, IpcConnectError::Kind::rejected);
+}
+
+TEST(UnixSocketIpc, AnotherUsersProcessIsClosedOnEvenRunningOurProgram) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can run a process as another user here";
+    }
+    SocketHost host;
+    // Let the other user reach the socket, so that the check is what refuses it.
+    std::filesystem::permissions(host.runtime.path(), std::filesystem::perms::owner_all |
+                                                          std::filesystem::perms::group_exec |
+                                                          std::filesystem::perms::others_exec);
+    std::filesystem::permissions(host.socketPath(), std::filesystem::perms::all);
+    const std::string path = host.socketPath();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) {
+            ::_exit(3);
+        }
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::_exit(2);
+        }
+        char byte = 0;
+        ::_exit(::recv(fd, &byte, 1, 0) == 0 ? 0 : 1); // closed on without a hello
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(host.delegate->asked.all().empty());
+}
+
+TEST(UnixSocketIpc, AnUnusableStreamEndsTheConnection) {
+    struct Case {
+        const char* name;
+        bool helloFirst;
+        std::string bytes;
+    };
+    const Json::Value call = {
+        {"type", "call"}, {"id", 1}, {"selector", "echo:withReply:"}, {"arguments", {1}}};
+    const std::vector<Case> cases = {
+        {"a zero length", true, header(0)},
+        {"a length above 16 MiB", true, header((16u << 20) + 1)},
+        {"bytes that are not JSON", true, header(3) + "{x}"},
+        {"JSON that is not an object", true, header(3) + "[1]"},
+        {"a message of no known type", true, *IpcFrame::encode({{"type", "shout"}})},
+        {"a second hello", true,
+         *IpcFrame::encode({{"type", "hello"}, {"interfaces", Json::Value::array()}})},
+        {"a call before the hello", false, *IpcFrame::encode(call)},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        SocketHost host;
+        RawClient raw(host.socketPath());
+        if (test.helloFirst) {
+            raw.sendHello();
+        }
+        raw.send(test.bytes);
+        raw.sendMessage(call); // never answered: the stream is unusable before it
+        ASSERT_TRUE(host.invalidations.waitFor(1));
+        const std::string answered = raw.readToEnd();
+        EXPECT_TRUE(raw.ended());
+        EXPECT_EQ(answered.find("reply"), std::string::npos);
+        EXPECT_TRUE(host.echo->received.all().empty());
+    }
+}
+
+TEST(UnixSocketIpc, APeerClosingInTheMiddleOfAReplyEndsOnlyItsConnection) {
+    SocketHost host;
+    const auto survivor = host.connect();
+    {
+        RawClient raw(host.socketPath());
+        raw.sendHello();
+        raw.sendMessage({{"type", "call"},
+                         {"id", 1},
+                         {"selector", "echo:withReply:"},
+                         {"arguments", {std::string(8 << 20, 'y')}}});
+        raw.readSome(64 * 1024); // some of the hello and of the reply, then gone
+    }
+    ASSERT_TRUE(host.invalidations.waitFor(1));
+    Notes answers;
+    survivor->remoteProxy("Echo", [&](const std::string& error) { answers.add(error); })
+        ->call("echo:withReply:", {"still here"},
+               [&](Json::Value value) { answers.add(value.get<std::string>()); });
+    ASSERT_TRUE(answers.waitFor(1));
+    EXPECT_EQ(answers.all(), std::vector<std::string>{"still here"});
+    EXPECT_EQ(host.invalidations.all().size(), 1u);
+}
+
+TEST(UnixSocketIpc, APeerThatStopsReadingHoldsUpOnlyItsOwnConnection) {
+    SocketHost host;
+    RawClient stalled(host.socketPath());
+    stalled.sendHello();
+    const std::string large(4 << 20, 'z');
+    // Replies far beyond what the socket holds wait in the stalled connection's own queue.
+    for (int id = 1; id <= 8; ++id) {
+        stalled.sendMessage(
+            {{"type", "call"}, {"id", id}, {"selector", "echo:withReply:"}, {"arguments", {large}}});
+    }
+    ASSERT_TRUE(host.echo->received.waitFor(8));
+
+    const auto other = host.connect();
+    Notes answers;
+    const auto proxy = other->remoteProxy("Echo", [&](const std::string& error) { answers.add(error); });
+    for (int index = 0; index < 20; ++index) {
+        proxy->call("echo:withReply:", {index}, [&](Json::Value value) { answers.add(value.dump()); });
+    }
+    ASSERT_TRUE(answers.waitFor(20));
+    EXPECT_TRUE(host.invalidations.all().empty());
+
+    // Beyond the queue's bound the stalled connection is given up.
+    for (int id = 9; id <= 20; ++id) {
+        stalled.sendMessage(
+            {{"type", "call"}, {"id", id}, {"selector", "echo:withReply:"}, {"arguments", {large}}});
+    }
+    ASSERT_TRUE(host.invalidations.waitFor(1));
+    EXPECT_EQ(host.invalidations.all().size(), 1u);
+}
+
+} // namespace
+} // namespace kestrio::Platform

@@ -1,0 +1,257 @@
+// The connection's rules (hello, calls and answers, handlers, peer checks) over the in-memory pair.
+
+#include "Platform/Simulated/SimulatedIpc.h"
+#include "Support/IpcPeers.h"
+
+#include <gtest/gtest.h>
+
+#include <variant>
+
+namespace kestrio::Platform {
+namespace {
+
+using TestSupport::AcceptingDelegate;
+using TestSupport::EchoObject;
+using TestSupport::Notes;
+
+const IpcPeer hostProcess{501, 100, "/Applications/App/Host"};
+const IpcPeer clientProcess{501, 200, "/Applications/App/Client"};
+const std::string service = "test.service";
+
+// A listening host exporting an echo object, and a client process beside it.
+struct Pair {
+    std::shared_ptr<SimulatedIpcNetwork> network = std::make_shared<SimulatedIpcNetwork>();
+    SimulatedIpc host{network, hostProcess};
+    SimulatedIpc client{network, clientProcess};
+    std::shared_ptr<EchoObject> echo = std::make_shared<EchoObject>();
+    Notes serverEvents;
+    std::shared_ptr<IpcConnection> server;
+    std::shared_ptr<AcceptingDelegate> delegate =
+        std::make_shared<AcceptingDelegate>([this](const std::shared_ptr<IpcConnection>& connection) {
+            server = connection;
+            connection->setExportedObject(TestSupport::echoInterface(), echo);
+            connection->setInvalidationHandler([this] { serverEvents.add("invalidated"); });
+            connection->setInterruptionHandler([this] { serverEvents.add("interrupted"); });
+        });
+    std::unique_ptr<IpcListener> listener;
+
+    explicit Pair(IpcPeerRequirement callers = {{*clientProcess.executable}}) {
+        auto listening = host.listen(service, std::move(callers), delegate);
+        listener = std::move(std::get<std::unique_ptr<IpcListener>>(listening));
+        listener->resume();
+    }
+
+    std::variant<std::shared_ptr<IpcConnection>, IpcConnectError> connect(IpcPeerRequirement hosts = {
+                                                                              {*hostProcess.executable}}) {
+        return client.connect(service, hosts, 5);
+    }
+
+    // A resumed client connection whose handlers note into `events`.
+    std::shared_ptr<IpcConnection> connected(Notes& events) {
+        auto connection = std::get<std::shared_ptr<IpcConnection>>(connect());
+        connection->setInvalidationHandler([&events] { events.add("invalidated"); });
+        connection->setInterruptionHandler([&events] { events.add("interrupted"); });
+        connection->resume();
+        return connection;
+    }
+};
+
+TEST(SimulatedIpc, CallsAreAnsweredInOrderWithTheConnectionCurrent) {
+    Pair pair;
+    Notes events;
+    Notes answers;
+    const auto connection = std::get<std::shared_ptr<IpcConnection>>(pair.connect());
+    const auto proxy = connection->remoteProxy("Echo", [&](const std::string& error) { answers.add(error); });
+    ASSERT_TRUE(proxy);
+    // Sent before the resume: it follows the hello.
+    proxy->call("echo:withReply:", {"first"},
+                [&](Json::Value value) { answers.add(value.get<std::string>()); });
+    connection->resume();
+    for (int index = 0; index < 50; ++index) {
+        proxy->call("echo:withReply:", {index}, [&](Json::Value value) { answers.add(value.dump()); });
+    }
+    proxy->send("note:", {"seen"});
+    ASSERT_TRUE(answers.waitFor(51));
+    std::vector<std::string> expected = {"first"};
+    for (int index = 0; index < 50; ++index) {
+        expected.push_back(std::to_string(index));
+    }
+    EXPECT_EQ(answers.all(), expected);
+    ASSERT_TRUE(pair.echo->received.waitFor(52));
+    EXPECT_EQ(pair.echo->received.all().back(), R"(note: current ["seen"])");
+    EXPECT_EQ(IpcConnection::current(), nullptr);
+    EXPECT_EQ(pair.server->processIdentifier(), clientProcess.pid);
+    EXPECT_EQ(connection->processIdentifier(), hostProcess.pid);
+}
+
+TEST(SimulatedIpc, AProxyIsOnlyMadeForAnInterfaceThePeerExports) {
+    Pair pair;
+    Notes events;
+    const auto connection = pair.connected(events);
+    EXPECT_TRUE(connection->peerExports("Echo"));
+    EXPECT_FALSE(connection->remoteProxy("Other", [](const std::string&) {}));
+    // The client exports nothing: its hello named no interface.
+    const auto proxy = connection->remoteProxy("Echo", [](const std::string&) {});
+    Notes answers;
+    proxy->call("echo:withReply:", {1}, [&](Json::Value) { answers.add("answered"); });
+    ASSERT_TRUE(answers.waitFor(1)); // the server has read the client's hello by now
+    EXPECT_FALSE(pair.server->peerExports("Echo"));
+    EXPECT_FALSE(pair.server->remoteProxy("Echo", [](const std::string&) {}));
+}
+
+TEST(SimulatedIpc, ACallThePeerCannotAnswerFailsThroughTheErrorHandler) {
+    struct Case {
+        const char* name;
+        std::string selector;
+        Json::Value arguments;
+        bool dropTheReply;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"unknown selector", "nothing:", {1}, false, "the peer does not answer this selector"},
+        {"a one-way selector called", "note:", {1}, false, "the peer does not answer this selector"},
+        {"arguments that do not fit",
+         "echo:withReply:",
+         {1, 2},
+         false,
+         "the arguments do not fit the selector"},
+        {"a reply dropped unanswered", "echo:withReply:", {1}, true, "the call was not answered"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Pair pair;
+        pair.echo->holdReplies = test.dropTheReply;
+        Notes events;
+        Notes answers;
+        const auto connection = pair.connected(events);
+        const auto proxy =
+            connection->remoteProxy("Echo", [&](const std::string& error) { answers.add(error); });
+        proxy->call(test.selector, test.arguments, [&](Json::Value) { answers.add("answered"); });
+        if (test.dropTheReply) {
+            ASSERT_TRUE(pair.echo->received.waitFor(1));
+            pair.echo->takeHeld(); // every copy of the reply goes here, unanswered
+        }
+        ASSERT_TRUE(answers.waitFor(1));
+        EXPECT_EQ(answers.all(), std::vector<std::string>{test.error});
+        EXPECT_TRUE(events.all().empty()); // the connection goes on
+    }
+}
+
+TEST(SimulatedIpc, InvalidationHappensOnceWhicheverWayItComes) {
+    enum class Way { clientInvalidates, serverInvalidates, bothAtOnce, clientTwice };
+    for (const Way way :
+         {Way::clientInvalidates, Way::serverInvalidates, Way::bothAtOnce, Way::clientTwice}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        Pair pair;
+        pair.echo->holdReplies = true;
+        Notes events;
+        Notes failures;
+        const auto connection = pair.connected(events);
+        const auto proxy =
+            connection->remoteProxy("Echo", [&](const std::string& error) { failures.add(error); });
+        proxy->call("echo:withReply:", {1}, [&](Json::Value) { failures.add("answered"); });
+        ASSERT_TRUE(pair.echo->received.waitFor(1));
+
+        if (way != Way::serverInvalidates) {
+            connection->invalidate();
+        }
+        if (way == Way::serverInvalidates || way == Way::bothAtOnce) {
+            pair.server->invalidate();
+        }
+        if (way == Way::clientTwice) {
+            connection->invalidate();
+        }
+        ASSERT_TRUE(events.waitFor(1));
+        ASSERT_TRUE(pair.serverEvents.waitFor(1));
+        ASSERT_TRUE(failures.waitFor(1));
+        // A reply after the end goes nowhere; a call after it fails at once.
+        for (Platform::IpcReply& reply : pair.echo->takeHeld()) {
+            reply(1);
+        }
+        proxy->call("echo:withReply:", {2}, [&](Json::Value) { failures.add("answered"); });
+        EXPECT_EQ(events.all(), std::vector<std::string>{"invalidated"});
+        EXPECT_EQ(pair.serverEvents.all(), std::vector<std::string>{"invalidated"});
+        EXPECT_EQ(failures.all(), (std::vector<std::string>{"the connection was invalidated",
+                                                            "the connection was invalidated"}));
+    }
+}
+
+TEST(SimulatedIpc, AnInterruptionFailsTheWaitingCallsAndTheConnectionGoesOn) {
+    Pair pair;
+    pair.echo->holdReplies = true;
+    Notes events;
+    Notes answers;
+    const auto connection = pair.connected(events);
+    const auto proxy = connection->remoteProxy("Echo", [&](const std::string& error) { answers.add(error); });
+    proxy->call("echo:withReply:", {1}, [&](Json::Value) { answers.add("late answer"); });
+    ASSERT_TRUE(pair.echo->received.waitFor(1));
+
+    connection->interrupt();
+    EXPECT_EQ(events.all(), std::vector<std::string>{"interrupted"});
+    EXPECT_EQ(answers.all(), std::vector<std::string>{"the connection was interrupted"});
+
+    // The late answer to the failed call is dropped; a new call is answered.
+    pair.echo->holdReplies = false;
+    for (Platform::IpcReply& reply : pair.echo->takeHeld()) {
+        reply(1);
+    }
+    proxy->call("echo:withReply:", {"again"},
+                [&](Json::Value value) { answers.add(value.get<std::string>()); });
+    ASSERT_TRUE(answers.waitFor(2));
+    EXPECT_EQ(answers.all().back(), "again");
+    EXPECT_EQ(events.all(), std::vector<std::string>{"interrupted"});
+}
+
+TEST(SimulatedIpc, APeerThatFailsTheCheckIsRefusedBeforeTheDelegateHearsOfIt) {
+    struct Case {
+        const char* name;
+        IpcPeerRequirement callers;
+        IpcPeerRequirement hosts;
+        IpcConnectError::Kind expected;
+    };
+    const IpcPeerRequirement ours = {{*clientProcess.executable}};
+    const IpcPeerRequirement theHost = {{*hostProcess.executable}};
+    const std::vector<Case> cases = {
+        {"the client is another program",
+         {{"/Applications/App/Other"}},
+         theHost,
+         IpcConnectError::Kind::rejected},
+        {"the host is another program",
+         ours,
+         {{"/Applications/Other/Host"}},
+         IpcConnectError::Kind::rejected},
+        {"nobody is required", {}, theHost, IpcConnectError::Kind::rejected},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Pair pair(test.callers);
+        const auto outcome = pair.connect(test.hosts);
+        ASSERT_TRUE(std::holds_alternative<IpcConnectError>(outcome));
+        EXPECT_EQ(std::get<IpcConnectError>(outcome).kind, test.expected);
+        EXPECT_TRUE(pair.delegate->asked.all().empty());
+    }
+
+    // Another user running the very program is refused too.
+    Pair pair;
+    SimulatedIpc stranger(pair.network, {502, 300, clientProcess.executable});
+    const auto outcome = stranger.connect(service, {{*hostProcess.executable}}, 5);
+    ASSERT_TRUE(std::holds_alternative<IpcConnectError>(outcome));
+    EXPECT_TRUE(pair.delegate->asked.all().empty());
+}
+
+TEST(SimulatedIpc, OneListenerServesAName) {
+    Pair pair;
+    auto second = pair.host.listen(service, {}, pair.delegate);
+    ASSERT_TRUE(std::holds_alternative<IpcListenError>(second));
+    EXPECT_EQ(std::get<IpcListenError>(second).kind, IpcListenError::Kind::alreadyServed);
+
+    pair.listener->invalidate();
+    const auto refused = pair.connect();
+    ASSERT_TRUE(std::holds_alternative<IpcConnectError>(refused));
+    EXPECT_EQ(std::get<IpcConnectError>(refused).kind, IpcConnectError::Kind::noService);
+    EXPECT_TRUE(
+        std::holds_alternative<std::unique_ptr<IpcListener>>(pair.host.listen(service, {}, pair.delegate)));
+}
+
+} // namespace
+} // namespace kestrio::Platform
