@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Platform/Accessibility.h"
+#include "Platform/AppActivation.h"
 #include "Platform/Clock.h"
 #include "Platform/CommandRunner.h"
+#include "Platform/ProcessControl.h"
 #include "Platform/ProcessEnvironment.h"
 #include "Platform/ProcessProbe.h"
 #include "Platform/WindowServer.h"
@@ -26,6 +28,11 @@ struct Services {
     // desktop provides it.
     std::shared_ptr<Accessibility> accessibility{};
     std::shared_ptr<ProcessProbe> processProbe{};
+    // Signals to other processes: pidfds on the real machine, the simulated desktop's own processes
+    // there (no real signal ever leaves for a simulated pid).
+    std::shared_ptr<ProcessControl> processControl{};
+    // Which app is in front; only the simulated desktop provides it.
+    std::shared_ptr<AppActivation> appActivation{};
 };
 
 } // namespace kestrio::Platform
