@@ -37,14 +37,14 @@ protected:
     std::shared_ptr<Testing::FakeWorkspace> workspace = std::make_shared<Testing::FakeWorkspace>();
     std::shared_ptr<Testing::FakeWindowServer> windowServer = std::make_shared<Testing::FakeWindowServer>();
     AppTerminator terminator{[this] {
-                                 Platform::Services services;
-                                 services.clock = session.sharedClock();
-                                 services.workspace = workspace;
-                                 services.windowServer = windowServer;
-                                 services.accessibility = session.sharedAx();
-                                 return services;
-                             }(),
-                             processes};
+        Platform::Services services;
+        services.clock = session.sharedClock();
+        services.workspace = workspace;
+        services.windowServer = windowServer;
+        services.accessibility = session.sharedAx();
+        services.processControl = processes;
+        return services;
+    }()};
     double start = session.clock().monotonicNow();
 
     Json::Value kill(std::optional<std::string> identity, std::optional<std::string> signal = std::nullopt) {
