@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace kestrio::Testing {
+namespace kestrio::TestSupport {
 
 // Simulated processes for code that signals: each reacts to each signal its own way on a FakeClock,
 // and another process can take a pid that a pinned one had (with a later start time), as pids are
@@ -62,4 +62,4 @@ private:
     int pinError_ = 0;
 };
 
-} // namespace kestrio::Testing
+} // namespace kestrio::TestSupport

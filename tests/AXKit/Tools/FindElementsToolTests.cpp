@@ -136,7 +136,8 @@ TEST(FindElementsTool, TheTimeoutIsAPositiveNumberOfSecondsUpToThirty) {
         const Json::Value found =
             slow.call("find_elements", {{"pid", slow.app.pid}, {"query", "nowhere"}, {"timeout", c.timeout}});
         const double took = slow.clock().monotonicNow() - before;
-        EXPECT_GE(took, c.seconds) << c.timeout.dump();
+        // Seconds read back from the clock's nanoseconds may round a hair below.
+        EXPECT_GE(took, c.seconds - 1e-6) << c.timeout.dump();
         EXPECT_LT(took, c.seconds + 0.1) << c.timeout.dump();
         EXPECT_EQ(found["diagnostics"]["budgetExhausted"], true);
     }
