@@ -2,8 +2,7 @@
 // query against a baseline, resolving a live reference, and the memory a registry holds per reference.
 #include "AXKit/AXSnapshot.h"
 #include "AXKit/ElementRegistry.h"
-#include "Platform/Simulated/SimulatedNodeBuilder.h"
-#include "SimulatedAppSession.h"
+#include "LargeSimulatedApp.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -12,35 +11,11 @@
 #include <string>
 
 using namespace kestrio;
-using Platform::AXValue;
-using Platform::SimulatedNodeBuilder;
+using Bench::LargeApp;
 
 namespace {
 
 constexpr std::int32_t pid = Bench::SimulatedAppSession::pid;
-
-// An app with a window and a document table: `elements` nodes in all, five per row (the row, a
-// name, an editable amount, a date, a button).
-struct LargeApp : Bench::SimulatedAppSession {
-    explicit LargeApp(std::int64_t elements) {
-        SimulatedNodeBuilder app(*ax, ax->addApp(pid, "Ledger"));
-        SimulatedNodeBuilder window = app.add("AXWindow");
-        window.subrole("AXStandardWindow").title("Ledger — Quarterly").frame({{0, 0}, {1200, 800}});
-        SimulatedNodeBuilder table = window.add("AXTable");
-        table.identifier("documents").frame({{0, 40}, {1200, 760}});
-        for (std::int64_t row = 0; row * 5 + 3 < elements; ++row) {
-            const double y = 40.0 + 22 * static_cast<double>(row);
-            SimulatedNodeBuilder r = table.add("AXRow");
-            r.subrole("AXTableRow").frame({{0, y}, {1200, 22}}).actions({"AXShowMenu"});
-            r.add("AXStaticText").value(AXValue::ofText("Quarterly report " + std::to_string(row))).frame(
-                {{20, y}, {300, 20}});
-            r.add("AXTextField").identifier("amount").value(AXValue::ofText("12,345.67 EUR"), true).frame(
-                {{330, y}, {120, 20}});
-            r.add("AXStaticText").value(AXValue::ofText("14 March 2026, 09:41")).frame({{460, y}, {140, 20}});
-            r.add("AXButton").title("Open").frame({{620, y}, {24, 20}}).actions({"AXPress"});
-        }
-    }
-};
 
 void BM_Snapshot(benchmark::State& state) {
     const LargeApp app(state.range(0));
@@ -55,8 +30,8 @@ void BM_Snapshot(benchmark::State& state) {
         benchmark::DoNotOptimize(registry->snapshot(pid, 64, 1e9));
     }
     state.counters["elements"] = static_cast<double>(nodes);
-    state.counters["callsPerElement"] =
-        static_cast<double>(app.ax->totalCalls() - callsBefore) / static_cast<double>(state.iterations() * nodes);
+    state.counters["callsPerElement"] = static_cast<double>(app.ax->totalCalls() - callsBefore) /
+                                        static_cast<double>(state.iterations() * nodes);
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_Snapshot)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Complexity();

@@ -14,7 +14,9 @@ namespace kestrio::Bench {
 
 class SteadyProcessProbe final : public Platform::ProcessProbe {
 public:
-    std::optional<std::uint64_t> startTimeMicros(std::int32_t) const override { return 1'700'000'000'000'000; }
+    std::optional<std::uint64_t> startTimeMicros(std::int32_t) const override {
+        return 1'700'000'000'000'000;
+    }
     Platform::ProcessSignalProbe signalProbe(std::int32_t) const override {
         return Platform::ProcessSignalProbe::delivered;
     }
@@ -29,12 +31,17 @@ struct SimulatedAppSession {
         ax->setCallLogEnabled(false);
     }
 
-    std::unique_ptr<ElementRegistry> registry() const {
+    // The clock, the accessibility backend and the steady process probe.
+    Platform::Services services() const {
         Platform::Services services;
         services.clock = clock;
         services.accessibility = ax;
         services.processProbe = std::make_shared<SteadyProcessProbe>();
-        return std::make_unique<ElementRegistry>(std::move(services));
+        return services;
+    }
+
+    std::unique_ptr<ElementRegistry> registry() const {
+        return std::make_unique<ElementRegistry>(services());
     }
 
     std::shared_ptr<Platform::FakeClock> clock;

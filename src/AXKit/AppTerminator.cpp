@@ -7,6 +7,7 @@
 #include "Text/Text.h"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <limits>
 #include <system_error>
@@ -86,10 +87,6 @@ Json::Value ambiguous(const AppResolver::Ambiguous& several) {
 
 } // namespace
 
-AppTerminator::AppTerminator(Platform::Services services,
-                             std::shared_ptr<Platform::ProcessControl> processControl)
-    : services_(std::move(services)), processControl_(std::move(processControl)) {}
-
 std::optional<int> AppTerminator::parseSignal(std::string_view text) {
     const std::string upper = Text::uppercased(text);
     for (const NamedSignal& named : namedSignals) {
@@ -140,14 +137,15 @@ Json::Value AppTerminator::terminate(const std::optional<std::string>& identity,
         pid = one->pid;
     }
 
-    if (pid == processControl_->ownPid()) {
+    Platform::ProcessControl* const control = services_.processControl.get();
+    if (control && pid == control->ownPid()) {
         Json::Value result = failure("cannot_kill_self");
         result["pid"] = pid;
         result["howToFix"] = std::string(restartAdvice) + std::string(AppIdentity::launchAgentLabel);
         return result;
     }
     // Nothing but pure work lies between deciding the pid and pinning its process.
-    const std::unique_ptr<Platform::PinnedProcess> process = processControl_->pin(pid);
+    const std::unique_ptr<Platform::PinnedProcess> process = control ? control->pin(pid) : nullptr;
 
     std::optional<int> chosen;
     if (signal && !signal->empty()) {
@@ -158,6 +156,10 @@ Json::Value AppTerminator::terminate(const std::optional<std::string>& identity,
             result["howToFix"] = unknownSignalAdvice;
             return result;
         }
+    }
+    if (!process) {
+        return unsent(pid, {SignalOutcome::Kind::failed, ENOSYS},
+                      chosen ? std::string_view(*signal) : escalation.front().name);
     }
     // A process already gone gets nothing: the first send answers "not running" without sending.
     return chosen ? signalOnce(pid, *process, *chosen, *signal) : escalate(pid, *process);

@@ -18,8 +18,9 @@ namespace kestrio {
 // signal nor a liveness test ever reaches another process that takes the pid meanwhile: such a
 // process reads as not running.
 //
-// Every wait goes through the services' clock, which must be set; the resolver also uses their
-// workspace, window server and accessibility. Runs on the calling thread and blocks it for up to about
+// Signals go through the services' process control (without one, every signal fails with ENOSYS)
+// and every wait through their clock, which must be set; the resolver also uses their workspace,
+// window server and accessibility. Runs on the calling thread and blocks it for up to about
 // 1.5 s with one signal and 6 s for an escalation, plus the resolver's time. Never throws: every
 // outcome is a result object with "success".
 class AppTerminator {
@@ -28,7 +29,7 @@ public:
     static constexpr double escalationStepSeconds = 2.0;
     static constexpr double pollSeconds = 0.1;
 
-    AppTerminator(Platform::Services services, std::shared_ptr<Platform::ProcessControl> processControl);
+    explicit AppTerminator(Platform::Services services) : services_(std::move(services)) {}
 
     // The result object for the "identity" and "signal" arguments, each absent when it is missing or
     // not a string. An absent or empty signal escalates.
@@ -49,7 +50,6 @@ private:
     bool waitForExit(const Platform::PinnedProcess& process, double seconds) const;
 
     Platform::Services services_;
-    std::shared_ptr<Platform::ProcessControl> processControl_;
 };
 
 } // namespace kestrio

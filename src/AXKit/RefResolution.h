@@ -16,7 +16,9 @@ class RefResolution {
 public:
     enum class Kind { resolved, ambiguous, stale, unknown };
 
-    static RefResolution resolved(AXElement element) { return RefResolution(Kind::resolved, std::move(element), {}); }
+    static RefResolution resolved(AXElement element) {
+        return RefResolution(Kind::resolved, std::move(element), {});
+    }
     static RefResolution ambiguous(std::vector<std::string> refs) {
         return RefResolution(Kind::ambiguous, std::nullopt, std::move(refs));
     }

@@ -1,5 +1,6 @@
 #include "HostKit/FullServer.h"
 
+#include "AXKit/AXTools.h"
 #include "KestrioMCPCore/Activity/ActivityMonitor.h"
 #include "KestrioMCPCore/ToolKit/ToolListDispatch.h"
 #include "KestrioMCPCore/Tools/BatchTool.h"
@@ -17,6 +18,13 @@ constexpr double batchBudgetSeconds = 45.0;
 MCPServer makeFullServer(const HostContext& host) {
     const ToolContext& context = host.tools();
     ToolList tools = MCPServer::defaultTools(context);
+    // Click and type reach synthetic input here once it delivers events; until then both report failure.
+    const AXToolContext accessibility = AXToolContext::forConnection(
+        context, [](double, double, int) { return false; },
+        [](const std::string&, bool, const std::function<bool()>&) { return TypeOutcome{}; });
+    for (ToolPtr& tool : AXTools::all(accessibility)) {
+        tools.push_back(std::move(tool));
+    }
     // The batch dispatches its steps over the list as it stands before the batch joins it.
     tools.push_back(std::make_shared<BatchTool>(context, batchBudgetSeconds,
                                                 ToolListDispatch::dispatch(tools),

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Platform/Accessibility.h"
+#include "Platform/AppActivation.h"
 #include "Platform/Clock.h"
 #include "Platform/CommandRunner.h"
 #include "Platform/Ipc.h"
+#include "Platform/ProcessControl.h"
 #include "Platform/ProcessEnvironment.h"
 #include "Platform/ProcessProbe.h"
 #include "Platform/WindowServer.h"
@@ -29,6 +31,11 @@ struct Services {
     std::shared_ptr<ProcessProbe> processProbe{};
     // Local connections between the system's own processes; null in a process that makes none.
     std::shared_ptr<Ipc> ipc{};
+    // Signals to other processes: pidfds on the real machine, the simulated desktop's own processes
+    // there (no real signal ever leaves for a simulated pid).
+    std::shared_ptr<ProcessControl> processControl{};
+    // Which app is in front; only the simulated desktop provides it.
+    std::shared_ptr<AppActivation> appActivation{};
 };
 
 } // namespace kestrio::Platform

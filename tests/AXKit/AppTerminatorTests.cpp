@@ -34,7 +34,11 @@ protected:
     std::shared_ptr<TestSupport::FakeProcessControl> processes =
         std::make_shared<TestSupport::FakeProcessControl>(session.sharedClock(), serverPid);
     TestSupport::TestPlatform platform{session};
-    AppTerminator terminator{platform.services(), processes};
+    AppTerminator terminator{[this] {
+        Platform::Services services = platform.services();
+        services.processControl = processes;
+        return services;
+    }()};
     double start = session.clock().monotonicNow();
 
     Json::Value kill(std::optional<std::string> identity, std::optional<std::string> signal = std::nullopt) {

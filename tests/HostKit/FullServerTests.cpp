@@ -50,8 +50,14 @@ TEST(FullServer, TheFrameworkToolsThenTheBatchOverThem) {
     for (const ToolPtr& tool : server.tools()) {
         names.push_back(tool->name());
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"list_running_apps", "list_simulators", "sim", "open",
-                                               "check_user_activity", "version", "batch"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{
+                  "list_running_apps", "list_simulators", "sim", "open", "check_user_activity", "version",
+                  // The accessibility tools.
+                  "find_elements", "element_detail", "focused_element", "element_at", "set_value",
+                  "focus_keyboard", "reveal", "wait_for", "window", "menu_pick", "get_changes", "kill", "app",
+                  "control_app", "launch_app", "action", "press", "change_text", "change_value", "click",
+                  "type", "expand", "refresh", "batch"}));
     const auto* batch = dynamic_cast<const BatchTool*>(server.tools().back().get());
     ASSERT_TRUE(batch);
     EXPECT_EQ(batch->overallBudget(), 45.0);

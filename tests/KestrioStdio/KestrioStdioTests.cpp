@@ -56,6 +56,10 @@ TEST(KestrioStdio, AnswersEachLineOfAPipedSessionAndEndsWithTheInput) {
         "\n"
         R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"list_running_apps","arguments":{}}})"
         "\n"
+        R"({"jsonrpc":"2.0","id":6,"method":"tools/call","params":{"name":"kill","arguments":{"identity":"calculator","signal":"TERM"}}})"
+        "\n"
+        R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"list_running_apps","arguments":{}}})"
+        "\n"
         "{\"jsonrpc\":\"2.0\",\"id\":4,\"method\"\n"
         R"({"jsonrpc":"2.0","id":5,"method":"ping"})"); // the input ends without a newline
 
@@ -64,7 +68,7 @@ TEST(KestrioStdio, AnswersEachLineOfAPipedSessionAndEndsWithTheInput) {
         "/bin/sh", {"-c", "exec \"$0\" < \"$1\"", KESTRIO_STDIO_PROGRAM, input.path()}, false, 30);
     EXPECT_EQ(run.status, 0);
     const std::vector<std::string> answers = lines(run.data);
-    ASSERT_EQ(answers.size(), 5u) << run.data;
+    ASSERT_EQ(answers.size(), 7u) << run.data;
     EXPECT_EQ(run.data.back(), '\n');
 
     const Json::Value initialized = parsed(answers[0]);
@@ -74,12 +78,16 @@ TEST(KestrioStdio, AnswersEachLineOfAPipedSessionAndEndsWithTheInput) {
 
     const Json::Value listed = parsed(answers[1]);
     EXPECT_EQ(listed["id"], 2);
-    std::vector<std::string> names;
+    // The framework's six, the 23 accessibility tools, then the batch.
+    std::string order;
     for (const Json::Value& tool : listed["result"]["tools"]) {
-        names.push_back(tool["name"].get<std::string>());
+        order += tool["name"].get<std::string>() + " ";
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"list_running_apps", "list_simulators", "sim", "open",
-                                               "check_user_activity", "version", "batch"}));
+    EXPECT_EQ(order,
+              "list_running_apps list_simulators sim open check_user_activity version find_elements "
+              "element_detail focused_element element_at set_value focus_keyboard reveal wait_for window "
+              "menu_pick get_changes kill app control_app launch_app action press change_text "
+              "change_value click type expand refresh batch ");
 
     // The demo desktop's regular apps, then the activity header as a second item.
     const Json::Value called = parsed(answers[2]);
@@ -90,8 +98,16 @@ TEST(KestrioStdio, AnswersEachLineOfAPipedSessionAndEndsWithTheInput) {
     EXPECT_EQ(apps[1]["name"], "Text Editor");
     EXPECT_TRUE(parsed(called["result"]["content"][1]["text"].get<std::string>()).contains("userActivity"));
 
-    EXPECT_EQ(answers[3], R"({"error":{"code":-32700,"message":"parse error"},"id":null,"jsonrpc":"2.0"})");
-    EXPECT_EQ(answers[4], R"({"id":5,"jsonrpc":"2.0","result":{}})");
+    // The calculator, a process of the demo desktop, ends on SIGTERM and leaves the workspace.
+    const Json::Value killed = parsed(parsed(answers[3])["result"]["content"][0]["text"].get<std::string>());
+    EXPECT_EQ(killed["success"], true);
+    EXPECT_EQ(killed["stillRunning"], false);
+    const Json::Value after = parsed(parsed(answers[4])["result"]["content"][0]["text"].get<std::string>());
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0]["name"], "Text Editor");
+
+    EXPECT_EQ(answers[5], R"({"error":{"code":-32700,"message":"parse error"},"id":null,"jsonrpc":"2.0"})");
+    EXPECT_EQ(answers[6], R"({"id":5,"jsonrpc":"2.0","result":{}})");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Platform/ProcessControl.h"
 #include "Platform/Simulated/FakeClock.h"
+#include "Platform/Simulated/SimulatedProcessControl.h"
 
 #include <cstdint>
 #include <map>
@@ -15,17 +16,8 @@ namespace kestrio::TestSupport {
 // reused. No real signal is ever sent. One thread at a time.
 class FakeProcessControl final : public Platform::ProcessControl {
 public:
-    struct Reaction {
-        enum class Kind { exit, ignore, refuse };
-        Kind kind = Kind::exit;
-        double delay = 0; // for exit: seconds from the signal to the exit
-
-        static Reaction exitNow() { return {Kind::exit, 0}; }
-        static Reaction exitAfter(double seconds) { return {Kind::exit, seconds}; }
-        static Reaction ignore() { return {Kind::ignore, 0}; }
-        // EPERM, as a process of another user answers.
-        static Reaction refuse() { return {Kind::refuse, 0}; }
-    };
+    // The reactions the simulated desktop's processes have.
+    using Reaction = Platform::SimulatedSignalReaction;
 
     // One signal that reached a process.
     struct Delivery {

@@ -20,6 +20,9 @@ void settings(SimulatedDesktop& desktop, std::int32_t pid);
 // Identifiers tests and demos look elements up by.
 inline constexpr const char* calculatorDisplay = "calculator.display";
 inline constexpr const char* editorText = "editor.text";
+inline constexpr const char* editorStatus = "editor.status";
+inline constexpr const char* editorExportSheet = "editor.export";
+inline constexpr const char* settingsUpdateStatus = "settings.updateStatus";
 inline constexpr const char* settingsVolume = "settings.volume";
 inline constexpr const char* settingsNotifications = "settings.notifications";
 inline constexpr const char* settingsTheme = "settings.theme";

@@ -310,6 +310,8 @@ void addControls(SimulatedNodeBuilder pane, const Rect& area, std::int32_t pid) 
     addHistory(pane, {{x, y}, {area.size.width, area.origin.y + area.size.height - y}});
 }
 
+constexpr double updateCheckSeconds = 1.5;
+
 } // namespace
 
 void settings(SimulatedDesktop& desktop, std::int32_t pid) {
@@ -330,6 +332,17 @@ void settings(SimulatedDesktop& desktop, std::int32_t pid) {
                     {frame.size.width - 232, frame.size.height - 56}};
     pane.description("General").frame(area);
     addControls(pane, area, pid);
+
+    // The app checks for updates as it starts: a status that settles a moment after launch.
+    window.add("AXStaticText")
+        .identifier(settingsUpdateStatus)
+        .description("Checking for updates…")
+        .frame({{area.origin.x, frame.origin.y + frame.size.height - 16}, {area.size.width, 14}});
+    ax.scheduleAfter(updateCheckSeconds, [pid](SimulatedAccessibility& sim) {
+        if (const auto status = sim.findByIdentifier(pid, settingsUpdateStatus)) {
+            sim.setAttribute(*status, "AXDescription", AXValue::ofText("Software is up to date"));
+        }
+    });
 }
 
 } // namespace kestrio::Platform::DemoAppTrees

@@ -22,6 +22,59 @@ SimulatedAccessibility::ActionHandler toggleMark() {
     };
 }
 
+// "PDF…" asks where to export: a sheet over the top of the document window whose Export button
+// writes the file (the status line says so) and whose Cancel button closes it.
+SimulatedAccessibility::ActionHandler showExportSheet(std::int32_t pid) {
+    return [pid](SimulatedAccessibility& ax, SimulatedNodeId) {
+        if (ax.findByIdentifier(pid, editorExportSheet)) {
+            return AXError::success;
+        }
+        const SimulatedNodeBuilder window = firstWindow(ax, pid);
+        const Rect frame = frameOf(ax, window.id());
+        const double left = frame.origin.x + (frame.size.width - 420) / 2;
+        const double top = frame.origin.y + 28;
+        SimulatedNodeBuilder sheet = window.add("AXSheet");
+        sheet.identifier(editorExportSheet).description("Export as PDF").frame({{left, top}, {420, 140}});
+        sheet.add("AXStaticText")
+            .value(AXValue::ofText("Export As:"))
+            .frame({{left + 20, top + 24}, {80, 20}});
+        const SimulatedNodeId name = sheet.add("AXTextField")
+                                         .description("Export As")
+                                         .editableText("Untitled.pdf")
+                                         .control({{left + 110, top + 22}, {280, 22}})
+                                         .enabled(true)
+                                         .id();
+        const SimulatedNodeId sheetId = sheet.id();
+        sheet.add("AXButton")
+            .title("Cancel")
+            .control({{left + 220, top + 100}, {80, 24}})
+            .enabled(true)
+            .actions({"AXPress"})
+            .onAction("AXPress", [sheetId](SimulatedAccessibility& sim, SimulatedNodeId) {
+                sim.killSubtree(sheetId);
+                return AXError::success;
+            });
+        sheet.add("AXButton")
+            .title("Export")
+            .control({{left + 310, top + 100}, {80, 24}})
+            .enabled(true)
+            .actions({"AXPress"})
+            .onAction("AXPress", [pid, sheetId, name](SimulatedAccessibility& sim, SimulatedNodeId) {
+                const auto chosen = sim.attribute(name, "AXValue");
+                const std::string file = chosen && chosen->asText() ? *chosen->asText() : std::string();
+                sim.killSubtree(sheetId);
+                showText(sim, pid, editorStatus, "Exported " + file);
+                return AXError::success;
+            });
+        // The sheet covers the top of the window, so it comes first for hit-testing.
+        std::vector<SimulatedNodeId> children = ax.children(window.id());
+        std::erase(children, sheetId);
+        children.insert(children.begin(), sheetId);
+        ax.setChildren(window.id(), std::move(children));
+        return AXError::success;
+    };
+}
+
 } // namespace
 
 void textEditor(SimulatedDesktop& desktop, std::int32_t pid) {
@@ -43,6 +96,7 @@ void textEditor(SimulatedDesktop& desktop, std::int32_t pid) {
         .value(AXValue::ofFloat(0))
         .frame({{frame.origin.x + frame.size.width - 16, frame.origin.y + 28}, {16, frame.size.height - 52}});
     window.add("AXStaticText")
+        .identifier(editorStatus)
         .value(AXValue::ofText("Plain Text"))
         .frame({{frame.origin.x + 8, frame.origin.y + frame.size.height - 22}, {160, 18}});
 
@@ -60,7 +114,7 @@ void textEditor(SimulatedDesktop& desktop, std::int32_t pid) {
     addMenuItem(menus[1], "Open…");
     addMenuItem(menus[1], "Save");
     SimulatedNodeBuilder exportMenu = addNestedMenu(addMenuItem(menus[1], "Export"));
-    addMenuItem(exportMenu, "PDF…");
+    addMenuItem(exportMenu, "PDF…", showExportSheet(pid));
     addMenuItem(exportMenu, "HTML…");
 
     addMenuItem(menus[2], "Undo");

@@ -291,7 +291,7 @@ AXError SimulatedAccessibility::performAction(const AXHandle& element, std::stri
     } else if (action == AXAction::cancel) {
         closeSubmenu(role == AXRole::menu ? primaryParent : target.node);
     } else if (action == AXAction::raise && role == AXRole::window) {
-        raiseWindow(target.node, primaryParent);
+        raiseWindow(target.node);
     }
     // Choosing a command ends the menu session, as it does for a person.
     if (result == AXError::success && action == AXAction::press && submenu == 0 && isMenuItemRole(role)) {
@@ -474,9 +474,16 @@ AXError SimulatedAccessibility::writeDefault(SimulatedNodeId node, std::string_v
     return store_.write(node, name, value);
 }
 
-void SimulatedAccessibility::raiseWindow(SimulatedNodeId window, SimulatedNodeId parent) {
+AXError SimulatedAccessibility::writeByDefault(SimulatedNodeId node, std::string_view name,
+                                               const AXValue& value) {
     std::lock_guard lock(mutex_);
-    SimulatedNode* parentNode = store_.node(parent);
+    return writeDefault(node, name, value);
+}
+
+void SimulatedAccessibility::raiseWindow(SimulatedNodeId window) {
+    std::lock_guard lock(mutex_);
+    const SimulatedNode* windowNode = store_.node(window);
+    SimulatedNode* parentNode = windowNode ? store_.node(windowNode->parent) : nullptr;
     if (!parentNode) {
         return;
     }

@@ -189,6 +189,12 @@ public:
     void setTrusted(bool trusted);
     int trustPrompts() const;
 
+    // --- Default behaviour, for handlers that add to it -------------------------------------------
+    // What a write without a handler of its own does (see above). Throws NodeGone for a dead node.
+    AXError writeByDefault(SimulatedNodeId node, std::string_view name, const AXValue& value);
+    // What "AXRaise" on a window does: it goes in front of its sibling windows.
+    void raiseWindow(SimulatedNodeId window);
+
     // --- Reading the model (no call is logged) ---------------------------------------------------
     std::optional<AXValue> attribute(SimulatedNodeId node, std::string_view name) const {
         return locked()->attribute(node, name);
@@ -261,8 +267,6 @@ private:
     AXError enter(Call call, const AXHandle& element, std::span<const std::string> names,
                   std::unique_lock<std::mutex>& lock, Target& target);
     void applyDue();
-    // Puts the window in front of its siblings' windows.
-    void raiseWindow(SimulatedNodeId window, SimulatedNodeId parent);
 
     mutable std::mutex mutex_;
     std::shared_ptr<Clock> clock_;

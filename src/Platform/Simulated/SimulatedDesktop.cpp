@@ -2,8 +2,11 @@
 
 #include "Platform/AXNames.h"
 #include "Platform/Simulated/SimulatedAccessibility.h"
+#include "Platform/Simulated/SimulatedAppActivation.h"
 #include "Platform/Simulated/SimulatedCommandRunner.h"
+#include "Platform/Simulated/SimulatedProcessControl.h"
 #include "Platform/Simulated/SimulatedProcessProbe.h"
+#include "Platform/Simulated/SimulatedWindowBinding.h"
 #include "Platform/Simulated/SimulatedWindowServer.h"
 #include "Platform/Simulated/SimulatedWorkspace.h"
 
@@ -15,6 +18,10 @@
 namespace kestrio::Platform {
 
 namespace {
+
+// The process that stands for the server itself on the simulated desktop.
+constexpr const char* serverExecutable =
+    "/Applications/KestrioMCP.app/Contents/Helpers/KestrioHost.app/Contents/MacOS/KestrioHost";
 
 bool equalsIgnoringASCIICase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -59,7 +66,18 @@ Services SimulatedDesktop::services(const Services& machine) {
     bundle.commandRunner = std::make_shared<SimulatedCommandRunner>(self, machine.commandRunner);
     bundle.accessibility = accessibility_;
     bundle.processProbe = std::make_shared<SimulatedProcessProbe>(self);
+    bundle.processControl = processControl();
+    bundle.appActivation = std::make_shared<SimulatedAppActivation>(self);
     return bundle;
+}
+
+std::shared_ptr<SimulatedProcessControl> SimulatedDesktop::processControl() {
+    std::lock_guard guard(mutex_);
+    if (!processControl_) {
+        processControl_ = std::make_shared<SimulatedProcessControl>(weak_from_this(), clock_,
+                                                                    addProcessLocked(serverExecutable));
+    }
+    return processControl_;
 }
 
 // --- Processes -----------------------------------------------------------------------------------
@@ -97,10 +115,11 @@ std::vector<SimulatedProcess> SimulatedDesktop::processes() const {
     return all;
 }
 
-bool SimulatedDesktop::endProcess(std::int32_t pid) {
+bool SimulatedDesktop::endProcess(std::int32_t pid, std::optional<std::int64_t> startMicros) {
     std::lock_guard guard(mutex_);
     const auto found = processes_.find(pid);
-    if (found == processes_.end() || !found->second.alive) {
+    if (found == processes_.end() || !found->second.alive ||
+        (startMicros && found->second.startMicros != *startMicros)) {
         return false;
     }
     endProcessLocked(pid);
@@ -197,15 +216,17 @@ std::optional<std::int32_t> SimulatedDesktop::launch(const std::string& bundleId
     // process while it is half built.
     std::lock_guard guard(mutex_);
     bool started = false;
-    const std::optional<std::int32_t> pid = launchLocked(*spec, options, started);
+    std::vector<std::uint32_t> windowIds;
+    const std::optional<std::int32_t> pid = launchLocked(*spec, options, started, windowIds);
     if (started && pid) {
-        runLaunchHook(*spec, *pid);
+        runLaunchHook(*spec, *pid, windowIds);
     }
     return pid;
 }
 
 std::optional<std::int32_t> SimulatedDesktop::launchLocked(const SimulatedAppSpec& spec,
-                                                           LaunchOptions options, bool& started) {
+                                                           LaunchOptions options, bool& started,
+                                                           std::vector<std::uint32_t>& windowIds) {
     started = false;
     if (!options.newInstance) {
         for (const SimulatedApp& app : apps_) {
@@ -228,7 +249,8 @@ std::optional<std::int32_t> SimulatedDesktop::launchLocked(const SimulatedAppSpe
     app.bundlePath = spec.bundlePath;
     apps_.push_back(app);
     for (const SimulatedWindowSpec& window : spec.windows) {
-        addWindowLocked(SimulatedWindow{0, pid, window.title, window.frame, 0, 1.0, true});
+        windowIds.push_back(
+            addWindowLocked(SimulatedWindow{0, pid, window.title, window.frame, 0, 1.0, true}));
     }
     if (options.activate && spec.policy == ActivationPolicy::regular) {
         activeIdentity_ = app.identity;
@@ -238,10 +260,11 @@ std::optional<std::int32_t> SimulatedDesktop::launchLocked(const SimulatedAppSpe
     return pid;
 }
 
-void SimulatedDesktop::runLaunchHook(const SimulatedAppSpec& spec, std::int32_t pid) {
+void SimulatedDesktop::runLaunchHook(const SimulatedAppSpec& spec, std::int32_t pid,
+                                     const std::vector<std::uint32_t>& windowIds) {
     accessibility_->addApp(pid, spec.name);
-    for (const SimulatedWindowSpec& window : spec.windows) {
-        addWindowElement(pid, window);
+    for (std::size_t index = 0; index < spec.windows.size() && index < windowIds.size(); ++index) {
+        addWindowElement(pid, spec.windows[index], windowIds[index]);
     }
     if (spec.onLaunch) {
         spec.onLaunch(*this, pid);
@@ -327,7 +350,8 @@ bool SimulatedDesktop::removeWindow(std::uint32_t windowId) {
     return removed;
 }
 
-SimulatedNodeId SimulatedDesktop::addWindowElement(std::int32_t pid, const SimulatedWindowSpec& window) {
+SimulatedNodeId SimulatedDesktop::addWindowElement(std::int32_t pid, const SimulatedWindowSpec& window,
+                                                   std::uint32_t windowId) {
     const SimulatedNodeId app = accessibility_->appRoot(pid).value_or(0);
     if (app == 0) {
         return 0;
@@ -340,6 +364,7 @@ SimulatedNodeId SimulatedDesktop::addWindowElement(std::int32_t pid, const Simul
     accessibility_->setAttribute(element, AXAttribute::size, AXValue::ofSize(window.frame.size), true);
     accessibility_->setAttribute(element, AXAttribute::minimized, AXValue::ofBoolean(false), true);
     accessibility_->setActions(element, {std::string(AXAction::raise)});
+    SimulatedWindowBinding::bind(*this, element, windowId);
     return element;
 }
 
@@ -363,6 +388,31 @@ bool SimulatedDesktop::setWindowOnScreen(std::uint32_t windowId, bool onScreen) 
         }
     }
     return false;
+}
+
+bool SimulatedDesktop::updateWindow(std::uint32_t windowId,
+                                    const std::function<void(SimulatedWindow&)>& change) {
+    std::lock_guard guard(mutex_);
+    for (SimulatedWindow& window : windows_) {
+        if (window.windowId == windowId) {
+            change(window);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SimulatedDesktop::bringWindowToFront(std::uint32_t windowId) {
+    std::lock_guard guard(mutex_);
+    const auto found =
+        std::find_if(windows_.begin(), windows_.end(),
+                     [windowId](const SimulatedWindow& window) { return window.windowId == windowId; });
+    if (found == windows_.end()) {
+        return false;
+    }
+    std::rotate(windows_.begin(), found, found + 1);
+    syncAccessibilityLocked();
+    return true;
 }
 
 std::vector<SimulatedWindow> SimulatedDesktop::windows() const {
@@ -403,21 +453,24 @@ SimulatedDesktop::OpenResult SimulatedDesktop::openWith(const SimulatedAppSpec& 
     // Held throughout, as in launch(): the tree and the document's window go up as one step.
     std::lock_guard guard(mutex_);
     bool started = false;
-    const std::optional<std::int32_t> pid = launchLocked(app, options, started);
+    std::vector<std::uint32_t> windowIds;
+    const std::optional<std::int32_t> pid = launchLocked(app, options, started, windowIds);
     std::optional<SimulatedWindowSpec> document;
+    std::uint32_t documentWindowId = 0;
     if (pid && item) {
         openLog_.push_back(SimulatedOpenRecord{*item, *pid});
         if (app.opensDocuments && item->starts_with("/")) {
             document = SimulatedWindowSpec{lastPathComponent(*item), Rect{{120, 120}, {640, 480}}};
-            addWindowLocked(SimulatedWindow{0, *pid, document->title, document->frame, 0, 1.0, true});
+            documentWindowId =
+                addWindowLocked(SimulatedWindow{0, *pid, document->title, document->frame, 0, 1.0, true});
         }
     }
     if (started && pid) {
-        runLaunchHook(app, *pid);
+        runLaunchHook(app, *pid, windowIds);
     }
     if (document) {
         // The document's window comes up in front of the app's other windows.
-        if (const SimulatedNodeId element = addWindowElement(*pid, *document)) {
+        if (const SimulatedNodeId element = addWindowElement(*pid, *document, documentWindowId)) {
             const SimulatedNodeId owner = *accessibility_->parent(element);
             std::vector<SimulatedNodeId> children = accessibility_->children(owner);
             std::erase(children, element);

@@ -19,6 +19,7 @@
 namespace kestrio::Platform {
 
 class SimulatedAccessibility;
+class SimulatedProcessControl;
 class SimulatedUserInterface;
 class SimulatedDesktop;
 
@@ -134,8 +135,9 @@ public:
     std::int32_t addProcess(std::string executablePath);
     std::optional<SimulatedProcess> process(std::int32_t pid) const;
     std::vector<SimulatedProcess> processes() const;
-    // Marks the process ended and removes its apps and windows. False when it was not running.
-    bool endProcess(std::int32_t pid);
+    // Marks the process ended and removes its apps and windows. False when it was not running (or,
+    // with `startMicros`, when the pid now runs another start of a program).
+    bool endProcess(std::int32_t pid, std::optional<std::int64_t> startMicros = std::nullopt);
     // The pid now runs a new start of its program: a new start time, and an accessibility tree whose
     // elements are new. Apps and windows stay. False when it was not running.
     bool restartProcess(std::int32_t pid);
@@ -176,6 +178,11 @@ public:
     std::uint32_t addWindow(SimulatedWindow window);
     bool removeWindow(std::uint32_t windowId);
     bool setWindowOnScreen(std::uint32_t windowId, bool onScreen);
+    // Runs `change` on the window's entry under the lock (it must not call the desktop). False when
+    // there is no such window.
+    bool updateWindow(std::uint32_t windowId, const std::function<void(SimulatedWindow&)>& change);
+    // Puts the window in front of every other. False when there is no such window.
+    bool bringWindowToFront(std::uint32_t windowId);
     // Front to back.
     std::vector<SimulatedWindow> windows() const;
 
@@ -216,6 +223,9 @@ public:
     // The same trees as a person works them (focus, hit-testing, text entry, menus): what synthetic
     // input and screen capture call.
     SimulatedUserInterface& userInterface() const;
+    // Signals to the session's processes (the one the services hand out). Made on first use, together
+    // with the process that stands for the server itself.
+    std::shared_ptr<SimulatedProcessControl> processControl();
 
 private:
     // Under the lock.
@@ -224,11 +234,15 @@ private:
     std::optional<std::int32_t> frontmostPidLocked() const;
     void endProcessLocked(std::int32_t pid);
     std::uint32_t addWindowLocked(SimulatedWindow window);
+    // `windowIds` gets the ids of the spec's windows when the app was started.
     std::optional<std::int32_t> launchLocked(const SimulatedAppSpec& spec, LaunchOptions options,
-                                             bool& started);
-    void runLaunchHook(const SimulatedAppSpec& spec, std::int32_t pid);
-    // The window's element in the app's accessibility tree (0 when the app has no tree).
-    std::uint64_t addWindowElement(std::int32_t pid, const SimulatedWindowSpec& window);
+                                             bool& started, std::vector<std::uint32_t>& windowIds);
+    void runLaunchHook(const SimulatedAppSpec& spec, std::int32_t pid,
+                       const std::vector<std::uint32_t>& windowIds);
+    // The window's element in the app's accessibility tree, bound to the window's entry (0 when the
+    // app has no tree).
+    std::uint64_t addWindowElement(std::int32_t pid, const SimulatedWindowSpec& window,
+                                   std::uint32_t windowId);
     // Tells the accessibility trees which app is frontmost and how apps stack.
     void syncAccessibilityLocked();
 
@@ -250,6 +264,7 @@ private:
     std::deque<SimulatedInputEvent> inputLog_;
     std::vector<SimulatedOpenRecord> openLog_;
     std::vector<SimulatorDevice> devices_;
+    std::shared_ptr<SimulatedProcessControl> processControl_;
 };
 
 } // namespace kestrio::Platform

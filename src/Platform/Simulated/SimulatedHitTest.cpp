@@ -1,5 +1,7 @@
 #include "Platform/Simulated/SimulatedHitTest.h"
 
+#include "Platform/AXNames.h"
+
 #include <algorithm>
 #include <functional>
 #include <set>
@@ -11,6 +13,13 @@ namespace {
 bool contains(const Rect& frame, double x, double y) {
     return x >= frame.origin.x && y >= frame.origin.y && x < frame.origin.x + frame.size.width &&
            y < frame.origin.y + frame.size.height;
+}
+
+// A minimised window is off the screen, with everything in it.
+bool isMinimized(const SimulatedNode& node) {
+    const auto found = node.attributes.find(AXAttribute::minimized);
+    const bool* minimized = found == node.attributes.end() ? nullptr : found->second.value.asBoolean();
+    return minimized && *minimized;
 }
 
 } // namespace
@@ -38,7 +47,7 @@ std::optional<SimulatedNodeId> SimulatedHitTest::deepestIn(SimulatedNodeId root,
         [&](SimulatedNodeId id) -> std::optional<SimulatedNodeId> {
         for (const SimulatedNodeId child : store_.node(id)->children) {
             const SimulatedNode* c = store_.node(child);
-            if (!c || !c->alive || !visited.insert(child).second) {
+            if (!c || !c->alive || isMinimized(*c) || !visited.insert(child).second) {
                 continue;
             }
             const std::optional<Rect> frame = c->frame();

@@ -195,6 +195,60 @@ TEST_F(DemoAppTreesTest, EditorMenusOpenNestedAndItsTextTakesInput) {
     EXPECT_EQ(bold->stringAttribute("AXMenuItemMarkChar"), "✓");
 }
 
+TEST_F(DemoAppTreesTest, ExportingAsPDFAsksWhereInASheetOverTheDocument) {
+    const std::int32_t pid = pidOf(Demo::textEditorBundleId);
+    const auto menuBar = AXElement::application(ax(), pid).menuBar();
+    ASSERT_TRUE(menuBar);
+    const auto choosePDF = [&] {
+        const auto file = find(*menuBar, "AXMenuBarItem", "File");
+        ASSERT_TRUE(file->perform("AXPress"));
+        ASSERT_TRUE(find(*file, "AXMenuItem", "Export")->perform("AXPress"));
+        ASSERT_TRUE(find(*file, "AXMenuItem", "PDF…")->perform("AXPress"));
+    };
+    struct Case {
+        const char* button;
+        std::optional<std::string> name; // typed into the sheet first
+        std::string status;
+    };
+    const Case cases[] = {
+        {"Cancel", std::nullopt, "Plain Text"},
+        {"Export", std::nullopt, "Exported Untitled.pdf"},
+        {"Export", "Notes.pdf", "Exported Notes.pdf"},
+    };
+    for (const Case& c : cases) {
+        choosePDF();
+        const AXElement sheet = byIdentifier(pid, Trees::editorExportSheet);
+        EXPECT_EQ(sheet.role(), "AXSheet");
+        // The sheet covers the top of the window: it is what a click there meets.
+        const auto frame = sheet.frame();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(AXElement::systemWide(ax()).elementAtPosition(static_cast<float>(frame->origin.x + 5),
+                                                                static_cast<float>(frame->origin.y + 5)),
+                  sheet);
+        if (c.name) {
+            const std::vector<AXElement> parts = sheet.children();
+            const auto field = std::find_if(parts.begin(), parts.end(), [](const AXElement& part) {
+                return part.role() == "AXTextField";
+            });
+            ASSERT_NE(field, parts.end());
+            ASSERT_TRUE(field->setValue(*c.name));
+        }
+        ASSERT_TRUE(find(sheet, "AXButton", c.button)->perform("AXPress"));
+        EXPECT_FALSE(ax().findByIdentifier(pid, Trees::editorExportSheet)) << c.button;
+        EXPECT_EQ(byIdentifier(pid, Trees::editorStatus).value(), c.status) << c.button;
+    }
+}
+
+TEST_F(DemoAppTreesTest, SettingsFinishesItsUpdateCheckAMomentAfterLaunch) {
+    const std::int32_t pid = pidOf(Demo::settingsBundleId);
+    const AXElement status = byIdentifier(pid, Trees::settingsUpdateStatus);
+    EXPECT_EQ(status.axDescription(), "Checking for updates…");
+    clock->sleepFor(1.4);
+    EXPECT_EQ(status.axDescription(), "Checking for updates…");
+    clock->sleepFor(0.2);
+    EXPECT_EQ(status.axDescription(), "Software is up to date");
+}
+
 TEST_F(DemoAppTreesTest, SettingsControlsBehave) {
     const std::int32_t pid = pidOf(Demo::settingsBundleId);
     const AXElement volume = byIdentifier(pid, Trees::settingsVolume);

@@ -1,0 +1,92 @@
+#include "AXKit/Tools/ElementDetailTool.h"
+
+#include "AXKit/ElementArguments.h"
+#include "AXKit/ElementResults.h"
+#include "KestrioMCPCore/Control/ActionVocab.h"
+#include "KestrioMCPCore/Control/TextDisplay.h"
+#include "KestrioMCPCore/Guidance/Guidance.h"
+#include "KestrioMCPCore/ToolKit/JSONText.h"
+#include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
+#include "Platform/AXNames.h"
+#include "Text/Text.h"
+
+#include <algorithm>
+
+namespace kestrio {
+
+namespace {
+
+namespace AXAttribute = Platform::AXAttribute;
+
+constexpr const char* description = "Full attributes/actions/parameterized-attributes for a ref from a prior "
+                                    "snapshot or find. Requires Accessibility.";
+constexpr const char* maxValueLengthDescription =
+    "Cap on the returned `value` in characters (default 5000, max 100000). When the value is truncated the "
+    "response carries valueTruncated/valueLength — re-call with a larger cap to read more.";
+constexpr std::string_view howToReadMore =
+    "Re-call element_detail with a larger maxValueLength (up to 100000).";
+
+} // namespace
+
+Json::Value ElementDetailTool::descriptor() const {
+    using Parameter = ToolSchema::Parameter;
+    static const Json::Value descriptor =
+        ToolDescriptor::of(toolName, description,
+                           ToolSchema()
+                               .required("ref", Parameter::string())
+                               .optional("maxValueLength", Parameter::integer(maxValueLengthDescription)));
+    return descriptor;
+}
+
+std::string ElementDetailTool::callGranted(const Json::Value& arguments) const {
+    const std::optional<std::string> ref = ElementArguments::text(arguments, "ref");
+    if (!ref) {
+        return ElementArguments::fixedError(ElementArguments::missingRef);
+    }
+    const std::int64_t maxLength =
+        std::clamp(ElementArguments::integer(arguments, "maxValueLength").value_or(defaultMaxValueLength),
+                   std::int64_t{1}, largestMaxValueLength);
+    return ElementResults::withResolvedElement(
+        registry(), *ref, [&](const AXElement& element) { return detail(*ref, element, maxLength); });
+}
+
+std::string ElementDetailTool::detail(const std::string& ref, const AXElement& element,
+                                      std::int64_t maxLength) {
+
+    const std::string value = element.value().value_or(std::string());
+    const TextDisplay::Truncation shown = TextDisplay::truncated(value, static_cast<std::size_t>(maxLength));
+    const bool settable = element.isValueSettable();
+    const std::vector<std::string> actions = element.actions();
+    const auto textOf = [&](std::string_view attribute) {
+        return element.stringAttribute(attribute).value_or(std::string());
+    };
+    Json::Value result = {
+        {"ref", ref},
+        {"role", textOf(AXAttribute::role)},
+        {"subrole", textOf(AXAttribute::subrole)},
+        {"identifier", textOf(AXAttribute::identifier)},
+        {"title", textOf(AXAttribute::title)},
+        {"description", textOf(AXAttribute::description)},
+        {"help", textOf(AXAttribute::help)},
+        {"value", shown.text},
+        {"settable", settable},
+        {"actions", ElementResults::textArray(actions)},
+        {"frame", ElementResults::frameValue(element.frame())},
+        {"activationPoint", ElementResults::pointValue(element.activationPoint())},
+        {"attributeNames", ElementResults::textArray(element.attributeNames())},
+        {"parameterizedAttributes", ElementResults::textArray(element.parameterizedAttributeNames())},
+    };
+    if (shown.wasTruncated) {
+        result["valueTruncated"] = true;
+        result["valueLength"] = Text::graphemeCount(value);
+        result["howToReadMore"] = howToReadMore;
+    }
+    std::vector<std::string> labels;
+    labels.reserve(actions.size());
+    std::transform(actions.begin(), actions.end(), std::back_inserter(labels),
+                   [](const std::string& action) { return ActionVocab::displayLabel(action); });
+    result["guidance"] = ElementResults::textArray(Guidance::forElement(ref, labels, settable));
+    return JSONText::from(result);
+}
+
+} // namespace kestrio

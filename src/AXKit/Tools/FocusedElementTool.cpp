@@ -1,0 +1,29 @@
+#include "AXKit/Tools/FocusedElementTool.h"
+
+#include "AXKit/ElementArguments.h"
+#include "AXKit/ElementResults.h"
+#include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
+
+namespace kestrio {
+
+namespace {
+
+constexpr const char* description = "The system-wide focused UI element, with a ref. Requires Accessibility.";
+constexpr std::string_view noFocusedElement = "no_focused_element";
+
+} // namespace
+
+Json::Value FocusedElementTool::descriptor() const {
+    static const Json::Value descriptor = ToolDescriptor::of(toolName, description);
+    return descriptor;
+}
+
+std::string FocusedElementTool::callGranted(const Json::Value&) const {
+    const std::optional<ElementRegistry::Match> focused = registry().focused();
+    if (!focused) {
+        return ElementArguments::fixedError(noFocusedElement);
+    }
+    return ElementResults::matchJSON(*focused);
+}
+
+} // namespace kestrio

@@ -1,0 +1,46 @@
+#include "AXKit/Tools/GetChangesTool.h"
+
+#include "AXKit/ElementArguments.h"
+#include "AXKit/ElementResults.h"
+#include "KestrioMCPCore/ToolKit/JSONText.h"
+#include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
+
+namespace kestrio {
+
+namespace {
+
+constexpr const char* description =
+    "Diff the app's UI against the last get_changes/snapshot (added/removed/changed by ref). First call is "
+    "the baseline. `partial: true` means the walk hit its time budget: removals are suppressed (unreached ≠ "
+    "removed) and unreached elements may be missing. Requires Accessibility.";
+constexpr std::string_view partialHint = "partial snapshot: removals suppressed; unreached elements may be "
+                                         "missing — narrow with control_app or retry";
+constexpr std::string_view missingPid = "missing_pid";
+
+} // namespace
+
+Json::Value GetChangesTool::descriptor() const {
+    using Parameter = ToolSchema::Parameter;
+    static const Json::Value descriptor = ToolDescriptor::of(
+        toolName, description,
+        ToolSchema().required("pid", Parameter::integer()).optional("depth", Parameter::integer()));
+    return descriptor;
+}
+
+std::string GetChangesTool::callGranted(const Json::Value& arguments) const {
+    const auto read = ElementArguments::processId(arguments, missingPid);
+    if (const auto* error = std::get_if<std::string>(&read)) {
+        return *error;
+    }
+    const std::int32_t pid = std::get<std::int32_t>(read);
+    const ElementRegistry::Changes changes =
+        registry().getChanges(pid, ElementArguments::integer(arguments, "depth").value_or(defaultDepth));
+    Json::Value result = ElementResults::diffValue(changes.diff);
+    result["partial"] = changes.partial;
+    if (changes.partial) {
+        result["hint"] = partialHint;
+    }
+    return JSONText::from(result);
+}
+
+} // namespace kestrio

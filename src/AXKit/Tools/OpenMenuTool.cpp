@@ -1,0 +1,49 @@
+#include "AXKit/Tools/OpenMenuTool.h"
+
+#include "AXKit/ElementArguments.h"
+#include "AXKit/ElementResults.h"
+#include "KestrioMCPCore/ToolKit/JSONText.h"
+#include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
+
+namespace kestrio {
+
+namespace {
+
+constexpr const char* description =
+    "Drive an app's menu bar by title path, e.g. [\"File\",\"Export…\",\"PDF…\"]. Requires Accessibility.";
+constexpr std::string_view missingPidOrPath = "missing_pid_or_path";
+
+} // namespace
+
+Json::Value OpenMenuTool::descriptor() const {
+    using Parameter = ToolSchema::Parameter;
+    static const Json::Value descriptor =
+        ToolDescriptor::of(toolName, description,
+                           ToolSchema()
+                               .required("pid", Parameter::integer())
+                               .required("path", Parameter::array(Parameter::string()))
+                               .optional("observe", ElementArguments::observeParameter()));
+    return descriptor;
+}
+
+std::string OpenMenuTool::callGranted(const Json::Value& arguments) const {
+    const std::optional<std::vector<std::string>> path = ElementArguments::texts(arguments, "path");
+    const auto read = ElementArguments::processId(arguments, missingPidOrPath, path && !path->empty());
+    if (const auto* error = std::get_if<std::string>(&read)) {
+        return *error;
+    }
+    const std::int32_t pid = std::get<std::int32_t>(read);
+    ElementRegistry::MenuOutcome walked;
+    const auto walk = [&] { walked = registry().openMenu(pid, *path); };
+    Json::Value result;
+    if (ElementArguments::observesSettle(arguments)) {
+        ElementResults::addSettleReport(result, ElementResults::settle(registry(), pid, walk));
+    } else {
+        walk();
+    }
+    result["ok"] = walked.ok;
+    result["message"] = walked.message;
+    return JSONText::from(result);
+}
+
+} // namespace kestrio

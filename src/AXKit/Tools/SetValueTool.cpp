@@ -1,0 +1,38 @@
+#include "AXKit/Tools/SetValueTool.h"
+
+#include "AXKit/ElementArguments.h"
+#include "AXKit/ElementResults.h"
+#include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
+
+namespace kestrio {
+
+namespace {
+
+constexpr const char* description =
+    "Set an element's AXValue (text/slider/etc.) — semantic, not keystrokes. Requires Accessibility.";
+constexpr std::string_view missingArgument = "missing_ref_or_value";
+
+} // namespace
+
+Json::Value SetValueTool::descriptor() const {
+    using Parameter = ToolSchema::Parameter;
+    static const Json::Value descriptor =
+        ToolDescriptor::of(toolName, description,
+                           ToolSchema()
+                               .required("ref", Parameter::string())
+                               .required("value", Parameter::string())
+                               .optional("observe", ElementArguments::observeParameter()));
+    return descriptor;
+}
+
+std::string SetValueTool::callGranted(const Json::Value& arguments) const {
+    const std::optional<std::string> ref = ElementArguments::text(arguments, "ref");
+    const std::optional<std::string> value = ElementArguments::text(arguments, "value");
+    if (!ref || !value) {
+        return ElementArguments::fixedError(missingArgument);
+    }
+    return ElementResults::actOnReference(registry(), *ref, arguments,
+                                          [&](const AXElement& element) { return element.setValue(*value); });
+}
+
+} // namespace kestrio

@@ -1,0 +1,89 @@
+#include "AXKit/Tools/WaitForTool.h"
+
+#include "AXKit/ElementArguments.h"
+#include "AXKit/WaitEngine.h"
+#include "KestrioMCPCore/ToolKit/JSONText.h"
+#include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
+#include "KestrioMCPCore/ToolKit/ToolTimeout.h"
+#include "Text/Text.h"
+
+namespace kestrio {
+
+namespace {
+
+constexpr const char* description =
+    "Actively poll an app until a condition holds (works without AX "
+    "notifications). mode: idle | appears | disappears. Requires Accessibility.";
+constexpr const char* timeoutMsDescription = "Default 5000.";
+constexpr const char* idleMsDescription = "Quiet window for mode=idle (default 400).";
+constexpr std::string_view inconclusiveHint =
+    "Timed out UNCONFIRMED: the last poll could not exhaustively walk the tree, so the element may merely be "
+    "unreached rather than absent.";
+
+constexpr std::string_view idleMode = "idle";
+constexpr std::string_view appearsMode = "appears";
+constexpr std::string_view disappearsMode = "disappears";
+
+constexpr std::string_view missingPidOrMode = "missing_pid_or_mode";
+constexpr std::string_view unknownMode = "unknown_mode";
+constexpr std::string_view requireRoleOrTitle = "appears_disappears_require_role_or_title";
+
+} // namespace
+
+Json::Value WaitForTool::descriptor() const {
+    using Parameter = ToolSchema::Parameter;
+    static const Json::Value descriptor = ToolDescriptor::of(
+        toolName, description,
+        ToolSchema()
+            .required("pid", Parameter::integer())
+            .required("mode", Parameter::string().oneOf({std::string(idleMode), std::string(appearsMode),
+                                                         std::string(disappearsMode)}))
+            .optional("role", Parameter::string())
+            .optional("titleContains", Parameter::string())
+            .optional("timeoutMs", Parameter::integer(timeoutMsDescription))
+            .optional("idleMs", Parameter::integer(idleMsDescription)));
+    return descriptor;
+}
+
+std::string WaitForTool::callGranted(const Json::Value& arguments) const {
+    const std::optional<std::string> mode = ElementArguments::text(arguments, "mode");
+    const auto read = ElementArguments::processId(arguments, missingPidOrMode, mode.has_value());
+    if (const auto* error = std::get_if<std::string>(&read)) {
+        return *error;
+    }
+    const std::int32_t pid = std::get<std::int32_t>(read);
+    const std::optional<std::string> role = ElementArguments::text(arguments, "role");
+    std::optional<std::string> titleContains = ElementArguments::text(arguments, "titleContains");
+    if (titleContains) {
+        titleContains = Text::lowercased(*titleContains);
+    }
+
+    WaitEngine::Condition condition;
+    if (*mode == idleMode) {
+        condition = WaitEngine::Idle{ElementArguments::integer(arguments, "idleMs").value_or(defaultIdleMs)};
+    } else if (*mode == appearsMode || *mode == disappearsMode) {
+        if (!role && !titleContains) {
+            return ElementArguments::fixedError(requireRoleOrTitle);
+        }
+        condition = *mode == appearsMode ? WaitEngine::Condition(WaitEngine::Appears{role, titleContains})
+                                         : WaitEngine::Condition(WaitEngine::Disappears{role, titleContains});
+    } else {
+        return ElementArguments::fixedError(unknownMode);
+    }
+
+    const std::int64_t timeoutMs =
+        ToolTimeout::ms(ElementArguments::integer(arguments, "timeoutMs"), defaultTimeoutMs);
+    const WaitEngine::Outcome outcome =
+        WaitEngine(registry()).wait(pid, condition, timeoutMs, pollMs, idleWalkDepth);
+    Json::Value result = {
+        {"satisfied", outcome.satisfied},
+        {"waitedMs", outcome.waitedMs},
+        {"matchRef", outcome.matchRef ? Json::Value(*outcome.matchRef) : Json::Value(nullptr)},
+    };
+    if (outcome.lastSearchInconclusive) {
+        result["hint"] = inconclusiveHint;
+    }
+    return JSONText::from(result);
+}
+
+} // namespace kestrio

@@ -1,0 +1,150 @@
+#include "KestrioMCPCore/ToolKit/ToolSchema.h"
+#include "Support/AXToolFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace kestrio {
+namespace {
+
+using TestSupport::AXToolFixture;
+
+const std::vector<std::string> elementTools = {
+    "find_elements", "element_detail", "focused_element", "element_at", "set_value",  "focus_keyboard",
+    "reveal",        "wait_for",       "window",          "menu_pick",  "get_changes"};
+const std::vector<std::string> controlAppTools = {"app",   "control_app", "launch_app",   "action",
+                                                  "press", "change_text", "change_value", "click",
+                                                  "type",  "expand",      "refresh"};
+
+const std::string elementGate =
+    R"({"error":"accessibility_not_granted","howToFix":"Grant Accessibility to the host in System Settings )"
+    R"(‣ Privacy & Security ‣ Accessibility","deepLink":"x-apple.systempreferences:)"
+    R"(com.apple.preference.security?Privacy_Accessibility"})";
+const std::string controlAppGate = R"({"success":false,)" + elementGate.substr(1);
+
+TEST(AXTools, TheElementToolsThenKillThenTheAppLevelToolsInOneList) {
+    const AXToolFixture fixture;
+    std::vector<std::string> names;
+    for (const ToolPtr& tool : fixture.tools()) {
+        names.push_back(tool->name());
+    }
+    std::vector<std::string> expected = elementTools;
+    expected.push_back("kill");
+    expected.insert(expected.end(), controlAppTools.begin(), controlAppTools.end());
+    EXPECT_EQ(names, expected);
+}
+
+TEST(AXTools, WithoutTheGrantEveryToolButKillAnswersTheGateWhateverItIsGiven) {
+    const AXToolFixture fixture;
+    const auto app = fixture.launch("Editor");
+    const std::string window = fixture.ref(app.window.id());
+    fixture.ax().setTrusted(false);
+    const Json::Value argumentSets[] = {
+        Json::Value::object(),
+        {{"pid", app.pid}, {"ref", window}, {"mode", "idle"}, {"path", {"File"}}, {"x", 1}, {"y", 1}},
+        {{"pid", "bogus"}, {"ref", 7}},
+    };
+    for (const Json::Value& arguments : argumentSets) {
+        for (const std::string& name : elementTools) {
+            EXPECT_EQ(fixture.text(name, arguments), elementGate) << name;
+        }
+        for (const std::string& name : controlAppTools) {
+            EXPECT_EQ(fixture.text(name, arguments), controlAppGate) << name;
+        }
+    }
+    // Nothing was read or changed: not even the window the arguments name.
+    EXPECT_EQ(fixture.desktop().windows().front().frame.origin, (Platform::Point{100, 100}));
+    EXPECT_EQ(fixture.call("kill", Json::Value::object()),
+              (Json::Value{{"success", false}, {"error", "missing_identity"}}));
+}
+
+TEST(AXTools, DescriptorsDeclareTheirArgumentsAndWhichAreRequired) {
+    struct Case {
+        std::string name;
+        std::set<std::string> properties;
+        std::vector<std::string> required;
+    };
+    const Case cases[] = {
+        {"find_elements", {"pid", "query", "role", "identifier", "actionable", "limit", "timeout"}, {"pid"}},
+        {"element_detail", {"ref", "maxValueLength"}, {"ref"}},
+        {"focused_element", {}, {}},
+        {"element_at", {"x", "y"}, {"x", "y"}},
+        {"set_value", {"ref", "value", "observe"}, {"ref", "value"}},
+        {"focus_keyboard", {"ref", "observe"}, {"ref"}},
+        {"reveal", {"ref", "observe"}, {"ref"}},
+        {"wait_for", {"pid", "mode", "role", "titleContains", "timeoutMs", "idleMs"}, {"pid", "mode"}},
+        {"window", {"ref", "action", "x", "y", "w", "h", "observe"}, {"ref", "action"}},
+        {"menu_pick", {"pid", "path", "observe"}, {"pid", "path"}},
+        {"get_changes", {"pid", "depth"}, {"pid"}},
+        {"kill", {"identity", "signal"}, {"identity"}},
+        {"app", {"identity", "window", "activate", "timeout"}, {"identity"}},
+        {"control_app", {"identity", "window", "timeout", "maxLines", "maxChars"}, {"identity"}},
+        {"launch_app", {"app", "activate", "timeout"}, {"app"}},
+        {"action", {"ref", "action", "refresh"}, {"ref", "action"}},
+        {"press", {"pid", "name", "role", "timeout"}, {"pid", "name"}},
+        {"change_text", {"ref", "value", "refresh"}, {"ref", "value"}},
+        {"change_value", {"ref", "value", "refresh"}, {"ref", "value"}},
+        {"click", {"ref", "count", "refresh"}, {"ref"}},
+        {"type", {"text", "ref", "via", "refresh"}, {"text"}},
+        {"expand", {"ref", "timeout"}, {"ref"}},
+        {"refresh", {"ref", "timeout"}, {"ref"}},
+    };
+    const AXToolFixture fixture;
+    for (const Case& c : cases) {
+        const Json::Value descriptor = fixture.tool(c.name).descriptor();
+        EXPECT_EQ(descriptor["name"], c.name);
+        EXPECT_TRUE(descriptor["description"].get<std::string>().ends_with(
+            c.name == "kill" ? "No Accessibility required." : "Requires Accessibility."))
+            << c.name;
+        const Json::Value& schema = descriptor["inputSchema"];
+        EXPECT_EQ(schema["type"], "object");
+        EXPECT_EQ(ToolSchema::declaredNames(schema), c.properties) << c.name;
+        EXPECT_EQ(schema.contains("required"), !c.required.empty()) << c.name;
+        if (!c.required.empty()) {
+            EXPECT_EQ(schema["required"], Json::Value(c.required)) << c.name;
+        }
+    }
+    const Json::Value observe = {
+        {"type", "string"},
+        {"enum", {"none", "settle"}},
+        {"description", "settle = act then return the post-action UI diff (§6). Default none."}};
+    for (const char* name : {"set_value", "focus_keyboard", "reveal", "window", "menu_pick"}) {
+        EXPECT_EQ(fixture.tool(name).descriptor()["inputSchema"]["properties"]["observe"], observe) << name;
+    }
+    EXPECT_EQ(fixture.tool("menu_pick").descriptor()["description"],
+              "Drive an app's menu bar by title path, e.g. [\"File\",\"Export…\",\"PDF…\"]. Requires "
+              "Accessibility.");
+    EXPECT_EQ(fixture.tool("menu_pick").descriptor()["inputSchema"]["properties"]["path"],
+              (Json::Value{{"type", "array"}, {"items", {{"type", "string"}}}}));
+    const Json::Value refresh = {
+        {"type", "string"},
+        {"enum", {"parent", "window", "none"}},
+        {"description", "Post-action refresh scope: parent (default, local context) · window (after a "
+                        "navigation/pane swap) · none (just {ok})."}};
+    for (const char* name : {"action", "change_text", "change_value", "click", "type"}) {
+        EXPECT_EQ(fixture.tool(name).descriptor()["inputSchema"]["properties"]["refresh"], refresh) << name;
+    }
+}
+
+TEST(AXTools, AppLevelToolsNotBuiltYetAnswerThatTheyAreNotAvailable) {
+    const AXToolFixture fixture;
+    for (const std::string& name : controlAppTools) {
+        EXPECT_EQ(fixture.call(name, {{"identity", "Editor"}}),
+                  (Json::Value{{"success", false}, {"error", "not_available"}, {"tool", name}}));
+    }
+}
+
+TEST(AXTools, ConnectionsHaveRegistriesOfTheirOwn) {
+    const AXToolFixture fixture;
+    const auto app = fixture.launch("Editor");
+    const std::string ref = fixture.ref(app.window.id());
+    // Another connection on the same platform knows nothing of this one's references.
+    const AXToolContext other = AXToolContext::forConnection(fixture.context().tools, nullptr, nullptr);
+    EXPECT_NE(other.registry, fixture.context().registry);
+    EXPECT_TRUE(other.registry->resolve(ref).isUnknown());
+    EXPECT_TRUE(fixture.registry().resolve(ref).isResolved());
+}
+
+} // namespace
+} // namespace kestrio

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "AXKit/AXElement.h"
+#include "AXKit/AXToolContext.h"
+#include "AXKit/AXTools.h"
+#include "Platform/Simulated/DemoAppTrees.h"
+#include "Platform/Simulated/FakeClock.h"
+#include "Platform/Simulated/SimulatedAccessibility.h"
+#include "Platform/Simulated/SimulatedDesktop.h"
+#include "Platform/Simulated/SimulatedNodeBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace kestrio::TestSupport {
+
+// A simulated desktop on virtual time and the 23 accessibility tools of one connection on it, with
+// apps written in a line each:
+//
+//     AXToolFixture fixture;
+//     const auto editor = fixture.launch("Editor");
+//     const std::string ok = fixture.ref(editor.window.add("AXButton").title("OK").id());
+//     const Json::Value answer = fixture.call("element_detail", {{"ref", ok}});
+class AXToolFixture {
+public:
+    struct LaunchedApp {
+        std::int32_t pid = 0;
+        // The app's one window element, bound to its entry in the desktop's window list.
+        Platform::SimulatedNodeBuilder window;
+    };
+
+    AXToolFixture() = default;
+
+    Platform::FakeClock& clock() const { return *clock_; }
+    Platform::SimulatedDesktop& desktop() const { return *desktop_; }
+    Platform::SimulatedAccessibility& ax() const { return desktop_->accessibility(); }
+    ElementRegistry& registry() const { return *context_.registry; }
+    const AXToolContext& context() const { return context_; }
+    const ToolList& tools() const { return tools_; }
+
+    // Installs and starts a regular app with one window titled after it, and makes it frontmost.
+    LaunchedApp launch(const std::string& name, Platform::Rect frame = {{100, 100}, {640, 480}}) const {
+        Platform::SimulatedAppSpec spec;
+        spec.bundleId = "local.test." + name;
+        spec.name = name;
+        spec.bundlePath = "/Applications/" + name + ".app";
+        spec.windows = {{name, frame}};
+        desktop_->install(spec);
+        const std::int32_t pid = desktop_->launch(spec.bundleId, {}).value_or(0);
+        return {pid, Platform::DemoAppTrees::firstWindow(ax(), pid)};
+    }
+
+    Platform::SimulatedNodeBuilder root(std::int32_t pid) const {
+        return {ax(), ax().appRoot(pid).value_or(0)};
+    }
+    AXElement element(Platform::SimulatedNodeId node) const { return AXElement(ax(), ax().handle(node)); }
+    // The node's reference in the connection's registry.
+    std::string ref(Platform::SimulatedNodeId node) const {
+        return registry().handle(element(node), ax().pidOf(node));
+    }
+
+    const Tool& tool(std::string_view name) const {
+        for (const ToolPtr& tool : tools_) {
+            if (tool->name() == name) {
+                return *tool;
+            }
+        }
+        throw std::invalid_argument("no tool " + std::string(name));
+    }
+    // The tool's answer as it wrote it.
+    std::string text(std::string_view name, const Json::Value& arguments = Json::Value::object()) const {
+        return tool(name).call(arguments);
+    }
+    // The tool's answer, parsed.
+    Json::Value call(std::string_view name, const Json::Value& arguments = Json::Value::object()) const {
+        const std::string answer = text(name, arguments);
+        const auto parsed = Json::parseContainer(answer);
+        EXPECT_TRUE(parsed) << answer;
+        return parsed.value_or(Json::Value());
+    }
+
+private:
+    std::shared_ptr<Platform::FakeClock> clock_ = std::make_shared<Platform::FakeClock>();
+    std::shared_ptr<Platform::SimulatedDesktop> desktop_ =
+        std::make_shared<Platform::SimulatedDesktop>(clock_);
+    AXToolContext context_ =
+        AXToolContext::forConnection(ToolContext::forPlatform(desktop_->services()), nullptr, nullptr);
+    ToolList tools_ = AXTools::all(context_);
+};
+
+} // namespace kestrio::TestSupport
