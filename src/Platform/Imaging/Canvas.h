@@ -10,11 +10,15 @@
 namespace kestrio::Platform {
 
 // An RGBA picture to draw on in whole pixels, origin at the top left: filled rectangles and lines of
-// text, blended over what is there (source over). Coordinates outside the picture are clipped, so any
-// rectangle or position is safe. One thread at a time.
+// text, blended over what is there (source over). Drawing stays inside the picture and the clip box
+// (the whole picture until one is set), so any rectangle or position is safe. One thread at a time.
 class Canvas {
 public:
     Canvas(std::uint32_t width, std::uint32_t height, Color background, std::shared_ptr<const Font> font);
+
+    // Limits what the drawing calls change to this box (within the picture), until the next call.
+    void clipTo(int x, int y, int width, int height);
+    void clipToPicture();
 
     void fillRect(int x, int y, int width, int height, Color color);
     // One line of text with its baseline's left end at (x, baselineY), `pixelSize` pixels per em.
@@ -27,6 +31,7 @@ public:
 private:
     Image image_;
     std::shared_ptr<const Font> font_;
+    Font::Bounds clip_;
 };
 
 } // namespace kestrio::Platform

@@ -101,14 +101,16 @@ Font::Extent Font::measure(std::string_view text, double pixelSize) const {
     return extent;
 }
 
-void Font::draw(Image& image, std::string_view text, int x, int baselineY, double pixelSize,
-                Color color) const {
+void Font::draw(Image& image, std::string_view text, int x, int baselineY, double pixelSize, Color color,
+                Bounds clip) const {
     std::lock_guard lock(mutex_);
     if (!face_->setSize(pixelSize)) {
         return;
     }
-    const auto width = static_cast<long>(image.width);
-    const auto height = static_cast<long>(image.height);
+    const long minX = std::max(0L, clip.left);
+    const long minY = std::max(0L, clip.top);
+    const long width = std::min(static_cast<long>(image.width), clip.right);
+    const long height = std::min(static_cast<long>(image.height), clip.bottom);
     face_->layOut(text, [&](const FT_GlyphSlotRec& glyph, FT_Pos pen) {
         const FT_Bitmap& bitmap = glyph.bitmap;
         if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) {
@@ -116,11 +118,11 @@ void Font::draw(Image& image, std::string_view text, int x, int baselineY, doubl
         }
         const long left = static_cast<long>(x) + pixelsFromFixed(pen) + glyph.bitmap_left;
         const long top = static_cast<long>(baselineY) - glyph.bitmap_top;
-        for (long row = std::max(0L, -top); row < static_cast<long>(bitmap.rows) && top + row < height;
+        for (long row = std::max(0L, minY - top); row < static_cast<long>(bitmap.rows) && top + row < height;
              ++row) {
             const unsigned char* coverage = bitmap.buffer + row * bitmap.pitch;
             std::uint8_t* line = image.rgba.data() + static_cast<std::size_t>(top + row) * image.stride();
-            for (long column = std::max(0L, -left);
+            for (long column = std::max(0L, minX - left);
                  column < static_cast<long>(bitmap.width) && left + column < width; ++column) {
                 Blend::over(line + (left + column) * 4, color, coverage[column]);
             }
