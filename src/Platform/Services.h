@@ -3,8 +3,12 @@
 #include "Platform/Accessibility.h"
 #include "Platform/Clock.h"
 #include "Platform/CommandRunner.h"
+#include "Platform/FileSystem.h"
+#include "Platform/ImageCodec.h"
 #include "Platform/ProcessEnvironment.h"
 #include "Platform/ProcessProbe.h"
+#include "Platform/ScreenCapture.h"
+#include "Platform/TextRecognizer.h"
 #include "Platform/WindowServer.h"
 #include "Platform/Workspace.h"
 
@@ -26,6 +30,13 @@ struct Services {
     // desktop provides it.
     std::shared_ptr<Accessibility> accessibility{};
     std::shared_ptr<ProcessProbe> processProbe{};
+    // Screenshots and reading them: the capture service (the simulated desktop's drawing), the image
+    // file codec, text recognition and the files screenshots go to. The codec, the recognizer and the
+    // file system are the real machine's, chosen by a program's main.
+    std::shared_ptr<ScreenCapture> screenCapture{};
+    std::shared_ptr<ImageCodec> imageCodec{};
+    std::shared_ptr<TextRecognizer> textRecognizer{};
+    std::shared_ptr<FileSystem> fileSystem{};
 };
 
 } // namespace kestrio::Platform
