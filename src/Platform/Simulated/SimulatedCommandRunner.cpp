@@ -1,7 +1,10 @@
 #include "Platform/Simulated/SimulatedCommandRunner.h"
 
+#include "Platform/Imaging/ImageFileCodec.h"
 #include "Platform/Posix/PosixCommandRunner.h"
+#include "Platform/Posix/PosixFileSystem.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
+#include "Platform/Simulated/SimulatedScreen.h"
 #include "Json/Json.h"
 
 #include <map>
@@ -166,6 +169,27 @@ ProgramRun onDevice(SimulatedDesktop& desktop, const std::string& device,
     return run;
 }
 
+// Writes the device's screen to a new PNG file at the path (an entry already there stays as it is).
+// Drawn outside the desktop's lock, from a copy of the device.
+ProgramRun screenshot(SimulatedDesktop& desktop, const std::string& device, const std::string& path) {
+    std::optional<SimulatorDevice> shown;
+    const ProgramRun found = onDevice(desktop, device, [&shown](SimulatorDevice& target) {
+        shown = target;
+        return ProgramRun{};
+    });
+    if (!shown) {
+        return found;
+    }
+    const auto png = ImageFileCodec().encodePNG(SimulatedScreen().device(*shown).image);
+    if (!png) {
+        return ProgramRun::failure("Error: the screenshot could not be encoded.");
+    }
+    if (const auto failure = PosixFileSystem().writeNewFile(path, *png)) {
+        return ProgramRun::failure("Error: " + failure->description);
+    }
+    return {0, {}, "Wrote screenshot to: " + path + "\n"};
+}
+
 ProgramRun runSimctl(SimulatedDesktop& desktop, const std::vector<std::string>& arguments) {
     if (arguments.empty() || arguments[0] != "simctl") {
         return ProgramRun::failure("xcrun: error: unable to find utility \"" +
@@ -236,6 +260,9 @@ ProgramRun runSimctl(SimulatedDesktop& desktop, const std::vector<std::string>& 
             }
             return ProgramRun{0, bundle + ": " + std::to_string(target.nextProcessId++) + "\n", {}};
         });
+    }
+    if (subcommand == "io" && argument(2) == "screenshot" && rest.size() == 4) {
+        return screenshot(desktop, device, rest[3]);
     }
     if (subcommand == "pbpaste" && rest.size() == 2) {
         return onDevice(desktop, device, [](SimulatorDevice& target) {

@@ -5,6 +5,7 @@
 #include "Platform/Simulated/SimulatedAccessibility.h"
 #include "Platform/Simulated/SimulatedCommandRunner.h"
 #include "Platform/Simulated/SimulatedProcessProbe.h"
+#include "Platform/Simulated/SimulatedScreenCapture.h"
 #include "Platform/Simulated/SimulatedWindowServer.h"
 #include "Platform/Simulated/SimulatedWorkspace.h"
 
@@ -59,6 +60,7 @@ Services SimulatedDesktop::services(std::shared_ptr<CommandRunner> fallbackRunne
     bundle.commandRunner = std::make_shared<SimulatedCommandRunner>(self, std::move(fallbackRunner));
     bundle.accessibility = accessibility_;
     bundle.processProbe = std::make_shared<SimulatedProcessProbe>(self);
+    bundle.screenCapture = std::make_shared<SimulatedScreenCapture>(self);
     return bundle;
 }
 
