@@ -90,6 +90,18 @@ std::string invalidMatcherError(std::string_view key) {
     });
 }
 
+std::optional<std::string> matcherError(const RequiredMatcher& matcher, std::string_view key) {
+    switch (matcher.kind) {
+    case RequiredMatcher::Kind::missing:
+        return missingMatcherError(key);
+    case RequiredMatcher::Kind::invalid:
+        return invalidMatcherError(key);
+    case RequiredMatcher::Kind::text:
+        break;
+    }
+    return std::nullopt;
+}
+
 BooleanArgument boolean(const Json::Value& arguments, std::string_view key, bool defaultValue) {
     const auto read = ToolArguments::strictBool(arguments, key);
     switch (read.kind) {
