@@ -1,5 +1,6 @@
 #include "HostKit/FullServer.h"
 
+#include "CaptureKit/Tools/CaptureTools.h"
 #include "KestrioMCPCore/Activity/ActivityMonitor.h"
 #include "KestrioMCPCore/ToolKit/ToolListDispatch.h"
 #include "KestrioMCPCore/Tools/BatchTool.h"
@@ -16,7 +17,11 @@ constexpr double batchBudgetSeconds = 45.0;
 
 MCPServer makeFullServer(const HostContext& host) {
     const ToolContext& context = host.tools();
+    // In order: the framework's six, the 23 accessibility tools, the six capture tools, the five input
+    // tools, then the batch.
     ToolList tools = MCPServer::defaultTools(context);
+    const ToolList capture = CaptureTools::all(context);
+    tools.insert(tools.end(), capture.begin(), capture.end());
     // The batch dispatches its steps over the list as it stands before the batch joins it.
     tools.push_back(std::make_shared<BatchTool>(context, batchBudgetSeconds,
                                                 ToolListDispatch::dispatch(tools),

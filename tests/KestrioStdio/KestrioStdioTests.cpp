@@ -1,6 +1,7 @@
 // Pipes a whole session through the built kestrio-stdio program, as an MCP client would.
 
 #include "Platform/Posix/PosixCommandRunner.h"
+#include "Support/TemporaryFolder.h"
 #include "Json/Json.h"
 
 #include <gtest/gtest.h>
@@ -78,8 +79,11 @@ TEST(KestrioStdio, AnswersEachLineOfAPipedSessionAndEndsWithTheInput) {
     for (const Json::Value& tool : listed["result"]["tools"]) {
         names.push_back(tool["name"].get<std::string>());
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"list_running_apps", "list_simulators", "sim", "open",
-                                               "check_user_activity", "version", "batch"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"list_running_apps", "list_simulators", "sim", "open",
+                                        "check_user_activity", "version", "screenshot_app_window",
+                                        "screenshot_full_display", "screenshot_simulator",
+                                        "list_connected_displays", "list_app_windows", "ocr", "batch"}));
 
     // The demo desktop's regular apps, then the activity header as a second item.
     const Json::Value called = parsed(answers[2]);
@@ -92,6 +96,27 @@ TEST(KestrioStdio, AnswersEachLineOfAPipedSessionAndEndsWithTheInput) {
 
     EXPECT_EQ(answers[3], R"({"error":{"code":-32700,"message":"parse error"},"id":null,"jsonrpc":"2.0"})");
     EXPECT_EQ(answers[4], R"({"id":5,"jsonrpc":"2.0","result":{}})");
+}
+
+TEST(KestrioStdio, AScreenshotOfTheCalculatorIsAPNGThatTextRecognitionReads) {
+    TestSupport::TemporaryFolder temporary;
+    const SessionInput input(
+        R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"screenshot_app_window","arguments":{"appMatch":"calculator","performOCR":true}}})"
+        "\n");
+    Platform::PosixCommandRunner runner;
+    const auto run = runner.runCapturing(
+        "/bin/sh",
+        {"-c", "TMPDIR=\"$2\" exec \"$0\" < \"$1\"", KESTRIO_STDIO_PROGRAM, input.path(), temporary.path()},
+        false, 30);
+    EXPECT_EQ(run.status, 0);
+    const Json::Value answer = parsed(lines(run.data).at(0));
+    const Json::Value result = parsed(answer["result"]["content"][0]["text"].get<std::string>());
+    const Json::Value& shot = result["screenshots"][0];
+    EXPECT_EQ(shot["success"], true);
+    EXPECT_EQ(shot["path"].get<std::string>().rfind(temporary / "kestrio-screenshots/calculator_", 0), 0u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(shot["path"].get<std::string>()));
+    EXPECT_EQ(shot["ocrSuccess"], true);
+    EXPECT_EQ(lines(shot["ocrText"].get<std::string>()).front(), "Calculator");
 }
 
 } // namespace
