@@ -4,7 +4,7 @@
 #include "CaptureKit/CaptureDisplays.h"
 #include "CaptureKit/CaptureWindows.h"
 #include "CaptureKit/SCKCapture.h"
-#include "CaptureKit/Tools/CaptureToolTexts.h"
+#include "CaptureKit/Tools/CaptureToolParameters.h"
 #include "KestrioMCPCore/Guidance/Guidance.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
@@ -46,14 +46,8 @@ ListAppWindowsTool::ListAppWindowsTool(const ToolContext& context,
     : hasScreenRecording_(std::move(hasScreenRecording)), platform_(context.platform) {}
 
 Json::Value ListAppWindowsTool::descriptor() const {
-    using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor = ToolDescriptor::of(
-        toolName, description,
-        ToolSchema()
-            .required("appMatch", Parameter::string(CaptureTools::appMatchDescription))
-            .optional("windowMatch", Parameter::string(CaptureTools::windowMatchDescription))
-            .optional("onScreenOnly", Parameter::boolean(onScreenOnlyDescription))
-            .optional("excludeZeroAlpha", Parameter::boolean(CaptureTools::excludeZeroAlphaDescription)));
+        toolName, description, CaptureTools::windowMatchingSchema(onScreenOnlyDescription));
     return descriptor;
 }
 
@@ -81,7 +75,7 @@ std::string ListAppWindowsTool::call(const Json::Value& arguments) const {
                                                             onScreenOnly.value, contentTimeoutSeconds)
                              : std::nullopt;
     if (!content) {
-        return ToolError(CaptureTools::captureUnavailable, ToolError::Flag::none).text();
+        return CaptureTools::captureUnavailableAnswer();
     }
     const auto displays = CaptureTools::displayInfos(*content);
     const auto alphas = CaptureTools::windowAlphas(platform_.windowServer.get());

@@ -2,7 +2,7 @@
 
 #include "CaptureKit/CaptureDisplays.h"
 #include "CaptureKit/SCKCapture.h"
-#include "CaptureKit/Tools/CaptureToolTexts.h"
+#include "CaptureKit/Tools/CaptureToolParameters.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 #include "KestrioMCPCore/ToolKit/ToolError.h"
@@ -35,7 +35,7 @@ std::string ListConnectedDisplaysTool::call(const Json::Value&) const {
                                                             contentTimeoutSeconds)
                              : std::nullopt;
     if (!content) {
-        return ToolError(CaptureTools::captureUnavailable, ToolError::Flag::none).text();
+        return CaptureTools::captureUnavailableAnswer();
     }
     const auto displays = CaptureTools::displayInfos(*content);
     Json::Value entries = Json::Value::array();

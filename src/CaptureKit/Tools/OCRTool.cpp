@@ -1,7 +1,7 @@
 #include "CaptureKit/Tools/OCRTool.h"
 
 #include "CaptureKit/OCRSupport.h"
-#include "CaptureKit/Tools/CaptureToolTexts.h"
+#include "CaptureKit/Tools/CaptureToolParameters.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 #include "KestrioMCPCore/ToolKit/ToolError.h"
 
@@ -23,7 +23,7 @@ Json::Value OCRTool::descriptor() const {
 
 std::string OCRTool::call(const Json::Value& arguments) const {
     if (!platform_.fileSystem || !platform_.imageCodec || !platform_.textRecognizer) {
-        return ToolError(CaptureTools::captureUnavailable, ToolError::Flag::none).text();
+        return CaptureTools::captureUnavailableAnswer();
     }
     return OCRSupport::answer(arguments, {platform_.processEnvironment.get(), *platform_.fileSystem,
                                           *platform_.imageCodec, *platform_.textRecognizer});

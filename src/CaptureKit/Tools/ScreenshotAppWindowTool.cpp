@@ -6,7 +6,7 @@
 #include "CaptureKit/SCKCapture.h"
 #include "CaptureKit/ScreenshotFiles.h"
 #include "CaptureKit/ScreenshotResult.h"
-#include "CaptureKit/Tools/CaptureToolTexts.h"
+#include "CaptureKit/Tools/CaptureToolParameters.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 #include "KestrioMCPCore/ToolKit/ToolError.h"
 
@@ -39,11 +39,7 @@ Json::Value ScreenshotAppWindowTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor = ToolDescriptor::of(
         toolName, description,
-        ToolSchema()
-            .required("appMatch", Parameter::string(CaptureTools::appMatchDescription))
-            .optional("windowMatch", Parameter::string(CaptureTools::windowMatchDescription))
-            .optional("onScreenOnly", Parameter::boolean(onScreenOnlyDescription))
-            .optional("excludeZeroAlpha", Parameter::boolean(CaptureTools::excludeZeroAlphaDescription))
+        CaptureTools::windowMatchingSchema(onScreenOnlyDescription)
             .optional("performOCR", Parameter::boolean(CaptureTools::performOCRDescription))
             .optional("maxScreenshots", Parameter::integer(CaptureTools::maxScreenshotsDescription))
             .optional("targetFolder", Parameter::string(CaptureTools::targetFolderDescription)));
@@ -56,7 +52,7 @@ std::string ScreenshotAppWindowTool::call(const Json::Value& arguments) const {
     }
     const auto output = CaptureTools::screenshotOutput(platform_);
     if (!output || !platform_.screenCapture) {
-        return ToolError(CaptureTools::captureUnavailable, ToolError::Flag::none).text();
+        return CaptureTools::captureUnavailableAnswer();
     }
     CaptureTools::WindowFilter filter;
     filter.windowMatch = CaptureTools::matcherArgument(arguments, "windowMatch");
@@ -69,16 +65,12 @@ std::string ScreenshotAppWindowTool::call(const Json::Value& arguments) const {
         return *excludeZeroAlpha.error;
     }
     filter.excludeZeroAlpha = excludeZeroAlpha.value;
-    const auto performOCR = CaptureTools::boolean(arguments, "performOCR", false);
-    if (performOCR.error) {
-        return *performOCR.error;
+    const auto read =
+        CaptureTools::outputArguments(arguments, output->files, platform_.processEnvironment.get());
+    if (const auto* answer = std::get_if<std::string>(&read)) {
+        return *answer;
     }
-    const auto limit = static_cast<std::size_t>(CaptureTools::screenshotLimit(arguments));
-    const auto folder = CaptureTools::resolveOutputDirectory(
-        CaptureTools::targetFolder(arguments), output->files, platform_.processEnvironment.get());
-    if (folder.failure) {
-        return CaptureTools::folderFailureAnswer(*folder.failure);
-    }
+    const CaptureTools::OutputArguments& out = std::get<CaptureTools::OutputArguments>(read);
     const auto appMatch = CaptureTools::requiredMatcher(arguments, "appMatch");
     if (const auto error = CaptureTools::matcherError(appMatch, "appMatch")) {
         return *error;
@@ -102,7 +94,7 @@ std::string ScreenshotAppWindowTool::call(const Json::Value& arguments) const {
         return ToolError(CaptureTools::noMatch, ToolError::Flag::none).howToFix(noMatchHowToFix).text();
     }
     const CaptureTools::ScreenshotResult::Truncation truncation{windows.size(),
-                                                                std::min(limit, windows.size())};
+                                                                std::min(out.limit, windows.size())};
     windows.resize(truncation.captured);
 
     CaptureTools::ScreenshotResult result(clock);
@@ -117,10 +109,10 @@ std::string ScreenshotAppWindowTool::call(const Json::Value& arguments) const {
         result.add(std::move(identity), [&](Json::Value& item) {
             const auto captured = SCKCapture::capture(capture, clock, capture.filterForWindow(window),
                                                       std::nullopt, result.captureTimeout());
-            CaptureTools::writeCaptured(captured, folder.folder, appName, performOCR.value, item, *output);
+            CaptureTools::writeCaptured(captured, out.folder, appName, out.performOCR, item, *output);
         });
     }
-    return result.text(performOCR.value, truncation);
+    return result.text(out.performOCR, truncation);
 }
 
 } // namespace kestrio

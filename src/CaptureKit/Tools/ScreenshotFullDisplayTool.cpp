@@ -5,7 +5,7 @@
 #include "CaptureKit/SCKCapture.h"
 #include "CaptureKit/ScreenshotFiles.h"
 #include "CaptureKit/ScreenshotResult.h"
-#include "CaptureKit/Tools/CaptureToolTexts.h"
+#include "CaptureKit/Tools/CaptureToolParameters.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 #include "KestrioMCPCore/ToolKit/ToolError.h"
 
@@ -51,7 +51,7 @@ std::string ScreenshotFullDisplayTool::call(const Json::Value& arguments) const 
     }
     const auto output = CaptureTools::screenshotOutput(platform_);
     if (!output || !platform_.screenCapture) {
-        return ToolError(CaptureTools::captureUnavailable, ToolError::Flag::none).text();
+        return CaptureTools::captureUnavailableAnswer();
     }
     const std::string match = CaptureTools::matcherArgument(arguments, "displayMatch");
     const auto maxDimension = CaptureTools::maxDimension(arguments);
@@ -64,7 +64,7 @@ std::string ScreenshotFullDisplayTool::call(const Json::Value& arguments) const 
     Platform::Clock& clock = *platform_.clock;
     const auto content = SCKCapture::shareableContent(capture, clock, false, contentTimeoutSeconds);
     if (!content) {
-        return ToolError(CaptureTools::captureUnavailable, ToolError::Flag::none).text();
+        return CaptureTools::captureUnavailableAnswer();
     }
     std::vector<CaptureTools::DisplayInfo> displays;
     const auto all = CaptureTools::displayInfos(*content);

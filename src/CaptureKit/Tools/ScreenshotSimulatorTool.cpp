@@ -5,7 +5,7 @@
 #include "CaptureKit/OCRSupport.h"
 #include "CaptureKit/ScreenshotFiles.h"
 #include "CaptureKit/ScreenshotResult.h"
-#include "CaptureKit/Tools/CaptureToolTexts.h"
+#include "CaptureKit/Tools/CaptureToolParameters.h"
 #include "KestrioMCPCore/Simulator/SimulatorCommand.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 #include "KestrioMCPCore/ToolKit/ToolError.h"
@@ -57,19 +57,15 @@ Json::Value ScreenshotSimulatorTool::descriptor() const {
 std::string ScreenshotSimulatorTool::call(const Json::Value& arguments) const {
     const auto output = CaptureTools::screenshotOutput(platform_);
     if (!output || !platform_.commandRunner) {
-        return ToolError(CaptureTools::captureUnavailable, ToolError::Flag::none).text();
+        return CaptureTools::captureUnavailableAnswer();
     }
     const std::string match = CaptureTools::matcherArgument(arguments, "match");
-    const auto performOCR = CaptureTools::boolean(arguments, "performOCR", false);
-    if (performOCR.error) {
-        return *performOCR.error;
+    const auto read =
+        CaptureTools::outputArguments(arguments, output->files, platform_.processEnvironment.get());
+    if (const auto* answer = std::get_if<std::string>(&read)) {
+        return *answer;
     }
-    const auto limit = static_cast<std::size_t>(CaptureTools::screenshotLimit(arguments));
-    const auto folder = CaptureTools::resolveOutputDirectory(
-        CaptureTools::targetFolder(arguments), output->files, platform_.processEnvironment.get());
-    if (folder.failure) {
-        return CaptureTools::folderFailureAnswer(*folder.failure);
-    }
+    const CaptureTools::OutputArguments& out = std::get<CaptureTools::OutputArguments>(read);
 
     Platform::CommandRunner& runner = *platform_.commandRunner;
     CaptureTools::ScreenshotResult result(*platform_.clock);
@@ -84,12 +80,12 @@ std::string ScreenshotSimulatorTool::call(const Json::Value& arguments) const {
         return ToolError(CaptureTools::noMatch, ToolError::Flag::none).howToFix(noMatchHowToFix).text();
     }
     const CaptureTools::ScreenshotResult::Truncation truncation{devices.size(),
-                                                                std::min(limit, devices.size())};
+                                                                std::min(out.limit, devices.size())};
     devices.resize(truncation.captured);
 
     for (const CaptureSupport::SimulatorDevice& device : devices) {
         result.add({{"udid", device.udid}, {"appName", device.name}}, [&](Json::Value& item) {
-            const std::string path = CaptureTools::unusedOutputPath(output->files, folder.folder,
+            const std::string path = CaptureTools::unusedOutputPath(output->files, out.folder,
                                                                     filePrefix + device.name, output->random);
             const std::int32_t status =
                 CaptureSupport::runProcess(runner, SimulatorCommand::executable,
@@ -109,7 +105,7 @@ std::string ScreenshotSimulatorTool::call(const Json::Value& arguments) const {
             }
             item["success"] = true;
             item["path"] = path;
-            if (!performOCR.value) {
+            if (!out.performOCR) {
                 return;
             }
             if (image) {
@@ -120,7 +116,7 @@ std::string ScreenshotSimulatorTool::call(const Json::Value& arguments) const {
             }
         });
     }
-    return result.text(performOCR.value, truncation);
+    return result.text(out.performOCR, truncation);
 }
 
 } // namespace kestrio
