@@ -36,10 +36,8 @@ void Canvas::fillRect(int x, int y, int width, int height, Color color) {
     }
 }
 
-void Canvas::drawText(std::string_view text, int x, int baselineY, double pixelSize, Color color) {
-    if (font_) {
-        font_->draw(image_, text, x, baselineY, pixelSize, color, clip_);
-    }
+Font::Extent Canvas::drawText(std::string_view text, int x, int baselineY, double pixelSize, Color color) {
+    return font_ ? font_->draw(image_, text, x, baselineY, pixelSize, color, clip_) : Font::Extent{};
 }
 
 Font::Extent Canvas::measureText(std::string_view text, double pixelSize) const {

@@ -21,8 +21,9 @@ public:
     void clipToPicture();
 
     void fillRect(int x, int y, int width, int height, Color color);
-    // One line of text with its baseline's left end at (x, baselineY), `pixelSize` pixels per em.
-    void drawText(std::string_view text, int x, int baselineY, double pixelSize, Color color);
+    // One line of text with its baseline's left end at (x, baselineY), `pixelSize` pixels per em; its
+    // extent, as measureText answers it.
+    Font::Extent drawText(std::string_view text, int x, int baselineY, double pixelSize, Color color);
     Font::Extent measureText(std::string_view text, double pixelSize) const;
 
     const Image& image() const { return image_; }

@@ -22,6 +22,12 @@ int pixelsFromFixed(FT_Pos value) {
     return static_cast<int>(std::lround(static_cast<double>(value) / fixedPointUnit));
 }
 
+// Widens the extent's reach above and below the baseline to the glyph's.
+void reach(Font::Extent& extent, const FT_GlyphSlotRec& glyph) {
+    extent.ascent = std::max(extent.ascent, glyph.bitmap_top);
+    extent.descent = std::max(extent.descent, static_cast<int>(glyph.bitmap.rows) - glyph.bitmap_top);
+}
+
 } // namespace
 
 struct Font::Face {
@@ -93,25 +99,25 @@ Font::Extent Font::measure(std::string_view text, double pixelSize) const {
         return {};
     }
     Extent extent;
-    const FT_Pos advance = face_->layOut(text, [&](const FT_GlyphSlotRec& glyph, FT_Pos) {
-        extent.ascent = std::max(extent.ascent, glyph.bitmap_top);
-        extent.descent = std::max(extent.descent, static_cast<int>(glyph.bitmap.rows) - glyph.bitmap_top);
-    });
+    const FT_Pos advance =
+        face_->layOut(text, [&](const FT_GlyphSlotRec& glyph, FT_Pos) { reach(extent, glyph); });
     extent.width = pixelsFromFixed(advance);
     return extent;
 }
 
-void Font::draw(Image& image, std::string_view text, int x, int baselineY, double pixelSize, Color color,
-                Bounds clip) const {
+Font::Extent Font::draw(Image& image, std::string_view text, int x, int baselineY, double pixelSize,
+                        Color color, Bounds clip) const {
     std::lock_guard lock(mutex_);
     if (!face_->setSize(pixelSize)) {
-        return;
+        return {};
     }
+    Extent extent;
     const long minX = std::max(0L, clip.left);
     const long minY = std::max(0L, clip.top);
     const long width = std::min(static_cast<long>(image.width), clip.right);
     const long height = std::min(static_cast<long>(image.height), clip.bottom);
-    face_->layOut(text, [&](const FT_GlyphSlotRec& glyph, FT_Pos pen) {
+    const FT_Pos advance = face_->layOut(text, [&](const FT_GlyphSlotRec& glyph, FT_Pos pen) {
+        reach(extent, glyph);
         const FT_Bitmap& bitmap = glyph.bitmap;
         if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) {
             return;
@@ -128,6 +134,8 @@ void Font::draw(Image& image, std::string_view text, int x, int baselineY, doubl
             }
         }
     });
+    extent.width = pixelsFromFixed(advance);
+    return extent;
 }
 
 } // namespace kestrio::Platform

@@ -42,9 +42,10 @@ public:
 
     // Blends one line of text into the image, anti-aliased, its baseline's left end at (x, baselineY) in
     // pixels; whatever falls outside the image or the clip box is left alone. Line breaks and other
-    // control characters draw nothing. Ill-formed UTF-8 draws the replacement character.
-    void draw(Image& image, std::string_view text, int x, int baselineY, double pixelSize, Color color,
-              Bounds clip) const;
+    // control characters draw nothing. Ill-formed UTF-8 draws the replacement character. Answers the
+    // line's extent, as `measure` does.
+    Extent draw(Image& image, std::string_view text, int x, int baselineY, double pixelSize, Color color,
+                Bounds clip) const;
 
 private:
     struct Face;

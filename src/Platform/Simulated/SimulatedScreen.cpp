@@ -102,11 +102,12 @@ public:
             return;
         }
         const double pixelSize = points * scaleY_;
-        const Font::Extent extent = canvas_.measureText(line, pixelSize);
-        const int left = align == Align::centre ? x(box.origin.x + box.size.width / 2) - extent.width / 2
+        // Only centring needs the width before drawing.
+        const int left = align == Align::centre ? x(box.origin.x + box.size.width / 2) -
+                                                      canvas_.measureText(line, pixelSize).width / 2
                                                 : x(box.origin.x + textPadding);
         const int baseline = y(box.origin.y + box.size.height / 2 + halfCapHeight * points);
-        canvas_.drawText(line, left, baseline, pixelSize, color);
+        const Font::Extent extent = canvas_.drawText(line, left, baseline, pixelSize, color);
         if (left >= clip_.left && left + extent.width <= clip_.right &&
             baseline - extent.ascent >= clip_.top && baseline + extent.descent <= clip_.bottom) {
             texts_.emplace_back(line);

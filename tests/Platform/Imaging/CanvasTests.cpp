@@ -89,7 +89,7 @@ TEST(Canvas, TextInksWithinItsMeasuredExtentAroundTheBaseline) {
     EXPECT_GT(extent.width, 100);
     EXPECT_GT(extent.ascent, 15);
     EXPECT_GE(extent.descent, 0);
-    canvas.drawText("Kestrio 42", 20, 50, 24, black);
+    EXPECT_EQ(canvas.drawText("Kestrio 42", 20, 50, 24, black), extent);
     const InkBox box = inkBox(canvas.image(), white);
     EXPECT_GE(box.left, 20);
     EXPECT_LE(box.right, 20 + extent.width + 2);
