@@ -4,7 +4,7 @@
 #include "CaptureKit/CaptureSupport.h"
 #include "CaptureKit/OCRSupport.h"
 #include "KestrioMCPCore/Paths/TildeExpansion.h"
-#include "KestrioMCPCore/ToolKit/JSONText.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "Text/Text.h"
 
 #include <cstdio>
@@ -55,7 +55,7 @@ FolderResolution resolveOutputDirectory(const std::optional<std::string>& target
 }
 
 std::string folderFailureAnswer(const std::string& message) {
-    return JSONText::from(Json::Value{{"error", message}});
+    return ToolError(message, ToolError::Flag::none).text();
 }
 
 std::string sanitize(std::string_view prefix) {
