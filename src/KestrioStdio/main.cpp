@@ -7,8 +7,7 @@
 #include "KestrioMCPCore/Transport/LineTransport.h"
 #include "Platform/Imaging/ImageFileCodec.h"
 #include "Platform/Imaging/TesseractTextRecognizer.h"
-#include "Platform/Posix/PosixFileSystem.h"
-#include "Platform/Posix/SystemClock.h"
+#include "Platform/Posix/PosixServices.h"
 #include "Platform/Simulated/DemoDesktop.h"
 
 #include <csignal>
@@ -22,13 +21,12 @@ using namespace kestrio;
 // Serves standard input until it ends; whether every answer went out. Every service of the process,
 // the text recognizer among them, ends when this returns, before the program's statics do.
 bool serve() {
-    Platform::Services platform =
-        Platform::DemoDesktop::make(std::make_shared<Platform::SystemClock>())->services();
-    // Screenshots go to the real files, as real PNGs, and are read with the real recognizer.
-    platform.fileSystem = std::make_shared<Platform::PosixFileSystem>();
-    platform.imageCodec = std::make_shared<Platform::ImageFileCodec>();
-    platform.textRecognizer = std::make_shared<Platform::TesseractTextRecognizer>();
-    const HostContext host(std::move(platform));
+    // The demo desktop on the machine's clock; programs it does not simulate run for real, and
+    // screenshots go to the real files as real PNGs, read with the real recognizer.
+    Platform::Services machine = Platform::posixServices();
+    machine.imageCodec = std::make_shared<Platform::ImageFileCodec>();
+    machine.textRecognizer = std::make_shared<Platform::TesseractTextRecognizer>();
+    const HostContext host(Platform::DemoDesktop::make(machine.clock)->services(machine));
     MCPServer server = makeFullServer(host);
     LineTransport transport(std::cin, std::cout);
     return transport.serve([&server](std::string_view line) { return server.handleLine(line); },

@@ -121,14 +121,11 @@ struct CapturingHost {
     std::shared_ptr<Platform::SimulatedDesktop> desktop = Platform::DemoDesktop::make(clock);
     std::shared_ptr<Platform::TesseractTextRecognizer> recognizer =
         std::make_shared<Platform::TesseractTextRecognizer>(1);
-    HostContext host{[this] {
-        Platform::Services platform = desktop->services();
-        platform.fileSystem = std::make_shared<Platform::PosixFileSystem>(
-            Platform::PosixFileSystem::TemporaryRoots{root.path(), "/nonexistent"});
-        platform.imageCodec = std::make_shared<Platform::ImageFileCodec>();
-        platform.textRecognizer = recognizer;
-        return platform;
-    }()};
+    HostContext host{
+        desktop->services({.imageCodec = std::make_shared<Platform::ImageFileCodec>(),
+                           .textRecognizer = recognizer,
+                           .fileSystem = std::make_shared<Platform::PosixFileSystem>(
+                               Platform::PosixFileSystem::TemporaryRoots{root.path(), "/nonexistent"})})};
 };
 
 bool holds(const Json::Value& lines, const std::string& line) {

@@ -7,7 +7,7 @@
 #include "Platform/Simulated/FakeClock.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
 #include "Platform/Simulated/SimulatedScreenCapture.h"
-#include "Support/ScriptedTextRecognizer.h"
+#include "Support/FakeTextRecognizer.h"
 #include "Support/TemporaryFolder.h"
 #include "Json/Json.h"
 
@@ -27,11 +27,10 @@ class CaptureRig {
 public:
     CaptureRig() {
         std::filesystem::create_directory(root / "tmp");
-        platform = desktop->services();
+        platform = desktop->services({.imageCodec = std::make_shared<Platform::ImageFileCodec>(),
+                                      .textRecognizer = recognizer,
+                                      .fileSystem = files});
         platform.screenCapture = capture;
-        platform.fileSystem = files;
-        platform.imageCodec = std::make_shared<Platform::ImageFileCodec>();
-        platform.textRecognizer = recognizer;
     }
 
     // The temporary screenshots folder the tools write to when no folder is named.
@@ -72,9 +71,8 @@ public:
         std::make_shared<Platform::SimulatedScreenCapture>(desktop);
     std::shared_ptr<Platform::PosixFileSystem> files = std::make_shared<Platform::PosixFileSystem>(
         Platform::PosixFileSystem::TemporaryRoots{root / "tmp", "/nonexistent"});
-    std::shared_ptr<testing::ScriptedTextRecognizer> recognizer =
-        std::make_shared<testing::ScriptedTextRecognizer>(
-            Platform::TextRecognition::ofLines({"Read", "back"}));
+    std::shared_ptr<FakeTextRecognizer> recognizer =
+        std::make_shared<FakeTextRecognizer>(Platform::TextRecognition::ofLines({"Read", "back"}));
     Platform::Services platform;
 };
 

@@ -1,6 +1,7 @@
 #include "Platform/Posix/PosixServices.h"
 
 #include "Platform/Posix/PosixCommandRunner.h"
+#include "Platform/Posix/PosixFileSystem.h"
 #include "Platform/Posix/PosixProcessEnvironment.h"
 #include "Platform/Posix/PosixProcessProbe.h"
 #include "Platform/Posix/SystemClock.h"
@@ -15,6 +16,7 @@ Services posixServices() {
     real.processEnvironment = std::make_shared<PosixProcessEnvironment>();
     real.commandRunner = std::make_shared<PosixCommandRunner>();
     real.processProbe = std::make_shared<PosixProcessProbe>();
+    real.fileSystem = std::make_shared<PosixFileSystem>();
     return real;
 }
 

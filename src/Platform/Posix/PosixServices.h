@@ -4,8 +4,9 @@
 
 namespace kestrio::Platform {
 
-// The real machine's bundle: its clocks, the process environment, child processes and the process
-// probe. It has no window server, workspace or accessibility, which this machine does not offer.
+// The real machine's bundle: its clocks, the process environment, child processes, the process
+// probe and the files. It has no window server, workspace or accessibility, which this machine does
+// not offer.
 Services posixServices();
 
 } // namespace kestrio::Platform

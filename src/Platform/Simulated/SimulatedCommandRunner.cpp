@@ -1,14 +1,13 @@
 #include "Platform/Simulated/SimulatedCommandRunner.h"
 
 #include "Platform/Imaging/ImageFileCodec.h"
-#include "Platform/Posix/PosixCommandRunner.h"
-#include "Platform/Posix/PosixFileSystem.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
 #include "Platform/Simulated/SimulatedScreen.h"
 #include "Json/Json.h"
 
+#include <filesystem>
 #include <map>
-#include <sys/stat.h>
+#include <system_error>
 
 namespace kestrio::Platform {
 
@@ -82,8 +81,8 @@ ProgramRun runOpen(SimulatedDesktop& desktop, const std::vector<std::string>& ar
         const bool isURL = operand.find(':') != std::string::npos && !operand.starts_with('/');
         SimulatedDesktop::OpenResult result;
         if (app) {
-            struct stat info {};
-            if (!isURL && (!operand.starts_with('/') || ::stat(operand.c_str(), &info) != 0)) {
+            std::error_code unreadable;
+            if (!isURL && (!operand.starts_with('/') || !std::filesystem::exists(operand, unreadable))) {
                 return ProgramRun::failure("The file " + operand + " does not exist.");
             }
             result = desktop.openWith(*app, operand, options);
@@ -171,7 +170,8 @@ ProgramRun onDevice(SimulatedDesktop& desktop, const std::string& device,
 
 // Writes the device's screen to a new PNG file at the path (an entry already there stays as it is).
 // Drawn outside the desktop's lock, from a copy of the device.
-ProgramRun screenshot(SimulatedDesktop& desktop, const std::string& device, const std::string& path) {
+ProgramRun screenshot(SimulatedDesktop& desktop, FileSystem* files, const std::string& device,
+                      const std::string& path) {
     std::optional<SimulatorDevice> shown;
     const ProgramRun found = onDevice(desktop, device, [&shown](SimulatorDevice& target) {
         shown = target;
@@ -184,13 +184,17 @@ ProgramRun screenshot(SimulatedDesktop& desktop, const std::string& device, cons
     if (!png) {
         return ProgramRun::failure("Error: the screenshot could not be encoded.");
     }
-    if (const auto failure = PosixFileSystem().writeNewFile(path, *png)) {
+    if (!files) {
+        return ProgramRun::failure("Error: there are no files to write the screenshot to.");
+    }
+    if (const auto failure = files->writeNewFile(path, *png)) {
         return ProgramRun::failure("Error: " + failure->description);
     }
     return {0, {}, "Wrote screenshot to: " + path + "\n"};
 }
 
-ProgramRun runSimctl(SimulatedDesktop& desktop, const std::vector<std::string>& arguments) {
+ProgramRun runSimctl(SimulatedDesktop& desktop, FileSystem* files,
+                     const std::vector<std::string>& arguments) {
     if (arguments.empty() || arguments[0] != "simctl") {
         return ProgramRun::failure("xcrun: error: unable to find utility \"" +
                                    (arguments.empty() ? std::string() : arguments[0]) + "\"");
@@ -262,7 +266,7 @@ ProgramRun runSimctl(SimulatedDesktop& desktop, const std::vector<std::string>& 
         });
     }
     if (subcommand == "io" && argument(2) == "screenshot" && rest.size() == 4) {
-        return screenshot(desktop, device, rest[3]);
+        return screenshot(desktop, files, device, rest[3]);
     }
     if (subcommand == "pbpaste" && rest.size() == 2) {
         return onDevice(desktop, device, [](SimulatorDevice& target) {
@@ -275,39 +279,44 @@ ProgramRun runSimctl(SimulatedDesktop& desktop, const std::vector<std::string>& 
 } // namespace
 
 SimulatedCommandRunner::SimulatedCommandRunner(std::shared_ptr<SimulatedDesktop> desktop,
-                                               std::shared_ptr<CommandRunner> fallback)
-    : desktop_(std::move(desktop)),
-      fallback_(fallback ? std::move(fallback) : std::make_shared<PosixCommandRunner>()) {}
+                                               std::shared_ptr<CommandRunner> fallback,
+                                               std::shared_ptr<FileSystem> files)
+    : desktop_(std::move(desktop)), fallback_(std::move(fallback)), files_(std::move(files)) {}
 
 bool SimulatedCommandRunner::simulates(const std::string& executable) {
     return executable == openPath || executable == xcrunPath;
 }
 
+bool SimulatedCommandRunner::launches(const std::string& executable,
+                                      const std::vector<std::string>& arguments) const {
+    return isLaunchable(executable, arguments) && (simulates(executable) || fallback_);
+}
+
 CommandRunner::Captured SimulatedCommandRunner::runCapturing(const std::string& executable,
                                                              const std::vector<std::string>& arguments,
                                                              bool captureStderr, double timeoutSeconds) {
-    if (!isLaunchable(executable, arguments)) {
+    if (!launches(executable, arguments)) {
         return {};
     }
     if (!simulates(executable)) {
         return fallback_->runCapturing(executable, arguments, captureStderr, timeoutSeconds);
     }
-    const ProgramRun run =
-        executable == openPath ? runOpen(*desktop_, arguments) : runSimctl(*desktop_, arguments);
+    const ProgramRun run = executable == openPath ? runOpen(*desktop_, arguments)
+                                                  : runSimctl(*desktop_, files_.get(), arguments);
     return {run.status, captureStderr ? run.out + run.err : run.out};
 }
 
 CommandRunner::Outcome SimulatedCommandRunner::runDiscardingOutput(const std::string& executable,
                                                                    const std::vector<std::string>& arguments,
                                                                    double timeoutSeconds) {
-    if (!isLaunchable(executable, arguments)) {
+    if (!launches(executable, arguments)) {
         return {};
     }
     if (!simulates(executable)) {
         return fallback_->runDiscardingOutput(executable, arguments, timeoutSeconds);
     }
-    const ProgramRun run =
-        executable == openPath ? runOpen(*desktop_, arguments) : runSimctl(*desktop_, arguments);
+    const ProgramRun run = executable == openPath ? runOpen(*desktop_, arguments)
+                                                  : runSimctl(*desktop_, files_.get(), arguments);
     return {Outcome::Kind::exited, run.status};
 }
 

@@ -2,7 +2,7 @@
 #include "CaptureKit/Tools/ListConnectedDisplaysTool.h"
 #include "CaptureKit/Tools/ScreenshotFullDisplayTool.h"
 #include "Support/CaptureRig.h"
-#include "Support/ScriptedScreenCapture.h"
+#include "Support/FakeScreenCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,8 @@ Platform::CaptureDisplay display(std::uint32_t id, Platform::Rect frame, double 
 class DisplayToolsTest : public ::testing::Test {
 protected:
     TestSupport::CaptureRig rig;
-    std::shared_ptr<testing::ScriptedScreenCapture> scripted =
-        std::make_shared<testing::ScriptedScreenCapture>();
+    std::shared_ptr<TestSupport::FakeScreenCapture> scripted =
+        std::make_shared<TestSupport::FakeScreenCapture>();
     Platform::ShareableContent content;
 
     // Displays 1 (main) and 5, the second to the left of the first and without a name of its own.

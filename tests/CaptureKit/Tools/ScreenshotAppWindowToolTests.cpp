@@ -1,7 +1,7 @@
 #include "CaptureKit/ScreenRecordingGate.h"
 #include "CaptureKit/Tools/ScreenshotAppWindowTool.h"
 #include "Support/CaptureRig.h"
-#include "Support/ScriptedScreenCapture.h"
+#include "Support/FakeScreenCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -166,8 +166,8 @@ protected:
         }
     }
 
-    std::shared_ptr<testing::ScriptedScreenCapture> scripted =
-        std::make_shared<testing::ScriptedScreenCapture>();
+    std::shared_ptr<TestSupport::FakeScreenCapture> scripted =
+        std::make_shared<TestSupport::FakeScreenCapture>();
     Platform::ShareableContent content;
 };
 

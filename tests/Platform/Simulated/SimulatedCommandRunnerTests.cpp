@@ -1,7 +1,9 @@
 #include "Platform/Imaging/ImageFileCodec.h"
+#include "Platform/Posix/PosixFileSystem.h"
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Platform/Simulated/SimulatedCommandRunner.h"
+#include "Support/FakeCommandRunner.h"
 #include "Support/TemporaryFolder.h"
 #include "Json/Json.h"
 
@@ -162,6 +164,11 @@ TEST_F(SimulatedCommandRunnerTest, SimctlRefusesWhatItDoesNotKnow) {
 TEST_F(SimulatedCommandRunnerTest, SimctlWritesTheDevicesScreenAsANewPNGFile) {
     const TestSupport::TemporaryFolder folder;
     const std::string path = folder / "phone.png";
+    // Without the machine's files there is nowhere to write.
+    EXPECT_EQ(simctl({"io", DemoDesktop::phoneUdid, "screenshot", path}).status, 1);
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    runner = desktop->services({.fileSystem = std::make_shared<PosixFileSystem>()}).commandRunner;
     const auto written = simctl({"io", DemoDesktop::phoneUdid, "screenshot", path});
     EXPECT_EQ(written.status, 0) << written.data;
     std::ifstream file(path, std::ios::binary);
@@ -178,10 +185,23 @@ TEST_F(SimulatedCommandRunnerTest, SimctlWritesTheDevicesScreenAsANewPNGFile) {
     EXPECT_FALSE(std::filesystem::exists(folder / "off.png"));
 }
 
-TEST_F(SimulatedCommandRunnerTest, OtherProgramsRunForReal) {
-    const auto captured = runner->runCapturing("/bin/sh", {"-c", "echo real"}, false, 5);
+TEST_F(SimulatedCommandRunnerTest, OtherProgramsRunOnTheMachinesRunnerAndNowhereWithoutOne) {
+    const auto machineRunner = std::make_shared<TestSupport::FakeCommandRunner>();
+    machineRunner->answer(0, "real\n");
+    const Services onMachine = desktop->services({.commandRunner = machineRunner});
+    const auto captured = onMachine.commandRunner->runCapturing("/bin/sh", {"-c", "echo real"}, false, 5);
     EXPECT_EQ(captured.status, 0);
     EXPECT_EQ(captured.data, "real\n");
+    EXPECT_EQ(onMachine.commandRunner->runDiscardingOutput("/bin/true", {}, 5).kind,
+              CommandRunner::Outcome::Kind::exited);
+    EXPECT_EQ(onMachine.commandRunner->runCapturing("/usr/bin/open", {"-a", "Settings"}, false, 5).status, 0);
+    ASSERT_EQ(machineRunner->calls().size(), 2u);
+    EXPECT_EQ(machineRunner->calls()[0].executable, "/bin/sh");
+
+    // The desktop's own bundle runs nothing real.
+    EXPECT_EQ(runner->runCapturing("/bin/sh", {"-c", "echo real"}, false, 5).status, -1);
+    EXPECT_EQ(runner->runDiscardingOutput("/bin/true", {}, 5).kind,
+              CommandRunner::Outcome::Kind::failedToLaunch);
 }
 
 } // namespace
