@@ -1,12 +1,17 @@
-// Screenshots and text recognition on rendered windows. The capture paths' targets: the whole capture
-// and PNG file of the 2880x1800 main display within 150 ms, of a 1600x1200 window within 60 ms (here
-// the encode and write part, the capture comes with the simulated desktop's drawing); recognising a
-// 1600x1200 window within 1.5 s with the engine warm; the engine's start, paid once per process.
+// Screenshots and text recognition of the simulated desktop as the capture tools take them. Targets:
+// capturing the 2880x1800 main display and writing its PNG file within 150 ms, the same for a
+// 1600x1200 window within 60 ms; the ocr tool on that window's file within 1.5 s with the engine warm;
+// the engine's start, paid once per process.
+#include "CaptureKit/OCRSupport.h"
+#include "CaptureKit/SCKCapture.h"
 #include "CaptureKit/ScreenshotFiles.h"
-#include "Platform/Imaging/Canvas.h"
 #include "Platform/Imaging/ImageFileCodec.h"
 #include "Platform/Imaging/TesseractTextRecognizer.h"
 #include "Platform/Posix/PosixFileSystem.h"
+#include "Platform/Simulated/DemoAppTrees.h"
+#include "Platform/Simulated/DemoDesktop.h"
+#include "Platform/Simulated/FakeClock.h"
+#include "Platform/Simulated/SimulatedScreenCapture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,9 +23,7 @@
 namespace {
 
 using namespace kestrio;
-using Platform::Color;
-
-constexpr Color ink{30, 30, 30, 255};
+using Platform::Rect;
 
 const char* const prose[] = {
     "Meeting notes for the capture pipeline review, Tuesday 14 March",
@@ -31,101 +34,135 @@ const char* const prose[] = {
     "The quick brown fox jumps over the lazy dog while the clock ticks.",
 };
 
-// A window as an app at scale 2 draws it: a title bar, a toolbar of labelled buttons, a sidebar list and
-// a page of text, filling `width` x `height` pixels from (left, top).
-void drawWindow(Platform::Canvas& canvas, int left, int top, int width, int height) {
-    canvas.fillRect(left, top, width, height, {250, 250, 250, 255});
-    canvas.fillRect(left, top, width, 56, {228, 228, 228, 255});
-    canvas.drawText("Capture Review — Edited", left + width / 2 - 260, top + 38, 26, ink);
-    const char* tools[] = {"Bold", "Italic", "Underline", "Align Left", "Center", "Insert Table", "Share"};
-    int x = left + 24;
-    for (const char* tool : tools) {
-        const int labelWidth = canvas.measureText(tool, 24).width;
-        canvas.fillRect(x - 8, top + 70, labelWidth + 16, 44, {255, 255, 255, 255});
-        canvas.drawText(tool, x, top + 101, 24, ink);
-        x += labelWidth + 48;
-    }
-    const int sidebar = 360;
-    canvas.fillRect(left, top + 128, sidebar, height - 128, {238, 240, 244, 255});
-    for (int row = 0; top + 190 + row * 52 < top + height - 20; ++row) {
-        canvas.drawText("Folder " + std::to_string(row + 1) + " · " + std::to_string(10 + row * 7) + " items",
-                        left + 28, top + 190 + row * 52, 24, ink);
-    }
-    int line = 0;
-    for (int y = top + 190; y < top + height - 20; y += 46, ++line) {
-        canvas.drawText(prose[line % std::size(prose)], left + sidebar + 40, y, 26, ink);
-    }
+// A document app whose 800 x 600 point window (1600 x 1200 pixels on the main display) holds a toolbar
+// of buttons, a sidebar list and a page of text: some fifty lines.
+Platform::SimulatedAppSpec reviewApp() {
+    Platform::SimulatedAppSpec spec;
+    spec.bundleId = "local.bench.review";
+    spec.name = "Review";
+    spec.bundlePath = "/Applications/Review.app";
+    spec.windows = {{"Capture Review — Edited", {{560, 40}, {800, 600}}}};
+    spec.onLaunch = [](Platform::SimulatedDesktop& desktop, std::int32_t pid) {
+        Platform::SimulatedNodeBuilder window =
+            Platform::DemoAppTrees::firstWindow(desktop.accessibility(), pid);
+        const Rect frame = Platform::DemoAppTrees::frameOf(desktop.accessibility(), window.id());
+        const double left = frame.origin.x;
+        const double top = frame.origin.y;
+        double x = left + 12;
+        for (const char* tool :
+             {"Bold", "Italic", "Underline", "Align Left", "Center", "Insert Table", "Share"}) {
+            const double width = 24 + 7.5 * static_cast<double>(std::string_view(tool).size());
+            window.add("AXButton").title(tool).frame({{x, top + 34}, {width, 22}});
+            x += width + 12;
+        }
+        for (int row = 0; 86 + row * 26 < frame.size.height - 20; ++row) {
+            window.add("AXStaticText")
+                .value(Platform::AXValue::ofText("Folder " + std::to_string(row + 1) + " · " +
+                                                 std::to_string(10 + row * 7) + " items"))
+                .frame({{left + 8, top + 76 + row * 26.0}, {170, 20}});
+        }
+        int line = 0;
+        for (double y = top + 76; y < top + frame.size.height - 30; y += 23, ++line) {
+            window.add("AXStaticText")
+                .value(Platform::AXValue::ofText(prose[line % std::size(prose)]))
+                .frame({{left + 200, y}, {590, 20}});
+        }
+    };
+    return spec;
 }
 
-Platform::Image renderedWindow(int width, int height) {
-    Platform::Canvas canvas(width, height, {200, 210, 225, 255},
-                            Platform::Font::load(Platform::Font::dejaVuSansPath));
-    drawWindow(canvas, 0, 0, width, height);
-    return canvas.takeImage();
-}
+// The demo desktop with the review window in front, its capture service and the files it writes to.
+struct CaptureSession {
+    CaptureSession() {
+        desktop->install(reviewApp());
+        desktop->launch("local.bench.review", {});
+        std::filesystem::create_directories(folder);
+    }
+    ~CaptureSession() { std::filesystem::remove_all(folder); }
 
-// The main display: a desktop colour with two windows on it.
-Platform::Image renderedDisplay() {
-    Platform::Canvas canvas(2880, 1800, {92, 120, 160, 255},
-                            Platform::Font::load(Platform::Font::dejaVuSansPath));
-    drawWindow(canvas, 120, 100, 1600, 1200);
-    drawWindow(canvas, 1300, 500, 1500, 1200);
-    return canvas.takeImage();
-}
+    // The main display (argument 2880) or the review window (1600).
+    Platform::ContentFilter filterFor(std::int64_t target) {
+        const Platform::ShareableContent content =
+            SCKCapture::shareableContent(capture, *clock, false, 5).value();
+        return target == 2880 ? capture.filterForDisplay(content.displays.front())
+                              : capture.filterForWindow(content.windows.front());
+    }
 
-Platform::Image benchImage(const benchmark::State& state) {
-    return state.range(0) == 2880 ? renderedDisplay() : renderedWindow(1600, 1200);
+    Platform::Image captured(std::int64_t target) {
+        return *SCKCapture::capture(capture, *clock, filterFor(target), std::nullopt, 10).image;
+    }
+
+    std::shared_ptr<Platform::FakeClock> clock = std::make_shared<Platform::FakeClock>();
+    std::shared_ptr<Platform::SimulatedDesktop> desktop = Platform::DemoDesktop::make(clock);
+    Platform::SimulatedScreenCapture capture{desktop};
+    const std::string folder = (std::filesystem::temp_directory_path() / "kestrio-bench-shots").string();
+    Platform::PosixFileSystem files;
+    const Platform::ImageFileCodec codec;
+};
+
+// What screenshot_full_display and screenshot_app_window do for one target: capture at the output
+// size, encode, and write a new file under a fresh name.
+void CaptureToFile(benchmark::State& state) {
+    CaptureSession session;
+    const Platform::ContentFilter filter = session.filterFor(state.range(0));
+    Platform::TesseractTextRecognizer unused;
+    const CaptureTools::ScreenshotOutput output{session.files, session.codec, unused};
+    for (auto _ : state) {
+        Json::Value item;
+        const auto captured = SCKCapture::capture(session.capture, *session.clock, filter, std::nullopt, 10);
+        CaptureTools::writeCaptured(captured, session.folder, "bench", false, item, output);
+        if (item.value("success", false) != true) {
+            state.SkipWithError("capture failed");
+            break;
+        }
+    }
 }
+BENCHMARK(CaptureToFile)->Arg(2880)->Arg(1600)->Unit(benchmark::kMillisecond);
+
+// The parts: drawing the picture, and encoding it.
+void Draw(benchmark::State& state) {
+    CaptureSession session;
+    const Platform::ContentFilter filter = session.filterFor(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            SCKCapture::capture(session.capture, *session.clock, filter, std::nullopt, 10));
+    }
+}
+BENCHMARK(Draw)->Arg(2880)->Arg(1600)->Unit(benchmark::kMillisecond);
 
 void EncodePNG(benchmark::State& state) {
-    const Platform::Image image = benchImage(state);
-    const Platform::ImageFileCodec codec;
+    CaptureSession session;
+    const Platform::Image image = session.captured(state.range(0));
     std::size_t bytes = 0;
     for (auto _ : state) {
-        bytes = codec.encodePNG(image)->size();
+        bytes = session.codec.encodePNG(image)->size();
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["pngKB"] = static_cast<double>(bytes) / 1024.0;
 }
 BENCHMARK(EncodePNG)->Arg(2880)->Arg(1600)->Unit(benchmark::kMillisecond);
 
-// What a screenshot tool does once it has the image: encode, then write a new file under a fresh name.
-void WriteScreenshotFile(benchmark::State& state) {
-    const Platform::Image image = benchImage(state);
-    const std::string folder = (std::filesystem::temp_directory_path() / "kestrio-bench-shots").string();
-    std::filesystem::create_directories(folder);
-    Platform::PosixFileSystem files;
-    const Platform::ImageFileCodec codec;
-    Platform::TesseractTextRecognizer unused;
-    const CaptureTools::ScreenshotOutput output{files, codec, unused};
-    for (auto _ : state) {
-        Json::Value item;
-        CaptureTools::writeAndOCR(image, folder, "display_1", false, item, output);
-        if (item.value("success", false) != true) {
-            state.SkipWithError("write failed");
-            break;
-        }
-    }
-    std::filesystem::remove_all(folder);
-}
-BENCHMARK(WriteScreenshotFile)->Arg(2880)->Arg(1600)->Unit(benchmark::kMillisecond);
-
-void RecognizeWindow(benchmark::State& state) {
-    const Platform::Image image = renderedWindow(1600, 1200);
+// The ocr tool on the window's file: reading, decoding and recognising, the engine warm.
+void OCRWindowFile(benchmark::State& state) {
+    CaptureSession session;
+    const std::string path = session.folder + "/window.png";
+    session.files.writeNewFile(path, *session.codec.encodePNG(session.captured(1600)));
     Platform::TesseractTextRecognizer recognizer;
     recognizer.warmUp();
+    const OCRSupport::Services services{nullptr, session.files, session.codec, recognizer};
     std::size_t lines = 0;
     for (auto _ : state) {
-        lines = recognizer.recognize(image).lines.size();
+        lines = Json::parseContainer(OCRSupport::answer({{"path", path}}, services)).value()["lines"].size();
     }
     state.counters["lines"] = static_cast<double>(lines);
 }
-BENCHMARK(RecognizeWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(OCRWindowFile)->Unit(benchmark::kMillisecond);
 
-// Four connections recognising a window at the same moment, with a pool of 1 (one engine behind a
+// Four connections recognising the window at the same moment, with a pool of 1 (one engine behind a
 // lock), 2 or 4 engines: the time until the last of the four has its answer.
 void RecognizeFourAtOnce(benchmark::State& state) {
-    const Platform::Image image = renderedWindow(1600, 1200);
+    CaptureSession session;
+    const Platform::Image image = session.captured(1600);
     Platform::TesseractTextRecognizer pool(static_cast<std::size_t>(state.range(0)));
     std::vector<std::thread> callers;
     for (int i = 0; i < 4; ++i) { // every engine started before the timing

@@ -1,7 +1,7 @@
 #include "CaptureKit/CaptureArguments.h"
 
-#include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "KestrioMCPCore/ToolKit/UntrustedNumeric.h"
 #include "Text/Text.h"
 
@@ -72,22 +72,32 @@ RequiredMatcher requiredMatcher(const Json::Value& arguments, std::string_view k
 
 std::string missingMatcherError(std::string_view key) {
     const std::string name(key);
-    return JSONText::from(Json::Value{
-        {"error", "missing_" + name},
-        {"howToFix",
-         "Pass " + name +
-             " — an exact pid, or a substring of a bundle id or app name. Use \"*\" to deliberately "
-             "match every app."},
-    });
+    return ToolError("missing_" + name, ToolError::Flag::none)
+        .howToFix(
+            "Pass " + name +
+            " — an exact pid, or a substring of a bundle id or app name. Use \"*\" to deliberately match "
+            "every app.")
+        .text();
 }
 
 std::string invalidMatcherError(std::string_view key) {
     const std::string name(key);
-    return JSONText::from(Json::Value{
-        {"error", "invalid_" + name},
-        {"howToFix",
-         name + " must be a string (or a pid as a number). Use \"*\" to deliberately match every app."},
-    });
+    return ToolError("invalid_" + name, ToolError::Flag::none)
+        .howToFix(name +
+                  " must be a string (or a pid as a number). Use \"*\" to deliberately match every app.")
+        .text();
+}
+
+std::optional<std::string> matcherError(const RequiredMatcher& matcher, std::string_view key) {
+    switch (matcher.kind) {
+    case RequiredMatcher::Kind::missing:
+        return missingMatcherError(key);
+    case RequiredMatcher::Kind::invalid:
+        return invalidMatcherError(key);
+    case RequiredMatcher::Kind::text:
+        break;
+    }
+    return std::nullopt;
 }
 
 BooleanArgument boolean(const Json::Value& arguments, std::string_view key, bool defaultValue) {
@@ -102,10 +112,9 @@ BooleanArgument boolean(const Json::Value& arguments, std::string_view key, bool
     }
     const std::string name(key);
     return {defaultValue,
-            JSONText::from(Json::Value{
-                {"error", "invalid_" + name},
-                {"howToFix", name + " must be a JSON boolean (true/false), not a string or number."},
-            })};
+            ToolError("invalid_" + name, ToolError::Flag::none)
+                .howToFix(name + " must be a JSON boolean (true/false), not a string or number.")
+                .text()};
 }
 
 bool containsIgnoringCase(std::string_view text, std::string_view part) {

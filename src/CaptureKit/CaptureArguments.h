@@ -27,6 +27,8 @@ RequiredMatcher requiredMatcher(const Json::Value& arguments, std::string_view k
 // to fix it, pretty-printed.
 std::string missingMatcherError(std::string_view key);
 std::string invalidMatcherError(std::string_view key);
+// The one of them the matcher read calls for; nothing for a text.
+std::optional<std::string> matcherError(const RequiredMatcher& matcher, std::string_view key);
 
 // A boolean argument: its value (the default when absent), or the error text a tool answers with when
 // it is anything but a JSON boolean ("true", 1, null).

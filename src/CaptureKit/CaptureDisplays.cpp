@@ -24,9 +24,18 @@ double overlapArea(const Platform::Rect& a, const Platform::Rect& b) {
 } // namespace
 
 std::vector<DisplayInfo> displayInfos(const Platform::ShareableContent& content) {
+    // Names by display number, as screens report them: of two with one number, the later one's counts.
+    std::map<std::uint32_t, std::string> names;
+    for (const Platform::CaptureDisplay& display : content.displays) {
+        if (display.name) {
+            names[display.displayId] = *display.name;
+        }
+    }
     std::vector<DisplayInfo> infos;
     for (const Platform::CaptureDisplay& display : content.displays) {
-        infos.push_back({display, display.name.value_or("Display " + std::to_string(display.displayId))});
+        const auto name = names.find(display.displayId);
+        infos.push_back(
+            {display, name != names.end() ? name->second : "Display " + std::to_string(display.displayId)});
     }
     return infos;
 }
@@ -45,9 +54,12 @@ std::optional<std::string> displayName(const Platform::CaptureWindow& window,
     return best != nullptr ? std::optional(best->name) : std::nullopt;
 }
 
-std::map<std::uint32_t, double> windowAlphas(const Platform::WindowServer& windowServer) {
+std::map<std::uint32_t, double> windowAlphas(const Platform::WindowServer* windowServer) {
     std::map<std::uint32_t, double> alphas;
-    for (const Platform::WindowInfo& window : windowServer.windowList(Platform::WindowListOption::all)
+    if (windowServer == nullptr) {
+        return alphas;
+    }
+    for (const Platform::WindowInfo& window : windowServer->windowList(Platform::WindowListOption::all)
                                                   .value_or(std::vector<Platform::WindowInfo>())) {
         alphas[window.windowId] = window.alpha;
     }

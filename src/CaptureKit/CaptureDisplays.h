@@ -19,7 +19,8 @@ struct DisplayInfo {
     std::string name;
 };
 
-// The content's displays in its order, each named as the user sees it, or "Display <number>".
+// The content's displays in its order, each named as the user sees it (the later name of two displays
+// with one number), or "Display <number>".
 std::vector<DisplayInfo> displayInfos(const Platform::ShareableContent& content);
 
 // The name of the display holding the largest part of the window (the earlier display on a tie);
@@ -28,8 +29,8 @@ std::optional<std::string> displayName(const Platform::CaptureWindow& window,
                                        const std::vector<DisplayInfo>& displays);
 
 // Each window's opacity as the window server reports it (the later entry wins for a repeated number);
-// empty when the server gives no list.
-std::map<std::uint32_t, double> windowAlphas(const Platform::WindowServer& windowServer);
+// empty when there is no server or it gives no list.
+std::map<std::uint32_t, double> windowAlphas(const Platform::WindowServer* windowServer);
 
 // A suggested screenshot_app_window call: the bundle id, and the window title unless it is empty, as
 // literals the agent can paste back.

@@ -3,6 +3,7 @@
 #include "KestrioMCPCore/Paths/TildeExpansion.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 
 #include <exception>
 
@@ -48,21 +49,25 @@ std::optional<Platform::Image> loadImage(Platform::FileSystem& files, const Plat
 std::string answer(const Json::Value& arguments, const Services& services) {
     const auto path = ToolArguments::string(arguments, "path");
     if (!path) {
-        return JSONText::from(Json::Value{{"error", "missing_path"}});
+        return ToolError("missing_path", ToolError::Flag::none).text();
     }
     const std::string expanded = TildeExpansion::expanded(services.environment, *path);
     if (!expanded.starts_with('/')) {
-        return JSONText::from(
-            Json::Value{{"error", "relative_path"}, {"path", *path}, {"howToFix", relativePathHowToFix}});
+        return ToolError("relative_path", ToolError::Flag::none)
+            .with("path", *path)
+            .howToFix(relativePathHowToFix)
+            .text();
     }
     const auto image = loadImage(services.files, services.codec, expanded);
     if (!image) {
-        return JSONText::from(Json::Value{{"error", "cannot_load_image"}, {"path", *path}});
+        return ToolError("cannot_load_image", ToolError::Flag::none).with("path", *path).text();
     }
     const OCRResult result = recognizeText(services.recognizer, *image);
     if (result.failure) {
-        return JSONText::from(
-            Json::Value{{"error", "ocr_failed"}, {"reason", *result.failure}, {"path", *path}});
+        return ToolError("ocr_failed", ToolError::Flag::none)
+            .with("reason", *result.failure)
+            .with("path", *path)
+            .text();
     }
     return JSONText::from(Json::Value{{"text", joinedLines(result.lines)}, {"lines", result.lines}});
 }

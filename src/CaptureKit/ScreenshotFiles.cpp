@@ -4,7 +4,7 @@
 #include "CaptureKit/CaptureSupport.h"
 #include "CaptureKit/OCRSupport.h"
 #include "KestrioMCPCore/Paths/TildeExpansion.h"
-#include "KestrioMCPCore/ToolKit/JSONText.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "Text/Text.h"
 
 #include <cstdio>
@@ -18,6 +18,7 @@ namespace {
 constexpr std::size_t prefixLength = 40;
 constexpr const char* emptyPrefix = "capture";
 constexpr const char* writeFailed = "write_failed: ";
+constexpr const char* captureFailed = "capture_failed: ";
 // Names are taken only when 32 random bits collide; a few fresh draws settle it.
 constexpr int nameAttempts = 8;
 
@@ -54,7 +55,7 @@ FolderResolution resolveOutputDirectory(const std::optional<std::string>& target
 }
 
 std::string folderFailureAnswer(const std::string& message) {
-    return JSONText::from(Json::Value{{"error", message}});
+    return ToolError(message, ToolError::Flag::none).text();
 }
 
 std::string sanitize(std::string_view prefix) {
@@ -84,6 +85,32 @@ std::string outputPath(const std::string& folder, std::string_view prefix, const
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(random()));
     return folder + "/" + sanitize(prefix) + "_" + hex + ".png";
+}
+
+std::string unusedOutputPath(const Platform::FileSystem& files, const std::string& folder,
+                             std::string_view prefix, const RandomSource& random) {
+    std::string path = outputPath(folder, prefix, random);
+    for (int attempt = 1; attempt < nameAttempts && files.exists(path); ++attempt) {
+        path = outputPath(folder, prefix, random);
+    }
+    return path;
+}
+
+std::optional<ScreenshotOutput> screenshotOutput(const Platform::Services& platform) {
+    if (!platform.fileSystem || !platform.imageCodec || !platform.textRecognizer) {
+        return std::nullopt;
+    }
+    return ScreenshotOutput{*platform.fileSystem, *platform.imageCodec, *platform.textRecognizer};
+}
+
+void recognizeInto(const Platform::Image& image, Platform::TextRecognizer& recognizer, Json::Value& item) {
+    const OCRSupport::OCRResult recognition = OCRSupport::recognizeText(recognizer, image);
+    item["ocrSuccess"] = !recognition.failure.has_value();
+    if (recognition.failure) {
+        item["ocrError"] = *recognition.failure;
+    } else {
+        item["ocrText"] = OCRSupport::joinedLines(recognition.lines);
+    }
 }
 
 void writeAndOCR(const Platform::Image& image, const std::string& folder, std::string_view prefix,
@@ -117,16 +144,19 @@ void writeAndOCR(const Platform::Image& image, const std::string& folder, std::s
     }
     item["success"] = true;
     item["path"] = *written;
-    if (!performOCR) {
+    if (performOCR) {
+        recognizeInto(image, output.recognizer, item);
+    }
+}
+
+void writeCaptured(const SCKCapture::Captured& captured, const std::string& folder, std::string_view prefix,
+                   bool performOCR, Json::Value& item, const ScreenshotOutput& output) {
+    if (!captured.image) {
+        item["success"] = false;
+        item["error"] = captureFailed + captured.failure;
         return;
     }
-    const OCRSupport::OCRResult recognition = OCRSupport::recognizeText(output.recognizer, image);
-    item["ocrSuccess"] = !recognition.failure.has_value();
-    if (recognition.failure) {
-        item["ocrError"] = *recognition.failure;
-    } else {
-        item["ocrText"] = OCRSupport::joinedLines(recognition.lines);
-    }
+    writeAndOCR(*captured.image, folder, prefix, performOCR, item, output);
 }
 
 } // namespace kestrio::CaptureTools

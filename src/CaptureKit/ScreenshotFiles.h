@@ -1,9 +1,11 @@
 #pragma once
 
+#include "CaptureKit/SCKCapture.h"
 #include "Platform/FileSystem.h"
 #include "Platform/Image.h"
 #include "Platform/ImageCodec.h"
 #include "Platform/ProcessEnvironment.h"
+#include "Platform/Services.h"
 #include "Platform/TextRecognizer.h"
 #include "Json/Json.h"
 
@@ -44,6 +46,11 @@ RandomSource systemRandom();
 // "<folder>/<sanitized prefix>_<8 random upper-case hex digits>.png".
 std::string outputPath(const std::string& folder, std::string_view prefix, const RandomSource& random);
 
+// An output path where nothing exists yet, for a file another program writes: fresh random characters
+// while the name is taken (after a few draws, the last name drawn).
+std::string unusedOutputPath(const Platform::FileSystem& files, const std::string& folder,
+                             std::string_view prefix, const RandomSource& random);
+
 // What writing a screenshot needs.
 struct ScreenshotOutput {
     Platform::FileSystem& files;
@@ -52,12 +59,24 @@ struct ScreenshotOutput {
     RandomSource random = systemRandom();
 };
 
+// The platform's pieces for writing screenshots; nothing when it lacks one (the tools then answer
+// "capture_unavailable"). The references live as long as the platform's pointers.
+std::optional<ScreenshotOutput> screenshotOutput(const Platform::Services& platform);
+
+// Recognises the image's text into the item: "ocrSuccess" and "ocrText" (the lines joined by "\n"),
+// or "ocrSuccess" false and "ocrError".
+void recognizeInto(const Platform::Image& image, Platform::TextRecognizer& recognizer, Json::Value& item);
+
 // Encodes the image as PNG into a new file of the folder named after the prefix, choosing fresh random
 // characters when the name is taken, and fills the item: "success" and "path", or "success" false and
 // "error" "write_failed: <description>" (a partly written file is removed first). When recognition is
-// asked for and the file was written: "ocrSuccess" and "ocrText" (the lines joined by "\n"), or
-// "ocrSuccess" false and "ocrError".
+// asked for and the file was written, recognizeInto.
 void writeAndOCR(const Platform::Image& image, const std::string& folder, std::string_view prefix,
                  bool performOCR, Json::Value& item, const ScreenshotOutput& output);
+
+// The window and display tools' step after a capture: writeAndOCR of the image, or "success" false and
+// "error" "capture_failed: <why there is none>".
+void writeCaptured(const SCKCapture::Captured& captured, const std::string& folder, std::string_view prefix,
+                   bool performOCR, Json::Value& item, const ScreenshotOutput& output);
 
 } // namespace kestrio::CaptureTools

@@ -1,6 +1,7 @@
 #include "HostKit/FullServer.h"
 
 #include "AXKit/AXTools.h"
+#include "CaptureKit/Tools/CaptureTools.h"
 #include "KestrioMCPCore/Activity/ActivityMonitor.h"
 #include "KestrioMCPCore/ToolKit/ToolListDispatch.h"
 #include "KestrioMCPCore/Tools/BatchTool.h"
@@ -17,6 +18,8 @@ constexpr double batchBudgetSeconds = 45.0;
 
 MCPServer makeFullServer(const HostContext& host) {
     const ToolContext& context = host.tools();
+    // In order: the framework's six, the 23 accessibility tools, the six capture tools, the five input
+    // tools, then the batch.
     ToolList tools = MCPServer::defaultTools(context);
     // Click and type reach synthetic input here once it delivers events; until then both report failure.
     const AXToolContext accessibility = AXToolContext::forConnection(
@@ -25,6 +28,8 @@ MCPServer makeFullServer(const HostContext& host) {
     for (ToolPtr& tool : AXTools::all(accessibility)) {
         tools.push_back(std::move(tool));
     }
+    const ToolList capture = CaptureTools::all(context);
+    tools.insert(tools.end(), capture.begin(), capture.end());
     // The batch dispatches its steps over the list as it stands before the batch joins it.
     tools.push_back(std::make_shared<BatchTool>(context, batchBudgetSeconds,
                                                 ToolListDispatch::dispatch(tools),

@@ -5,6 +5,8 @@
 #include "HostKit/FullServer.h"
 #include "HostKit/HostContext.h"
 #include "KestrioMCPCore/Transport/LineTransport.h"
+#include "Platform/Imaging/ImageFileCodec.h"
+#include "Platform/Imaging/TesseractTextRecognizer.h"
 #include "Platform/Posix/PosixServices.h"
 #include "Platform/Simulated/DemoDesktop.h"
 
@@ -12,21 +14,33 @@
 #include <iostream>
 #include <memory>
 
-int main() {
-    using namespace kestrio;
+namespace {
 
+using namespace kestrio;
+
+// Serves standard input until it ends; whether every answer went out. Every service of the process,
+// the text recognizer among them, ends when this returns, before the program's statics do.
+bool serve() {
+    // The demo desktop on the machine's clock; programs it does not simulate run for real, and
+    // screenshots go to the real files as real PNGs, read with the real recognizer.
+    Platform::Services machine = Platform::posixServices();
+    machine.imageCodec = std::make_shared<Platform::ImageFileCodec>();
+    machine.textRecognizer = std::make_shared<Platform::TesseractTextRecognizer>();
+    const HostContext host(Platform::DemoDesktop::make(machine.clock)->services(machine));
+    MCPServer server = makeFullServer(host);
+    LineTransport transport(std::cin, std::cout);
+    return transport.serve([&server](std::string_view line) { return server.handleLine(line); },
+                           MCPServer::parseErrorAnswer());
+}
+
+} // namespace
+
+int main() {
     // A client that goes away must end the loop through a failed write, not kill the process.
     std::signal(SIGPIPE, SIG_IGN);
     // Buffered standard streams, so the transport takes in at once whatever has arrived.
     std::ios::sync_with_stdio(false);
     std::cin.tie(nullptr);
 
-    // The demo desktop on the machine's clock; programs it does not simulate run for real.
-    const Platform::Services machine = Platform::posixServices();
-    const HostContext host(Platform::DemoDesktop::make(machine.clock)->services(machine));
-    MCPServer server = makeFullServer(host);
-    LineTransport transport(std::cin, std::cout);
-    const bool served = transport.serve([&server](std::string_view line) { return server.handleLine(line); },
-                                        MCPServer::parseErrorAnswer());
-    return served ? 0 : 1;
+    return serve() ? 0 : 1;
 }

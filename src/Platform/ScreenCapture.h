@@ -46,6 +46,8 @@ struct CaptureWindow {
 struct ShareableContent {
     std::vector<CaptureWindow> windows;
     std::vector<CaptureDisplay> displays;
+    // The number of the main display (the one with the menu bar) when the content was read.
+    std::uint32_t mainDisplayId = 0;
 };
 
 // What one capture shows: a single window, whatever covers it, or a whole display with every window on
@@ -81,6 +83,9 @@ public:
         std::function<void(std::optional<Image> image, std::optional<CaptureFailure> error)>;
 
     virtual ~ScreenCapture() = default;
+
+    // Whether this process may record the screen. Never asks the user; immediate.
+    virtual bool hasScreenRecordingAccess() = 0;
 
     // The windows and displays that may be captured; only windows on screen when asked.
     virtual void requestShareableContent(bool onScreenWindowsOnly, ContentCompletion completion) = 0;

@@ -6,8 +6,12 @@
 #include "Platform/CommandRunner.h"
 #include "Platform/Ipc.h"
 #include "Platform/ProcessControl.h"
+#include "Platform/FileSystem.h"
+#include "Platform/ImageCodec.h"
 #include "Platform/ProcessEnvironment.h"
 #include "Platform/ProcessProbe.h"
+#include "Platform/ScreenCapture.h"
+#include "Platform/TextRecognizer.h"
 #include "Platform/WindowServer.h"
 #include "Platform/Workspace.h"
 
@@ -36,6 +40,13 @@ struct Services {
     std::shared_ptr<ProcessControl> processControl{};
     // Which app is in front; only the simulated desktop provides it.
     std::shared_ptr<AppActivation> appActivation{};
+    // Screenshots and reading them: the capture service (the simulated desktop's drawing), the image
+    // file codec, text recognition and the files screenshots go to. The codec, the recognizer and the
+    // file system are the real machine's, chosen by a program's main.
+    std::shared_ptr<ScreenCapture> screenCapture{};
+    std::shared_ptr<ImageCodec> imageCodec{};
+    std::shared_ptr<TextRecognizer> textRecognizer{};
+    std::shared_ptr<FileSystem> fileSystem{};
 };
 
 } // namespace kestrio::Platform

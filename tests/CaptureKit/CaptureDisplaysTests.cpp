@@ -35,6 +35,12 @@ TEST(CaptureDisplays, DisplaysKeepTheirOrderAndFallBackToTheirNumber) {
     EXPECT_EQ(infos[0].name, "Built-in Display");
     EXPECT_EQ(infos[0].display.displayId, 5u);
     EXPECT_EQ(infos[1].name, "Display 2");
+
+    // Two screens reporting one number: the later one's name counts for both.
+    content.displays.push_back(display(5, {{0, 900}, {800, 600}}, "Projector"));
+    const auto twice = CaptureTools::displayInfos(content);
+    EXPECT_EQ(twice[0].name, "Projector");
+    EXPECT_EQ(twice[2].name, "Projector");
 }
 
 TEST(CaptureDisplays, AWindowBelongsToTheDisplayHoldingMostOfIt) {
@@ -68,7 +74,8 @@ TEST(CaptureDisplays, AWindowBelongsToTheDisplayHoldingMostOfIt) {
 TEST(CaptureDisplays, WindowAlphasComeFromTheWindowServer) {
     TestSupport::FakeWindowServer server;
     server.failWindowList();
-    EXPECT_TRUE(CaptureTools::windowAlphas(server).empty());
+    EXPECT_TRUE(CaptureTools::windowAlphas(&server).empty());
+    EXPECT_TRUE(CaptureTools::windowAlphas(nullptr).empty());
     Platform::WindowInfo clear;
     clear.windowId = 7;
     clear.alpha = 0;
@@ -80,7 +87,7 @@ TEST(CaptureDisplays, WindowAlphasComeFromTheWindowServer) {
         server.addWindow(window);
     }
     server.failWindowList(false);
-    EXPECT_EQ(CaptureTools::windowAlphas(server), (std::map<std::uint32_t, double>{{7, 0.5}, {9, 1.0}}));
+    EXPECT_EQ(CaptureTools::windowAlphas(&server), (std::map<std::uint32_t, double>{{7, 0.5}, {9, 1.0}}));
     for (const Platform::WindowListOption option : server.listRequests()) {
         EXPECT_EQ(option, Platform::WindowListOption::all);
     }

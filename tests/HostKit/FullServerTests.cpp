@@ -3,11 +3,17 @@
 #include "KestrioMCPCore/Activity/ActivityMonitor.h"
 #include "KestrioMCPCore/Tools/BatchTool.h"
 #include "KestrioMCPCore/Tools/CheckUserActivityTool.h"
+#include "Platform/Imaging/ImageFileCodec.h"
+#include "Platform/Imaging/TesseractTextRecognizer.h"
+#include "Platform/Posix/PosixFileSystem.h"
+#include "Platform/Simulated/DemoAppTrees.h"
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
+#include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace kestrio {
@@ -57,7 +63,10 @@ TEST(FullServer, TheFrameworkToolsThenTheBatchOverThem) {
                   "find_elements", "element_detail", "focused_element", "element_at", "set_value",
                   "focus_keyboard", "reveal", "wait_for", "window", "menu_pick", "get_changes", "kill", "app",
                   "control_app", "launch_app", "action", "press", "change_text", "change_value", "click",
-                  "type", "expand", "refresh", "batch"}));
+                  "type", "expand", "refresh",
+                  // The capture tools.
+                  "screenshot_app_window", "screenshot_full_display", "screenshot_simulator",
+                  "list_connected_displays", "list_app_windows", "ocr", "batch"}));
     const auto* batch = dynamic_cast<const BatchTool*>(server.tools().back().get());
     ASSERT_TRUE(batch);
     EXPECT_EQ(batch->overallBudget(), 45.0);
@@ -108,6 +117,65 @@ TEST(FullServer, TwoHostsInOneProcessServeTheirOwnDesktops) {
     MCPServer secondServer = makeFullServer(second.host);
     EXPECT_EQ(callResult(firstServer, "list_running_apps").size(), 2u);
     EXPECT_EQ(callResult(secondServer, "list_running_apps").size(), 1u);
+}
+
+// A host on the demo desktop with the real machine's screenshot pieces: files under a private
+// temporary folder, PNG files and text recognition.
+struct CapturingHost {
+    TestSupport::TemporaryFolder root;
+    std::shared_ptr<Platform::FakeClock> clock = std::make_shared<Platform::FakeClock>();
+    std::shared_ptr<Platform::SimulatedDesktop> desktop = Platform::DemoDesktop::make(clock);
+    std::shared_ptr<Platform::TesseractTextRecognizer> recognizer =
+        std::make_shared<Platform::TesseractTextRecognizer>(1);
+    HostContext host{
+        desktop->services({.imageCodec = std::make_shared<Platform::ImageFileCodec>(),
+                           .textRecognizer = recognizer,
+                           .fileSystem = std::make_shared<Platform::PosixFileSystem>(
+                               Platform::PosixFileSystem::TemporaryRoots{root.path(), "/nonexistent"})})};
+};
+
+bool holds(const Json::Value& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), Json::Value(line)) != lines.end();
+}
+
+TEST(FullServer, TheCaptureToolsShowTheDemoDesktopAndReadItBack) {
+    CapturingHost fixture;
+    MCPServer server = makeFullServer(fixture.host);
+
+    const Json::Value displays = callResult(server, "list_connected_displays")["displays"];
+    ASSERT_EQ(displays.size(), 2u);
+    EXPECT_EQ(displays[0]["isMain"], true);
+    EXPECT_EQ(displays[0]["pixelWidth"], 2880);
+
+    const Json::Value windows = callResult(server, "list_app_windows", {{"appMatch", "*"}})["windows"];
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(windows[0]["appName"], "Calculator");
+    EXPECT_EQ(windows[1]["title"], "Untitled");
+
+    // The calculator shows 42 after two presses; its screenshot is a PNG whose text reads back.
+    Platform::SimulatedAccessibility& ax = fixture.desktop->accessibility();
+    const auto calculator = windows[0]["pid"].get<std::int32_t>();
+    for (const char* key : {"calculator.key.four", "calculator.key.two"}) {
+        ASSERT_EQ(ax.performAction(ax.handle(*ax.findByIdentifier(calculator, key)), "AXPress"),
+                  Platform::AXError::success);
+    }
+    const Json::Value shot = callResult(server, "screenshot_app_window", {{"appMatch", "calculator"}});
+    ASSERT_EQ(shot["succeeded"], 1) << shot.dump();
+    const std::string path = shot["screenshots"][0]["path"].get<std::string>();
+    EXPECT_EQ(path.rfind(fixture.root / "kestrio-screenshots/calculator_", 0), 0u) << path;
+    const Json::Value lines = callResult(server, "ocr", {{"path", path}})["lines"];
+    for (const char* label :
+         {"Calculator", "42", "C", "%", "7", "8", "9", "4", "5", "6", "1", "2", "3", "0", "="}) {
+        EXPECT_TRUE(holds(lines, label)) << label << " not in " << lines.dump();
+    }
+
+    const Json::Value display = callResult(server, "screenshot_full_display", {{"displayMatch", "0"}});
+    EXPECT_EQ(display["screenshots"][0]["success"], true);
+    EXPECT_EQ(display["screenshots"][0]["displayId"], 1);
+
+    const Json::Value phone = callResult(server, "screenshot_simulator", {{"performOCR", true}});
+    EXPECT_EQ(phone["screenshots"][0]["udid"], Platform::DemoDesktop::phoneUdid);
+    EXPECT_NE(phone["screenshots"][0]["ocrText"].get<std::string>().find("Demo Phone 15"), std::string::npos);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Pipes a whole session through the built kestrio-stdio program, as an MCP client would.
 
 #include "Platform/Posix/PosixCommandRunner.h"
+#include "Support/TemporaryFolder.h"
 #include "Json/Json.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ TEST(KestrioStdio, AnswersEachLineOfAPipedSessionAndEndsWithTheInput) {
 
     const Json::Value listed = parsed(answers[1]);
     EXPECT_EQ(listed["id"], 2);
-    // The framework's six, the 23 accessibility tools, then the batch.
+    // The framework's six, the 23 accessibility tools, the six capture tools, then the batch.
     std::string order;
     for (const Json::Value& tool : listed["result"]["tools"]) {
         order += tool["name"].get<std::string>() + " ";
@@ -87,7 +88,8 @@ TEST(KestrioStdio, AnswersEachLineOfAPipedSessionAndEndsWithTheInput) {
               "list_running_apps list_simulators sim open check_user_activity version find_elements "
               "element_detail focused_element element_at set_value focus_keyboard reveal wait_for window "
               "menu_pick get_changes kill app control_app launch_app action press change_text "
-              "change_value click type expand refresh batch ");
+              "change_value click type expand refresh screenshot_app_window screenshot_full_display "
+              "screenshot_simulator list_connected_displays list_app_windows ocr batch ");
 
     // The demo desktop's regular apps, then the activity header as a second item.
     const Json::Value called = parsed(answers[2]);
@@ -108,6 +110,27 @@ TEST(KestrioStdio, AnswersEachLineOfAPipedSessionAndEndsWithTheInput) {
 
     EXPECT_EQ(answers[5], R"({"error":{"code":-32700,"message":"parse error"},"id":null,"jsonrpc":"2.0"})");
     EXPECT_EQ(answers[6], R"({"id":5,"jsonrpc":"2.0","result":{}})");
+}
+
+TEST(KestrioStdio, AScreenshotOfTheCalculatorIsAPNGThatTextRecognitionReads) {
+    TestSupport::TemporaryFolder temporary;
+    const SessionInput input(
+        R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"screenshot_app_window","arguments":{"appMatch":"calculator","performOCR":true}}})"
+        "\n");
+    Platform::PosixCommandRunner runner;
+    const auto run = runner.runCapturing(
+        "/bin/sh",
+        {"-c", "TMPDIR=\"$2\" exec \"$0\" < \"$1\"", KESTRIO_STDIO_PROGRAM, input.path(), temporary.path()},
+        false, 30);
+    EXPECT_EQ(run.status, 0);
+    const Json::Value answer = parsed(lines(run.data).at(0));
+    const Json::Value result = parsed(answer["result"]["content"][0]["text"].get<std::string>());
+    const Json::Value& shot = result["screenshots"][0];
+    EXPECT_EQ(shot["success"], true);
+    EXPECT_EQ(shot["path"].get<std::string>().rfind(temporary / "kestrio-screenshots/calculator_", 0), 0u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(shot["path"].get<std::string>()));
+    EXPECT_EQ(shot["ocrSuccess"], true);
+    EXPECT_EQ(lines(shot["ocrText"].get<std::string>()).front(), "Calculator");
 }
 
 } // namespace

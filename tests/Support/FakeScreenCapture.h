@@ -2,6 +2,7 @@
 
 #include "Platform/ScreenCapture.h"
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -17,6 +18,9 @@ public:
     std::function<void(bool onScreenWindowsOnly, ContentCompletion)> onContentRequest;
     std::function<void(const Platform::ContentFilter&, Platform::PixelSize, ImageCompletion)> onImageRequest;
     float windowScale = 2;
+    std::atomic<bool> granted{true};
+
+    bool hasScreenRecordingAccess() override { return granted.load(); }
 
     void requestShareableContent(bool onScreenWindowsOnly, ContentCompletion completion) override {
         if (onContentRequest) {

@@ -7,27 +7,37 @@
 namespace kestrio::Platform {
 
 Canvas::Canvas(std::uint32_t width, std::uint32_t height, Color background, std::shared_ptr<const Font> font)
-    : image_(width, height, background), font_(std::move(font)) {}
+    : image_(width, height, background), font_(std::move(font)) {
+    clipToPicture();
+}
+
+void Canvas::clipToPicture() {
+    clip_ = {0, 0, static_cast<long>(image_.width), static_cast<long>(image_.height)};
+}
+
+void Canvas::clipTo(int x, int y, int width, int height) {
+    // In 64 bits, so no sum of two ints can overflow.
+    clip_ = {std::max<long>(x, 0), std::max<long>(y, 0),
+             std::min<long>(static_cast<long>(x) + std::max(width, 0), image_.width),
+             std::min<long>(static_cast<long>(y) + std::max(height, 0), image_.height)};
+}
 
 void Canvas::fillRect(int x, int y, int width, int height, Color color) {
     // In 64 bits, so no sum of two ints can overflow.
-    const long long left = std::max<long long>(x, 0);
-    const long long top = std::max<long long>(y, 0);
-    const long long right = std::min<long long>(static_cast<long long>(x) + std::max(width, 0), image_.width);
-    const long long bottom =
-        std::min<long long>(static_cast<long long>(y) + std::max(height, 0), image_.height);
-    for (long long row = top; row < bottom; ++row) {
+    const long left = std::max<long>(x, clip_.left);
+    const long top = std::max<long>(y, clip_.top);
+    const long right = std::min<long>(static_cast<long>(x) + std::max(width, 0), clip_.right);
+    const long bottom = std::min<long>(static_cast<long>(y) + std::max(height, 0), clip_.bottom);
+    for (long row = top; row < bottom; ++row) {
         std::uint8_t* pixel = image_.rgba.data() + static_cast<std::size_t>(row) * image_.stride() + left * 4;
-        for (long long column = left; column < right; ++column, pixel += 4) {
+        for (long column = left; column < right; ++column, pixel += 4) {
             Blend::over(pixel, color);
         }
     }
 }
 
-void Canvas::drawText(std::string_view text, int x, int baselineY, double pixelSize, Color color) {
-    if (font_) {
-        font_->draw(image_, text, x, baselineY, pixelSize, color);
-    }
+Font::Extent Canvas::drawText(std::string_view text, int x, int baselineY, double pixelSize, Color color) {
+    return font_ ? font_->draw(image_, text, x, baselineY, pixelSize, color, clip_) : Font::Extent{};
 }
 
 Font::Extent Canvas::measureText(std::string_view text, double pixelSize) const {

@@ -10,15 +10,20 @@
 namespace kestrio::Platform {
 
 // An RGBA picture to draw on in whole pixels, origin at the top left: filled rectangles and lines of
-// text, blended over what is there (source over). Coordinates outside the picture are clipped, so any
-// rectangle or position is safe. One thread at a time.
+// text, blended over what is there (source over). Drawing stays inside the picture and the clip box
+// (the whole picture until one is set), so any rectangle or position is safe. One thread at a time.
 class Canvas {
 public:
     Canvas(std::uint32_t width, std::uint32_t height, Color background, std::shared_ptr<const Font> font);
 
+    // Limits what the drawing calls change to this box (within the picture), until the next call.
+    void clipTo(int x, int y, int width, int height);
+    void clipToPicture();
+
     void fillRect(int x, int y, int width, int height, Color color);
-    // One line of text with its baseline's left end at (x, baselineY), `pixelSize` pixels per em.
-    void drawText(std::string_view text, int x, int baselineY, double pixelSize, Color color);
+    // One line of text with its baseline's left end at (x, baselineY), `pixelSize` pixels per em; its
+    // extent, as measureText answers it.
+    Font::Extent drawText(std::string_view text, int x, int baselineY, double pixelSize, Color color);
     Font::Extent measureText(std::string_view text, double pixelSize) const;
 
     const Image& image() const { return image_; }
@@ -27,6 +32,7 @@ public:
 private:
     Image image_;
     std::shared_ptr<const Font> font_;
+    Font::Bounds clip_;
 };
 
 } // namespace kestrio::Platform

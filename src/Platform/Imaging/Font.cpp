@@ -22,6 +22,12 @@ int pixelsFromFixed(FT_Pos value) {
     return static_cast<int>(std::lround(static_cast<double>(value) / fixedPointUnit));
 }
 
+// Widens the extent's reach above and below the baseline to the glyph's.
+void reach(Font::Extent& extent, const FT_GlyphSlotRec& glyph) {
+    extent.ascent = std::max(extent.ascent, glyph.bitmap_top);
+    extent.descent = std::max(extent.descent, static_cast<int>(glyph.bitmap.rows) - glyph.bitmap_top);
+}
+
 } // namespace
 
 struct Font::Face {
@@ -93,39 +99,43 @@ Font::Extent Font::measure(std::string_view text, double pixelSize) const {
         return {};
     }
     Extent extent;
-    const FT_Pos advance = face_->layOut(text, [&](const FT_GlyphSlotRec& glyph, FT_Pos) {
-        extent.ascent = std::max(extent.ascent, glyph.bitmap_top);
-        extent.descent = std::max(extent.descent, static_cast<int>(glyph.bitmap.rows) - glyph.bitmap_top);
-    });
+    const FT_Pos advance =
+        face_->layOut(text, [&](const FT_GlyphSlotRec& glyph, FT_Pos) { reach(extent, glyph); });
     extent.width = pixelsFromFixed(advance);
     return extent;
 }
 
-void Font::draw(Image& image, std::string_view text, int x, int baselineY, double pixelSize,
-                Color color) const {
+Font::Extent Font::draw(Image& image, std::string_view text, int x, int baselineY, double pixelSize,
+                        Color color, Bounds clip) const {
     std::lock_guard lock(mutex_);
     if (!face_->setSize(pixelSize)) {
-        return;
+        return {};
     }
-    const auto width = static_cast<long>(image.width);
-    const auto height = static_cast<long>(image.height);
-    face_->layOut(text, [&](const FT_GlyphSlotRec& glyph, FT_Pos pen) {
+    Extent extent;
+    const long minX = std::max(0L, clip.left);
+    const long minY = std::max(0L, clip.top);
+    const long width = std::min(static_cast<long>(image.width), clip.right);
+    const long height = std::min(static_cast<long>(image.height), clip.bottom);
+    const FT_Pos advance = face_->layOut(text, [&](const FT_GlyphSlotRec& glyph, FT_Pos pen) {
+        reach(extent, glyph);
         const FT_Bitmap& bitmap = glyph.bitmap;
         if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) {
             return;
         }
         const long left = static_cast<long>(x) + pixelsFromFixed(pen) + glyph.bitmap_left;
         const long top = static_cast<long>(baselineY) - glyph.bitmap_top;
-        for (long row = std::max(0L, -top); row < static_cast<long>(bitmap.rows) && top + row < height;
+        for (long row = std::max(0L, minY - top); row < static_cast<long>(bitmap.rows) && top + row < height;
              ++row) {
             const unsigned char* coverage = bitmap.buffer + row * bitmap.pitch;
             std::uint8_t* line = image.rgba.data() + static_cast<std::size_t>(top + row) * image.stride();
-            for (long column = std::max(0L, -left);
+            for (long column = std::max(0L, minX - left);
                  column < static_cast<long>(bitmap.width) && left + column < width; ++column) {
                 Blend::over(line + (left + column) * 4, color, coverage[column]);
             }
         }
     });
+    extent.width = pixelsFromFixed(advance);
+    return extent;
 }
 
 } // namespace kestrio::Platform

@@ -32,10 +32,20 @@ public:
     };
     Extent measure(std::string_view text, double pixelSize) const;
 
+    // A box of pixels drawing may change; `right` and `bottom` exclusive.
+    struct Bounds {
+        long left = 0;
+        long top = 0;
+        long right = 0;
+        long bottom = 0;
+    };
+
     // Blends one line of text into the image, anti-aliased, its baseline's left end at (x, baselineY) in
-    // pixels; whatever falls outside the image is clipped. Line breaks and other control characters draw
-    // nothing. Ill-formed UTF-8 draws the replacement character.
-    void draw(Image& image, std::string_view text, int x, int baselineY, double pixelSize, Color color) const;
+    // pixels; whatever falls outside the image or the clip box is left alone. Line breaks and other
+    // control characters draw nothing. Ill-formed UTF-8 draws the replacement character. Answers the
+    // line's extent, as `measure` does.
+    Extent draw(Image& image, std::string_view text, int x, int baselineY, double pixelSize, Color color,
+                Bounds clip) const;
 
 private:
     struct Face;

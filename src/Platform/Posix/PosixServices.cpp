@@ -2,6 +2,7 @@
 
 #include "Platform/Posix/PosixCommandRunner.h"
 #include "Platform/Posix/PosixProcessControl.h"
+#include "Platform/Posix/PosixFileSystem.h"
 #include "Platform/Posix/PosixProcessEnvironment.h"
 #include "Platform/Posix/PosixProcessProbe.h"
 #include "Platform/Posix/SystemClock.h"
@@ -17,6 +18,7 @@ Services posixServices() {
     real.commandRunner = std::make_shared<PosixCommandRunner>();
     real.processProbe = std::make_shared<PosixProcessProbe>();
     real.processControl = std::make_shared<PosixProcessControl>();
+    real.fileSystem = std::make_shared<PosixFileSystem>();
     return real;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/AXNames.h"
 #include "Platform/Simulated/FakeClock.h"
+#include "Platform/Simulated/SimulatedAppearance.h"
 #include "Platform/Simulated/SimulatedFocus.h"
 #include "Platform/Simulated/SimulatedHitTest.h"
 #include "Platform/Simulated/SimulatedMenus.h"
@@ -501,6 +502,11 @@ std::optional<SimulatedNodeId> SimulatedAccessibility::hitTest(double x, double 
                                                                std::optional<std::int32_t> pid) const {
     std::lock_guard lock(mutex_);
     return SimulatedHitTest(store_).elementAt(x, y, pid);
+}
+
+SimulatedAppLook SimulatedAccessibility::look(std::int32_t pid) const {
+    std::lock_guard lock(mutex_);
+    return SimulatedAppearance(store_).look(pid);
 }
 
 bool SimulatedAccessibility::focus(SimulatedNodeId node) {

@@ -126,6 +126,7 @@ public:
     void openSubmenu(SimulatedNodeId item) override;
     void closeSubmenu(SimulatedNodeId item) override;
     void closeMenus(std::int32_t pid) override;
+    SimulatedAppLook look(std::int32_t pid) const override;
 
     // --- Building trees (SimulatedElementStore; SimulatedNodeBuilder writes them in a line) -------
     SimulatedNodeId addApp(std::int32_t pid, std::string title) {

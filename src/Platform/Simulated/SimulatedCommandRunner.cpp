@@ -1,6 +1,8 @@
 #include "Platform/Simulated/SimulatedCommandRunner.h"
 
+#include "Platform/Imaging/ImageFileCodec.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
+#include "Platform/Simulated/SimulatedScreen.h"
 #include "Json/Json.h"
 
 #include <filesystem>
@@ -166,7 +168,33 @@ ProgramRun onDevice(SimulatedDesktop& desktop, const std::string& device,
     return run;
 }
 
-ProgramRun runSimctl(SimulatedDesktop& desktop, const std::vector<std::string>& arguments) {
+// Writes the device's screen to a new PNG file at the path (an entry already there stays as it is).
+// Drawn outside the desktop's lock, from a copy of the device.
+ProgramRun screenshot(SimulatedDesktop& desktop, FileSystem* files, const std::string& device,
+                      const std::string& path) {
+    std::optional<SimulatorDevice> shown;
+    const ProgramRun found = onDevice(desktop, device, [&shown](SimulatorDevice& target) {
+        shown = target;
+        return ProgramRun{};
+    });
+    if (!shown) {
+        return found;
+    }
+    const auto png = ImageFileCodec().encodePNG(SimulatedScreen().device(*shown).image);
+    if (!png) {
+        return ProgramRun::failure("Error: the screenshot could not be encoded.");
+    }
+    if (!files) {
+        return ProgramRun::failure("Error: there are no files to write the screenshot to.");
+    }
+    if (const auto failure = files->writeNewFile(path, *png)) {
+        return ProgramRun::failure("Error: " + failure->description);
+    }
+    return {0, {}, "Wrote screenshot to: " + path + "\n"};
+}
+
+ProgramRun runSimctl(SimulatedDesktop& desktop, FileSystem* files,
+                     const std::vector<std::string>& arguments) {
     if (arguments.empty() || arguments[0] != "simctl") {
         return ProgramRun::failure("xcrun: error: unable to find utility \"" +
                                    (arguments.empty() ? std::string() : arguments[0]) + "\"");
@@ -237,6 +265,9 @@ ProgramRun runSimctl(SimulatedDesktop& desktop, const std::vector<std::string>& 
             return ProgramRun{0, bundle + ": " + std::to_string(target.nextProcessId++) + "\n", {}};
         });
     }
+    if (subcommand == "io" && argument(2) == "screenshot" && rest.size() == 4) {
+        return screenshot(desktop, files, device, rest[3]);
+    }
     if (subcommand == "pbpaste" && rest.size() == 2) {
         return onDevice(desktop, device, [](SimulatorDevice& target) {
             return ProgramRun{0, target.pasteboard, {}};
@@ -248,8 +279,9 @@ ProgramRun runSimctl(SimulatedDesktop& desktop, const std::vector<std::string>& 
 } // namespace
 
 SimulatedCommandRunner::SimulatedCommandRunner(std::shared_ptr<SimulatedDesktop> desktop,
-                                               std::shared_ptr<CommandRunner> fallback)
-    : desktop_(std::move(desktop)), fallback_(std::move(fallback)) {}
+                                               std::shared_ptr<CommandRunner> fallback,
+                                               std::shared_ptr<FileSystem> files)
+    : desktop_(std::move(desktop)), fallback_(std::move(fallback)), files_(std::move(files)) {}
 
 bool SimulatedCommandRunner::simulates(const std::string& executable) {
     return executable == openPath || executable == xcrunPath;
@@ -269,8 +301,8 @@ CommandRunner::Captured SimulatedCommandRunner::runCapturing(const std::string& 
     if (!simulates(executable)) {
         return fallback_->runCapturing(executable, arguments, captureStderr, timeoutSeconds);
     }
-    const ProgramRun run =
-        executable == openPath ? runOpen(*desktop_, arguments) : runSimctl(*desktop_, arguments);
+    const ProgramRun run = executable == openPath ? runOpen(*desktop_, arguments)
+                                                  : runSimctl(*desktop_, files_.get(), arguments);
     return {run.status, captureStderr ? run.out + run.err : run.out};
 }
 
@@ -283,8 +315,8 @@ CommandRunner::Outcome SimulatedCommandRunner::runDiscardingOutput(const std::st
     if (!simulates(executable)) {
         return fallback_->runDiscardingOutput(executable, arguments, timeoutSeconds);
     }
-    const ProgramRun run =
-        executable == openPath ? runOpen(*desktop_, arguments) : runSimctl(*desktop_, arguments);
+    const ProgramRun run = executable == openPath ? runOpen(*desktop_, arguments)
+                                                  : runSimctl(*desktop_, files_.get(), arguments);
     return {Outcome::Kind::exited, run.status};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/CommandRunner.h"
+#include "Platform/FileSystem.h"
 
 #include <memory>
 
@@ -10,12 +11,13 @@ class SimulatedDesktop;
 
 // Answers the programs the simulated desktop stands in for (/usr/bin/open and /usr/bin/xcrun simctl)
 // from the desktop's state; every other program runs on the fallback runner, and fails to launch when
-// there is none. A command the real runner refuses (not isLaunchable) is a failed launch here too, so a
-// simulated program never acts on an argument that only its text up to a NUL made look valid.
+// there is none. The device screenshots of simctl are written to `files` (the machine's; without
+// them a screenshot fails). A command the real runner refuses (not isLaunchable) is a failed launch here too,
+// so a simulated program never acts on an argument that only its text up to a NUL made look valid.
 class SimulatedCommandRunner final : public CommandRunner {
 public:
-    SimulatedCommandRunner(std::shared_ptr<SimulatedDesktop> desktop,
-                           std::shared_ptr<CommandRunner> fallback);
+    SimulatedCommandRunner(std::shared_ptr<SimulatedDesktop> desktop, std::shared_ptr<CommandRunner> fallback,
+                           std::shared_ptr<FileSystem> files);
 
     Captured runCapturing(const std::string& executable, const std::vector<std::string>& arguments,
                           bool captureStderr, double timeoutSeconds) override;
@@ -31,6 +33,7 @@ private:
 
     std::shared_ptr<SimulatedDesktop> desktop_;
     std::shared_ptr<CommandRunner> fallback_;
+    std::shared_ptr<FileSystem> files_;
 };
 
 } // namespace kestrio::Platform

@@ -7,6 +7,7 @@
 #include "Platform/Simulated/SimulatedProcessControl.h"
 #include "Platform/Simulated/SimulatedProcessProbe.h"
 #include "Platform/Simulated/SimulatedWindowBinding.h"
+#include "Platform/Simulated/SimulatedScreenCapture.h"
 #include "Platform/Simulated/SimulatedWindowServer.h"
 #include "Platform/Simulated/SimulatedWorkspace.h"
 
@@ -63,11 +64,16 @@ Services SimulatedDesktop::services(const Services& machine) {
     bundle.windowServer = std::make_shared<SimulatedWindowServer>(self);
     bundle.workspace = std::make_shared<SimulatedWorkspace>(self);
     bundle.processEnvironment = machine.processEnvironment;
-    bundle.commandRunner = std::make_shared<SimulatedCommandRunner>(self, machine.commandRunner);
+    bundle.commandRunner =
+        std::make_shared<SimulatedCommandRunner>(self, machine.commandRunner, machine.fileSystem);
     bundle.accessibility = accessibility_;
     bundle.processProbe = std::make_shared<SimulatedProcessProbe>(self);
     bundle.processControl = processControl();
     bundle.appActivation = std::make_shared<SimulatedAppActivation>(self);
+    bundle.screenCapture = std::make_shared<SimulatedScreenCapture>(self);
+    bundle.imageCodec = machine.imageCodec;
+    bundle.textRecognizer = machine.textRecognizer;
+    bundle.fileSystem = machine.fileSystem;
     return bundle;
 }
 

@@ -126,9 +126,10 @@ public:
     const std::shared_ptr<Clock>& clock() const { return clock_; }
 
     // The platform bundle backed by this desktop, over the machine's own pieces: the desktop answers
-    // for the clock, windows, apps, accessibility, processes and the programs it simulates; the process
-    // environment and every program it does not simulate come from `machine`. Without them (a test's
-    // desktop, a fuzzer's) nothing real runs: such a program fails to launch.
+    // for the clock, windows, apps, accessibility, processes, screen capture and the programs it
+    // simulates; the process environment, every program it does not simulate, the files (simulator
+    // screenshots are written there too), the image codec and text recognition come from `machine`.
+    // Without them (a test's desktop, a fuzzer's) nothing real runs: such a program fails to launch.
     Services services(const Services& machine = {});
 
     // --- Processes -------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Simulated/SimulatedAppearance.h"
 #include "Platform/Simulated/SimulatedNode.h"
 
 #include <cstdint>
@@ -55,6 +56,11 @@ public:
     virtual void closeSubmenu(SimulatedNodeId item) = 0;
     // Closes every open menu of the app.
     virtual void closeMenus(std::int32_t pid) = 0;
+
+    // --- Drawing -----------------------------------------------------------------------------------
+    // What the app shows at this instant (SimulatedAppearance): its windows' elements, its menu bar
+    // and its open menus.
+    virtual SimulatedAppLook look(std::int32_t pid) const = 0;
 };
 
 } // namespace kestrio::Platform

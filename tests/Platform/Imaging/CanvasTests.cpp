@@ -63,13 +63,33 @@ TEST(Canvas, TranslucentColoursBlendOverWhatIsThere) {
     EXPECT_EQ(pixelAt(clear.image(), 0, 0), (Color{255, 0, 0, 128}));
 }
 
+TEST(Canvas, DrawingStaysInsideTheClipBoxUntilItIsLifted) {
+    Canvas canvas(40, 30, white, font());
+    canvas.clipTo(10, 5, 12, 8);
+    canvas.fillRect(0, 0, 40, 30, black);
+    canvas.drawText("Wide text", 0, 25, 20, black);
+    const InkBox clipped = inkBox(canvas.image(), white);
+    EXPECT_EQ(clipped.left, 10);
+    EXPECT_EQ(clipped.top, 5);
+    EXPECT_EQ(clipped.right, 22);
+    EXPECT_EQ(clipped.bottom, 13);
+
+    canvas.clipTo(-100, -100, 105, 105); // within the picture only
+    canvas.fillRect(0, 0, 40, 30, {0, 0, 0, 254});
+    EXPECT_EQ(pixelAt(canvas.image(), 4, 4).alpha, 255);
+    EXPECT_EQ(pixelAt(canvas.image(), 5, 5), white);
+    canvas.clipToPicture();
+    canvas.fillRect(39, 29, 1, 1, black);
+    EXPECT_EQ(pixelAt(canvas.image(), 39, 29), black);
+}
+
 TEST(Canvas, TextInksWithinItsMeasuredExtentAroundTheBaseline) {
     Canvas canvas(300, 80, white, font());
     const auto extent = canvas.measureText("Kestrio 42", 24);
     EXPECT_GT(extent.width, 100);
     EXPECT_GT(extent.ascent, 15);
     EXPECT_GE(extent.descent, 0);
-    canvas.drawText("Kestrio 42", 20, 50, 24, black);
+    EXPECT_EQ(canvas.drawText("Kestrio 42", 20, 50, 24, black), extent);
     const InkBox box = inkBox(canvas.image(), white);
     EXPECT_GE(box.left, 20);
     EXPECT_LE(box.right, 20 + extent.width + 2);

@@ -1,7 +1,10 @@
+#include "Platform/Imaging/ImageFileCodec.h"
+#include "Platform/Posix/PosixFileSystem.h"
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Platform/Simulated/SimulatedCommandRunner.h"
 #include "Support/FakeCommandRunner.h"
+#include "Support/TemporaryFolder.h"
 #include "Json/Json.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +159,30 @@ TEST_F(SimulatedCommandRunnerTest, SimctlRefusesWhatItDoesNotKnow) {
 
     desktop->updateDevice("booted", [](SimulatorDevice& device) { device.state = "Shutdown"; });
     EXPECT_EQ(simctl({"pbpaste", "booted"}).data, "No devices are booted.\n");
+}
+
+TEST_F(SimulatedCommandRunnerTest, SimctlWritesTheDevicesScreenAsANewPNGFile) {
+    const TestSupport::TemporaryFolder folder;
+    const std::string path = folder / "phone.png";
+    // Without the machine's files there is nowhere to write.
+    EXPECT_EQ(simctl({"io", DemoDesktop::phoneUdid, "screenshot", path}).status, 1);
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    runner = desktop->services({.fileSystem = std::make_shared<PosixFileSystem>()}).commandRunner;
+    const auto written = simctl({"io", DemoDesktop::phoneUdid, "screenshot", path});
+    EXPECT_EQ(written.status, 0) << written.data;
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    const auto image = ImageFileCodec().decode(bytes);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 1179u);
+    EXPECT_EQ(image->height, 2556u);
+
+    // What is already there stays; a device that is off takes no screenshot.
+    EXPECT_EQ(simctl({"io", "booted", "screenshot", path}).status, 1);
+    desktop->updateDevice("booted", [](SimulatorDevice& device) { device.state = "Shutdown"; });
+    EXPECT_EQ(simctl({"io", DemoDesktop::phoneUdid, "screenshot", folder / "off.png"}).status, 1);
+    EXPECT_FALSE(std::filesystem::exists(folder / "off.png"));
 }
 
 TEST_F(SimulatedCommandRunnerTest, OtherProgramsRunOnTheMachinesRunnerAndNowhereWithoutOne) {
