@@ -3,6 +3,9 @@
 #include "Platform/Accessibility.h"
 #include "Platform/Clock.h"
 #include "Platform/CommandRunner.h"
+#include "Platform/EventPoster.h"
+#include "Platform/Pasteboard.h"
+#include "Platform/Pointer.h"
 #include "Platform/ProcessEnvironment.h"
 #include "Platform/ProcessProbe.h"
 #include "Platform/WindowServer.h"
@@ -26,6 +29,11 @@ struct Services {
     // desktop provides it.
     std::shared_ptr<Accessibility> accessibility{};
     std::shared_ptr<ProcessProbe> processProbe{};
+    // Synthetic input, the general pasteboard and the mouse pointer: null on a machine without a
+    // window server to post to (the real one here); the simulated desktop provides them.
+    std::shared_ptr<EventPoster> eventPoster{};
+    std::shared_ptr<Pasteboard> pasteboard{};
+    std::shared_ptr<Pointer> pointer{};
 };
 
 } // namespace kestrio::Platform

@@ -1,56 +1,47 @@
 #pragma once
 
 #include "Platform/Simulated/FakeClock.h"
+#include "Platform/Simulated/SimulatedDesktop.h"
+#include "Platform/Simulated/SimulatedHuman.h"
 #include "Platform/WindowServer.h"
 
-#include <map>
 #include <memory>
-#include <mutex>
 
 namespace kestrio::TestSupport {
 
-// The person at the machine as the window server's idle times show them, on virtual time: away by
-// default (their last input an hour before the fixture was made), acting now or at virtual times the
-// test scripts. Input the system posts itself reaches the same record, as on a real machine.
+// The person at the machine as the window server's idle times show them, on virtual time: the person
+// of a bare simulated desktop, away by default (their last input an hour before the fixture was made),
+// acting now or at virtual times the test scripts. Input the system posts itself reaches the same
+// record, as on a real machine.
 class ScriptedHuman final : public Platform::WindowServer {
 public:
-    static constexpr double awaySeconds = 3600;
+    static constexpr double awaySeconds = Platform::SimulatedDesktop::humanAwaySeconds;
 
     explicit ScriptedHuman(std::shared_ptr<Platform::FakeClock> clock)
-        : clock_(std::move(clock)), awayAt_(clock_->monotonicNow() - awaySeconds) {}
+        : desktop_(std::make_shared<Platform::SimulatedDesktop>(clock)), person_(desktop_, clock) {}
 
-    void moveMouse() { recordEvent(Platform::EventType::mouseMoved); }
-    void type() { recordEvent(Platform::EventType::keyDown); }
+    void moveMouse() { person_.moveMouse(somewhere); }
+    void type() { person_.pressKey(Platform::SimulatedHuman::silentKey); }
     void moveMouseAfter(double seconds) {
-        clock_->scheduleAfter(seconds, [this] { moveMouse(); });
+        person_.after(seconds, [](const Platform::SimulatedHuman& person) { person.moveMouse(somewhere); });
     }
     // A key press now and then every `every` seconds until `duration` has passed.
-    void keepTypingFor(double duration, double every = 1.0) {
-        type();
-        for (double at = every; at <= duration; at += every) {
-            clock_->scheduleAfter(at, [this] { type(); });
-        }
-    }
-    // An event of this type arrives now (the human's, or one the system posted).
-    void recordEvent(int eventType) {
-        std::lock_guard lock(mutex_);
-        lastAt_[eventType] = clock_->monotonicNow();
-    }
+    void keepTypingFor(double duration, double every = 1.0) { person_.keepTypingFor(duration, every); }
+    // An event of this type the system posted arrives now.
+    void recordEvent(int eventType) { desktop_->recordInput(eventType, true); }
 
     double secondsSinceLastEvent(int eventType) const override {
-        std::lock_guard lock(mutex_);
-        const auto found = lastAt_.find(eventType);
-        return clock_->monotonicNow() - (found == lastAt_.end() ? awayAt_ : found->second);
+        return desktop_->secondsSinceLastEvent(eventType);
     }
     std::optional<std::vector<Platform::WindowInfo>> windowList(Platform::WindowListOption) const override {
         return std::vector<Platform::WindowInfo>{};
     }
 
 private:
-    std::shared_ptr<Platform::FakeClock> clock_;
-    const double awayAt_;
-    mutable std::mutex mutex_;
-    std::map<int, double> lastAt_;
+    static constexpr Platform::Point somewhere{200, 200};
+
+    std::shared_ptr<Platform::SimulatedDesktop> desktop_;
+    Platform::SimulatedHuman person_;
 };
 
 } // namespace kestrio::TestSupport

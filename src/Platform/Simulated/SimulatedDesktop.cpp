@@ -4,6 +4,10 @@
 #include "Platform/Posix/PosixProcessEnvironment.h"
 #include "Platform/Simulated/SimulatedAccessibility.h"
 #include "Platform/Simulated/SimulatedCommandRunner.h"
+#include "Platform/Simulated/SimulatedEventDelivery.h"
+#include "Platform/Simulated/SimulatedEventPoster.h"
+#include "Platform/Simulated/SimulatedPasteboard.h"
+#include "Platform/Simulated/SimulatedPointer.h"
 #include "Platform/Simulated/SimulatedProcessProbe.h"
 #include "Platform/Simulated/SimulatedWindowServer.h"
 #include "Platform/Simulated/SimulatedWorkspace.h"
@@ -43,7 +47,10 @@ std::string lastPathComponent(const std::string& path) {
 
 SimulatedDesktop::SimulatedDesktop(std::shared_ptr<Clock> clock)
     : clock_(std::move(clock)), accessibility_(std::make_shared<SimulatedAccessibility>(clock_)),
-      sessionStart_(clock_->monotonicNow()) {}
+      pasteboard_(std::make_shared<SimulatedPasteboard>()),
+      delivery_(std::make_unique<SimulatedEventDelivery>(*this)), sessionStart_(clock_->monotonicNow()) {}
+
+SimulatedDesktop::~SimulatedDesktop() = default;
 
 SimulatedUserInterface& SimulatedDesktop::userInterface() const {
     return *accessibility_;
@@ -59,6 +66,9 @@ Services SimulatedDesktop::services(std::shared_ptr<CommandRunner> fallbackRunne
     bundle.commandRunner = std::make_shared<SimulatedCommandRunner>(self, std::move(fallbackRunner));
     bundle.accessibility = accessibility_;
     bundle.processProbe = std::make_shared<SimulatedProcessProbe>(self);
+    bundle.eventPoster = std::make_shared<SimulatedEventPoster>(self);
+    bundle.pasteboard = pasteboard_;
+    bundle.pointer = std::make_shared<SimulatedPointer>(self);
     return bundle;
 }
 
@@ -365,12 +375,42 @@ bool SimulatedDesktop::setWindowOnScreen(std::uint32_t windowId, bool onScreen) 
     return false;
 }
 
+bool SimulatedDesktop::raiseWindow(std::uint32_t windowId) {
+    std::lock_guard guard(mutex_);
+    const auto found =
+        std::find_if(windows_.begin(), windows_.end(),
+                     [windowId](const SimulatedWindow& window) { return window.windowId == windowId; });
+    if (found == windows_.end()) {
+        return false;
+    }
+    if (found != windows_.begin()) {
+        std::rotate(windows_.begin(), found, found + 1);
+        syncAccessibilityLocked();
+    }
+    return true;
+}
+
+bool SimulatedDesktop::moveWindow(std::uint32_t windowId, Point origin) {
+    std::lock_guard guard(mutex_);
+    for (SimulatedWindow& window : windows_) {
+        if (window.windowId == windowId) {
+            window.frame.origin = origin;
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<SimulatedWindow> SimulatedDesktop::windows() const {
     std::lock_guard guard(mutex_);
     return windows_;
 }
 
 // --- Input ---------------------------------------------------------------------------------------
+
+void SimulatedDesktop::deliver(const InputEvent& event, bool synthetic) {
+    delivery_->deliver(event, synthetic);
+}
 
 void SimulatedDesktop::recordInput(int eventType, bool synthetic) {
     const double now = clock_->monotonicNow();
@@ -386,8 +426,18 @@ double SimulatedDesktop::secondsSinceLastEvent(int eventType) const {
     const double now = clock_->monotonicNow();
     std::lock_guard guard(mutex_);
     const auto found = lastEventAt_.find(eventType);
-    const double since = found == lastEventAt_.end() ? sessionStart_ : found->second;
+    const double since = found == lastEventAt_.end() ? sessionStart_ - humanAwaySeconds : found->second;
     return std::max(0.0, now - since);
+}
+
+Point SimulatedDesktop::pointerLocation() const {
+    std::lock_guard guard(mutex_);
+    return pointer_;
+}
+
+void SimulatedDesktop::setPointerLocation(Point point) {
+    std::lock_guard guard(mutex_);
+    pointer_ = point;
 }
 
 std::vector<SimulatedInputEvent> SimulatedDesktop::inputLog() const {
