@@ -1,5 +1,8 @@
 #include "HostKit/FullServer.h"
 
+#include "AXKit/ElementRegistry.h"
+#include "HostKit/InputCallbacks.h"
+#include "InputKit/Tools/InputTools.h"
 #include "KestrioMCPCore/Activity/ActivityMonitor.h"
 #include "KestrioMCPCore/ToolKit/ToolListDispatch.h"
 #include "KestrioMCPCore/Tools/BatchTool.h"
@@ -12,11 +15,24 @@ namespace {
 
 constexpr double batchBudgetSeconds = 45.0;
 
+void append(ToolList& tools, ToolList more) {
+    tools.insert(tools.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
 } // namespace
 
 MCPServer makeFullServer(const HostContext& host) {
     const ToolContext& context = host.tools();
+    // The connection's own element references, shared by its accessibility tools and its settle engine.
+    const auto registry = std::make_shared<ElementRegistry>(context.platform);
+
+    // The order of tools/list: the framework's six, the 23 accessibility tools (which reach synthetic
+    // input through InputCallbacks::click and ::type), the six capture tools, the five input tools,
+    // then the batch.
     ToolList tools = MCPServer::defaultTools(context);
+    append(tools,
+           InputTools::all(host.syntheticInput(), InputTools::postEventAccess(context.platform.eventPoster),
+                           InputCallbacks::settle(registry)));
     // The batch dispatches its steps over the list as it stands before the batch joins it.
     tools.push_back(std::make_shared<BatchTool>(context, batchBudgetSeconds,
                                                 ToolListDispatch::dispatch(tools),

@@ -56,6 +56,11 @@ TEST(KestrioStdio, AnswersEachLineOfAPipedSessionAndEndsWithTheInput) {
         "\n"
         R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"list_running_apps","arguments":{}}})"
         "\n"
+        // The centre of the calculator's "7" key: the click brings the calculator to the front.
+        R"({"jsonrpc":"2.0","id":6,"method":"tools/call","params":{"name":"click_point","arguments":{"x":117,"y":245}}})"
+        "\n"
+        R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"list_running_apps","arguments":{}}})"
+        "\n"
         "{\"jsonrpc\":\"2.0\",\"id\":4,\"method\"\n"
         R"({"jsonrpc":"2.0","id":5,"method":"ping"})"); // the input ends without a newline
 
@@ -64,7 +69,7 @@ TEST(KestrioStdio, AnswersEachLineOfAPipedSessionAndEndsWithTheInput) {
         "/bin/sh", {"-c", "exec \"$0\" < \"$1\"", KESTRIO_STDIO_PROGRAM, input.path()}, false, 30);
     EXPECT_EQ(run.status, 0);
     const std::vector<std::string> answers = lines(run.data);
-    ASSERT_EQ(answers.size(), 5u) << run.data;
+    ASSERT_EQ(answers.size(), 7u) << run.data;
     EXPECT_EQ(run.data.back(), '\n');
 
     const Json::Value initialized = parsed(answers[0]);
@@ -79,7 +84,8 @@ TEST(KestrioStdio, AnswersEachLineOfAPipedSessionAndEndsWithTheInput) {
         names.push_back(tool["name"].get<std::string>());
     }
     EXPECT_EQ(names, (std::vector<std::string>{"list_running_apps", "list_simulators", "sim", "open",
-                                               "check_user_activity", "version", "batch"}));
+                                               "check_user_activity", "version", "click_point", "scroll",
+                                               "key", "hover", "drag", "batch"}));
 
     // The demo desktop's regular apps, then the activity header as a second item.
     const Json::Value called = parsed(answers[2]);
@@ -89,9 +95,18 @@ TEST(KestrioStdio, AnswersEachLineOfAPipedSessionAndEndsWithTheInput) {
     EXPECT_EQ(apps[0]["name"], "Calculator");
     EXPECT_EQ(apps[1]["name"], "Text Editor");
     EXPECT_TRUE(parsed(called["result"]["content"][1]["text"].get<std::string>()).contains("userActivity"));
+    EXPECT_EQ(apps[1]["frontmost"], true);
 
-    EXPECT_EQ(answers[3], R"({"error":{"code":-32700,"message":"parse error"},"id":null,"jsonrpc":"2.0"})");
-    EXPECT_EQ(answers[4], R"({"id":5,"jsonrpc":"2.0","result":{}})");
+    const Json::Value clicked = parsed(parsed(answers[3])["result"]["content"][0]["text"].get<std::string>());
+    EXPECT_EQ(clicked["ok"], true);
+    EXPECT_EQ(clicked["x"], 117);
+    EXPECT_EQ(clicked["userActivity"]["mayReflectOwnInput"], true);
+    const Json::Value after = parsed(parsed(answers[4])["result"]["content"][0]["text"].get<std::string>());
+    EXPECT_EQ(after[0]["name"], "Calculator");
+    EXPECT_EQ(after[0]["frontmost"], true);
+
+    EXPECT_EQ(answers[5], R"({"error":{"code":-32700,"message":"parse error"},"id":null,"jsonrpc":"2.0"})");
+    EXPECT_EQ(answers[6], R"({"id":5,"jsonrpc":"2.0","result":{}})");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "Platform/Simulated/SimulatedDesktop.h"
 #include "Platform/Simulated/SimulatedHuman.h"
 #include "Platform/Simulated/SimulatedPasteboard.h"
+#include "Support/DemoApps.h"
 #include "Text/Text.h"
 
 #include <gtest/gtest.h>
@@ -16,24 +17,16 @@ namespace {
 namespace Demo = DemoDesktop;
 namespace Trees = DemoAppTrees;
 namespace Mask = EventFlagMask;
+namespace DemoApps = TestSupport::DemoApps;
 
 // The demo desktop taking events as a program posts them, through its platform poster.
 class SimulatedEventDeliveryTest : public ::testing::Test {
 protected:
     SimulatedAccessibility& ax() const { return desktop->accessibility(); }
 
-    std::int32_t pidOf(const char* bundleId) const {
-        for (const SimulatedApp& app : desktop->runningApps()) {
-            if (app.bundleId == bundleId) {
-                return app.pid;
-            }
-        }
-        return *desktop->launch(bundleId, {});
-    }
+    std::int32_t pidOf(const char* bundleId) const { return DemoApps::pidOf(*desktop, bundleId); }
     SimulatedNodeId node(const char* bundleId, const std::string& identifier) const {
-        const auto found = ax().findByIdentifier(pidOf(bundleId), identifier);
-        EXPECT_TRUE(found) << identifier;
-        return found.value_or(0);
+        return DemoApps::element(*desktop, bundleId, identifier);
     }
     // The first element of the app with this title, breadth first through what each element owns
     // (closed menus included).
@@ -51,14 +44,8 @@ protected:
         ADD_FAILURE() << title;
         return 0;
     }
-    Point centre(SimulatedNodeId id) const {
-        const Rect frame = Trees::frameOf(ax(), id);
-        return {frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
-    }
-    std::string text(SimulatedNodeId id) const {
-        const auto value = ax().attribute(id, AXAttribute::value);
-        return value && value->asText() ? *value->asText() : "";
-    }
+    Point centre(SimulatedNodeId id) const { return DemoApps::centre(ax(), id); }
+    std::string text(SimulatedNodeId id) const { return DemoApps::text(ax(), id); }
     double number(SimulatedNodeId id, std::string_view attribute = AXAttribute::value) const {
         return ax().attribute(id, attribute)->asDouble().value_or(-1);
     }
