@@ -106,28 +106,25 @@ void SimulatedEventDelivery::deliver(const InputEvent& event, bool synthetic) {
     }
 }
 
-std::optional<SimulatedNodeId>
-SimulatedEventDelivery::pressTarget(Point at, std::optional<std::uint32_t>& windowId, Point& windowOrigin) {
+SimulatedEventDelivery::Press SimulatedEventDelivery::press(Point at) {
     if (const auto menu = ui().menuHitTest(at.x, at.y)) {
-        return menu;
+        return {menu, std::nullopt};
     }
     // A press anywhere else ends the menu session.
     if (const auto front = desktop_.frontmostPid()) {
         ui().closeMenus(*front);
     }
-    const auto window = windowAt(desktop_, at);
+    auto window = windowAt(desktop_, at);
     if (!window) {
-        return std::nullopt;
+        return {};
     }
     desktop_.raiseWindow(window->windowId);
     desktop_.activate(window->ownerPid);
-    windowId = window->windowId;
-    windowOrigin = window->frame.origin;
     const auto target = ui().hitTest(at.x, at.y, window->ownerPid);
     if (const auto view = target ? ui().element(*target) : std::nullopt; view && view->window != 0) {
         ui().perform(view->window, AXAction::raise);
     }
-    return target;
+    return {target, std::move(window)};
 }
 
 std::optional<SimulatedNodeId> SimulatedEventDelivery::elementAt(Point at) const {
@@ -139,10 +136,12 @@ std::optional<SimulatedNodeId> SimulatedEventDelivery::elementAt(Point at) const
 }
 
 void SimulatedEventDelivery::mouseDown(Point at, bool rightButton) {
-    Grab grab{GrabKind::click, rightButton, std::nullopt, at, 0, {}};
-    std::optional<std::uint32_t> windowId;
-    grab.node = pressTarget(at, windowId, grab.windowOrigin);
-    grab.windowId = windowId.value_or(0);
+    const Press pressed = press(at);
+    Grab grab{GrabKind::click, rightButton, pressed.node, at, 0, {}};
+    if (pressed.window) {
+        grab.windowId = pressed.window->windowId;
+        grab.windowOrigin = pressed.window->frame.origin;
+    }
     const auto view = grab.node ? ui().element(*grab.node) : std::nullopt;
     if (!rightButton && view) {
         if (view->focusable) {
@@ -151,7 +150,7 @@ void SimulatedEventDelivery::mouseDown(Point at, bool rightButton) {
         if (view->role == AXRole::slider) {
             grab.kind = GrabKind::slider;
             slide(*grab.node, at.x);
-        } else if (view->role == AXRole::window && windowId && view->frame &&
+        } else if (view->role == AXRole::window && pressed.window && view->frame &&
                    at.y < view->frame->origin.y + titleBarHeight) {
             grab.kind = GrabKind::titleBar;
         }

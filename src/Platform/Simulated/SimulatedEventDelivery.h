@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/EventPoster.h"
+#include "Platform/Simulated/SimulatedDesktop.h"
 #include "Platform/Simulated/SimulatedNode.h"
 
 #include <cstdint>
@@ -9,7 +10,6 @@
 
 namespace kestrio::Platform {
 
-class SimulatedDesktop;
 class SimulatedUserInterface;
 
 // How a simulated desktop takes input events, the way a window server and its apps do. Every event
@@ -58,9 +58,13 @@ private:
     void mouseUp(Point at, bool rightButton);
     void scrollWheel(double dx, double dy);
     void keyDown(const InputEvent& event);
-    // What a press at the point hits; a window there comes to the front with its app first.
-    std::optional<SimulatedNodeId> pressTarget(Point at, std::optional<std::uint32_t>& windowId,
-                                               Point& windowOrigin);
+    // What a press at the point hits, and the window it hit (none for a menu); that window comes to the
+    // front with its app first.
+    struct Press {
+        std::optional<SimulatedNodeId> node;
+        std::optional<SimulatedWindow> window;
+    };
+    Press press(Point at);
     // What lies under the point now, without bringing anything to the front.
     std::optional<SimulatedNodeId> elementAt(Point at) const;
     void slide(SimulatedNodeId slider, double x);
