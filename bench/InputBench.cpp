@@ -7,8 +7,8 @@
 #include "Platform/Simulated/DemoAppTrees.h"
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
+#include "Support/FakeEventPoster.h"
 #include "Support/FakePasteboard.h"
-#include "Support/RecordingEventPoster.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,8 +20,8 @@ using namespace kestrio;
 
 struct InputSession {
     std::shared_ptr<Platform::FakeClock> clock = std::make_shared<Platform::FakeClock>();
-    testing::RecordingEventPoster poster;
-    testing::FakePasteboard pasteboard;
+    TestSupport::FakeEventPoster poster;
+    TestSupport::FakePasteboard pasteboard;
     ActivityMonitor monitor{nullptr, clock};
     SyntheticInput input{*clock, poster, pasteboard, monitor};
 };

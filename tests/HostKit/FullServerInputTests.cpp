@@ -1,13 +1,13 @@
 #include "AXKit/ControlWalker.h"
 #include "AXKit/ElementRegistry.h"
 #include "HostKit/DeferringTool.h"
-#include "HostKit/DesktopHost.h"
 #include "HostKit/FullServer.h"
 #include "HostKit/InputCallbacks.h"
 #include "Platform/Simulated/SimulatedHuman.h"
 #include "Platform/Simulated/SimulatedPasteboard.h"
 #include "Support/DemoApps.h"
-#include "Support/VirtualTimerScheduler.h"
+#include "Support/DesktopHost.h"
+#include "Support/FakeTimerScheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -202,7 +202,7 @@ TEST_F(ServedInputTest, AWrappedClickWaitsForThePersonAndPutsThePointerBack) {
         DeferringTool::Hooks hooks =
             DeferringTool::defaultHooks({fixture.host.tools().activityMonitor, nullptr, services.pointer,
                                          nullptr, std::make_shared<GlobalInputGate>(), fixture.clock,
-                                         std::make_shared<TestSupport::VirtualTimerScheduler>(fixture.clock)},
+                                         std::make_shared<TestSupport::FakeTimerScheduler>(fixture.clock)},
                                         0.15);
         hooks.config = [&c] { return c.settings; };
         const ToolPtr& clickPoint =

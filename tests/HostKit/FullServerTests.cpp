@@ -1,8 +1,8 @@
-#include "HostKit/DesktopHost.h"
 #include "HostKit/FullServer.h"
 #include "KestrioMCPCore/Activity/ActivityMonitor.h"
 #include "KestrioMCPCore/Tools/BatchTool.h"
 #include "KestrioMCPCore/Tools/CheckUserActivityTool.h"
+#include "Support/DesktopHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "HostKit/InputCallbacks.h"
-#include "InputKit/InputRig.h"
+#include "Support/InputRig.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ class InputCallbacksTest : public ::testing::Test {
 protected:
     std::shared_ptr<SyntheticInput> input() { return {std::shared_ptr<void>(), &rig.input}; }
 
-    testing::InputRig rig;
+    TestSupport::InputRig rig;
 };
 
 TEST_F(InputCallbacksTest, TheClickIsALeftClickCountedAsAsked) {

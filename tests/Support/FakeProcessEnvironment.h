@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace kestrio::testing {
+namespace kestrio::TestSupport {
 
 // A process environment whose executable, its modification time and the users' home folders a test
 // decides; every user not in `homesOf` is unknown.
@@ -30,4 +30,4 @@ public:
     std::optional<double> modificationTime(const std::string&) const override { return modified; }
 };
 
-} // namespace kestrio::testing
+} // namespace kestrio::TestSupport

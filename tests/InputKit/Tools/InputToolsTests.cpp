@@ -1,5 +1,5 @@
-#include "InputKit/InputRig.h"
 #include "InputKit/Tools/InputTools.h"
+#include "Support/InputRig.h"
 #include "Json/Json.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +59,7 @@ protected:
     }
     std::vector<InputEvent> posted() const { return rig.poster.postedEvents(); }
 
-    testing::InputRig rig;
+    TestSupport::InputRig rig;
     bool permitted = true;
     bool runsAction = true;
     InputTool::SettleReport report{
@@ -390,7 +390,7 @@ TEST_F(InputToolsTest, AnEventThatCannotBeMadeFailsTheCallWithOrWithoutSettling)
 }
 
 TEST(InputToolsPermission, FollowsThePlatformPoster) {
-    testing::RecordingEventPoster poster;
+    TestSupport::FakeEventPoster poster;
     EXPECT_TRUE(InputTools::postEventAccess(
         std::shared_ptr<Platform::EventPoster>(std::shared_ptr<void>(), &poster))());
     EXPECT_FALSE(InputTools::postEventAccess(nullptr)());
