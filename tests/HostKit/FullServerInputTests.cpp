@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+#include <vector>
+
 namespace kestrio {
 namespace {
 
@@ -150,6 +154,126 @@ TEST_F(ServedInputTest, DragMovesAWindowByItsTitleBar) {
     const Platform::SimulatedWindow after = desktop->windows().front();
     EXPECT_EQ(after.windowId, before.windowId);
     EXPECT_EQ(after.frame.origin, (Point{before.frame.origin.x + 240, before.frame.origin.y + 36}));
+}
+
+// Synthetic input rides the accessibility grant: while the desktop withholds it every input tool
+// answers the fixed refusal before it reads its arguments, and nothing reaches the desktop. The grant
+// is asked afresh at every call, without prompting the person.
+TEST_F(ServedInputTest, WithoutTheAccessibilityGrantEveryInputToolRefusesAndNothingIsPosted) {
+    const SimulatedNodeId display = node(Demo::calculatorBundleId, Trees::calculatorDisplay);
+    const Point seven = centre(node(Demo::calculatorBundleId, "calculator.key.seven"));
+    const std::size_t logged = desktop->inputLog().size();
+    const Point pointer = desktop->pointerLocation();
+    ax().setTrusted(false);
+
+    const std::pair<const char*, Json::Value> calls[] = {
+        {"click_point", at(seven, {{"observe", "settle"}, {"pid", pidOf(Demo::calculatorBundleId)}})},
+        {"click_point", Json::Value::object()},
+        {"scroll", {{"dy", -240}}},
+        {"key", {{"keys", "cmd+a"}}},
+        {"hover", at(seven)},
+        {"drag", {{"fromX", seven.x}, {"fromY", seven.y}, {"toX", 10}, {"toY", 10}}},
+    };
+    for (const auto& [tool, arguments] : calls) {
+        SCOPED_TRACE(arguments.dump());
+        const Json::Value answer = call(tool, arguments);
+        EXPECT_EQ(answer["error"], "post_event_access_denied");
+        EXPECT_NE(answer["howToFix"].get<std::string>().find("Accessibility"), std::string::npos);
+        EXPECT_FALSE(answer.contains("ok"));
+    }
+    EXPECT_EQ(desktop->inputLog().size(), logged);
+    EXPECT_EQ(desktop->pointerLocation(), pointer);
+    EXPECT_EQ(text(display), "0");
+    EXPECT_EQ(ax().trustPrompts(), 0);
+
+    ax().setTrusted(true);
+    EXPECT_EQ(call("click_point", at(seven))["ok"], true);
+    EXPECT_EQ(text(display), "7");
+}
+
+// Key chords reach the focused text: select all, copy, delete, the caret keys, return, and pastes of
+// what the copy left on the desktop's pasteboard.
+TEST_F(ServedInputTest, KeyChordsEditTheFocusedTextThroughTheDesktopsPasteboard) {
+    const std::int32_t editor = pidOf(Demo::textEditorBundleId);
+    const SimulatedNodeId document = node(Demo::textEditorBundleId, Trees::editorText);
+    EXPECT_EQ(call("click_point", at(centre(document)))["ok"], true);
+    InputCallbacks::type(host.syntheticInput())("ab", false, {});
+    ASSERT_EQ(text(document), "ab");
+
+    const struct {
+        const char* keys;
+        std::string text;
+    } steps[] = {
+        {"cmd+a", "ab"}, {"cmd+c", "ab"},   {"delete", ""},      {"cmd+v", "ab"},
+        {"left", "ab"},  {"enter", "a\nb"}, {"cmd+v", "a\nabb"},
+    };
+    for (const auto& step : steps) {
+        const Json::Value answer = call("key", {{"keys", step.keys}});
+        EXPECT_EQ(answer["ok"], true);
+        EXPECT_EQ(answer["keys"], step.keys);
+        EXPECT_EQ(text(document), step.text) << step.keys;
+    }
+    EXPECT_EQ(desktop->pasteboard().plainText(), "ab");
+
+    // Observed, the same chord reports the document's change.
+    const Json::Value observed = call("key", {{"keys", "cmd+v"}, {"observe", "settle"}, {"pid", editor}});
+    EXPECT_EQ(text(document), "a\nababb");
+    EXPECT_EQ(observed["quiesced"], true);
+    ASSERT_FALSE(observed["diff"]["changed"].empty()) << observed.dump();
+}
+
+// The pointer tools on the settings pane: a drag along the volume slider sets it, a right click on the
+// theme pop-up shows its menu and a click chooses from it.
+TEST_F(ServedInputTest, PointerGesturesSetASliderAndChooseFromAContextMenu) {
+    const std::int32_t settings = pidOf(Demo::settingsBundleId);
+    const SimulatedNodeId volume = node(Demo::settingsBundleId, Trees::settingsVolume);
+    const SimulatedNodeId theme = node(Demo::settingsBundleId, Trees::settingsTheme);
+    const Platform::Rect track = Trees::frameOf(ax(), volume);
+    const double y = track.origin.y + 10;
+
+    const Json::Value dragged = call("drag", {{"fromX", track.origin.x + 10},
+                                              {"fromY", y},
+                                              {"toX", track.origin.x + track.size.width * 0.75},
+                                              {"toY", y},
+                                              {"observe", "settle"},
+                                              {"pid", settings}});
+    EXPECT_EQ(dragged["ok"], true);
+    EXPECT_EQ(ax().attribute(volume, Platform::AXAttribute::value)->asDouble(), 75);
+    EXPECT_EQ(dragged["quiesced"], true);
+    EXPECT_FALSE(dragged["diff"]["changed"].empty()) << dragged.dump();
+
+    EXPECT_EQ(call("click_point", at(centre(theme), {{"button", "right"}}))["ok"], true);
+    ASSERT_EQ(ax().children(theme).size(), 1u) << "the pop-up's menu is open";
+    EXPECT_EQ(
+        call("click_point", at(centre(DemoApps::titled(*desktop, Demo::settingsBundleId, "Dark"))))["ok"],
+        true);
+    EXPECT_EQ(text(theme), "Dark");
+    EXPECT_TRUE(ax().children(theme).empty());
+}
+
+// Deltas beyond any wheel saturate on their way to the event, where no cast is left undefined: the
+// answer echoes the 64-bit extreme, and the table stops at its last row; the opposite extreme brings
+// back the first.
+TEST_F(ServedInputTest, AnEnormousScrollStopsAtTheEndOfTheTable) {
+    const SimulatedNodeId table = node(Demo::settingsBundleId, Trees::settingsHistory);
+    const auto firstVisible = [&] {
+        return *ax().nodeOf(
+            *ax().attribute(table, Platform::AXAttribute::visibleRows)->asArray()->front().asElement());
+    };
+    const auto lastVisible = [&] {
+        return *ax().nodeOf(
+            *ax().attribute(table, Platform::AXAttribute::visibleRows)->asArray()->back().asElement());
+    };
+    const std::vector<SimulatedNodeId> rows = ax().children(table);
+    EXPECT_EQ(call("hover", at(centre(table)))["ok"], true);
+
+    const Json::Value down = call("scroll", {{"dy", -1e300}});
+    EXPECT_EQ(down["dy"], std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(down["dx"], 0);
+    EXPECT_EQ(lastVisible(), rows.back());
+
+    EXPECT_EQ(call("scroll", {{"dy", 1e300}})["dy"], std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(firstVisible(), rows.front());
 }
 
 TEST_F(ServedInputTest, TheActivityHeaderTellsTheServersOwnInputFromTheAbsentPerson) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Finding the demo desktop's apps and elements, and where a person would click them.
 namespace kestrio::TestSupport::DemoApps {
@@ -28,6 +29,25 @@ inline Platform::SimulatedNodeId element(Platform::SimulatedDesktop& desktop, co
     const auto found = desktop.accessibility().findByIdentifier(pidOf(desktop, bundleId), identifier);
     EXPECT_TRUE(found) << identifier;
     return found.value_or(0);
+}
+
+// The first element of the app with this title, breadth first through what each element owns (closed
+// menus included).
+inline Platform::SimulatedNodeId titled(Platform::SimulatedDesktop& desktop, const char* bundleId,
+                                        const std::string& title) {
+    const Platform::SimulatedAccessibility& ax = desktop.accessibility();
+    std::vector<Platform::SimulatedNodeId> queue{*ax.appRoot(pidOf(desktop, bundleId))};
+    for (std::size_t at = 0; at < queue.size(); ++at) {
+        const auto value = ax.attribute(queue[at], Platform::AXAttribute::title);
+        if (value && value->asText() && *value->asText() == title) {
+            return queue[at];
+        }
+        for (const Platform::SimulatedNodeId child : ax.ownedNodes(queue[at])) {
+            queue.push_back(child);
+        }
+    }
+    ADD_FAILURE() << title;
+    return 0;
 }
 
 inline Platform::Point centre(const Platform::SimulatedAccessibility& ax, Platform::SimulatedNodeId node) {

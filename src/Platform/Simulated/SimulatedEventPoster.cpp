@@ -1,5 +1,6 @@
 #include "Platform/Simulated/SimulatedEventPoster.h"
 
+#include "Platform/Simulated/SimulatedAccessibility.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
 
 namespace kestrio::Platform {
@@ -16,6 +17,10 @@ InputEvent madeFrom(const std::optional<EventSource>& source, int type) {
 }
 
 } // namespace
+
+bool SimulatedEventPoster::preflightPostEventAccess() {
+    return desktop_->accessibility().isProcessTrusted(false);
+}
 
 std::optional<EventSource> SimulatedEventPoster::createEventSource(EventSourceStateID state) {
     return EventSource{state};

@@ -8,14 +8,15 @@ namespace kestrio::Platform {
 
 class SimulatedDesktop;
 
-// Synthetic input on a simulated desktop: every event is made as asked (creation never fails, and
-// posting is always allowed), and a posted event goes to the desktop, which takes it as the program's
-// own input (SimulatedDesktop::deliver).
+// Synthetic input on a simulated desktop: every event is made as asked (creation never fails), posting
+// is allowed exactly while the desktop trusts the program with accessibility (the grant synthetic input
+// rides), and a posted event goes to the desktop, which takes it as the program's own input
+// (SimulatedDesktop::deliver).
 class SimulatedEventPoster final : public EventPoster {
 public:
     explicit SimulatedEventPoster(std::shared_ptr<SimulatedDesktop> desktop) : desktop_(std::move(desktop)) {}
 
-    bool preflightPostEventAccess() override { return true; }
+    bool preflightPostEventAccess() override;
     std::optional<EventSource> createEventSource(EventSourceStateID state) override;
     std::optional<InputEvent> createMouseEvent(const std::optional<EventSource>& source, int mouseType,
                                                Point location, MouseButton button) override;

@@ -28,21 +28,8 @@ protected:
     SimulatedNodeId node(const char* bundleId, const std::string& identifier) const {
         return DemoApps::element(*desktop, bundleId, identifier);
     }
-    // The first element of the app with this title, breadth first through what each element owns
-    // (closed menus included).
     SimulatedNodeId titled(const char* bundleId, const std::string& title) const {
-        std::vector<SimulatedNodeId> queue{*ax().appRoot(pidOf(bundleId))};
-        for (std::size_t at = 0; at < queue.size(); ++at) {
-            const auto value = ax().attribute(queue[at], AXAttribute::title);
-            if (value && value->asText() && *value->asText() == title) {
-                return queue[at];
-            }
-            for (const SimulatedNodeId child : ax().ownedNodes(queue[at])) {
-                queue.push_back(child);
-            }
-        }
-        ADD_FAILURE() << title;
-        return 0;
+        return DemoApps::titled(*desktop, bundleId, title);
     }
     Point centre(SimulatedNodeId id) const { return DemoApps::centre(ax(), id); }
     std::string text(SimulatedNodeId id) const { return DemoApps::text(ax(), id); }
