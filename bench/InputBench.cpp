@@ -1,9 +1,11 @@
-// Synthetic input on the recording poster, pauses excluded (virtual time): typing at most 5 µs of CPU
-// per user-perceived character, KeyMap::parse at most 1 µs, and one click's creation and posting (the
-// click delivered through the simulated desktop, at most 20 µs, is measured once the desktop takes
-// events).
+// Synthetic input, pauses excluded (virtual time): on the recording poster, typing at most 5 µs of CPU
+// per user-perceived character, KeyMap::parse at most 1 µs, and one click's creation and posting; on
+// the demo desktop, a click delivered as the desktop takes it (made, posted, hit-tested, the button
+// pressed) at most 20 µs.
 #include "InputKit/KeyMap.h"
 #include "InputKit/SyntheticInput.h"
+#include "Platform/Simulated/DemoAppTrees.h"
+#include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Support/FakeEventPoster.h"
 #include "Support/FakePasteboard.h"
@@ -67,5 +69,31 @@ void Click(benchmark::State& state) {
     }
 }
 BENCHMARK(Click);
+
+// Clicks an element of the demo desktop: the calculator's "7" (the display fills up to its twelve digits
+// and stays), or the checkbox of the settings app, whose window holds some 1,500 elements.
+void ClickThroughDesktop(benchmark::State& state) {
+    namespace Demo = Platform::DemoDesktop;
+    namespace Trees = Platform::DemoAppTrees;
+    const auto clock = std::make_shared<Platform::FakeClock>();
+    const auto desktop = Demo::make(clock);
+    const Platform::Services services = desktop->services();
+    ActivityMonitor monitor{services.windowServer, clock};
+    SyntheticInput input{*clock, *services.eventPoster, *services.pasteboard, monitor};
+    Platform::SimulatedAccessibility& ax = desktop->accessibility();
+    const bool calculator = state.range(0) == 0;
+    // Launching a running app only brings it to the front.
+    const std::int32_t pid =
+        *desktop->launch(calculator ? Demo::calculatorBundleId : Demo::settingsBundleId, {});
+    const Platform::Rect target = Trees::frameOf(
+        ax, *ax.findByIdentifier(pid, calculator ? "calculator.key.seven" : Trees::settingsNotifications));
+    const double x = target.origin.x + target.size.width / 2;
+    const double y = target.origin.y + target.size.height / 2;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(input.click(x, y, false, 1));
+    }
+    state.SetLabel(calculator ? "calculator key" : "settings checkbox");
+}
+BENCHMARK(ClickThroughDesktop)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

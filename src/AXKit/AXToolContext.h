@@ -4,9 +4,11 @@
 #include "AXKit/TypeOutcome.h"
 #include "KestrioMCPCore/ToolKit/ToolContext.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace kestrio {
 
@@ -17,11 +19,11 @@ namespace kestrio {
 // request queue.
 struct AXToolContext {
     // A left-button click at a global screen point with a click count; whether it was posted.
-    using ClickCallback = std::function<bool(double x, double y, int clickCount)>;
+    using ClickCallback = std::function<bool(double x, double y, std::int64_t clickCount)>;
     // Types the text as keystrokes, or with `paste` pastes it through the pasteboard, which may ask
     // `consumed` whether the target has taken the paste.
-    using TypeCallback = std::function<TypeOutcome(const std::string& text, bool paste,
-                                                   const std::function<bool()>& consumed)>;
+    using TypeCallback =
+        std::function<TypeOutcome(std::string_view text, bool paste, const std::function<bool()>& consumed)>;
     // Whether this process holds the Accessibility grant.
     using TrustTest = std::function<bool()>;
 

@@ -7,11 +7,11 @@
 
 namespace kestrio {
 
-// What the type callback of the accessibility tools reports: whether the text was delivered, and how.
+// What the type callback did with a text: typed it as keystrokes or pasted it.
 struct TypeOutcome {
-    // Keystrokes: every character of the text was typed. A paste: the paste's own `posted`.
+    // The input was delivered: every character typed, or the paste's own `posted`.
     bool posted = false;
-    // Keystrokes: how many characters were typed; absent for a paste.
+    // Keystrokes: how many characters were typed. Absent for a paste.
     std::optional<std::int64_t> typedCharacters;
     // Present exactly when the text went through the pasteboard.
     std::optional<PasteOutcome> paste;

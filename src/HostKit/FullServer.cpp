@@ -2,6 +2,8 @@
 
 #include "AXKit/AXTools.h"
 #include "CaptureKit/Tools/CaptureTools.h"
+#include "HostKit/InputCallbacks.h"
+#include "InputKit/Tools/InputTools.h"
 #include "KestrioMCPCore/Activity/ActivityMonitor.h"
 #include "KestrioMCPCore/ToolKit/ToolListDispatch.h"
 #include "KestrioMCPCore/Tools/BatchTool.h"
@@ -14,22 +16,28 @@ namespace {
 
 constexpr double batchBudgetSeconds = 45.0;
 
+void append(ToolList& tools, ToolList more) {
+    tools.insert(tools.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
 } // namespace
 
 MCPServer makeFullServer(const HostContext& host) {
     const ToolContext& context = host.tools();
-    // In order: the framework's six, the 23 accessibility tools, the six capture tools, the five input
-    // tools, then the batch.
+    // The connection's own element references, shared by its accessibility tools (which reach synthetic
+    // input through InputCallbacks::click and ::type) and the input tools' settle engine.
+    const AXToolContext accessibility =
+        AXToolContext::forConnection(context, InputCallbacks::click(host.syntheticInput()),
+                                     InputCallbacks::type(host.syntheticInput()));
+
+    // The order of tools/list: the framework's six, the 23 accessibility tools, the six capture tools,
+    // the five input tools, then the batch.
     ToolList tools = MCPServer::defaultTools(context);
-    // Click and type reach synthetic input here once it delivers events; until then both report failure.
-    const AXToolContext accessibility = AXToolContext::forConnection(
-        context, [](double, double, int) { return false; },
-        [](const std::string&, bool, const std::function<bool()>&) { return TypeOutcome{}; });
-    for (ToolPtr& tool : AXTools::all(accessibility)) {
-        tools.push_back(std::move(tool));
-    }
-    const ToolList capture = CaptureTools::all(context);
-    tools.insert(tools.end(), capture.begin(), capture.end());
+    append(tools, AXTools::all(accessibility));
+    append(tools, CaptureTools::all(context));
+    append(tools,
+           InputTools::all(host.syntheticInput(), InputTools::postEventAccess(context.platform.eventPoster),
+                           InputCallbacks::settle(accessibility.registry)));
     // The batch dispatches its steps over the list as it stands before the batch joins it.
     tools.push_back(std::make_shared<BatchTool>(context, batchBudgetSeconds,
                                                 ToolListDispatch::dispatch(tools),

@@ -1,5 +1,7 @@
 #include "HostKit/HostContext.h"
 
+#include "KestrioMCPCore/Activity/ActivityMonitor.h"
+
 namespace kestrio {
 
 namespace {
@@ -37,9 +39,29 @@ HostServices completed(HostServices services, const Platform::Services& platform
     return services;
 }
 
+// Synthetic input over the context's platform and monitor, in one allocation with the pointers that keep
+// them alive.
+std::shared_ptr<SyntheticInput> syntheticInputOver(const ToolContext& context) {
+    const Platform::Services& platform = context.platform;
+    if (!platform.clock || !platform.eventPoster || !platform.pasteboard || !context.activityMonitor) {
+        return nullptr;
+    }
+    struct Owned {
+        explicit Owned(const ToolContext& context)
+            : platform(context.platform), monitor(context.activityMonitor),
+              input(*platform.clock, *platform.eventPoster, *platform.pasteboard, *monitor) {}
+        const Platform::Services platform;
+        const std::shared_ptr<ActivityMonitor> monitor;
+        SyntheticInput input;
+    };
+    auto owned = std::make_shared<Owned>(context);
+    return std::shared_ptr<SyntheticInput>(owned, &owned->input);
+}
+
 } // namespace
 
 HostContext::HostContext(Platform::Services platform, HostServices services)
-    : tools_(ToolContext::forPlatform(platform)), services_(completed(std::move(services), platform)) {}
+    : tools_(ToolContext::forPlatform(platform)), services_(completed(std::move(services), platform)),
+      syntheticInput_(syntheticInputOver(tools_)) {}
 
 } // namespace kestrio

@@ -8,6 +8,9 @@
 #include "Platform/ProcessControl.h"
 #include "Platform/FileSystem.h"
 #include "Platform/ImageCodec.h"
+#include "Platform/EventPoster.h"
+#include "Platform/Pasteboard.h"
+#include "Platform/Pointer.h"
 #include "Platform/ProcessEnvironment.h"
 #include "Platform/ProcessProbe.h"
 #include "Platform/ScreenCapture.h"
@@ -47,6 +50,11 @@ struct Services {
     std::shared_ptr<ImageCodec> imageCodec{};
     std::shared_ptr<TextRecognizer> textRecognizer{};
     std::shared_ptr<FileSystem> fileSystem{};
+    // Synthetic input, the general pasteboard and the mouse pointer: null on a machine without a
+    // window server to post to (the real one here); the simulated desktop provides them.
+    std::shared_ptr<EventPoster> eventPoster{};
+    std::shared_ptr<Pasteboard> pasteboard{};
+    std::shared_ptr<Pointer> pointer{};
 };
 
 } // namespace kestrio::Platform

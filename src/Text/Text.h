@@ -25,6 +25,8 @@ std::u32string codePoints(std::string_view text);
 char32_t nextCodePoint(std::string_view text, std::size_t& index);
 // The text in UTF-16 code units (ill-formed bytes read as U+FFFD).
 std::u16string utf16(std::string_view text);
+// UTF-16 code units as UTF-8 (a lone surrogate becomes U+FFFD).
+std::string fromUTF16(std::u16string_view units);
 
 // --- UTF-16 measures (the platform's text attributes count lengths and ranges in code units) ------
 

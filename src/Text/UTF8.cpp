@@ -172,4 +172,21 @@ std::u16string utf16(std::string_view text) {
     return out;
 }
 
+std::string fromUTF16(std::u16string_view units) {
+    std::string out;
+    out.reserve(units.size());
+    for (std::size_t index = 0; index < units.size(); ++index) {
+        const char16_t unit = units[index];
+        const bool pairs = unit >= 0xD800 && unit < 0xDC00 && index + 1 < units.size() &&
+                           units[index + 1] >= 0xDC00 && units[index + 1] < 0xE000;
+        if (pairs) {
+            appendUTF8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                                (static_cast<char32_t>(units[++index]) - 0xDC00));
+        } else {
+            appendUTF8(out, unit); // a lone surrogate becomes U+FFFD
+        }
+    }
+    return out;
+}
+
 } // namespace kestrio::Text

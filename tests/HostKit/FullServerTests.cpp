@@ -1,5 +1,4 @@
 #include "HostKit/FullServer.h"
-#include "HostKit/HostContext.h"
 #include "KestrioMCPCore/Activity/ActivityMonitor.h"
 #include "KestrioMCPCore/Tools/BatchTool.h"
 #include "KestrioMCPCore/Tools/CheckUserActivityTool.h"
@@ -10,6 +9,7 @@
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/DesktopHost.h"
 
 #include <gtest/gtest.h>
 
@@ -19,26 +19,8 @@
 namespace kestrio {
 namespace {
 
-// A host on its own demo desktop and virtual clock.
-struct DesktopHost {
-    std::shared_ptr<Platform::FakeClock> clock = std::make_shared<Platform::FakeClock>();
-    std::shared_ptr<Platform::SimulatedDesktop> desktop = Platform::DemoDesktop::make(clock);
-    HostContext host{desktop->services()};
-};
-
-// The first text item of a tools/call answer, parsed.
-Json::Value callResult(MCPServer& server, const std::string& tool,
-                       const Json::Value& arguments = Json::Value::object()) {
-    const Json::Value line = {{"jsonrpc", "2.0"},
-                              {"id", 1},
-                              {"method", "tools/call"},
-                              {"params", {{"name", tool}, {"arguments", arguments}}}};
-    const auto answer = server.handleLine(line.dump());
-    EXPECT_TRUE(answer);
-    const auto parsed = Json::parseContainer(answer.value_or(""));
-    EXPECT_TRUE(parsed);
-    return *Json::parseContainer((*parsed)["result"]["content"][0]["text"].get<std::string>());
-}
+using TestSupport::callResult;
+using TestSupport::DesktopHost;
 
 const CheckUserActivityTool& activityTool(const MCPServer& server) {
     for (const ToolPtr& tool : server.tools()) {
@@ -49,7 +31,7 @@ const CheckUserActivityTool& activityTool(const MCPServer& server) {
     throw std::logic_error("no check_user_activity tool");
 }
 
-TEST(FullServer, TheFrameworkToolsThenTheBatchOverThem) {
+TEST(FullServer, EachModulesToolsInTheirOrderThenTheBatchOverThem) {
     DesktopHost fixture;
     const MCPServer server = makeFullServer(fixture.host);
     std::vector<std::string> names;
@@ -66,7 +48,9 @@ TEST(FullServer, TheFrameworkToolsThenTheBatchOverThem) {
                   "type", "expand", "refresh",
                   // The capture tools.
                   "screenshot_app_window", "screenshot_full_display", "screenshot_simulator",
-                  "list_connected_displays", "list_app_windows", "ocr", "batch"}));
+                  "list_connected_displays", "list_app_windows", "ocr",
+                  // The input tools.
+                  "click_point", "scroll", "key", "hover", "drag", "batch"}));
     const auto* batch = dynamic_cast<const BatchTool*>(server.tools().back().get());
     ASSERT_TRUE(batch);
     EXPECT_EQ(batch->overallBudget(), 45.0);

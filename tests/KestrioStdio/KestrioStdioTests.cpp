@@ -57,9 +57,14 @@ TEST(KestrioStdio, AnswersEachLineOfAPipedSessionAndEndsWithTheInput) {
         "\n"
         R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"list_running_apps","arguments":{}}})"
         "\n"
-        R"({"jsonrpc":"2.0","id":6,"method":"tools/call","params":{"name":"kill","arguments":{"identity":"calculator","signal":"TERM"}}})"
+        // The centre of the calculator's "7" key: the click brings the calculator to the front.
+        R"({"jsonrpc":"2.0","id":6,"method":"tools/call","params":{"name":"click_point","arguments":{"x":117,"y":245}}})"
         "\n"
         R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"list_running_apps","arguments":{}}})"
+        "\n"
+        R"({"jsonrpc":"2.0","id":8,"method":"tools/call","params":{"name":"kill","arguments":{"identity":"calculator","signal":"TERM"}}})"
+        "\n"
+        R"({"jsonrpc":"2.0","id":9,"method":"tools/call","params":{"name":"list_running_apps","arguments":{}}})"
         "\n"
         "{\"jsonrpc\":\"2.0\",\"id\":4,\"method\"\n"
         R"({"jsonrpc":"2.0","id":5,"method":"ping"})"); // the input ends without a newline
@@ -69,7 +74,7 @@ TEST(KestrioStdio, AnswersEachLineOfAPipedSessionAndEndsWithTheInput) {
         "/bin/sh", {"-c", "exec \"$0\" < \"$1\"", KESTRIO_STDIO_PROGRAM, input.path()}, false, 30);
     EXPECT_EQ(run.status, 0);
     const std::vector<std::string> answers = lines(run.data);
-    ASSERT_EQ(answers.size(), 7u) << run.data;
+    ASSERT_EQ(answers.size(), 9u) << run.data;
     EXPECT_EQ(run.data.back(), '\n');
 
     const Json::Value initialized = parsed(answers[0]);
@@ -79,7 +84,8 @@ TEST(KestrioStdio, AnswersEachLineOfAPipedSessionAndEndsWithTheInput) {
 
     const Json::Value listed = parsed(answers[1]);
     EXPECT_EQ(listed["id"], 2);
-    // The framework's six, the 23 accessibility tools, the six capture tools, then the batch.
+    // The framework's six, the 23 accessibility tools, the six capture tools, the five input tools, then
+    // the batch.
     std::string order;
     for (const Json::Value& tool : listed["result"]["tools"]) {
         order += tool["name"].get<std::string>() + " ";
@@ -89,7 +95,8 @@ TEST(KestrioStdio, AnswersEachLineOfAPipedSessionAndEndsWithTheInput) {
               "element_detail focused_element element_at set_value focus_keyboard reveal wait_for window "
               "menu_pick get_changes kill app control_app launch_app action press change_text "
               "change_value click type expand refresh screenshot_app_window screenshot_full_display "
-              "screenshot_simulator list_connected_displays list_app_windows ocr batch ");
+              "screenshot_simulator list_connected_displays list_app_windows ocr click_point scroll key "
+              "hover drag batch ");
 
     // The demo desktop's regular apps, then the activity header as a second item.
     const Json::Value called = parsed(answers[2]);
@@ -99,17 +106,27 @@ TEST(KestrioStdio, AnswersEachLineOfAPipedSessionAndEndsWithTheInput) {
     EXPECT_EQ(apps[0]["name"], "Calculator");
     EXPECT_EQ(apps[1]["name"], "Text Editor");
     EXPECT_TRUE(parsed(called["result"]["content"][1]["text"].get<std::string>()).contains("userActivity"));
+    EXPECT_EQ(apps[1]["frontmost"], true);
+
+    const Json::Value clicked = parsed(parsed(answers[3])["result"]["content"][0]["text"].get<std::string>());
+    EXPECT_EQ(clicked["ok"], true);
+    EXPECT_EQ(clicked["x"], 117);
+    EXPECT_EQ(clicked["userActivity"]["mayReflectOwnInput"], true);
+    const Json::Value clickedApps =
+        parsed(parsed(answers[4])["result"]["content"][0]["text"].get<std::string>());
+    EXPECT_EQ(clickedApps[0]["name"], "Calculator");
+    EXPECT_EQ(clickedApps[0]["frontmost"], true);
 
     // The calculator, a process of the demo desktop, ends on SIGTERM and leaves the workspace.
-    const Json::Value killed = parsed(parsed(answers[3])["result"]["content"][0]["text"].get<std::string>());
+    const Json::Value killed = parsed(parsed(answers[5])["result"]["content"][0]["text"].get<std::string>());
     EXPECT_EQ(killed["success"], true);
     EXPECT_EQ(killed["stillRunning"], false);
-    const Json::Value after = parsed(parsed(answers[4])["result"]["content"][0]["text"].get<std::string>());
+    const Json::Value after = parsed(parsed(answers[6])["result"]["content"][0]["text"].get<std::string>());
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0]["name"], "Text Editor");
 
-    EXPECT_EQ(answers[5], R"({"error":{"code":-32700,"message":"parse error"},"id":null,"jsonrpc":"2.0"})");
-    EXPECT_EQ(answers[6], R"({"id":5,"jsonrpc":"2.0","result":{}})");
+    EXPECT_EQ(answers[7], R"({"error":{"code":-32700,"message":"parse error"},"id":null,"jsonrpc":"2.0"})");
+    EXPECT_EQ(answers[8], R"({"id":5,"jsonrpc":"2.0","result":{}})");
 }
 
 TEST(KestrioStdio, AScreenshotOfTheCalculatorIsAPNGThatTextRecognitionReads) {

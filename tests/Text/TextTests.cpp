@@ -113,3 +113,12 @@ TEST(TextUTF8, UTF16KeepsSurrogatePairsAndReplacesIllFormedBytes) {
     EXPECT_EQ(Text::utf16("\xF0\x9F\x91\x8D"), std::u16string({0xD83D, 0xDC4D})); // U+1F44D
     EXPECT_EQ(Text::utf16("a\xFF"), u"a\uFFFD");
 }
+
+TEST(TextUTF8, FromUTF16JoinsSurrogatePairsAndReplacesLoneSurrogates) {
+    EXPECT_EQ(Text::fromUTF16(u""), "");
+    EXPECT_EQ(Text::fromUTF16(u"caf\u00E9 e\u0301"), "caf\xC3\xA9 e\xCC\x81");
+    EXPECT_EQ(Text::fromUTF16(std::u16string({0xD83D, 0xDC4D})), "\xF0\x9F\x91\x8D");
+    EXPECT_EQ(Text::fromUTF16(std::u16string({u'a', 0xD83D})), "a\xEF\xBF\xBD"); // high surrogate at the end
+    EXPECT_EQ(Text::fromUTF16(std::u16string({0xDC4D, u'b'})), "\xEF\xBF\xBD"
+                                                               "b"); // low surrogate alone
+}

@@ -6,6 +6,7 @@
 #include "Platform/Simulated/SimulatedFocus.h"
 #include "Platform/Simulated/SimulatedHitTest.h"
 #include "Platform/Simulated/SimulatedMenus.h"
+#include "Platform/Simulated/SimulatedScrolling.h"
 #include "Platform/Simulated/SimulatedTextEntry.h"
 
 #include <algorithm>
@@ -236,24 +237,29 @@ AXError SimulatedAccessibility::setAttributeValue(const AXHandle& element, std::
     if (target.systemWide) {
         return AXError::attributeUnsupported;
     }
-    const std::optional<SimulatedAttribute> found = store_.lookup(target.node, attribute);
+    return write(target.node, attribute, value, lock);
+}
+
+AXError SimulatedAccessibility::write(SimulatedNodeId node, std::string_view attribute, const AXValue& value,
+                                      std::unique_lock<std::mutex>& lock) {
+    const std::optional<SimulatedAttribute> found = store_.lookup(node, attribute);
     if (answer(found) != AXError::success) {
         return answer(found);
     }
     if (!found->settable) {
         return AXError::failure;
     }
-    const SimulatedNode& n = *store_.node(target.node);
+    const SimulatedNode& n = *store_.node(node);
     if (const auto handler = n.writeHandlers.find(attribute); handler != n.writeHandlers.end()) {
         const WriteHandler write = handler->second;
         lock.unlock();
         try {
-            return write(*this, target.node, value);
+            return write(*this, node, value);
         } catch (const NodeGone&) {
             return AXError::invalidUIElement;
         }
     }
-    return writeDefault(target.node, attribute, value);
+    return writeDefault(node, attribute, value);
 }
 
 AXError SimulatedAccessibility::performAction(const AXHandle& element, std::string_view action) {
@@ -267,11 +273,17 @@ AXError SimulatedAccessibility::performAction(const AXHandle& element, std::stri
     if (target.systemWide) {
         return AXError::actionUnsupported;
     }
-    const SimulatedNode& n = *store_.node(target.node);
+    return perform(target.node, action, lock);
+}
+
+AXError SimulatedAccessibility::perform(SimulatedNodeId node, std::string_view action,
+                                        std::unique_lock<std::mutex>& lock) {
+    const SimulatedNode& n = *store_.node(node);
     if (!n.hasAction(action)) {
         return AXError::actionUnsupported;
     }
     const std::string role(n.role());
+    const std::int32_t pid = n.pid;
     const SimulatedNodeId submenu = n.submenu;
     const SimulatedNodeId primaryParent = n.parent;
     ActionHandler handler;
@@ -283,20 +295,20 @@ AXError SimulatedAccessibility::performAction(const AXHandle& element, std::stri
     AXError result = AXError::success;
     if (handler) {
         try {
-            result = handler(*this, target.node);
+            result = handler(*this, node);
         } catch (const NodeGone&) {
             result = AXError::invalidUIElement;
         }
     } else if (action == AXAction::press && submenu != 0) {
-        openSubmenu(target.node);
+        openSubmenu(node);
     } else if (action == AXAction::cancel) {
-        closeSubmenu(role == AXRole::menu ? primaryParent : target.node);
+        closeSubmenu(role == AXRole::menu ? primaryParent : node);
     } else if (action == AXAction::raise && role == AXRole::window) {
-        raiseWindow(target.node);
+        raiseWindow(node);
     }
     // Choosing a command ends the menu session, as it does for a person.
     if (result == AXError::success && action == AXAction::press && submenu == 0 && isMenuItemRole(role)) {
-        closeMenus(target.pid);
+        closeMenus(pid);
     }
     return result;
 }
@@ -514,9 +526,76 @@ bool SimulatedAccessibility::focus(SimulatedNodeId node) {
     return SimulatedFocus(store_).focus(node);
 }
 
+std::optional<SimulatedNodeId> SimulatedAccessibility::menuHitTest(double x, double y) const {
+    std::lock_guard lock(mutex_);
+    return SimulatedHitTest(store_).menuElementAt(x, y);
+}
+
+std::optional<SimulatedUserInterface::ElementView>
+SimulatedAccessibility::element(SimulatedNodeId node) const {
+    std::lock_guard lock(mutex_);
+    const SimulatedNode* n = store_.node(node);
+    if (!n || !n->alive) {
+        return std::nullopt;
+    }
+    const auto number = [&](std::string_view name) -> std::optional<double> {
+        const auto found = n->attributes.find(name);
+        return found == n->attributes.end() ? std::nullopt : found->second.value.asDouble();
+    };
+    ElementView view;
+    view.pid = n->pid;
+    view.role = n->role();
+    view.frame = n->frame();
+    view.parent = n->parent;
+    view.window = view.role == AXRole::window ? node : store_.windowOf(*n).value_or(0);
+    view.actions = n->actions;
+    view.focusable = n->attributes.count(AXAttribute::focused) > 0;
+    view.value = number(AXAttribute::value);
+    view.minValue = number(AXAttribute::minValue);
+    view.maxValue = number(AXAttribute::maxValue);
+    return view;
+}
+
+AXError SimulatedAccessibility::perform(SimulatedNodeId node, std::string_view action) {
+    std::unique_lock lock(mutex_);
+    if (!store_.isAlive(node)) {
+        return AXError::invalidUIElement;
+    }
+    return perform(node, action, lock);
+}
+
+AXError SimulatedAccessibility::setValue(SimulatedNodeId node, std::string_view attribute,
+                                         const AXValue& value) {
+    std::unique_lock lock(mutex_);
+    if (!store_.isAlive(node)) {
+        return AXError::invalidUIElement;
+    }
+    return write(node, attribute, value, lock);
+}
+
+bool SimulatedAccessibility::scroll(SimulatedNodeId node, double dx, double dy) {
+    std::lock_guard lock(mutex_);
+    return SimulatedScrolling(store_).scroll(node, dx, dy);
+}
+
+bool SimulatedAccessibility::moveFocus(bool backwards) {
+    std::lock_guard lock(mutex_);
+    return SimulatedFocus(store_).moveFocus(backwards);
+}
+
 bool SimulatedAccessibility::insertText(std::string_view text) {
     std::lock_guard lock(mutex_);
     return SimulatedTextEntry(store_).insertText(text);
+}
+
+bool SimulatedAccessibility::editText(TextEdit edit) {
+    std::lock_guard lock(mutex_);
+    return SimulatedTextEntry(store_).edit(edit);
+}
+
+std::optional<std::string> SimulatedAccessibility::selectedText() const {
+    std::lock_guard lock(mutex_);
+    return SimulatedTextEntry::selectedText(store_);
 }
 
 void SimulatedAccessibility::openSubmenu(SimulatedNodeId item) {

@@ -122,7 +122,15 @@ public:
     std::optional<SimulatedNodeId> focusedNode(std::int32_t pid) const override {
         return locked()->focusedNode(pid);
     }
+    std::optional<SimulatedNodeId> menuHitTest(double x, double y) const override;
+    std::optional<ElementView> element(SimulatedNodeId node) const override;
+    AXError perform(SimulatedNodeId node, std::string_view action) override;
+    AXError setValue(SimulatedNodeId node, std::string_view attribute, const AXValue& value) override;
+    bool scroll(SimulatedNodeId node, double dx, double dy) override;
+    bool moveFocus(bool backwards) override;
     bool insertText(std::string_view text) override;
+    bool editText(TextEdit edit) override;
+    std::optional<std::string> selectedText() const override;
     void openSubmenu(SimulatedNodeId item) override;
     void closeSubmenu(SimulatedNodeId item) override;
     void closeMenus(std::int32_t pid) override;
@@ -255,6 +263,10 @@ private:
     // Under the lock.
     AXError resolve(const SimulatedElementHandle& handle, Target& target) const;
     std::optional<SimulatedAttribute> systemWideAttribute(std::string_view name) const;
+    // The action, or the write, on a live node: the handler runs once the lock (held on entry) is let go.
+    AXError perform(SimulatedNodeId node, std::string_view action, std::unique_lock<std::mutex>& lock);
+    AXError write(SimulatedNodeId node, std::string_view attribute, const AXValue& value,
+                  std::unique_lock<std::mutex>& lock);
     // A write without a handler of its own.
     AXError writeDefault(SimulatedNodeId node, std::string_view name, const AXValue& value);
     void logCall(Call call, const SimulatedElementHandle* handle, std::span<const std::string> names,

@@ -5,6 +5,10 @@
 #include "Platform/Simulated/SimulatedAppActivation.h"
 #include "Platform/Simulated/SimulatedCommandRunner.h"
 #include "Platform/Simulated/SimulatedProcessControl.h"
+#include "Platform/Simulated/SimulatedEventDelivery.h"
+#include "Platform/Simulated/SimulatedEventPoster.h"
+#include "Platform/Simulated/SimulatedPasteboard.h"
+#include "Platform/Simulated/SimulatedPointer.h"
 #include "Platform/Simulated/SimulatedProcessProbe.h"
 #include "Platform/Simulated/SimulatedWindowBinding.h"
 #include "Platform/Simulated/SimulatedScreenCapture.h"
@@ -51,7 +55,10 @@ std::string lastPathComponent(const std::string& path) {
 
 SimulatedDesktop::SimulatedDesktop(std::shared_ptr<Clock> clock)
     : clock_(std::move(clock)), accessibility_(std::make_shared<SimulatedAccessibility>(clock_)),
-      sessionStart_(clock_->monotonicNow()) {}
+      pasteboard_(std::make_shared<SimulatedPasteboard>()),
+      delivery_(std::make_unique<SimulatedEventDelivery>(*this)), sessionStart_(clock_->monotonicNow()) {}
+
+SimulatedDesktop::~SimulatedDesktop() = default;
 
 SimulatedUserInterface& SimulatedDesktop::userInterface() const {
     return *accessibility_;
@@ -74,6 +81,9 @@ Services SimulatedDesktop::services(const Services& machine) {
     bundle.imageCodec = machine.imageCodec;
     bundle.textRecognizer = machine.textRecognizer;
     bundle.fileSystem = machine.fileSystem;
+    bundle.eventPoster = std::make_shared<SimulatedEventPoster>(self);
+    bundle.pasteboard = pasteboard_;
+    bundle.pointer = std::make_shared<SimulatedPointer>(self);
     return bundle;
 }
 
@@ -416,8 +426,10 @@ bool SimulatedDesktop::bringWindowToFront(std::uint32_t windowId) {
     if (found == windows_.end()) {
         return false;
     }
-    std::rotate(windows_.begin(), found, found + 1);
-    syncAccessibilityLocked();
+    if (found != windows_.begin()) {
+        std::rotate(windows_.begin(), found, found + 1);
+        syncAccessibilityLocked();
+    }
     return true;
 }
 
@@ -427,6 +439,10 @@ std::vector<SimulatedWindow> SimulatedDesktop::windows() const {
 }
 
 // --- Input ---------------------------------------------------------------------------------------
+
+void SimulatedDesktop::deliver(const InputEvent& event, bool synthetic) {
+    delivery_->deliver(event, synthetic);
+}
 
 void SimulatedDesktop::recordInput(int eventType, bool synthetic) {
     const double now = clock_->monotonicNow();
@@ -442,8 +458,18 @@ double SimulatedDesktop::secondsSinceLastEvent(int eventType) const {
     const double now = clock_->monotonicNow();
     std::lock_guard guard(mutex_);
     const auto found = lastEventAt_.find(eventType);
-    const double since = found == lastEventAt_.end() ? sessionStart_ : found->second;
+    const double since = found == lastEventAt_.end() ? sessionStart_ - humanAwaySeconds : found->second;
     return std::max(0.0, now - since);
+}
+
+Point SimulatedDesktop::pointerLocation() const {
+    std::lock_guard guard(mutex_);
+    return pointer_;
+}
+
+void SimulatedDesktop::setPointerLocation(Point point) {
+    std::lock_guard guard(mutex_);
+    pointer_ = point;
 }
 
 std::vector<SimulatedInputEvent> SimulatedDesktop::inputLog() const {

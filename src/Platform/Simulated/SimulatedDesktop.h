@@ -2,6 +2,7 @@
 
 #include "Platform/Clock.h"
 #include "Platform/CommandRunner.h"
+#include "Platform/EventPoster.h"
 #include "Platform/Geometry.h"
 #include "Platform/Services.h"
 #include "Platform/Workspace.h"
@@ -19,6 +20,8 @@
 namespace kestrio::Platform {
 
 class SimulatedAccessibility;
+class SimulatedEventDelivery;
+class SimulatedPasteboard;
 class SimulatedProcessControl;
 class SimulatedUserInterface;
 class SimulatedDesktop;
@@ -122,6 +125,7 @@ struct SimulatedOpenRecord {
 class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
 public:
     explicit SimulatedDesktop(std::shared_ptr<Clock> clock);
+    ~SimulatedDesktop();
 
     const std::shared_ptr<Clock>& clock() const { return clock_; }
 
@@ -188,12 +192,30 @@ public:
     std::vector<SimulatedWindow> windows() const;
 
     // --- Input -----------------------------------------------------------------------------------
+    // The person at the machine is away when the session begins: as far as the idle times tell, they
+    // last touched it this long before.
+    static constexpr double humanAwaySeconds = 3600;
+    // The pointer's place when the session begins: the middle of the main display.
+    static constexpr Point initialPointerLocation{720, 450};
+
+    // Takes an input event as the desktop does (SimulatedEventDelivery): it enters the input log and
+    // acts on the apps. `synthetic`: a program posted it, as opposed to the person at the machine.
+    // Call it with no lock of the desktop held.
+    void deliver(const InputEvent& event, bool synthetic);
     // Records an event of a window-server event type at the clock's current time.
     void recordInput(int eventType, bool synthetic);
     // An event made by the person at the keyboard, for tests and demos.
     void addUserEvent(int eventType) { recordInput(eventType, false); }
-    // Seconds since the last event of the type; since the session began when there was none.
+    // Seconds since the last event of the type; for a type never seen, since the person was last
+    // there (humanAwaySeconds before the session began).
     double secondsSinceLastEvent(int eventType) const;
+    // Where the pointer is. Setting it posts no event and leaves the idle times as they are (a warp);
+    // mouse events move it as they arrive.
+    Point pointerLocation() const;
+    void setPointerLocation(Point point);
+
+    // The session's general pasteboard.
+    SimulatedPasteboard& pasteboard() const { return *pasteboard_; }
     // The most recent events, oldest first (the log keeps a bounded number).
     std::vector<SimulatedInputEvent> inputLog() const;
 
@@ -252,7 +274,10 @@ private:
     mutable std::mutex mutex_;
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<SimulatedAccessibility> accessibility_;
+    std::shared_ptr<SimulatedPasteboard> pasteboard_;
+    std::unique_ptr<SimulatedEventDelivery> delivery_;
     double sessionStart_;
+    Point pointer_ = initialPointerLocation;
     std::int32_t nextPid_ = 401;
     std::uint64_t nextIdentity_ = 1;
     std::uint32_t nextWindowId_ = 101;

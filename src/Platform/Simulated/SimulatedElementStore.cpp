@@ -491,23 +491,24 @@ AXError SimulatedElementStore::write(SimulatedNodeId id, std::string_view name, 
     // A window carries its contents along when it moves.
     if (name == AXAttribute::position && n.role() == AXRole::window && stored.value.asPoint() &&
         value.asPoint()) {
-        const double dx = value.asPoint()->x - stored.value.asPoint()->x;
-        const double dy = value.asPoint()->y - stored.value.asPoint()->y;
-        for (const SimulatedNodeId inside : descendants(id)) {
-            SimulatedNode& moved = *node(inside);
-            for (const std::string_view pointName : {AXAttribute::position, AXAttribute::activationPoint}) {
-                const auto point = moved.attributes.find(pointName);
-                if (inside != id || pointName != AXAttribute::position) {
-                    if (point != moved.attributes.end() && point->second.value.asPoint()) {
-                        const Point old = *point->second.value.asPoint();
-                        point->second.value = AXValue::ofPoint({old.x + dx, old.y + dy});
-                    }
-                }
-            }
-        }
+        move(id, value.asPoint()->x - stored.value.asPoint()->x,
+             value.asPoint()->y - stored.value.asPoint()->y);
     }
     stored.value = value;
     return AXError::success;
+}
+
+void SimulatedElementStore::move(SimulatedNodeId id, double dx, double dy) {
+    for (const SimulatedNodeId inside : descendants(id)) {
+        SimulatedNode& moved = *node(inside);
+        for (const std::string_view pointName : {AXAttribute::position, AXAttribute::activationPoint}) {
+            const auto point = moved.attributes.find(pointName);
+            if (point != moved.attributes.end() && point->second.value.asPoint()) {
+                const Point old = *point->second.value.asPoint();
+                point->second.value = AXValue::ofPoint({old.x + dx, old.y + dy});
+            }
+        }
+    }
 }
 
 // --- Liveness ---------------------------------------------------------------------------------------

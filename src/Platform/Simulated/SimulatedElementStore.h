@@ -139,11 +139,15 @@ public:
     std::optional<std::int32_t> pidOf(SimulatedNodeId id) const;
     // The first live node of the app with this "AXIdentifier", breadth first through the nodes it owns.
     std::optional<SimulatedNodeId> findByIdentifier(std::int32_t pid, std::string_view identifier) const;
+    // The nearest window above the node, through primary parents.
+    std::optional<SimulatedNodeId> windowOf(const SimulatedNode& n) const;
 
     // --- Writes ------------------------------------------------------------------------------------
     // Stores a written value: a point, a size, a range or a flag takes only its own kind of value
     // (illegalArgument otherwise), and a window moved through "AXPosition" carries its contents along.
     AXError write(SimulatedNodeId id, std::string_view name, const AXValue& value);
+    // Moves the node and everything it owns by (dx, dy): their positions and activation points.
+    void move(SimulatedNodeId id, double dx, double dy);
 
     // --- Liveness ----------------------------------------------------------------------------------
     // The node and everything it owns leave the tree and are dead from now on.
@@ -164,7 +168,6 @@ private:
     bool answersDerived(const SimulatedNode& n, std::string_view name) const;
     bool isRoot(const SimulatedNode& n) const;
     AXValue liveChildren(const SimulatedNode& n) const;
-    std::optional<SimulatedNodeId> windowOf(const SimulatedNode& n) const;
     std::vector<SimulatedNodeId> nodesOf(std::int32_t pid) const;
     // Copies of the subtree's nodes, by original.
     std::unordered_map<SimulatedNodeId, SimulatedNodeId> cloneTree(SimulatedNodeId root,

@@ -2,6 +2,8 @@
 
 #include "Platform/Simulated/SimulatedElementStore.h"
 
+#include <vector>
+
 namespace kestrio::Platform {
 
 // Keyboard focus: each app has at most one focused element (SimulatedElementStore::App::focused), and
@@ -17,8 +19,14 @@ public:
     bool focus(SimulatedNodeId id);
     // The node gives up its app's focus (when it has it), and its flag reads false.
     void blur(SimulatedNodeId id);
+    // The Tab key: the session's focus moves to the next element of its window (in the order the
+    // window lists them, depth first) that keeps an "AXFocused" flag and is not disabled, or to the
+    // previous one; round at the ends. Without a focus it starts in the focused app's front window.
+    bool moveFocus(bool backwards);
 
 private:
+    std::vector<SimulatedNodeId> focusOrder(SimulatedNodeId window) const;
+
     SimulatedElementStore& store_;
 };
 

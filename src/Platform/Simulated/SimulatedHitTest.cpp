@@ -38,6 +38,41 @@ std::optional<SimulatedNodeId> SimulatedHitTest::elementAt(double x, double y,
     return std::nullopt;
 }
 
+std::optional<SimulatedNodeId> SimulatedHitTest::menuElementAt(double x, double y) const {
+    const auto pid = store_.focusedApplication();
+    const SimulatedElementStore::App* app = pid ? store_.app(*pid) : nullptr;
+    if (!app) {
+        return std::nullopt;
+    }
+    for (auto item = app->openItems.rbegin(); item != app->openItems.rend(); ++item) {
+        if (const SimulatedNode* opener = store_.node(*item)) {
+            if (const auto hit = within(opener->submenu, x, y)) {
+                return hit;
+            }
+        }
+    }
+    const SimulatedNode* root = store_.node(app->root);
+    if (!root) {
+        return std::nullopt;
+    }
+    for (const SimulatedNodeId child : root->children) {
+        const SimulatedNode* c = store_.node(child);
+        if (c && c->alive && c->role() == AXRole::menuBar) {
+            return within(child, x, y);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<SimulatedNodeId> SimulatedHitTest::within(SimulatedNodeId node, double x, double y) const {
+    const SimulatedNode* n = store_.node(node);
+    const std::optional<Rect> frame = n && n->alive ? n->frame() : std::nullopt;
+    if (!frame || !contains(*frame, x, y)) {
+        return std::nullopt;
+    }
+    return deepestIn(node, x, y).value_or(node);
+}
+
 std::optional<SimulatedNodeId> SimulatedHitTest::deepestIn(SimulatedNodeId root, double x, double y) const {
     if (!store_.isAlive(root)) {
         return std::nullopt;

@@ -55,12 +55,13 @@ TEST_F(SimulatedDesktopTest, EndingAProcessRemovesItsAppAndWindowsButKeepsThePid
 }
 
 TEST_F(SimulatedDesktopTest, IdleTimesComeFromTheInputLogOnTheClock) {
+    // The person was last there an hour before the session began.
     clock->advance(30);
-    EXPECT_DOUBLE_EQ(desktop->secondsSinceLastEvent(EventType::keyDown), 30);
+    EXPECT_DOUBLE_EQ(desktop->secondsSinceLastEvent(EventType::keyDown), 3630);
     desktop->addUserEvent(EventType::keyDown);
     clock->advance(2.5);
     EXPECT_DOUBLE_EQ(desktop->secondsSinceLastEvent(EventType::keyDown), 2.5);
-    EXPECT_DOUBLE_EQ(desktop->secondsSinceLastEvent(EventType::mouseMoved), 32.5);
+    EXPECT_DOUBLE_EQ(desktop->secondsSinceLastEvent(EventType::mouseMoved), 3632.5);
     desktop->recordInput(EventType::mouseMoved, true);
     ASSERT_EQ(desktop->inputLog().size(), 2u);
     EXPECT_TRUE(desktop->inputLog()[1].synthetic);

@@ -1,0 +1,30 @@
+#include "InputKit/Tools/HoverTool.h"
+
+namespace kestrio {
+
+namespace {
+
+constexpr const char* description = "Move the cursor to a screen point (triggers hover/tooltips) without "
+                                    "clicking. Rides the Accessibility grant.";
+
+} // namespace
+
+Json::Value HoverTool::descriptor() const {
+    using Parameter = ToolSchema::Parameter;
+    static const Json::Value descriptor =
+        descriptorOf(toolName, description,
+                     ToolSchema().required("x", Parameter::number()).required("y", Parameter::number()));
+    return descriptor;
+}
+
+InputTool::Reading HoverTool::read(const Json::Value& arguments) const {
+    const auto x = number(arguments, "x");
+    const auto y = number(arguments, "y");
+    if (!x || !y) {
+        return std::string(missingCoordinates);
+    }
+    return Gesture{{{"x", truncated(*x)}, {"y", truncated(*y)}},
+                   [x = *x, y = *y](SyntheticInput& input) { return input.move(x, y); }};
+}
+
+} // namespace kestrio
