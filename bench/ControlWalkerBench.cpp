@@ -17,8 +17,6 @@ using Platform::SimulatedNodeBuilder;
 
 namespace {
 
-constexpr std::int32_t pid = Bench::SimulatedAppSession::pid;
-
 // An app of about `elements` nodes: a window with a toolbar and a table whose rows are all visible
 // (five nodes per row: the row, a name, an editable amount, a date, a button).
 struct LargeApp : Bench::SimulatedAppSession {

@@ -5,8 +5,8 @@
 #include "InputKit/KeyMap.h"
 #include "InputKit/SyntheticInput.h"
 #include "Platform/Simulated/FakeClock.h"
+#include "Support/FakeEventPoster.h"
 #include "Support/FakePasteboard.h"
-#include "Support/RecordingEventPoster.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,8 +18,8 @@ using namespace kestrio;
 
 struct InputSession {
     std::shared_ptr<Platform::FakeClock> clock = std::make_shared<Platform::FakeClock>();
-    testing::RecordingEventPoster poster;
-    testing::FakePasteboard pasteboard;
+    TestSupport::FakeEventPoster poster;
+    TestSupport::FakePasteboard pasteboard;
     ActivityMonitor monitor{nullptr, clock};
     SyntheticInput input{*clock, poster, pasteboard, monitor};
 };

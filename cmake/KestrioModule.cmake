@@ -1,18 +1,32 @@
-# One static library per module: every .cpp under the module's folder (subfolders included, but not
-# those that are modules of their own, listed in EXCLUDE).
+# One library per module: every .cpp under the module's folder (subfolders included, but not those
+# that are modules of their own, listed in EXCLUDE). DEPS are what its headers use, passed on to whoever
+# links it; PRIVATE_DEPS what only its sources use. A module without sources is its headers alone.
+# Every module shares the one include root (src); scripts/check-includes holds each module to the
+# folders it may include.
 function(kestrio_module name)
-    cmake_parse_arguments(ARG "" "DIR" "DEPS;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ARG "" "DIR" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
     foreach(excluded IN LISTS ARG_EXCLUDE)
         list(FILTER sources EXCLUDE REGEX "^${ARG_DIR}/${excluded}/")
     endforeach()
+    if(NOT sources)
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+        return()
+    endif()
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-    target_precompile_headers(${name} PRIVATE <nlohmann/json.hpp> <string> <vector> <map> <optional>)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    # The JSON library joins the precompiled headers of the modules that link it (see src/CMakeLists.txt).
+    target_precompile_headers(${name} PRIVATE <string> <vector> <map> <optional>)
 endfunction()
 
-# One test program per module: every *Tests.cpp under tests/<folder>, run by CTest as one test.
+include(GoogleTest)
+
+# One test program per module: every *Tests.cpp under tests/<folder>. CTest runs each case on its own,
+# so the suite runs in parallel; the cases are listed when CTest starts, with time to spare for a
+# sanitized build.
 function(kestrio_tests name)
     cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_DIR}/*Tests.cpp)
@@ -22,5 +36,17 @@ function(kestrio_tests name)
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} kestrio_test_support GTest::gtest GTest::gmock GTest::gtest_main)
     target_precompile_headers(${name} PRIVATE <nlohmann/json.hpp> <gtest/gtest.h> <string> <vector>)
-    add_test(NAME ${name} COMMAND ${name})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES)
+endfunction()
+
+# Fails the configuration when a program file of the current folder matching the pattern has no target
+# of its name: a file left out of the folder's list of programs would silently never build.
+function(kestrio_require_targets pattern)
+    file(GLOB sources RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+    foreach(source IN LISTS sources)
+        get_filename_component(name ${source} NAME_WE)
+        if(NOT TARGET ${name})
+            message(FATAL_ERROR "${source} has no entry in ${CMAKE_CURRENT_SOURCE_DIR}/CMakeLists.txt")
+        endif()
+    endforeach()
 endfunction()

@@ -21,10 +21,6 @@ std::string lastComponent(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
 }
 
-std::string folderOf(const std::string& path) {
-    return path.substr(0, path.rfind('/'));
-}
-
 } // namespace
 
 std::optional<std::string> ActivityConfigStore::defaultFilePath(const Platform::UserFolders& folders) {
@@ -100,7 +96,8 @@ void ActivityConfigStore::persist(const ActivityConfig& config) {
         return;
     }
     const std::string& path = *filePath_;
-    std::optional<Platform::FileError> error = files_->createDirectories(folderOf(path));
+    std::optional<Platform::FileError> error =
+        files_->createDirectories(Platform::FileSystem::folderOf(path));
     if (!error) {
         error = files_->writeFileAtomically(path, config.jsonString());
     }

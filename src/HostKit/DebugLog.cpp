@@ -27,10 +27,6 @@ std::string joined(std::initializer_list<std::string_view> pieces) {
     return text;
 }
 
-std::string folderOf(const std::string& path) {
-    return path.substr(0, path.rfind('/'));
-}
-
 std::string upperCased(std::string_view text) {
     std::string upper(text);
     for (char& c : upper) {
@@ -107,7 +103,8 @@ bool DebugLog::logBodiesEnabled() const {
     if (options_.bodiesOverride) {
         return *options_.bodiesOverride;
     }
-    return options_.bodiesMarkerPath && files_->exists(*options_.bodiesMarkerPath);
+    // The marker is there as the user sees it: through a link, so a dangling one is no marker.
+    return options_.bodiesMarkerPath && files_->fileSize(*options_.bodiesMarkerPath).has_value();
 }
 
 void DebugLog::setLogBodies(bool enabled) {
@@ -126,7 +123,7 @@ void DebugLog::setLogBodies(bool enabled) {
         event(toggleFailedTag, joined({"could not create the marker directory: ", noFolderDescription}));
         return;
     }
-    if (const auto error = files_->createDirectories(folderOf(*marker))) {
+    if (const auto error = files_->createDirectories(Platform::FileSystem::folderOf(*marker))) {
         event(toggleFailedTag, joined({"could not create the marker directory: ", error->description}));
         return;
     }
@@ -165,7 +162,7 @@ void DebugLog::append(const std::string& record) {
         return;
     }
     const std::string& logPath = *options_.logPath;
-    if (files_->createDirectories(folderOf(logPath))) {
+    if (files_->createDirectories(Platform::FileSystem::folderOf(logPath))) {
         return;
     }
     if (!lockFile_) {

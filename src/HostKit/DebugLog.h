@@ -70,7 +70,8 @@ public:
     // "RESPONSE": the text ("<nil>" when there is none), or the suppression notice.
     void response(std::optional<std::string_view> text);
 
-    // The override when there is one, else whether the marker exists (looked up on every read).
+    // The override when there is one, else whether the marker exists, links followed (looked up on
+    // every read).
     bool logBodiesEnabled() const;
     // Creates or removes the marker; a failure is logged as "LOG_BODIES_TOGGLE_FAILED".
     void setLogBodies(bool enabled);

@@ -6,6 +6,7 @@
 #include "KestrioMCPCore/ToolKit/UntrustedNumeric.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace kestrio {
@@ -21,6 +22,13 @@ constexpr const char* inputBusyHowToFix = "Another MCP connection is currently d
 
 std::int64_t milliseconds(double seconds) {
     return UntrustedNumeric::toInt(seconds * 1000).value_or(0);
+}
+
+// The same for a time waited, a difference of two monotonic readings. The clocks count whole
+// nanoseconds, and a difference that is exactly 0.3 s is held as 0.29999999999999716: rounded back to
+// its nanoseconds first, it truncates to 300 ms, not 299.
+std::int64_t waitedMilliseconds(double seconds) {
+    return UntrustedNumeric::toInt(std::round(seconds * 1e9) / 1e6).value_or(0);
 }
 
 // Holds the gate from a successful tryAcquire until the call returns, whichever way it returns.
@@ -132,7 +140,7 @@ std::string DeferringTool::call(const Json::Value& arguments) const {
     if (timeoutEnd && clock.monotonicNow() >= *timeoutEnd) {
         return inputBusyResult(clock.monotonicNow() - start);
     }
-    const std::int64_t waitedMs = waited ? milliseconds(clock.monotonicNow() - start) : 0;
+    const std::int64_t waitedMs = waited ? waitedMilliseconds(clock.monotonicNow() - start) : 0;
     const std::optional<Platform::Point> savedMouse =
         profile_.restoresMouse ? hooks_.saveMouse() : std::optional<Platform::Point>();
     const std::optional<Platform::RunningApplication> savedApp =
@@ -176,7 +184,7 @@ std::string DeferringTool::userBusyResult(const ActivityConfig& config, double w
         {"error", "user_busy"},
         {"idleMs", milliseconds(hooks_.idle())},
         {"requiredMs", config.minIdleSeconds * 1000},
-        {"waitedMs", milliseconds(waitedSeconds)},
+        {"waitedMs", waitedMilliseconds(waitedSeconds)},
         {"howToFix", userBusyHowToFix},
     });
 }
@@ -185,7 +193,7 @@ std::string DeferringTool::inputBusyResult(double waitedSeconds) const {
     return JSONText::from({
         {"success", false},
         {"error", "input_busy"},
-        {"waitedMs", milliseconds(waitedSeconds)},
+        {"waitedMs", waitedMilliseconds(waitedSeconds)},
         {"howToFix", inputBusyHowToFix},
     });
 }

@@ -1,8 +1,7 @@
 #include "InputKit/KeyMap.h"
 #include "InputKit/PasteboardSnapshot.h"
 #include "InputKit/SyntheticInput.h"
-
-#include <cmath>
+#include "Platform/Deadline.h"
 
 namespace kestrio {
 
@@ -10,19 +9,10 @@ namespace {
 
 using ClipboardRestore = PasteOutcome::ClipboardRestore;
 
-constexpr std::int64_t nanosPerSecond = 1'000'000'000;
-constexpr std::int64_t nanosPerMilli = 1'000'000;
-constexpr std::int64_t holdWithProbeNanos = 2 * nanosPerSecond;
-constexpr std::int64_t holdWithoutProbeNanos = 600 * nanosPerMilli;
+constexpr double holdWithProbeSeconds = 2.0;
+constexpr double holdWithoutProbeSeconds = 0.6;
 constexpr double holdPollSeconds = 0.05;
 constexpr std::string_view pasteChord = "cmd+v";
-
-// The clock in whole nanoseconds. A virtual clock stepped by 0.05 s gathers floating-point error; read
-// raw, twelve steps fall short of 0.6 s, cost the hold one more poll and the reported figure a
-// millisecond.
-std::int64_t monotonicNanos(const Platform::Clock& clock) {
-    return std::llround(clock.monotonicNow() * 1e9);
-}
 
 // Writes the saved content back, once more at once when the first write fails.
 ClipboardRestore restoreSaved(const PasteboardSnapshot& saved, Platform::Pasteboard& pasteboard) {
@@ -37,7 +27,7 @@ ClipboardRestore restoreSaved(const PasteboardSnapshot& saved, Platform::Pastebo
 
 PasteOutcome SyntheticInput::paste(std::string_view text, const std::function<bool()>& consumed) {
     const std::lock_guard lock(pasteLock_);
-    const std::int64_t start = monotonicNanos(clock_);
+    const Platform::Stopwatch held(clock_);
     const PasteboardSnapshot saved = PasteboardSnapshot::take(pasteboard_);
     pasteboard_.clearContents();
     PasteOutcome outcome;
@@ -61,16 +51,15 @@ PasteOutcome SyntheticInput::paste(std::string_view text, const std::function<bo
         outcome.clipboardRestore =
             saved.empty() ? ClipboardRestore::nothingToRestore : restoreSaved(saved, pasteboard_);
     }
-    outcome.heldMs = (monotonicNanos(clock_) - start) / nanosPerMilli;
+    outcome.heldMs = held.elapsedMs();
     return outcome;
 }
 
 void SyntheticInput::holdUntilConsumed(std::int64_t ownChangeCount, const std::function<bool()>& consumed) {
-    const std::int64_t deadline =
-        monotonicNanos(clock_) + (consumed ? holdWithProbeNanos : holdWithoutProbeNanos);
+    const Platform::Deadline deadline(clock_, consumed ? holdWithProbeSeconds : holdWithoutProbeSeconds);
     while (pasteboard_.changeCount() == ownChangeCount && !(consumed && consumed())) {
         clock_.sleepFor(holdPollSeconds);
-        if (monotonicNanos(clock_) >= deadline) {
+        if (deadline.expired()) {
             return;
         }
     }

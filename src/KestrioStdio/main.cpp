@@ -5,7 +5,7 @@
 #include "HostKit/FullServer.h"
 #include "HostKit/HostContext.h"
 #include "KestrioMCPCore/Transport/LineTransport.h"
-#include "Platform/Posix/SystemClock.h"
+#include "Platform/Posix/PosixServices.h"
 #include "Platform/Simulated/DemoDesktop.h"
 
 #include <csignal>
@@ -21,8 +21,9 @@ int main() {
     std::ios::sync_with_stdio(false);
     std::cin.tie(nullptr);
 
-    const HostContext host(
-        Platform::DemoDesktop::make(std::make_shared<Platform::SystemClock>())->services());
+    // The demo desktop on the machine's clock; programs it does not simulate run for real.
+    const Platform::Services machine = Platform::posixServices();
+    const HostContext host(Platform::DemoDesktop::make(machine.clock)->services(machine));
     MCPServer server = makeFullServer(host);
     LineTransport transport(std::cin, std::cout);
     const bool served = transport.serve([&server](std::string_view line) { return server.handleLine(line); },

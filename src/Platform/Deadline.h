@@ -40,9 +40,10 @@ public:
     std::int64_t elapsedMs() const { return wholeMillis(clock_->monotonicNow()) - startMs_; }
 
 private:
-    // Whole milliseconds of a monotonic reading, truncated. The seconds are first rounded to whole
-    // nanoseconds, so a virtual clock that advanced by 0.1 s steps reads exact milliseconds instead of
-    // one short through floating-point error.
+    // Whole milliseconds of a monotonic reading, truncated. Both clocks count whole nanoseconds, which
+    // a reading in seconds holds only as the nearest double, often a hair short (128.003 s reads
+    // 128.00299999999999…); the seconds are rounded back to their nanosecond first, so a reading on a
+    // millisecond counts as that millisecond instead of the one before.
     static std::int64_t wholeMillis(double seconds) {
         if (!std::isfinite(seconds) || seconds <= 0) {
             return 0;

@@ -53,6 +53,9 @@ public:
 
     virtual ~FileSystem() = default;
 
+    // The folder that holds the entry at `path`: everything before its last "/".
+    static std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
     // --- Folders ---------------------------------------------------------------------------------
 
     // Creates the folder and any missing folders above it with the default modes. An existing folder

@@ -37,7 +37,7 @@ protected:
         return names;
     }
 
-    Testing::SimulatedAppBuilder fixture;
+    TestSupport::SimulatedAppBuilder fixture;
     SimulatedNodeBuilder window = fixture.window("Main");
 };
 

@@ -42,7 +42,7 @@ protected:
         return AXSnapshot::changeSignature(start, maxDepth, maxNodes, later());
     }
 
-    Testing::SimulatedAppBuilder sim;
+    TestSupport::SimulatedAppBuilder sim;
     int named = 0;
 };
 

@@ -1,7 +1,7 @@
 #include "AXKit/AmbiguityAdvice.h"
 #include "AXKit/AppResolver.h"
-#include "Support/FakeWindowServer.h"
 #include "Support/SimulatedAppBuilder.h"
+#include "Support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -230,31 +230,24 @@ TEST(AppResolverStrength, RankingOrdersByStrengthThenFrontmostThenNameLengthThen
 // server says which apps have a window on screen.
 class AppResolverWindows : public ::testing::Test {
 protected:
-    Testing::SimulatedAppBuilder session;
-    std::shared_ptr<Testing::FakeWindowServer> windowServer = std::make_shared<Testing::FakeWindowServer>();
-    Platform::Services services = [this] {
-        Platform::Services bundle;
-        bundle.accessibility = session.sharedAx();
-        bundle.clock = session.sharedClock();
-        bundle.windowServer = windowServer;
-        return bundle;
-    }();
+    TestSupport::SimulatedAppBuilder session;
+    TestSupport::TestPlatform platform{session};
     std::vector<RunningApp> apps;
 
     // A running app with windows of these titles, shown on screen unless told otherwise.
     Platform::SimulatedNodeBuilder addApp(RunningApp running, std::vector<std::string> titles,
-                                    bool onScreen = true) {
+                                          bool onScreen = true) {
         const Platform::SimulatedNodeBuilder node = session.addApp(running.pid, running.name);
         for (std::string& title : titles) {
             node.add("AXWindow").title(std::move(title));
         }
-        windowServer->addWindow(running.pid, onScreen);
+        platform.windowServer->addWindow(running.pid, onScreen);
         apps.push_back(std::move(running));
         return node;
     }
 
     AppResolver::Resolution resolve(std::string_view identity, bool includeWindowTitle = true) {
-        return AppResolver::resolve(identity, includeWindowTitle, apps, services);
+        return AppResolver::resolve(identity, includeWindowTitle, apps, platform.services());
     }
 };
 
@@ -296,7 +289,7 @@ TEST_F(AppResolverWindows, AWindowTitleMatchesAnyAppWithAWindowOnScreen) {
         "Matched Browser only because one of its windows contains that text \xE2\x80\x94 a browser tab or "
         "document title can contain anything. If that is the wrong app, re-call with its name, bundle id, or "
         "pid.");
-    windowServer->failWindowList();
+    platform.windowServer->failWindowList();
     EXPECT_EQ(describe(resolve("kestrio issues")), "none");
 }
 

@@ -1,8 +1,7 @@
 #include "AXKit/AppTerminator.h"
 #include "Support/FakeProcessControl.h"
-#include "Support/FakeWindowServer.h"
-#include "Support/FakeWorkspace.h"
 #include "Support/SimulatedAppBuilder.h"
+#include "Support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +10,8 @@
 namespace kestrio {
 namespace {
 
-using Reaction = Testing::FakeProcessControl::Reaction;
-using Delivery = Testing::FakeProcessControl::Delivery;
+using Reaction = TestSupport::FakeProcessControl::Reaction;
+using Delivery = TestSupport::FakeProcessControl::Delivery;
 
 constexpr int hup = 1;
 constexpr int term = 15;
@@ -31,20 +30,11 @@ const std::string ambiguityBase =
 // A session with running apps and simulated processes on one virtual clock.
 class AppTerminatorTest : public ::testing::Test {
 protected:
-    Testing::SimulatedAppBuilder session;
-    std::shared_ptr<Testing::FakeProcessControl> processes =
-        std::make_shared<Testing::FakeProcessControl>(session.sharedClock(), serverPid);
-    std::shared_ptr<Testing::FakeWorkspace> workspace = std::make_shared<Testing::FakeWorkspace>();
-    std::shared_ptr<Testing::FakeWindowServer> windowServer = std::make_shared<Testing::FakeWindowServer>();
-    AppTerminator terminator{[this] {
-                                 Platform::Services services;
-                                 services.clock = session.sharedClock();
-                                 services.workspace = workspace;
-                                 services.windowServer = windowServer;
-                                 services.accessibility = session.sharedAx();
-                                 return services;
-                             }(),
-                             processes};
+    TestSupport::SimulatedAppBuilder session;
+    std::shared_ptr<TestSupport::FakeProcessControl> processes =
+        std::make_shared<TestSupport::FakeProcessControl>(session.sharedClock(), serverPid);
+    TestSupport::TestPlatform platform{session};
+    AppTerminator terminator{platform.services(), processes};
     double start = session.clock().monotonicNow();
 
     Json::Value kill(std::optional<std::string> identity, std::optional<std::string> signal = std::nullopt) {
@@ -58,8 +48,8 @@ TEST_F(AppTerminatorTest, ArgumentAndIdentityErrorsSignalNothing) {
     processes->start(123);
     processes->start(4000);
     processes->exit(4000);
-    workspace->addApp(300, "local.editor", "Editor");
-    workspace->addApp(301, "local.editor.two", "Editor");
+    platform.workspace->addApp(300, "local.editor", "Editor");
+    platform.workspace->addApp(301, "local.editor.two", "Editor");
     struct Case {
         std::optional<std::string> identity;
         std::optional<std::string> signal;
@@ -115,7 +105,7 @@ TEST_F(AppTerminatorTest, ArgumentAndIdentityErrorsSignalNothing) {
 TEST_F(AppTerminatorTest, AnAmbiguousNameListsTenCandidatesAndCountsThemAll) {
     for (std::int32_t pid = 201; pid <= 212; ++pid) {
         processes->start(pid);
-        workspace->addApp(pid, "local.worker" + std::to_string(pid), "Worker");
+        platform.workspace->addApp(pid, "local.worker" + std::to_string(pid), "Worker");
     }
     const Json::Value result = kill("worker");
     EXPECT_EQ(result["matched"], 12);
@@ -251,10 +241,10 @@ TEST_F(AppTerminatorTest, AProcessThatGaveUpItsPidIsNotRunningAndItsSuccessorGet
 }
 
 TEST_F(AppTerminatorTest, NamesBundleIdsAndWindowTitlesResolveToTheAppsPid) {
-    workspace->addApp(501, "local.mail", "Mail");
-    workspace->addApp(502, "local.browser", "Browser", true, true);
+    platform.workspace->addApp(501, "local.mail", "Mail");
+    platform.workspace->addApp(502, "local.browser", "Browser", true, true);
     session.addApp(502, "Browser").add("AXWindow").title("Kestrio Issues \xE2\x80\x94 Tracker");
-    windowServer->addWindow(502);
+    platform.windowServer->addWindow(502);
     struct Case {
         const char* identity;
         std::int32_t pid;

@@ -2,8 +2,9 @@
 #include "AXKit/ControlWalker.h"
 #include "AXKit/ElementRegistry.h"
 
-#include "AXKit/RegistryFixture.h"
+#include "Support/RegistryFixture.h"
 #include "Support/SimulatedAppBuilder.h"
+#include "Support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,6 @@ namespace {
 
 class ControlWalkerTest : public ::testing::Test {
 public:
-    static Platform::Services servicesOf(const Testing::SimulatedAppBuilder& fixture) {
-        Platform::Services services;
-        services.clock = fixture.sharedClock();
-        services.accessibility = fixture.sharedAx();
-        return services;
-    }
-
     AXElement element(SimulatedNodeId id) const { return AXElement(fixture.ax(), fixture.handle(id)); }
     AXElement app() const { return AXElement::application(fixture.ax(), fixture.pid()); }
     Platform::Deadline in(double seconds) const { return Platform::Deadline(fixture.clock(), seconds); }
@@ -93,8 +87,8 @@ public:
         return AXValue::ofArray(std::move(items));
     }
 
-    Testing::SimulatedAppBuilder fixture;
-    ElementRegistry registry{servicesOf(fixture)};
+    TestSupport::SimulatedAppBuilder fixture;
+    ElementRegistry registry{TestSupport::TestPlatform(fixture).services()};
     SimulatedNodeBuilder window = fixture.window("Main");
 };
 
@@ -135,7 +129,7 @@ TEST_F(ControlWalkerTest, PassedDeadlineGivesTheRootAloneWithItsRawChildCount) {
 
 TEST_F(ControlWalkerTest, AnAppThatStoppedAnsweringCostsAFewTimeoutsNotOnePerAttribute) {
     fixture.button(window, "OK");
-    Testing::stopAnswering(fixture.ax(), fixture.pid());
+    TestSupport::stopAnswering(fixture.ax(), fixture.pid());
     const Platform::Stopwatch stopwatch(fixture.clock());
     const ControlNode root = walk(app(), in(2));
     // One timeout each for the batch, the child list (which ends the single reads), the action
@@ -479,11 +473,10 @@ TEST_F(ControlWalkerTest, ReferencesAreTheRegistrysAndSurviveAWalkAgain) {
 
 TEST_F(ControlWalkerTest, AWalkReadsTheProcessStartTimeOnceAndStampsEveryReferenceWithIt) {
     constexpr std::uint64_t started = 1'700'000'000'000'000;
-    const auto probe = std::make_shared<Testing::FakeProcessProbe>();
+    TestSupport::TestPlatform platform(fixture);
+    const auto probe = platform.addProcessTable();
     probe->run(fixture.pid(), started);
-    Platform::Services services = servicesOf(fixture);
-    services.processProbe = probe;
-    ElementRegistry stamped(std::move(services));
+    ElementRegistry stamped(platform.services());
     for (int i = 0; i < 10; ++i) {
         fixture.button(window, "B" + std::to_string(i));
     }

@@ -2,7 +2,7 @@
 #include "AXKit/ElementRegistry.h"
 #include "KestrioMCPCore/Control/ControlTree.h"
 
-#include "AXKit/RegistryFixture.h"
+#include "Support/RegistryFixture.h"
 #include "Support/SmallStack.h"
 
 #include <gtest/gtest.h>
@@ -30,13 +30,13 @@ ControlNode chainDownTo(ControlNode bottom) {
     return node;
 }
 
-class DeepTreeTest : public ::testing::Test, protected Testing::RegistryFixture {};
+class DeepTreeTest : public ::testing::Test, protected TestSupport::RegistryFixture {};
 
 TEST_F(DeepTreeTest, TheRegistryStoresUpdatesAndReadsBackATreeOfAnyDepth) {
     Platform::SimulatedNodeBuilder window = sim.window("Main");
     const std::string windowRef = ref(window.id());
     const std::string okRef = ref(sim.button(window, "OK").id());
-    Testing::runOnSmallStack([&] {
+    TestSupport::runOnSmallStack([&] {
         registry->storeControlTree(chainDownTo(ControlNode{.ref = windowRef, .type = "window"}), sim.pid());
         EXPECT_EQ(registry->parentRef(windowRef), "g" + std::to_string(depth - 2));
 
@@ -57,7 +57,7 @@ TEST_F(DeepTreeTest, ExpandingAtTheBottomOfATreeOfAnyDepthCopiesTheRestAsItWas) 
     Platform::SimulatedNodeBuilder window = sim.window("Main");
     sim.button(window, "OK");
     const std::string windowRef = ref(window.id());
-    Testing::runOnSmallStack([&] {
+    TestSupport::runOnSmallStack([&] {
         const ControlNode seen =
             chainDownTo(ControlNode{.ref = windowRef, .type = "window", .hidden = HiddenCount::known(1)});
         const ControlNode expanded =

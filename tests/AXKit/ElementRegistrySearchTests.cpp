@@ -2,6 +2,7 @@
 
 #include "Platform/Deadline.h"
 #include "Support/SimulatedAppBuilder.h"
+#include "Support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,6 @@ using Match = ElementRegistry::Match;
 using FindDiagnostics = ElementRegistry::FindDiagnostics;
 
 namespace {
-
-Platform::Services servicesOf(const Testing::SimulatedAppBuilder& fixture) {
-    Platform::Services services;
-    services.clock = fixture.sharedClock();
-    services.accessibility = fixture.sharedAx();
-    return services;
-}
 
 // Every filter absent unless a case sets it.
 using Query = ElementRegistry::SearchQuery;
@@ -71,11 +65,11 @@ protected:
         return refs;
     }
 
-    Testing::SimulatedAppBuilder fixture;
-    ElementRegistry registry{servicesOf(fixture)};
+    TestSupport::SimulatedAppBuilder fixture;
+    ElementRegistry registry{TestSupport::TestPlatform(fixture).services()};
     SimulatedNodeBuilder window = fixture.window("Main");
     SimulatedNodeBuilder save = window, untitled = window, field = window, status = window, group = window,
-                   link = window, close = window;
+                         link = window, close = window;
 };
 
 // --- Search ------------------------------------------------------------------------------------------
@@ -276,7 +270,7 @@ TEST_F(RegistrySearchTest, AFocusedElementThatStoppedAnsweringHoldsUpOnlyTheConn
     fixture.ax().setLatency(field.id(), 1e6);
     // Half a second into the reads of the hung field, another connection asks what lies under the
     // Save button. It needs no virtual time, so only a lock still held makes it wait.
-    ElementRegistry other{servicesOf(fixture)};
+    ElementRegistry other{TestSupport::TestPlatform(fixture).services()};
     std::future<std::optional<Match>> meanwhile;
     bool answeredMeanwhile = false;
     fixture.clock().scheduleAfter(0.5, [&] {
@@ -360,8 +354,8 @@ protected:
         return selected && selected->asBoolean() && *selected->asBoolean();
     }
 
-    Testing::SimulatedAppBuilder fixture;
-    ElementRegistry registry{servicesOf(fixture)};
+    TestSupport::SimulatedAppBuilder fixture;
+    ElementRegistry registry{TestSupport::TestPlatform(fixture).services()};
     SimulatedNodeBuilder file = fixture.app(), fileMenu = fixture.app(), recent = fixture.app();
     std::map<std::string, int> pressed;
 };

@@ -1,6 +1,6 @@
 #include "AXKit/ElementRegistry.h"
 
-#include "AXKit/RegistryFixture.h"
+#include "Support/RegistryFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ using Call = SimulatedAccessibility::Call;
 
 namespace {
 
-class ElementRegistryTest : public ::testing::Test, protected Testing::RegistryFixture {
+class ElementRegistryTest : public ::testing::Test, protected TestSupport::RegistryFixture {
 protected:
     ElementRegistry& reg() { return *registry; }
 };
@@ -176,7 +176,7 @@ TEST_F(ElementRegistryTest, ReFindIsBoundedByItsDeadline) {
 TEST_F(ElementRegistryTest, OwnerProcessIsGoneOrReplaced) {
     struct Case {
         const char* name;
-        std::function<void(Testing::FakeProcessProbe&, std::int32_t)> change;
+        std::function<void(TestSupport::FakeProcessProbe&, std::int32_t)> change;
         bool expected;
     };
     const Case cases[] = {
@@ -203,7 +203,8 @@ TEST_F(ElementRegistryTest, OwnerProcessIsGoneOrReplaced) {
     }
     probe->run(sim.pid(), firstStart);
     EXPECT_FALSE(reg().ownerProcessIsGoneOrReplaced("e99"));
-    const std::string withoutPid = reg().handle(element(sim.button(sim.window("Two"), "B").id()), std::nullopt);
+    const std::string withoutPid =
+        reg().handle(element(sim.button(sim.window("Two"), "B").id()), std::nullopt);
     probe->end(sim.pid());
     EXPECT_FALSE(reg().ownerProcessIsGoneOrReplaced(withoutPid));
 }
@@ -230,7 +231,8 @@ TEST_F(ElementRegistryTest, EvictDeadAppsDropsOnlyAppsWithAStoredTreeWhoseProces
     SimulatedNodeBuilder other = sim.addApp(5151, "Other").add("AXWindow");
     probe->run(5151, 77);
     const std::string otherRef = reg().handle(AXElement(sim.ax(), sim.handle(other.id())), 5151);
-    reg().storeControlTree(ControlNode{.ref = windowRef, .type = "window", .children = {{.ref = okRef}}}, sim.pid());
+    reg().storeControlTree(ControlNode{.ref = windowRef, .type = "window", .children = {{.ref = okRef}}},
+                           sim.pid());
     reg().storeControlTree(ControlNode{.ref = otherRef, .type = "window"}, 5151);
     reg().getChanges(sim.pid(), 5);
     const std::size_t all = reg().referenceCount();
@@ -262,7 +264,8 @@ TEST_F(ElementRegistryTest, LiveAncestorClimbsParentLinksPastDeadAndUnknownRefer
     const std::string groupRef = ref(group.id());
     const std::string okRef = ref(ok.id());
     reg().storeControlTree(
-        ControlNode{.ref = windowRef, .children = {{.ref = groupRef, .children = {{.ref = okRef}}}}}, sim.pid());
+        ControlNode{.ref = windowRef, .children = {{.ref = groupRef, .children = {{.ref = okRef}}}}},
+        sim.pid());
 
     auto found = reg().liveAncestor(okRef);
     ASSERT_TRUE(found);
@@ -288,10 +291,12 @@ TEST_F(ElementRegistryTest, ClimbingCircularParentLinksEnds) {
     SimulatedNodeBuilder group = window.add("AXGroup");
     const std::string windowRef = ref(window.id());
     const std::string groupRef = ref(group.id());
-    reg().storeControlTree(ControlNode{.ref = "e900", .children = {{.ref = windowRef, .type = "group"}}}, sim.pid());
-    reg().updateControlTree(windowRef, ControlNode{.ref = windowRef,
-                                                   .type = "group",
-                                                   .children = {{.ref = groupRef, .children = {{.ref = windowRef}}}}});
+    reg().storeControlTree(ControlNode{.ref = "e900", .children = {{.ref = windowRef, .type = "group"}}},
+                           sim.pid());
+    reg().updateControlTree(windowRef,
+                            ControlNode{.ref = windowRef,
+                                        .type = "group",
+                                        .children = {{.ref = groupRef, .children = {{.ref = windowRef}}}}});
     ASSERT_EQ(reg().parentRef(windowRef), groupRef);
     ASSERT_EQ(reg().parentRef(groupRef), windowRef);
     sim.ax().killSubtree(window.id());

@@ -1,6 +1,6 @@
 #include "AXKit/ElementRegistry.h"
 
-#include "AXKit/RegistryFixture.h"
+#include "Support/RegistryFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ using Platform::SimulatedNodeId;
 
 namespace {
 
-class RegistryTreesTest : public ::testing::Test, protected Testing::RegistryFixture {
+class RegistryTreesTest : public ::testing::Test, protected TestSupport::RegistryFixture {
 protected:
     ElementRegistry& reg() { return *registry; }
 
@@ -227,7 +227,7 @@ TEST_F(ChangesTest, APartialSnapshotReportsNoRemovalsAndMergesIntoTheBaseline) {
 
 TEST_F(ChangesTest, AnAppThatStopsAnsweringIsPartialAndNeitherEmptiedNorRetitled) {
     changes();
-    Testing::stopAnswering(sim.ax(), sim.pid());
+    TestSupport::stopAnswering(sim.ax(), sim.pid());
     const auto snapshot = reg().snapshot(sim.pid(), 10, 10);
     EXPECT_TRUE(snapshot.partial);
     EXPECT_EQ(snapshot.unanswered, std::vector<std::string>{snapshot.root.ref()});

@@ -1,8 +1,8 @@
 #include "AXKit/SettleEngine.h"
 
-#include "AXKit/RegistryFixture.h"
-#include "AXKit/RepeatingChange.h"
 #include "Platform/Deadline.h"
+#include "Support/RegistryFixture.h"
+#include "Support/RepeatingChange.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ constexpr QuiescenceConfig standardConfig{.idleMs = 400, .capMs = 3000, .firstCh
 constexpr std::int64_t standardPollMs = 100;
 
 // One app: a window holding a button, a text field and a status line.
-class SettleEngineTest : public ::testing::Test, public Testing::RegistryFixture {
+class SettleEngineTest : public ::testing::Test, public TestSupport::RegistryFixture {
 public:
     SettleEngineTest() {
         window = sim.window("Main");
@@ -48,7 +48,7 @@ public:
     }
     // A new element every 100 ms, for ever: the structure never rests.
     void keepAddingFrom(double seconds) {
-        after(seconds, Testing::RepeatingChange{[this] { sim.staticText(window, "tick"); }});
+        after(seconds, TestSupport::RepeatingChange{[this] { sim.staticText(window, "tick"); }});
     }
     // Two groups whose reads take 0.6 s each, with an element after them: any walk that reaches
     // them runs past one second.
@@ -209,7 +209,7 @@ TEST_F(SettleEngineTest, APartialSnapshotLeavesRemovalsOut) {
 }
 
 TEST_F(SettleEngineTest, AnAppThatStopsAnsweringAfterTheActionIsPartialNotEmptied) {
-    const auto outcome = settle([&] { Testing::stopAnswering(sim.ax(), sim.pid()); });
+    const auto outcome = settle([&] { TestSupport::stopAnswering(sim.ax(), sim.pid()); });
     EXPECT_TRUE(outcome.diffPartial);
     // Neither the window nor anything in it is gone, and the unread application keeps its title.
     EXPECT_TRUE(outcome.diff.isEmpty());
@@ -245,10 +245,8 @@ TEST_F(SettleEngineTest, ANonPositivePidIsNeverProbed) {
 }
 
 TEST(SettleEngineWithoutAccessibility, AnUnreadableAppCountsAsQuiet) {
-    Testing::SimulatedAppBuilder sim;
-    Platform::Services services;
-    services.clock = sim.sharedClock();
-    ElementRegistry registry(services);
+    TestSupport::SimulatedAppBuilder sim;
+    ElementRegistry registry(TestSupport::TestPlatform(sim.sharedClock()).services());
     int actions = 0;
     const auto outcome = SettleEngine(registry).actAndSettle(sim.pid(), standardDepth, standardConfig,
                                                              standardPollMs, [&] { ++actions; });

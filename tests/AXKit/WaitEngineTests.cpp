@@ -1,7 +1,7 @@
 #include "AXKit/WaitEngine.h"
 
-#include "AXKit/RegistryFixture.h"
-#include "AXKit/RepeatingChange.h"
+#include "Support/RegistryFixture.h"
+#include "Support/RepeatingChange.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ constexpr std::int64_t toolPollMs = 150;
 constexpr std::int64_t toolDepth = 8;
 
 // One app: a window with an OK button and a status line.
-class WaitEngineTest : public ::testing::Test, public Testing::RegistryFixture {
+class WaitEngineTest : public ::testing::Test, public TestSupport::RegistryFixture {
 public:
     WaitEngineTest() {
         window = sim.window("Main");
@@ -51,7 +51,7 @@ public:
     }
     // Runs `change` every 100 ms from `seconds` on, for ever.
     void every100msFrom(double seconds, std::function<void()> change) const {
-        after(seconds, Testing::RepeatingChange{std::move(change)});
+        after(seconds, TestSupport::RepeatingChange{std::move(change)});
     }
     // A chain of groups under the window; answers the last, `levels` below the application element.
     SimulatedNodeBuilder chainDownTo(int levels) const {
@@ -249,7 +249,7 @@ TEST_F(WaitEngineTest, AnEndedProcessIsIdleHasNothingAppearAndEverythingDisappea
 }
 
 TEST_F(WaitEngineTest, ASearchOfAnAppThatStoppedAnsweringEndsWithinTheTimeout) {
-    Testing::stopAnswering(sim.ax(), sim.pid());
+    TestSupport::stopAnswering(sim.ax(), sim.pid());
     // The application element costs two timeouts of a second, not one per attribute: the answer
     // comes after 2 s rather than 20.
     EXPECT_EQ(wait(WaitEngine::Disappears{"button", "OK"}, 3000).waitedMs, 2000);

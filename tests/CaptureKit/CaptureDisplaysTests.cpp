@@ -1,4 +1,5 @@
 #include "CaptureKit/CaptureDisplays.h"
+#include "Support/FakeWindowServer.h"
 
 #include <gtest/gtest.h>
 
@@ -65,15 +66,8 @@ TEST(CaptureDisplays, AWindowBelongsToTheDisplayHoldingMostOfIt) {
 }
 
 TEST(CaptureDisplays, WindowAlphasComeFromTheWindowServer) {
-    struct Windows final : Platform::WindowServer {
-        std::optional<std::vector<Platform::WindowInfo>> list;
-        double secondsSinceLastEvent(int) const override { return 0; }
-        std::optional<std::vector<Platform::WindowInfo>>
-        windowList(Platform::WindowListOption option) const override {
-            EXPECT_EQ(option, Platform::WindowListOption::all);
-            return list;
-        }
-    } server;
+    TestSupport::FakeWindowServer server;
+    server.failWindowList();
     EXPECT_TRUE(CaptureTools::windowAlphas(server).empty());
     Platform::WindowInfo clear;
     clear.windowId = 7;
@@ -82,8 +76,14 @@ TEST(CaptureDisplays, WindowAlphasComeFromTheWindowServer) {
     opaque.windowId = 9;
     Platform::WindowInfo again = clear;
     again.alpha = 0.5;
-    server.list = {clear, opaque, again};
+    for (const Platform::WindowInfo& window : {clear, opaque, again}) {
+        server.addWindow(window);
+    }
+    server.failWindowList(false);
     EXPECT_EQ(CaptureTools::windowAlphas(server), (std::map<std::uint32_t, double>{{7, 0.5}, {9, 1.0}}));
+    for (const Platform::WindowListOption option : server.listRequests()) {
+        EXPECT_EQ(option, Platform::WindowListOption::all);
+    }
 }
 
 TEST(CaptureDisplays, TheSuggestedCallQuotesItsLiterals) {

@@ -3,8 +3,8 @@
 #include "Platform/Posix/PosixCommandRunner.h"
 #include "Platform/Posix/PosixFileSystem.h"
 #include "Platform/Simulated/FakeClock.h"
+#include "Support/FakeCommandRunner.h"
 #include "Support/FileModes.h"
-#include "Support/RecordingCommandRunner.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -109,20 +109,15 @@ TEST_F(CaptureSupportRunnerTest, StatusAndOutputOfChildrenThatEndOrAreStopped) {
 
 // A child that outlives the kill signal is given up on: the runner answers -1, whatever it captured.
 TEST(CaptureSupportRunner, AChildThatCannotBeStoppedGivesMinusOne) {
-    struct Unstoppable final : Platform::CommandRunner {
-        Captured runCapturing(const std::string&, const std::vector<std::string>&, bool, double) override {
-            return {-1, {}};
-        }
-        Outcome runDiscardingOutput(const std::string&, const std::vector<std::string>&, double) override {
-            return {Outcome::Kind::timedOut, -1};
-        }
-    } unstoppable;
+    TestSupport::FakeCommandRunner unstoppable;
+    unstoppable.answer(-1, "");
+    unstoppable.answerDiscarding({Platform::CommandRunner::Outcome::Kind::timedOut, -1});
     EXPECT_EQ(CaptureSupport::runProcess(unstoppable, "/usr/bin/xcrun", {}, false, 30).status, -1);
     EXPECT_EQ(CaptureSupport::runProcess(unstoppable, "/usr/bin/xcrun", {}, true, 30).status, -1);
 }
 
 TEST(CaptureSupportRunner, ShellOutputIsTextWhateverTheStatus) {
-    testing::RecordingCommandRunner runner;
+    TestSupport::FakeCommandRunner runner;
     runner.answer(1, "caf\xC3\xA9 \xFF");
     EXPECT_EQ(CaptureSupport::shellOutput(runner, "/usr/bin/xcrun", {"simctl"}, 12.5),
               "caf\xC3\xA9 \xEF\xBF\xBD");
@@ -167,7 +162,7 @@ TEST(CaptureSupportSimulators, BootedDevicesInRuntimeAndUdidOrder) {
     };
     for (const SimulatorCase& test : cases) {
         SCOPED_TRACE(test.name);
-        testing::RecordingCommandRunner runner;
+        TestSupport::FakeCommandRunner runner;
         runner.answer(0, test.output);
         EXPECT_EQ(CaptureSupport::bootedSimulators(runner, 7), test.expected);
         const auto calls = runner.calls();

@@ -3,7 +3,7 @@
 #include "Platform/Imaging/ImageFileCodec.h"
 #include "Platform/Posix/PosixFileSystem.h"
 #include "Support/FakeProcessEnvironment.h"
-#include "Support/ScriptedTextRecognizer.h"
+#include "Support/FakeTextRecognizer.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +19,10 @@ using Platform::TextRecognition;
 class OCRToolAnswerTest : public ::testing::Test {
 protected:
     TestSupport::TemporaryFolder root;
-    testing::FakeProcessEnvironment home;
+    TestSupport::FakeProcessEnvironment home;
     Platform::PosixFileSystem files{{root.path(), "/nonexistent"}};
     Platform::ImageFileCodec codec;
-    testing::ScriptedTextRecognizer recognizer{TextRecognition::ofLines({"Quarterly report", "Total 42"})};
+    TestSupport::FakeTextRecognizer recognizer{TextRecognition::ofLines({"Quarterly report", "Total 42"})};
 
     void SetUp() override {
         home.home = root.path();
@@ -41,7 +41,7 @@ TEST_F(OCRToolAnswerTest, TheLinesOfAnImageAsTextAndAsAList) {
     EXPECT_EQ(answer(Value{{"path", root / "shot.png"}}), expected);
     EXPECT_EQ(answer(Value{{"path", "~/shot.png"}}), expected);
 
-    testing::ScriptedTextRecognizer blank;
+    TestSupport::FakeTextRecognizer blank;
     EXPECT_EQ(answer(Value{{"path", root / "shot.png"}}, &blank),
               (Value{{"lines", Value::array()}, {"text", ""}}));
 }
@@ -49,7 +49,7 @@ TEST_F(OCRToolAnswerTest, TheLinesOfAnImageAsTextAndAsAList) {
 TEST_F(OCRToolAnswerTest, ErrorsRepeatThePathAsTheAgentWroteIt) {
     root.write("notes.txt", "not an image");
     std::filesystem::create_directory(root / "folder.png");
-    testing::ScriptedTextRecognizer failing{TextRecognition::ofFailure("The engine could not start.")};
+    TestSupport::FakeTextRecognizer failing{TextRecognition::ofFailure("The engine could not start.")};
     struct Case {
         const char* name;
         Value arguments;

@@ -1,7 +1,7 @@
 #include "CaptureKit/CaptureError.h"
 #include "CaptureKit/SCKCapture.h"
 #include "Platform/Simulated/FakeClock.h"
-#include "Support/ScriptedScreenCapture.h"
+#include "Support/FakeScreenCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ void answerOnAnotherThread(Completion& completion, Answer&&... answer) {
 class SCKCaptureTest : public ::testing::Test {
 protected:
     Platform::FakeClock clock{1000.0};
-    testing::ScriptedScreenCapture service;
+    TestSupport::FakeScreenCapture service;
     const double start = clock.monotonicNow();
 
     // Every request is answered `delay` virtual seconds after it was made, from another thread.

@@ -1,9 +1,9 @@
 #include "CaptureKit/ScreenshotFiles.h"
 #include "Platform/Imaging/ImageFileCodec.h"
 #include "Platform/Posix/PosixFileSystem.h"
+#include "Support/FakeFileSystem.h"
 #include "Support/FakeProcessEnvironment.h"
-#include "Support/FaultyFileSystem.h"
-#include "Support/ScriptedTextRecognizer.h"
+#include "Support/FakeTextRecognizer.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +25,8 @@ protected:
     }
 
     TemporaryFolder root;
-    TestSupport::FaultyFileSystem files{{root / "tmp", "/nonexistent"}};
-    testing::FakeProcessEnvironment home;
+    TestSupport::FakeFileSystem files{{root / "tmp", "/nonexistent"}};
+    TestSupport::FakeProcessEnvironment home;
 
     CaptureTools::FolderResolution resolve(std::optional<std::string> target) {
         return CaptureTools::resolveOutputDirectory(target, files, &home);
@@ -115,7 +115,7 @@ protected:
     TemporaryFolder root;
     Platform::PosixFileSystem files{{root.path(), "/nonexistent"}};
     Platform::ImageFileCodec codec;
-    testing::ScriptedTextRecognizer recognizer{Platform::TextRecognition::ofLines({"Total", "42"})};
+    TestSupport::FakeTextRecognizer recognizer{Platform::TextRecognition::ofLines({"Total", "42"})};
     std::vector<std::uint32_t> draws = {1, 2, 3};
     std::size_t drawn = 0;
     CaptureTools::ScreenshotOutput output{files, codec, recognizer,
@@ -170,7 +170,7 @@ TEST_F(WriteAndOCRTest, RecognitionAddsTheTextOrItsFailure) {
     EXPECT_EQ(read["ocrText"], "Total\n42");
     EXPECT_FALSE(read.contains("ocrError"));
 
-    testing::ScriptedTextRecognizer failing{
+    TestSupport::FakeTextRecognizer failing{
         Platform::TextRecognition::ofFailure("The engine could not start.")};
     CaptureTools::ScreenshotOutput failingOutput{files, codec, failing, CaptureTools::systemRandom()};
     Json::Value item;
@@ -180,7 +180,7 @@ TEST_F(WriteAndOCRTest, RecognitionAddsTheTextOrItsFailure) {
     EXPECT_EQ(item["ocrError"], "The engine could not start.");
     EXPECT_FALSE(item.contains("ocrText"));
 
-    testing::ScriptedTextRecognizer blank;
+    TestSupport::FakeTextRecognizer blank;
     CaptureTools::ScreenshotOutput blankOutput{files, codec, blank, CaptureTools::systemRandom()};
     Json::Value empty;
     CaptureTools::writeAndOCR(image, root.path(), "x", true, empty, blankOutput);

@@ -1,10 +1,11 @@
 #include "HostKit/ActivityConfigStore.h"
 #include "HostKit/DebugLog.h"
-#include "HostKit/LogRecords.h"
 #include "Platform/Posix/PosixUserFolders.h"
 #include "Platform/Simulated/FakeClock.h"
-#include "Support/FaultyFileSystem.h"
+#include "Support/FakeFileSystem.h"
 #include "Support/FileModes.h"
+#include "Support/FileText.h"
+#include "Support/LogRecords.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,8 @@
 namespace kestrio {
 namespace {
 
-using TestSupport::FaultyFileSystem;
+using TestSupport::FakeFileSystem;
+using TestSupport::fileText;
 using TestSupport::logRecords;
 using TestSupport::modeOf;
 
@@ -27,7 +29,7 @@ constexpr const char* settingsPath = "data/KestrioMCP/activity-config.json";
 class ActivityConfigStoreTest : public ::testing::Test {
 protected:
     TestSupport::TemporaryFolder folder;
-    std::shared_ptr<FaultyFileSystem> files = std::make_shared<FaultyFileSystem>();
+    std::shared_ptr<FakeFileSystem> files = std::make_shared<FakeFileSystem>();
     const Platform::PosixUserFolders folders{folder.path(), folder / "data", folder / "logs"};
     std::shared_ptr<DebugLog> log = std::make_shared<DebugLog>(
         DebugLog::Options::fromEnvironment([](const char*) { return std::nullopt; }, folders, "host", 7),
@@ -41,10 +43,6 @@ protected:
     void writeFile(const std::string& at, const std::string& content) {
         std::filesystem::create_directories(std::filesystem::path(at).parent_path());
         std::ofstream(at, std::ios::binary) << content;
-    }
-    std::string readFile(const std::string& at) {
-        const auto read = Platform::PosixFileSystem().readFile(at);
-        return std::holds_alternative<std::string>(read) ? std::get<std::string>(read) : "<unreadable>";
     }
     // The kinds and bodies of the log's records.
     std::vector<std::pair<std::string, std::string>> records() {
@@ -95,9 +93,9 @@ TEST_F(ActivityConfigStoreTest, SetsADamagedFileAside) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(folder / "data");
         std::filesystem::remove_all(folder / "logs");
-        files = std::make_shared<FaultyFileSystem>();
+        files = std::make_shared<FakeFileSystem>();
         if (c.readFails) {
-            files->fail(FaultyFileSystem::Operation::readFile);
+            files->fail(FakeFileSystem::Operation::readFile);
         }
         if (c.content.empty()) {
             std::filesystem::create_directories(path);
@@ -114,7 +112,7 @@ TEST_F(ActivityConfigStoreTest, SetsADamagedFileAside) {
         EXPECT_TRUE(logged[0].second.starts_with(c.recordStart)) << logged[0].second;
         EXPECT_FALSE(std::filesystem::exists(path));
         if (!c.content.empty()) {
-            EXPECT_EQ(readFile(path + ".corrupt"), c.content);
+            EXPECT_EQ(fileText(path + ".corrupt"), c.content);
         }
     }
 }
@@ -130,7 +128,7 @@ TEST_F(ActivityConfigStoreTest, AQuarantineThatFailsIsLoggedAndTheFileStays) {
             {"CONFIG_QUARANTINE_FAILED", "could not replace activity-config.json.corrupt: Is a directory"},
             {"CONFIG_QUARANTINE_FAILED", "could not set aside activity-config.json: Is a directory"},
         }));
-    EXPECT_EQ(readFile(path), "garbage");
+    EXPECT_EQ(fileText(path), "garbage");
 }
 
 TEST_F(ActivityConfigStoreTest, AnUpdateIsClampedWrittenPrivatelyAndReturned) {
@@ -144,7 +142,7 @@ TEST_F(ActivityConfigStoreTest, AnUpdateIsClampedWrittenPrivatelyAndReturned) {
     const ActivityConfig expected{3600, 0, OnDeferTimeout::executeAnyway, true};
     EXPECT_EQ(stored, expected);
     EXPECT_EQ(store->current(), expected);
-    EXPECT_EQ(readFile(path), expected.jsonString());
+    EXPECT_EQ(fileText(path), expected.jsonString());
     EXPECT_EQ(modeOf(path), 0600u);
     EXPECT_EQ(makeStore()->current(), expected); // what the next start reads
     std::vector<std::string> names;
@@ -160,20 +158,20 @@ TEST_F(ActivityConfigStoreTest, AnUpdateIsClampedWrittenPrivatelyAndReturned) {
 TEST_F(ActivityConfigStoreTest, AFailedWriteIsLoggedAndTheValueStaysInForce) {
     const struct {
         const char* name;
-        std::optional<FaultyFileSystem::Operation> failing;
+        std::optional<FakeFileSystem::Operation> failing;
         bool folderBlocked;
         std::string recordStart; // empty: no record
     } cases[] = {
         {"the folder cannot be created", std::nullopt, true, "persist failed at " + path + ": "},
-        {"the write fails", FaultyFileSystem::Operation::writeFileAtomically, false,
+        {"the write fails", FakeFileSystem::Operation::writeFileAtomically, false,
          "persist failed at " + path + ": Injected failure"},
-        {"only the final chmod fails", FaultyFileSystem::Operation::setPermissions, false, ""},
+        {"only the final chmod fails", FakeFileSystem::Operation::setPermissions, false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(folder / "data");
         std::filesystem::remove_all(folder / "logs");
-        files = std::make_shared<FaultyFileSystem>();
+        files = std::make_shared<FakeFileSystem>();
         if (c.failing) {
             files->fail(*c.failing);
         }
@@ -187,7 +185,7 @@ TEST_F(ActivityConfigStoreTest, AFailedWriteIsLoggedAndTheValueStaysInForce) {
         const auto logged = records();
         if (c.recordStart.empty()) {
             EXPECT_TRUE(logged.empty());
-            EXPECT_EQ(readFile(path), wanted.jsonString());
+            EXPECT_EQ(fileText(path), wanted.jsonString());
         } else {
             ASSERT_EQ(logged.size(), 1u);
             EXPECT_EQ(logged[0].first, "ACTIVITY_CONFIG");
@@ -224,7 +222,7 @@ TEST_F(ActivityConfigStoreTest, ConcurrentUpdatesLeaveTheFileHoldingTheValueInFo
     for (std::thread& caller : callers) {
         caller.join();
     }
-    EXPECT_EQ(readFile(path), store->current().jsonString());
+    EXPECT_EQ(fileText(path), store->current().jsonString());
     EXPECT_EQ(makeStore()->current(), store->current());
 }
 

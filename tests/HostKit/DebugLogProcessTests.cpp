@@ -1,5 +1,5 @@
-#include "HostKit/LogRecords.h"
 #include "Platform/Posix/PosixFileSystem.h"
+#include "Support/LogRecords.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

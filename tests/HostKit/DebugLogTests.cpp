@@ -1,9 +1,10 @@
 #include "HostKit/DebugLog.h"
-#include "HostKit/LogRecords.h"
 #include "Platform/Posix/PosixFileSystem.h"
 #include "Platform/Posix/PosixUserFolders.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Support/FileModes.h"
+#include "Support/FileText.h"
+#include "Support/LogRecords.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,12 @@
 namespace kestrio {
 namespace {
 
+using TestSupport::fileText;
 using TestSupport::logRecords;
 using TestSupport::modeOf;
 
 constexpr const char* notice =
     "<payload suppressed; set KESTRIO_LOG_BODIES=1 or enable body logging in the KestrioMCP app>";
-
-std::string fileText(const std::string& path) {
-    const auto read = Platform::PosixFileSystem().readFile(path);
-    return std::holds_alternative<std::string>(read) ? std::get<std::string>(read) : "<missing>";
-}
 
 // A log whose folders lie in a temporary folder ("data" for application support, "logs" for logs), on
 // virtual time, with the environment variables the test sets.
@@ -178,6 +175,26 @@ TEST_F(DebugLogTest, TheMarkerIsLookedUpAnewAndSwitchedPrivately) {
     log->setLogBodies(false);
     EXPECT_FALSE(std::filesystem::exists(markerPath));
     EXPECT_TRUE(logRecords(logPath).empty());
+}
+
+TEST_F(DebugLogTest, TheMarkerIsWhatALinkAtItsPathLeadsTo) {
+    const struct {
+        const char* name;
+        std::function<void()> place;
+        bool bodies;
+    } cases[] = {
+        {"a link to a file", [&] { std::filesystem::create_symlink(folder / "elsewhere", markerPath); },
+         true},
+        {"a dangling link", [&] { std::filesystem::create_symlink(folder / "nowhere", markerPath); }, false},
+    };
+    std::ofstream(folder / "elsewhere").flush();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "data");
+        std::filesystem::create_directories(folder / "data/KestrioMCP");
+        c.place();
+        EXPECT_EQ(makeLog()->logBodiesEnabled(), c.bodies);
+    }
 }
 
 TEST_F(DebugLogTest, AMarkerThatCannotBeSwitchedIsLogged) {

@@ -1,19 +1,22 @@
 #include "HostKit/ActivityConfigStore.h"
 #include "HostKit/DebugLog.h"
 #include "HostKit/DeferringTool.h"
-#include "KestrioMCPCore/ToolKit/ToolContext.h"
 #include "HostKit/SerialQueue.h"
-#include "KestrioMCPCore/Tools/BatchTool.h"
+#include "KestrioMCPCore/ToolKit/ToolContext.h"
 #include "KestrioMCPCore/ToolKit/ToolTimeout.h"
+#include "KestrioMCPCore/Tools/BatchTool.h"
 #include "Platform/Posix/PosixFileSystem.h"
 #include "Platform/Posix/PosixUserFolders.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Support/FakeAppActivation.h"
 #include "Support/FakePointer.h"
+#include "Support/FakeTimerScheduler.h"
+#include "Support/FakeWindowServer.h"
+#include "Support/ScriptedClock.h"
 #include "Support/ScriptedHuman.h"
 #include "Support/ScriptedTool.h"
 #include "Support/TemporaryFolder.h"
-#include "Support/VirtualTimerScheduler.h"
+#include "Support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -38,19 +41,22 @@ Json::Value parsed(const std::string& text) {
 }
 
 // Every wrapper dependency as the host builds it, over a scripted human on virtual time: the monitor
-// reads the human's idle times, the settings live in a temporary folder. Virtual time starts at 100 s, so
-// waits measured from a fresh desk come out the same in every run.
+// reads the idle times the human leaves on the window server, the settings live in a temporary folder.
+// Virtual time starts at 100 s, so waits measured from a fresh desk come out the same in every run.
 struct Desk {
     std::shared_ptr<Platform::FakeClock> clock = std::make_shared<Platform::FakeClock>(100.0);
-    std::shared_ptr<TestSupport::ScriptedHuman> human = std::make_shared<TestSupport::ScriptedHuman>(clock);
-    std::shared_ptr<ActivityMonitor> monitor = std::make_shared<ActivityMonitor>(human, clock);
+    std::shared_ptr<TestSupport::FakeWindowServer> windowServer =
+        std::make_shared<TestSupport::FakeWindowServer>(clock);
+    std::shared_ptr<TestSupport::ScriptedHuman> human =
+        std::make_shared<TestSupport::ScriptedHuman>(clock, windowServer);
+    std::shared_ptr<ActivityMonitor> monitor = std::make_shared<ActivityMonitor>(windowServer, clock);
     std::shared_ptr<TestSupport::FakePointer> pointer =
         std::make_shared<TestSupport::FakePointer>(Platform::Point{100, 100});
     std::shared_ptr<TestSupport::FakeAppActivation> activation =
         std::make_shared<TestSupport::FakeAppActivation>();
     std::shared_ptr<GlobalInputGate> gate = std::make_shared<GlobalInputGate>();
-    std::shared_ptr<TestSupport::VirtualTimerScheduler> timers =
-        std::make_shared<TestSupport::VirtualTimerScheduler>(clock);
+    std::shared_ptr<TestSupport::FakeTimerScheduler> timers =
+        std::make_shared<TestSupport::FakeTimerScheduler>(clock);
     TestSupport::TemporaryFolder folder;
     std::shared_ptr<ActivityConfigStore> settings = loadSettings();
 
@@ -121,7 +127,7 @@ struct DeferralCase {
     const char* name = "";
     ActivityConfig settings = {};
     DeferMode mode = DeferMode::always;
-    // The human: last input this long before the call (nothing: away for an hour) ...
+    // The human: last input this long before the call (nothing: away for long) ...
     std::optional<double> lastInputAgo = {};
     // ... or typing every second from the call's start for this long.
     std::optional<double> typingFor = {};
@@ -132,7 +138,6 @@ struct DeferralCase {
     std::int64_t waitedMs = 0;
     // When the inner tool ran: "executedWhileBusy" of the note, or nothing when no note is expected.
     std::optional<bool> executedWhileBusy = {};
-    std::int64_t toleranceMs = 1;
 };
 
 constexpr ActivityConfig off{0, 60, OnDeferTimeout::reportBusy, false};
@@ -189,13 +194,11 @@ const DeferralCase deferralCases[] = {
      .timeout = 1.0,
      .error = "user_busy",
      .waitedMs = 1050},
-    // Virtual time adds its 0.15 s steps in binary: the 100th may fall just short of the 15 s window.
     {.name = "gate held: input_busy after 15 s",
      .settings = off,
      .gateHeldFor = never,
      .error = "input_busy",
-     .waitedMs = 15000,
-     .toleranceMs = 151},
+     .waitedMs = 15000},
     {.name = "gate freed after a second: runs",
      .settings = off,
      .gateHeldFor = 1.0,
@@ -220,8 +223,7 @@ const DeferralCase deferralCases[] = {
      .typingFor = 10,
      .gateHeldFor = never,
      .error = "input_busy",
-     .waitedMs = 29850,
-     .toleranceMs = 160},
+     .waitedMs = 29850},
 };
 
 TEST(DeferringTool, WaitsForTheUserAndTheGateAsTheSettingsSay) {
@@ -251,14 +253,14 @@ TEST(DeferringTool, WaitsForTheUserAndTheGateAsTheSettingsSay) {
             EXPECT_TRUE(inner->calls().empty());
             EXPECT_EQ(refusal["error"], c.error);
             EXPECT_EQ(refusal["success"], false);
-            EXPECT_NEAR(refusal["waitedMs"].get<double>(), static_cast<double>(c.waitedMs), c.toleranceMs);
+            EXPECT_EQ(refusal["waitedMs"], c.waitedMs);
         } else if (!c.executedWhileBusy) {
             EXPECT_EQ(result, innerAnswer); // byte for byte
             EXPECT_EQ(inner->calls().size(), 1u);
         } else {
             const Json::Value deferred = parsed(result)["deferred"];
             EXPECT_EQ(inner->calls().size(), 1u);
-            EXPECT_NEAR(deferred["waitedMs"].get<double>(), static_cast<double>(c.waitedMs), c.toleranceMs);
+            EXPECT_EQ(deferred["waitedMs"], c.waitedMs);
             EXPECT_EQ(deferred["executedWhileBusy"], *c.executedWhileBusy);
             EXPECT_FALSE(deferred.contains("restoreSkipped"));
         }
@@ -351,7 +353,7 @@ protected:
             "click_point", std::vector<std::string>{}, [this, clickAfter, duration](const Json::Value&) {
                 pointer->moveTo(Platform::Point{500, 500});
                 clock->sleepFor(clickAfter);
-                human->recordEvent(leftMouseDown);
+                windowServer->recordEvent(leftMouseDown);
                 monitor->noteSyntheticInput(ActivityMonitor::SyntheticKind::mouse);
                 clock->sleepFor(duration - clickAfter);
                 return std::string(innerAnswer);
@@ -433,7 +435,8 @@ TEST_F(DeferringToolTest, HandsTheBatchTheTimeThatRemains) {
                 return std::string(innerAnswer);
             });
         const auto batch = std::make_shared<BatchTool>(
-            ToolContext::forPlatform({.clock = clock}), 45.0, [&](const std::string&, const Json::Value& arguments) { return step->call(arguments); },
+            ToolContext::forPlatform(TestSupport::TestPlatform(clock).services()), 45.0,
+            [&](const std::string&, const Json::Value& arguments) { return step->call(arguments); },
             [](const std::string&) { return std::set<std::string>{}; });
         Json::Value forwarded;
         const auto recordingBatch = std::make_shared<ScriptedTool>("batch", std::vector<std::string>{},
@@ -455,24 +458,6 @@ TEST_F(DeferringToolTest, HandsTheBatchTheTimeThatRemains) {
         EXPECT_TRUE(result.contains("deferred"));
     }
 }
-
-// A clock that runs `onSleep` after each of its sleeps, so a test can act between two passes of a wait.
-class SteppedClock final : public Platform::Clock {
-public:
-    SteppedClock(std::shared_ptr<Platform::FakeClock> base, std::function<void(int sleeps)> onSleep)
-        : base_(std::move(base)), onSleep_(std::move(onSleep)) {}
-    double wallNow() const override { return base_->wallNow(); }
-    double monotonicNow() const override { return base_->monotonicNow(); }
-    void sleepFor(double seconds) override {
-        base_->sleepFor(seconds);
-        onSleep_(++sleeps_);
-    }
-
-private:
-    std::shared_ptr<Platform::FakeClock> base_;
-    std::function<void(int)> onSleep_;
-    int sleeps_ = 0;
-};
 
 // Two connections call "click" at the same moment: the one that takes the gate runs; the other retries
 // every 0.15 s and runs once the first has let go, or answers "input_busy" after 15 s.
@@ -502,12 +487,13 @@ TEST_F(DeferringToolTest, TwoConnectionsTakeTurnsAtTheGate) {
         firstRunning.get_future().wait();
 
         std::future<std::string> firstDone = firstResult.get_future();
-        DeferringTool::Hooks secondHooks = hooks(std::make_shared<SteppedClock>(clock, [&](int sleeps) {
-            if (c.firstFinishesAfterPauses && sleeps == *c.firstFinishesAfterPauses) {
-                finishFirst.set_value();
-                firstDone.wait(); // the first call has returned and let go of the gate
-            }
-        }));
+        DeferringTool::Hooks secondHooks =
+            hooks(std::make_shared<TestSupport::ScriptedClock>(clock, [&](int sleeps) {
+                if (c.firstFinishesAfterPauses && sleeps == *c.firstFinishesAfterPauses) {
+                    finishFirst.set_value();
+                    firstDone.wait(); // the first call has returned and let go of the gate
+                }
+            }));
         const DeferringTool second(ScriptedTool::answering("click", innerAnswer), {}, secondHooks);
         const std::string secondResult =
             secondConnection.sync([&] { return second.call(Json::Value::object()); });

@@ -1,4 +1,4 @@
-#include "InputRig.h"
+#include "Support/InputRig.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ struct CountingProbe {
 struct PasteCase {
     const char* name;
     std::vector<PasteboardItem> before;
-    std::function<void(testing::InputRig&)> setUp;
+    std::function<void(TestSupport::InputRig&)> setUp;
     std::optional<int> probeTrueFrom; // none: no probe
     PasteOutcome outcome;
     std::vector<PasteboardItem> after;
@@ -41,7 +41,7 @@ struct PasteCase {
 };
 
 TEST(SyntheticInputPaste, EveryRestoreOutcomeAndHold) {
-    const auto none = [](testing::InputRig&) {};
+    const auto none = [](TestSupport::InputRig&) {};
     const std::vector<PasteboardItem> external = {{{plainText, "another program's"}}};
     const PasteCase cases[] = {
         {"an empty pasteboard is left empty",
@@ -162,7 +162,7 @@ TEST(SyntheticInputPaste, EveryRestoreOutcomeAndHold) {
     };
     for (const PasteCase& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::InputRig rig;
+        TestSupport::InputRig rig;
         rig.pasteboard.writeExternally(c.before);
         c.setUp(rig);
         CountingProbe counting{c.probeTrueFrom.value_or(0)};
@@ -180,7 +180,7 @@ TEST(SyntheticInputPaste, EveryRestoreOutcomeAndHold) {
 }
 
 TEST(SyntheticInputPaste, TheProbeIsFirstAskedRightAfterCmdV) {
-    testing::InputRig rig;
+    TestSupport::InputRig rig;
     rig.pasteboard.writeExternally({userText});
     std::vector<PasteboardItem> seenByProbe;
     std::vector<Platform::InputEvent> postedBeforeProbe;
@@ -208,7 +208,7 @@ TEST(SyntheticInputPaste, TheProbeIsFirstAskedRightAfterCmdV) {
 // first one's text and put it back last, or the first would see the second's write and skip its own
 // restore.
 TEST(SyntheticInputPaste, ConcurrentPastesRunOneAfterTheOther) {
-    testing::InputRig rig;
+    TestSupport::InputRig rig;
     rig.pasteboard.writeExternally({userText});
     std::atomic<bool> secondStarting = false;
     PasteOutcome second;

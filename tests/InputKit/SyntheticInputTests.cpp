@@ -1,7 +1,7 @@
 #include "InputKit/KeyMap.h"
 #include "InputKit/SyntheticInput.h"
-#include "InputRig.h"
 #include "KestrioMCPCore/ToolKit/UntrustedNumeric.h"
+#include "Support/InputRig.h"
 
 #include <gtest/gtest.h>
 
@@ -85,9 +85,9 @@ struct Gesture {
     double seconds = 0;
 };
 
-void expectGesture(const Gesture& gesture, const std::function<void(testing::InputRig&)>& setUp = {}) {
+void expectGesture(const Gesture& gesture, const std::function<void(TestSupport::InputRig&)>& setUp = {}) {
     SCOPED_TRACE(gesture.name);
-    testing::InputRig rig;
+    TestSupport::InputRig rig;
     if (setUp) {
         setUp(rig);
     }
@@ -193,7 +193,7 @@ TEST(SyntheticInput, EventShapesClickStatesAndPauses) {
 }
 
 TEST(SyntheticInput, DragOfTwelveStepsGoesAlongTheLineInTwelfths) {
-    testing::InputRig rig;
+    TestSupport::InputRig rig;
     EXPECT_TRUE(rig.input.drag(0, 0, 120, -24, 12));
     const auto events = rig.poster.postedEvents();
     ASSERT_EQ(events.size(), 14u);
@@ -244,7 +244,7 @@ TEST(SyntheticInput, CreationFailuresPostNothingOfTheGesture) {
     const int failingCreation[] = {4, 1, 1, 1, 2, 4, 4, 1};
     for (std::size_t i = 0; i < std::size(gestures); ++i) {
         expectGesture(gestures[i],
-                      [&](testing::InputRig& rig) { rig.poster.failCreationNumber(failingCreation[i]); });
+                      [&](TestSupport::InputRig& rig) { rig.poster.failCreationNumber(failingCreation[i]); });
     }
 }
 
@@ -260,12 +260,12 @@ TEST(SyntheticInput, FailingKeyUpsPostNoKeyEventAtAll) {
         {"typing", [](auto& in) { return in.typeUnicode("ab"); }, 0, {}, SyntheticKind::keyboard},
     };
     for (const Gesture& gesture : gestures) {
-        expectGesture(gesture, [](testing::InputRig& rig) { rig.poster.failKeyUps(); });
+        expectGesture(gesture, [](TestSupport::InputRig& rig) { rig.poster.failKeyUps(); });
     }
 }
 
 TEST(SyntheticInput, EventsGoOutWithoutASourceWhenNoneCanBeMade) {
-    testing::InputRig rig;
+    TestSupport::InputRig rig;
     rig.poster.failSources();
     EXPECT_TRUE(rig.input.click(5, 6, false, 1));
     const auto events = rig.poster.postedEvents();
@@ -275,14 +275,14 @@ TEST(SyntheticInput, EventsGoOutWithoutASourceWhenNoneCanBeMade) {
 }
 
 TEST(SyntheticInput, EachCallMakesItsOwnSource) {
-    testing::InputRig rig;
+    TestSupport::InputRig rig;
     rig.input.click(1, 1, false, 3);
     rig.input.typeUnicode("abc");
     EXPECT_EQ(rig.poster.sourcesMade(), 2);
 }
 
 TEST(SyntheticInput, TypingHasNoLengthLimit) {
-    testing::InputRig rig;
+    TestSupport::InputRig rig;
     const std::string text(5000, 'x');
     EXPECT_EQ(rig.input.typeUnicode(text), 5000);
     EXPECT_EQ(rig.poster.posted().size(), 10000u);

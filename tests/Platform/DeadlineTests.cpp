@@ -1,6 +1,7 @@
 #include "Platform/Deadline.h"
 
 #include "Platform/Simulated/FakeClock.h"
+#include "Support/ScriptedClock.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +13,6 @@ using Platform::FakeClock;
 using Platform::Stopwatch;
 
 namespace {
-
-// A clock whose wall time can leap while monotonic time creeps on.
-class JumpingClock final : public Platform::Clock {
-public:
-    double wallNow() const override { return wall_; }
-    double monotonicNow() const override { return monotonic_; }
-    void sleepFor(double seconds) override { monotonic_ += seconds; }
-    void leap(double wallSeconds) { wall_ += wallSeconds; }
-
-private:
-    double wall_ = 1.8e9;
-    double monotonic_ = 40;
-};
 
 TEST(Deadline, ExpiresAtItsMomentAndTellsTheSecondsLeft) {
     FakeClock clock;
@@ -48,11 +36,12 @@ TEST(Deadline, ExpiresAtItsMomentAndTellsTheSecondsLeft) {
 }
 
 TEST(Deadline, FollowsMonotonicTimeWhateverTheWallClockDoes) {
-    JumpingClock clock;
+    // Its wall time leaps while monotonic time creeps on.
+    TestSupport::ScriptedClock clock(std::make_shared<FakeClock>(40.0));
     const Deadline deadline(clock, 10);
     const Stopwatch stopwatch(clock);
     for (const double leap : {86400.0, -2 * 86400.0}) {
-        clock.leap(leap);
+        clock.leapWall(leap);
         EXPECT_FALSE(deadline.expired()) << leap;
         EXPECT_DOUBLE_EQ(deadline.remaining(), 10) << leap;
         EXPECT_EQ(stopwatch.elapsedMs(), 0) << leap;
@@ -65,11 +54,14 @@ TEST(Deadline, FollowsMonotonicTimeWhateverTheWallClockDoes) {
 TEST(Stopwatch, CountsWholeMillisecondsExactlyOnVirtualTime) {
     FakeClock clock(100.0);
     const Stopwatch stopwatch(clock);
-    // Two 0.1 s steps from 100 s reach 100.19999999999999 in floating point; the reading still says 200.
     clock.advance(0.1);
     clock.advance(0.1);
     EXPECT_EQ(stopwatch.elapsedMs(), 200);
     EXPECT_NEAR(stopwatch.elapsedSeconds(), 0.2, 1e-9);
+    // A reading that a double holds a hair short of its millisecond (128.003 s is 128.00299999999999…)
+    // still counts as that millisecond.
+    clock.advance(27.803);
+    EXPECT_EQ(stopwatch.elapsedMs(), 28003);
     // Each reading is truncated to its millisecond before the two are subtracted.
     clock.advance(0.0009);
     const Stopwatch late(clock);

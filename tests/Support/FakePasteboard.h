@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrio::testing {
+namespace kestrio::TestSupport {
 
 // An in-memory pasteboard with the platform's change-count rules (every clear and every successful
 // write advances it), writes that fail on request, another program's writes (now or at a moment of
@@ -21,12 +21,10 @@ public:
         changeCount_ += 2; // its clear and its write
         log_.push_back("external write");
     }
-    // The same, `afterSeconds` from now on the clock. It lands a nanosecond early: the fake clock adds
-    // up its sleeps in floating point, and a write due at the very moment of a poll must be seen by it.
+    // The same, `afterSeconds` from now on the clock (a poll at that very moment sees it).
     void scheduleExternalWrite(Platform::FakeClock& clock, double afterSeconds,
                                std::vector<Platform::PasteboardItem> items) {
-        clock.scheduleAt(clock.monotonicNow() + afterSeconds - 1e-9,
-                         [this, items = std::move(items)] { writeExternally(items); });
+        clock.scheduleAfter(afterSeconds, [this, items = std::move(items)] { writeExternally(items); });
     }
 
     // The next `count` calls of setString, or of writeObjects, fail (and leave the pasteboard empty).
@@ -117,4 +115,4 @@ private:
     std::vector<std::string> log_;
 };
 
-} // namespace kestrio::testing
+} // namespace kestrio::TestSupport

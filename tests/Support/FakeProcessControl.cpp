@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-namespace kestrio::Testing {
+namespace kestrio::TestSupport {
 
 using Platform::SignalOutcome;
 
@@ -86,4 +86,4 @@ SignalOutcome FakeProcessControl::deliver(std::int32_t pid, std::uint64_t startT
     return {SignalOutcome::Kind::sent, 0};
 }
 
-} // namespace kestrio::Testing
+} // namespace kestrio::TestSupport

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace kestrio::Testing {
+namespace kestrio::TestSupport {
 
 // Simulated processes for code that signals: each reacts to each signal its own way on a FakeClock,
 // and another process can take a pid that a pinned one had (with a later start time), as pids are
@@ -70,4 +70,4 @@ private:
     int pinError_ = 0;
 };
 
-} // namespace kestrio::Testing
+} // namespace kestrio::TestSupport

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace kestrio::testing {
+namespace kestrio::TestSupport {
 
 // A process environment whose executable, its modification time and identity and the users' home
 // folders a test decides; every user not in `homesOf` is unknown.
@@ -32,4 +32,4 @@ public:
     std::optional<Platform::FileIdentity> fileIdentity(const std::string&) const override { return identity; }
 };
 
-} // namespace kestrio::testing
+} // namespace kestrio::TestSupport

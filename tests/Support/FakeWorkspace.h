@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace kestrio::Testing {
+namespace kestrio::TestSupport {
 
 // A workspace whose running applications a test lists; nothing is installed.
 class FakeWorkspace final : public Platform::Workspace {
@@ -39,4 +39,4 @@ private:
     std::vector<Platform::RunningApplication> apps_;
 };
 
-} // namespace kestrio::Testing
+} // namespace kestrio::TestSupport

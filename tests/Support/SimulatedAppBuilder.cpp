@@ -1,6 +1,6 @@
 #include "Support/SimulatedAppBuilder.h"
 
-namespace kestrio::Testing {
+namespace kestrio::TestSupport {
 
 using Platform::AXValue;
 using Platform::SimulatedNodeBuilder;
@@ -50,4 +50,4 @@ SimulatedNodeBuilder SimulatedAppBuilder::staticText(SimulatedNodeBuilder parent
     return label;
 }
 
-} // namespace kestrio::Testing
+} // namespace kestrio::TestSupport

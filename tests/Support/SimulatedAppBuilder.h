@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace kestrio::Testing {
+namespace kestrio::TestSupport {
 
 // A simulated session for one test: a virtual clock, the accessibility backend on it and one running
 // app, with the usual elements written in a line each:
@@ -48,4 +48,4 @@ private:
     Platform::SimulatedNodeId app_;
 };
 
-} // namespace kestrio::Testing
+} // namespace kestrio::TestSupport

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace kestrio::Testing {
+namespace kestrio::TestSupport {
 
 namespace {
 
@@ -37,7 +37,7 @@ void runOnSmallStack(const std::function<void()>& body, std::size_t stackBytes) 
     pthread_attr_t attributes;
     check(pthread_attr_init(&attributes), "pthread_attr_init");
     Run run{body, nullptr};
-    pthread_t thread;
+    pthread_t thread{};
     int error = pthread_attr_setstacksize(&attributes, stackBytes);
     if (error == 0) {
         error = pthread_create(&thread, &attributes, runBody, &run);
@@ -50,4 +50,4 @@ void runOnSmallStack(const std::function<void()>& body, std::size_t stackBytes) 
     }
 }
 
-} // namespace kestrio::Testing
+} // namespace kestrio::TestSupport

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <functional>
 
-namespace kestrio::Testing {
+namespace kestrio::TestSupport {
 
 // The stack a thread of a busy process may well have: enough for any walk that keeps its own
 // bookkeeping, far too little for one C++ frame per level of a deep tree.
@@ -15,4 +15,4 @@ inline constexpr std::size_t smallStackBytes = 512 * 1024;
 // body is rethrown on the calling thread.
 void runOnSmallStack(const std::function<void()>& body, std::size_t stackBytes = smallStackBytes);
 
-} // namespace kestrio::Testing
+} // namespace kestrio::TestSupport

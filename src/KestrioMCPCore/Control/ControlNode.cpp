@@ -17,11 +17,10 @@ const Nodes& nodesOf(const ControlNodeList& list) {
     return list;
 }
 
-// A node made in place at the end of `list` with every field of `original` but the children, each
-// copied straight from the original's.
-ControlNode& nodeWithFieldsOf(const ControlNode& original, Nodes& list) {
-    return std::apply([&list](const auto&... fields) -> ControlNode& { return list.emplace_back(fields...); },
-                      original.ownFields());
+// A node with every field of `original` but the children, each copied straight from the original's.
+// Braces, not parentheses: aggregates take parenthesised arguments only from newer compilers on.
+ControlNode withFieldsOf(const ControlNode& original) {
+    return std::apply([](const auto&... fields) { return ControlNode{fields...}; }, original.ownFields());
 }
 
 } // namespace
@@ -50,7 +49,7 @@ void copyControlNodes(const Nodes& from, Nodes& into, const ControlNodeSubstitut
                 continue;
             }
         }
-        ControlNode& copy = nodeWithFieldsOf(*next.original, *next.list);
+        ControlNode& copy = next.list->emplace_back(withFieldsOf(*next.original));
         schedule(nodesOf(next.original->children), nodesOf(copy.children));
     }
 }
@@ -111,7 +110,7 @@ bool operator==(const ControlNodeList& a, const ControlNodeList& b) {
 }
 
 ControlNode ControlNode::withChildren(std::vector<ControlNode> newChildren) const {
-    ControlNode copy = std::make_from_tuple<ControlNode>(ownFields());
+    ControlNode copy = withFieldsOf(*this);
     copy.children = std::move(newChildren);
     return copy;
 }

@@ -1,11 +1,11 @@
 #include "Platform/Simulated/SimulatedCommandRunner.h"
 
-#include "Platform/Posix/PosixCommandRunner.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
 #include "Json/Json.h"
 
+#include <filesystem>
 #include <map>
-#include <sys/stat.h>
+#include <system_error>
 
 namespace kestrio::Platform {
 
@@ -79,8 +79,8 @@ ProgramRun runOpen(SimulatedDesktop& desktop, const std::vector<std::string>& ar
         const bool isURL = operand.find(':') != std::string::npos && !operand.starts_with('/');
         SimulatedDesktop::OpenResult result;
         if (app) {
-            struct stat info {};
-            if (!isURL && (!operand.starts_with('/') || ::stat(operand.c_str(), &info) != 0)) {
+            std::error_code unreadable;
+            if (!isURL && (!operand.starts_with('/') || !std::filesystem::exists(operand, unreadable))) {
                 return ProgramRun::failure("The file " + operand + " does not exist.");
             }
             result = desktop.openWith(*app, operand, options);
@@ -249,17 +249,21 @@ ProgramRun runSimctl(SimulatedDesktop& desktop, const std::vector<std::string>& 
 
 SimulatedCommandRunner::SimulatedCommandRunner(std::shared_ptr<SimulatedDesktop> desktop,
                                                std::shared_ptr<CommandRunner> fallback)
-    : desktop_(std::move(desktop)),
-      fallback_(fallback ? std::move(fallback) : std::make_shared<PosixCommandRunner>()) {}
+    : desktop_(std::move(desktop)), fallback_(std::move(fallback)) {}
 
 bool SimulatedCommandRunner::simulates(const std::string& executable) {
     return executable == openPath || executable == xcrunPath;
 }
 
+bool SimulatedCommandRunner::launches(const std::string& executable,
+                                      const std::vector<std::string>& arguments) const {
+    return isLaunchable(executable, arguments) && (simulates(executable) || fallback_);
+}
+
 CommandRunner::Captured SimulatedCommandRunner::runCapturing(const std::string& executable,
                                                              const std::vector<std::string>& arguments,
                                                              bool captureStderr, double timeoutSeconds) {
-    if (!isLaunchable(executable, arguments)) {
+    if (!launches(executable, arguments)) {
         return {};
     }
     if (!simulates(executable)) {
@@ -273,7 +277,7 @@ CommandRunner::Captured SimulatedCommandRunner::runCapturing(const std::string& 
 CommandRunner::Outcome SimulatedCommandRunner::runDiscardingOutput(const std::string& executable,
                                                                    const std::vector<std::string>& arguments,
                                                                    double timeoutSeconds) {
-    if (!isLaunchable(executable, arguments)) {
+    if (!launches(executable, arguments)) {
         return {};
     }
     if (!simulates(executable)) {

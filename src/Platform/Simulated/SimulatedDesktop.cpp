@@ -1,7 +1,6 @@
 #include "Platform/Simulated/SimulatedDesktop.h"
 
 #include "Platform/AXNames.h"
-#include "Platform/Posix/PosixProcessEnvironment.h"
 #include "Platform/Simulated/SimulatedAccessibility.h"
 #include "Platform/Simulated/SimulatedCommandRunner.h"
 #include "Platform/Simulated/SimulatedProcessProbe.h"
@@ -10,7 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sys/stat.h>
+#include <filesystem>
+#include <system_error>
 
 namespace kestrio::Platform {
 
@@ -49,14 +49,14 @@ SimulatedUserInterface& SimulatedDesktop::userInterface() const {
     return *accessibility_;
 }
 
-Services SimulatedDesktop::services(std::shared_ptr<CommandRunner> fallbackRunner) {
+Services SimulatedDesktop::services(const Services& machine) {
     auto self = shared_from_this();
     Services bundle;
     bundle.clock = clock_;
     bundle.windowServer = std::make_shared<SimulatedWindowServer>(self);
     bundle.workspace = std::make_shared<SimulatedWorkspace>(self);
-    bundle.processEnvironment = std::make_shared<PosixProcessEnvironment>();
-    bundle.commandRunner = std::make_shared<SimulatedCommandRunner>(self, std::move(fallbackRunner));
+    bundle.processEnvironment = machine.processEnvironment;
+    bundle.commandRunner = std::make_shared<SimulatedCommandRunner>(self, machine.commandRunner);
     bundle.accessibility = accessibility_;
     bundle.processProbe = std::make_shared<SimulatedProcessProbe>(self);
     return bundle;
@@ -455,8 +455,8 @@ SimulatedDesktop::OpenResult SimulatedDesktop::openPath(const std::string& path,
         return openWith(*app, std::nullopt, options);
     }
     // Documents live on the real file system; the simulated session only decides who shows them.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
+    std::error_code unreadable;
+    if (!std::filesystem::exists(path, unreadable)) {
         return {false, "The file " + path + " does not exist.", 0};
     }
     std::optional<SimulatedAppSpec> handler;

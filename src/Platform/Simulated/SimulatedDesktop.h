@@ -124,9 +124,11 @@ public:
 
     const std::shared_ptr<Clock>& clock() const { return clock_; }
 
-    // The platform bundle backed by this desktop. Programs the desktop does not simulate run on
-    // `fallbackRunner` (the real one when it is null).
-    Services services(std::shared_ptr<CommandRunner> fallbackRunner = nullptr);
+    // The platform bundle backed by this desktop, over the machine's own pieces: the desktop answers
+    // for the clock, windows, apps, accessibility, processes and the programs it simulates; the process
+    // environment and every program it does not simulate come from `machine`. Without them (a test's
+    // desktop, a fuzzer's) nothing real runs: such a program fails to launch.
+    Services services(const Services& machine = {});
 
     // --- Processes -------------------------------------------------------------------------------
     std::int32_t addProcess(std::string executablePath);

@@ -1,6 +1,6 @@
 #include "KestrioMCPCore/Activity/ActivityMonitor.h"
 #include "Platform/Simulated/FakeClock.h"
-#include "Support/FakeIdleSource.h"
+#include "Support/FakeWindowServer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,38 +16,38 @@ using Platform::EventType::keyUp;
 using Platform::EventType::leftMouseDown;
 using Platform::EventType::mouseMoved;
 using Platform::EventType::scrollWheel;
-using testing::FakeIdleSource;
+using TestSupport::FakeWindowServer;
 
 class ActivityMonitorTest : public ::testing::Test {
 protected:
     std::shared_ptr<Platform::FakeClock> clock = std::make_shared<Platform::FakeClock>(100.0);
-    std::shared_ptr<FakeIdleSource> source = std::make_shared<FakeIdleSource>();
+    std::shared_ptr<FakeWindowServer> source = std::make_shared<FakeWindowServer>();
     ActivityMonitor monitor{source, clock};
 
     // Reads at uptime `at`, with the newest mouse event `mouseIdle` seconds old.
     ActivityMonitor::Snapshot readMouseAt(double at, double mouseIdle) {
         clock->advance(at - clock->monotonicNow());
-        source->idle[mouseMoved] = mouseIdle;
+        source->setIdle(mouseMoved, mouseIdle);
         return monitor.snapshot();
     }
 };
 
 TEST_F(ActivityMonitorTest, GroupsTakeTheSmallestIdleOfTheirEventTypes) {
-    source->idle = {{mouseMoved, 7}, {leftMouseDown, 3}, {scrollWheel, 5}, {keyDown, 9}, {flagsChanged, 4}};
+    source->setIdle({{mouseMoved, 7}, {leftMouseDown, 3}, {scrollWheel, 5}, {keyDown, 9}, {flagsChanged, 4}});
     EXPECT_DOUBLE_EQ(monitor.mouseIdleSeconds(), 3);
     EXPECT_DOUBLE_EQ(monitor.keyboardIdleSeconds(), 4);
     EXPECT_DOUBLE_EQ(monitor.combinedIdleSeconds(), 3);
 }
 
 TEST_F(ActivityMonitorTest, KeyUpAloneDoesNotCountAsKeyboardActivity) {
-    source->idle = {{keyUp, 0.5}, {keyDown, 60}, {flagsChanged, 80}};
+    source->setIdle({{keyUp, 0.5}, {keyDown, 60}, {flagsChanged, 80}});
     EXPECT_DOUBLE_EQ(monitor.keyboardIdleSeconds(), 60);
-    source->idle[flagsChanged] = 0.5; // a modifier press does
+    source->setIdle(flagsChanged, 0.5); // a modifier press does
     EXPECT_DOUBLE_EQ(monitor.keyboardIdleSeconds(), 0.5);
 }
 
 TEST_F(ActivityMonitorTest, WithoutSyntheticInputUserIdleIsTheCombinedIdle) {
-    source->idle = {{mouseMoved, 12.5}, {keyDown, 4.25}};
+    source->setIdle({{mouseMoved, 12.5}, {keyDown, 4.25}});
     const auto snapshot = monitor.snapshot();
     EXPECT_EQ(snapshot, (ActivityMonitor::Snapshot{12500, 4250, 4250, 4250, false}));
 }
@@ -71,17 +71,17 @@ TEST_F(ActivityMonitorTest, OwnInputIsMaskedWithinThreeTenthsOfASecond) {
     for (const MaskCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto clockHere = std::make_shared<Platform::FakeClock>(80.0);
-        auto sourceHere = std::make_shared<FakeIdleSource>();
+        auto sourceHere = std::make_shared<FakeWindowServer>();
         ActivityMonitor fresh(sourceHere, clockHere);
         if (c.userEventAt) {
             clockHere->advance(*c.userEventAt + 1 - clockHere->monotonicNow());
-            sourceHere->idle[mouseMoved] = 1; // read one second after the user's event
+            sourceHere->setIdle(mouseMoved, 1); // read one second after the user's event
             fresh.snapshot();
         }
         clockHere->advance(100.0 - clockHere->monotonicNow());
         fresh.noteSyntheticInput(ActivityMonitor::SyntheticKind::mouse);
         clockHere->advance(c.readAt - 100.0);
-        sourceHere->idle[mouseMoved] = 0.1;
+        sourceHere->setIdle(mouseMoved, 0.1);
         const auto snapshot = fresh.snapshot();
         EXPECT_EQ(snapshot.mouseIdleMs, 100);
         EXPECT_EQ(snapshot.combinedIdleMs, 100);
@@ -105,7 +105,7 @@ TEST_F(ActivityMonitorTest, UnmaskedReadingMovesTheUserEventTimeForward) {
 TEST_F(ActivityMonitorTest, MaskingIsPerGroup) {
     monitor.noteSyntheticInput(ActivityMonitor::SyntheticKind::keyboard);
     clock->advance(0.1);
-    source->idle = {{mouseMoved, 0.1}, {keyDown, 0.1}};
+    source->setIdle({{mouseMoved, 0.1}, {keyDown, 0.1}});
     const auto snapshot = monitor.snapshot();
     EXPECT_TRUE(snapshot.mayReflectOwnInput);
     EXPECT_EQ(snapshot.userIdleMs, 100); // the mouse is the user's
@@ -116,15 +116,15 @@ TEST_F(ActivityMonitorTest, BrokenIdleSourceNeverBreaksTheSnapshot) {
     const double inf = std::numeric_limits<double>::infinity();
     for (const double broken : {std::nan(""), 1e300, inf, -inf, -1e300}) {
         SCOPED_TRACE(broken);
-        source->idle = {{keyDown, broken}, {flagsChanged, broken}};
-        source->otherwise = broken;
+        source->setIdle({{keyDown, broken}, {flagsChanged, broken}});
+        source->setIdleOtherwise(broken);
         const auto dictionary = monitor.snapshot().dictionary();
         EXPECT_TRUE(dictionary["userIdleMs"].is_number_integer());
         EXPECT_TRUE(dictionary["combinedIdleMs"].is_number_integer());
     }
-    source->otherwise = 1e300;
+    source->setIdleOtherwise(1e300);
     EXPECT_EQ(monitor.snapshot().mouseIdleMs, std::numeric_limits<std::int64_t>::max());
-    source->otherwise = std::nan("");
+    source->setIdleOtherwise(std::nan(""));
     EXPECT_EQ(monitor.snapshot().mouseIdleMs, 0);
 }
 

@@ -1,5 +1,5 @@
 #include "KestrioMCPCore/Apps/RunningApps.h"
-#include "KestrioMCPCore/Apps/RunningAppsFixture.h"
+#include "Support/RunningAppsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@ namespace {
 
 using Platform::ActivationPolicy;
 using Platform::SimulatedWindow;
+using TestSupport::RunningAppsTest;
 
 TEST_F(RunningAppsTest, RecordsCarryFallbacksPolicyAndActivity) {
     const auto editor = addApp("local.editor", "Editor");

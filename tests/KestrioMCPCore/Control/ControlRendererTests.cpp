@@ -175,7 +175,7 @@ ControlNode everyFeature() {
 
 TEST(ControlRendererGolden, LegendIsTheFixedEightyFourLines) {
     const std::string& legend = ControlRenderer::legend();
-    EXPECT_EQ(legend, TestSupport::goldenText("KestrioMCPCore/golden/legend.txt"));
+    EXPECT_EQ(legend, TestSupport::goldenText("KestrioMCPCore/Control/golden/legend.txt", legend));
     const auto lines = splitLines(legend);
     ASSERT_EQ(lines.size(), 84u);
     EXPECT_EQ(lines[0], "// HIERARCHY — one element per line, indented by tree depth:");
@@ -194,12 +194,13 @@ TEST(ControlRendererGolden, LegendIsTheFixedEightyFourLines) {
 }
 
 TEST(ControlRendererGolden, EveryNodeFeature) {
-    EXPECT_EQ(plain(everyFeature()), TestSupport::goldenText("KestrioMCPCore/golden/control_tree.txt"));
+    const std::string text = plain(everyFeature());
+    EXPECT_EQ(text, TestSupport::goldenText("KestrioMCPCore/Control/golden/control_tree.txt", text));
 }
 
 TEST(ControlRendererGolden, LegendThenSeparatorThenBody) {
     const ControlNode root = withKids(leaf("e1", "application", "Demo"), {leaf("e2", "window", "Main")});
-    const std::string legend = TestSupport::goldenText("KestrioMCPCore/golden/legend.txt");
+    const std::string legend = TestSupport::goldenText("KestrioMCPCore/Control/golden/legend.txt");
     EXPECT_EQ(ControlRenderer::render(root, true, std::nullopt, std::nullopt),
               legend + "\n//\n" + R"(e1 application "Demo")" + "\n" + R"(  e2 window "Main")");
     // A cut body still ends with the footer, after the legend and the body; the legend is not charged.

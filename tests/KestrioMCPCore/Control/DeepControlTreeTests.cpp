@@ -41,7 +41,7 @@ ControlNode& bottomOf(ControlNode& root) {
 }
 
 TEST(DeepControlTree, CopiesComparesAndFreesAChainOfAnyDepth) {
-    Testing::runOnSmallStack([] {
+    TestSupport::runOnSmallStack([] {
         const ControlNode original = chain();
         ControlNode copy = original;
         EXPECT_EQ(copy, original);
@@ -58,7 +58,7 @@ TEST(DeepControlTree, CopiesComparesAndFreesAChainOfAnyDepth) {
 }
 
 TEST(DeepControlTree, FindsLinksAndReplacesAtTheBottomOfAChain) {
-    Testing::runOnSmallStack([] {
+    TestSupport::runOnSmallStack([] {
         const ControlNode tree = chain();
         const ControlNode* bottom = ControlTree::find(refAt(depth - 1), tree);
         ASSERT_NE(bottom, nullptr);

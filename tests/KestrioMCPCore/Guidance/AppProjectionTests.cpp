@@ -1,6 +1,6 @@
 #include "KestrioMCPCore/Guidance/AppProjection.h"
 
-#include "GuidanceFixtures.h"
+#include "Support/GuidanceFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 using namespace kestrio;
-using kestrio::fixtures::Node;
+using kestrio::TestSupport::Node;
 
 namespace {
 

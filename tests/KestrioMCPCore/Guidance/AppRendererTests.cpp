@@ -1,8 +1,8 @@
 #include "KestrioMCPCore/Guidance/AppProjection.h"
 #include "KestrioMCPCore/Guidance/AppRenderer.h"
 
-#include "GuidanceFixtures.h"
 #include "Support/GoldenText.h"
+#include "Support/GuidanceFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,9 @@ using namespace kestrio;
 
 TEST(AppRendererRender, GoldenSummaryOfAnAppWithEveryFeature) {
     const AppSummary summary =
-        AppProjection::project(fixtures::notesApp(), "Notes", 812, "com.example.notes", std::nullopt);
-    EXPECT_EQ(AppRenderer::render(summary), TestSupport::goldenText("KestrioMCPCore/golden/app_summary.txt"));
+        AppProjection::project(TestSupport::notesApp(), "Notes", 812, "com.example.notes", std::nullopt);
+    const std::string text = AppRenderer::render(summary);
+    EXPECT_EQ(text, TestSupport::goldenText("KestrioMCPCore/Guidance/golden/app_summary.txt", text));
 }
 
 TEST(AppRendererRender, NoWindowsNoMenusNoActiveWindow) {

@@ -1,8 +1,8 @@
 #include "KestrioMCPCore/Guidance/AppProjection.h"
 #include "KestrioMCPCore/Guidance/Guidance.h"
 
-#include "GuidanceFixtures.h"
 #include "Support/GoldenText.h"
+#include "Support/GuidanceFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 using namespace kestrio;
-using kestrio::fixtures::Node;
+using kestrio::TestSupport::Node;
 
 namespace {
 
@@ -41,10 +41,11 @@ AppSummary summaryWith(std::vector<AppSummary::Group> groups) {
 } // namespace
 
 TEST(GuidanceForAppSummary, GoldenGuidanceOfAnAppWithEveryFeature) {
-    const ControlNode tree = fixtures::notesApp();
+    const ControlNode tree = TestSupport::notesApp();
     const AppSummary summary = AppProjection::project(tree, "Notes", 812, "com.example.notes", std::nullopt);
-    EXPECT_EQ(fixtures::joinedLines(Guidance::forAppSummary(summary, Guidance::pendingContent(tree))),
-              TestSupport::goldenText("KestrioMCPCore/golden/app_summary_guidance.txt"));
+    const std::string text =
+        TestSupport::joinedLines(Guidance::forAppSummary(summary, Guidance::pendingContent(tree)));
+    EXPECT_EQ(text, TestSupport::goldenText("KestrioMCPCore/Guidance/golden/app_summary_guidance.txt", text));
 }
 
 TEST(GuidanceForAppSummary, WithoutPendingContentGoesStraightToNextSteps) {

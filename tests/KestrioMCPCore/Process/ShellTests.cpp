@@ -1,10 +1,8 @@
 #include "KestrioMCPCore/Process/Shell.h"
 #include "Platform/Posix/PosixCommandRunner.h"
-#include "Support/RecordingCommandRunner.h"
+#include "Support/FakeCommandRunner.h"
 
 #include <gtest/gtest.h>
-
-#include <stdexcept>
 
 namespace kestrio {
 namespace {
@@ -35,20 +33,14 @@ TEST(Shell, MissingProgramsAndFailingRunnersGiveTheNoStatusAnswer) {
     EXPECT_EQ(missing.output, "");
     EXPECT_EQ(Shell::runDiscardingOutput(runner, "/nonexistent/tool", {}, 1).kind, Kind::failedToLaunch);
 
-    struct Throwing final : Platform::CommandRunner {
-        Captured runCapturing(const std::string&, const std::vector<std::string>&, bool, double) override {
-            throw std::runtime_error("no threads left");
-        }
-        Outcome runDiscardingOutput(const std::string&, const std::vector<std::string>&, double) override {
-            throw std::runtime_error("no threads left");
-        }
-    } throwing;
+    TestSupport::FakeCommandRunner throwing;
+    throwing.throwOnRun();
     EXPECT_EQ(Shell::runFull(throwing, "/bin/true", {}).status, -1);
     EXPECT_EQ(Shell::runDiscardingOutput(throwing, "/bin/true", {}, 1).kind, Kind::failedToLaunch);
 }
 
 TEST(Shell, CapturingRunsGetThirtySecondsAndDiscardingRunsTheirOwnTimeout) {
-    testing::RecordingCommandRunner runner;
+    TestSupport::FakeCommandRunner runner;
     Shell::run(runner, "/bin/x", {"a"});
     Shell::runFull(runner, "/bin/x", {"b"});
     Shell::runDiscardingOutput(runner, "/bin/x", {"c"}, 2.5);

@@ -1,21 +1,16 @@
 #include "KestrioMCPCore/Server/BuildInfo.h"
 #include "KestrioMCPCore/Server/BuildStamp.h"
-#include "Platform/Posix/PosixProcessEnvironment.h"
 #include "Support/FakeProcessEnvironment.h"
 #include "Json/Json.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cmath>
 
 namespace kestrio {
 namespace {
 
-using testing::FakeProcessEnvironment;
+using TestSupport::FakeProcessEnvironment;
 
 TEST(BuildInfo, CurrentCarriesTheVersionsAndTheExecutableTime) {
     FakeProcessEnvironment environment;
@@ -92,35 +87,17 @@ TEST(BuildInfo, DecodingAnswersNothingForAnythingButTheThreeStrings) {
 }
 
 TEST(BuildInfo, RebuildingTheExecutableChangesOnlyItsTime) {
-    const auto file =
-        std::filesystem::temp_directory_path() / ("kestrio-buildinfo-" + std::to_string(::getpid()));
-    std::ofstream(file) << "first";
-    ::timespec times[2] = {{1'600'000'000, 0}, {1'600'000'000, 250'000'000}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
-
-    struct AtPath final : Platform::ProcessEnvironment {
-        std::string path;
-        Platform::PosixProcessEnvironment real;
-        std::optional<std::string> executablePath() const override { return path; }
-        std::optional<std::string> homeDirectory() const override { return std::nullopt; }
-        std::optional<std::string> homeDirectoryOf(std::string_view) const override { return std::nullopt; }
-        std::optional<double> modificationTime(const std::string& p) const override {
-            return real.modificationTime(p);
-        }
-        std::optional<Platform::FileIdentity> fileIdentity(const std::string& p) const override {
-            return real.fileIdentity(p);
-        }
-    } environment;
-    environment.path = file.string();
+    FakeProcessEnvironment environment;
+    environment.path = "/opt/kestrio/bin/server";
+    environment.modified = 1'600'000'000.25;
 
     const BuildInfo before = BuildInfo::current(environment);
     EXPECT_EQ(before.binaryBuiltISO8601, "2020-09-13T12:26:40.250Z");
-    times[1] = {1'600'000'100, 0};
-    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    environment.modified = 1'600'000'100;
     const BuildInfo after = BuildInfo::current(environment);
     EXPECT_TRUE(after.hasSameVersion(before));
     EXPECT_NE(after.binaryBuiltISO8601, before.binaryBuiltISO8601);
-    std::filesystem::remove(file);
+    environment.modified.reset(); // the executable was removed
     EXPECT_EQ(BuildInfo::current(environment).binaryBuiltISO8601, std::nullopt);
 }
 

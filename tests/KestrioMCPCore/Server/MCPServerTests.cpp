@@ -8,6 +8,7 @@
 #include "KestrioMCPCore/Tools/BatchTool.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Support/ScriptedTool.h"
+#include "Support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -385,9 +386,9 @@ TEST(MCPServerLines, AMisnamedHugeArgumentIsRefusedQuickly) {
 TEST(MCPServerLines, ServesABatchOverItsTools) {
     const auto clock = std::make_shared<Platform::FakeClock>();
     ToolList tools = {ScriptedTool::answering("ok", R"({"ok":true})")};
-    tools.push_back(std::make_shared<BatchTool>(ToolContext::forPlatform({.clock = clock}), 45.0,
-                                                ToolListDispatch::dispatch(tools),
-                                                ToolListDispatch::declaredParameters(tools)));
+    tools.push_back(std::make_shared<BatchTool>(
+        ToolContext::forPlatform(TestSupport::TestPlatform(clock).services()), 45.0,
+        ToolListDispatch::dispatch(tools), ToolListDispatch::declaredParameters(tools)));
     MCPServer server(tools, [] { return header; });
     const Json::Value answer =
         answerOf(server, callLine("batch", {{"steps", {{{"tool", "ok"}}, {{"tool", "ok"}}}}}).dump());

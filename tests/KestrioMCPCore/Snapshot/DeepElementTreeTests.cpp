@@ -39,7 +39,7 @@ ElementNode chain(std::size_t levels, std::optional<std::string> bottomTitle = s
 }
 
 TEST(DeepElementTree, ComparesDiffsAndFreesAChainOfAnyDepth) {
-    Testing::runOnSmallStack([] {
+    TestSupport::runOnSmallStack([] {
         const ElementNode first = chain(depth, "bottom");
         const ElementNode copy = first;
         EXPECT_EQ(copy, first);
@@ -58,7 +58,7 @@ TEST(DeepElementTree, ComparesDiffsAndFreesAChainOfAnyDepth) {
 }
 
 TEST(DeepElementTree, OutlinesAndCapturesLocatorsOfAChainOfAnyDepth) {
-    Testing::runOnSmallStack([] {
+    TestSupport::runOnSmallStack([] {
         // Nothing to act on or read anywhere: every level is looked at, and the root folds it all.
         const ElementNode plain = chain(depth);
         EXPECT_EQ(ElementOutline::render(plain, ElementOutline::Filter::interactable),
@@ -79,7 +79,7 @@ TEST(DeepElementTree, OutlinesEveryLevelOfAChainDeeperThanAStackOfFramesHolds) {
     // Every line is indented by its depth, so the whole text grows with the square of the depth: a
     // few thousand levels show the walk, a hundred thousand would be gigabytes of text.
     constexpr std::size_t outlined = 5'000;
-    Testing::runOnSmallStack([] {
+    TestSupport::runOnSmallStack([] {
         const std::string text =
             ElementOutline::render(chain(outlined, "bottom"), ElementOutline::Filter::all);
         const std::string lastLine =

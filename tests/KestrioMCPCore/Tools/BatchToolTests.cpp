@@ -3,7 +3,9 @@
 #include "KestrioMCPCore/ToolKit/ToolListDispatch.h"
 #include "KestrioMCPCore/ToolKit/ToolTimeout.h"
 #include "Platform/Simulated/FakeClock.h"
+#include "Support/ScriptedClock.h"
 #include "Support/ScriptedTool.h"
+#include "Support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +39,7 @@ protected:
     }
 
     BatchTool batch() const {
-        return BatchTool(ToolContext::forPlatform({.clock = clock}), overallBudget,
+        return BatchTool(ToolContext::forPlatform(TestSupport::TestPlatform(clock).services()), overallBudget,
                          ToolListDispatch::dispatch(tools), ToolListDispatch::declaredParameters(tools));
     }
 
@@ -347,29 +349,15 @@ TEST_F(BatchToolTest, PausesBetweenDispatchedStepsOnly) {
         {steps({"ok", "ok"}), 5000, 2, {2}},
     };
     for (const Case& c : cases) {
-        std::vector<double> sleeps;
-        class RecordingClock final : public Platform::Clock {
-        public:
-            explicit RecordingClock(std::vector<double>& sleeps) : sleeps_(sleeps) {}
-            double wallNow() const override { return 1e9 + now_; }
-            double monotonicNow() const override { return now_; }
-            void sleepFor(double seconds) override {
-                sleeps_.push_back(seconds);
-                now_ += seconds;
-            }
-
-        private:
-            std::vector<double>& sleeps_;
-            double now_ = 100;
-        };
+        const auto clock = std::make_shared<TestSupport::ScriptedClock>();
         Json::Value arguments = {{"steps", c.steps}, {"pauseMs", c.pauseMs}, {"stopOnError", false}};
         if (!c.timeout.is_null()) {
             arguments["timeout"] = c.timeout;
         }
-        BatchTool(ToolContext::forPlatform({.clock = std::make_shared<RecordingClock>(sleeps)}),
-                  overallBudget, ToolListDispatch::dispatch(tools),
-                  ToolListDispatch::declaredParameters(tools))
+        BatchTool(ToolContext::forPlatform({.clock = clock}), overallBudget,
+                  ToolListDispatch::dispatch(tools), ToolListDispatch::declaredParameters(tools))
             .call(arguments);
+        const std::vector<double> sleeps = clock->sleeps();
         ASSERT_EQ(sleeps.size(), c.sleeps.size()) << arguments.dump();
         for (std::size_t i = 0; i < sleeps.size(); ++i) {
             EXPECT_DOUBLE_EQ(sleeps[i], c.sleeps[i]) << arguments.dump();
@@ -379,25 +367,12 @@ TEST_F(BatchToolTest, PausesBetweenDispatchedStepsOnly) {
 
 TEST(BatchToolClock, DeadlinesIgnoreJumpsOfTheWallClock) {
     // The wall clock leaps a day ahead or behind during each step; only monotonic time counts.
-    class JumpingClock final : public Platform::Clock {
-    public:
-        double wallNow() const override { return wall_; }
-        double monotonicNow() const override { return monotonic_; }
-        void sleepFor(double seconds) override { monotonic_ += seconds; }
-        void jump(double wallSeconds, double elapsed) {
-            wall_ += wallSeconds;
-            monotonic_ += elapsed;
-        }
-
-    private:
-        double wall_ = 1.8e9;
-        double monotonic_ = 500;
-    };
-    const auto clock = std::make_shared<JumpingClock>();
+    const auto clock = std::make_shared<TestSupport::ScriptedClock>();
     for (const double jump : {86400.0, -86400.0}) {
         const auto step =
             std::make_shared<ScriptedTool>("step", std::vector<std::string>{}, [&](const Json::Value&) {
-                clock->jump(jump, 2);
+                clock->leapWall(jump);
+                clock->base().advance(2);
                 return std::string(R"({"ok":true})");
             });
         const ToolList tools = {step};

@@ -1,6 +1,6 @@
 #include "KestrioMCPCore/Tools/CheckUserActivityTool.h"
 #include "Platform/Simulated/FakeClock.h"
-#include "Support/FakeIdleSource.h"
+#include "Support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,9 @@ namespace kestrio {
 namespace {
 
 TEST(CheckUserActivityTool, AnswersTheFiveKeysWhateverItIsHanded) {
-    const auto source = std::make_shared<testing::FakeIdleSource>();
-    const ToolContext context = ToolContext::forPlatform(
-        {.clock = std::make_shared<Platform::FakeClock>(100.0), .windowServer = source});
-    source->idle = {{Platform::EventType::mouseMoved, 2}, {Platform::EventType::keyDown, 3}};
+    TestSupport::TestPlatform platform(std::make_shared<Platform::FakeClock>(100.0));
+    platform.windowServer->setIdle({{Platform::EventType::mouseMoved, 2}, {Platform::EventType::keyDown, 3}});
+    const ToolContext context = ToolContext::forPlatform(platform.services());
     const CheckUserActivityTool tool(context);
     EXPECT_EQ(tool.name(), "check_user_activity");
     EXPECT_EQ(tool.descriptor()["inputSchema"],

@@ -1,5 +1,5 @@
-#include "KestrioMCPCore/Apps/RunningAppsFixture.h"
 #include "KestrioMCPCore/Tools/ListAppsTool.h"
+#include "Support/RunningAppsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@ namespace kestrio {
 namespace {
 
 using Platform::ActivationPolicy;
+using TestSupport::RunningAppsTest;
 
 TEST_F(RunningAppsTest, ListingShowsRegularAppsSortedByNameStably) {
     const auto zebra = addApp("local.zebra", "Zebra");

@@ -1,8 +1,7 @@
 #include "KestrioMCPCore/Tools/OpenTool.h"
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
-#include "Support/FakeProcessEnvironment.h"
-#include "Support/RecordingCommandRunner.h"
+#include "Support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +15,15 @@ using Strings = std::vector<std::string>;
 
 class OpenToolTest : public ::testing::Test {
 protected:
-    std::shared_ptr<testing::RecordingCommandRunner> runner =
-        std::make_shared<testing::RecordingCommandRunner>();
+    TestSupport::TestPlatform platform;
     OpenTool tool = makeTool();
 
     OpenTool makeTool() {
-        Platform::Services services;
         // Home folders for "~" and "~alice"; every other user is unknown.
-        auto homes = std::make_shared<testing::FakeProcessEnvironment>();
-        homes->home = "/home/agent";
-        homes->homesOf = {{"alice", "/home/alice/"}};
-        services.processEnvironment = homes;
-        services.commandRunner = runner;
+        platform.processEnvironment->home = "/home/agent";
+        platform.processEnvironment->homesOf = {{"alice", "/home/alice/"}};
         const std::set<std::string> installed = {"local.demo.editor", "com.example.App"};
-        return OpenTool(ToolContext::forPlatform(services),
+        return OpenTool(ToolContext::forPlatform(platform.services()),
                         [installed](const std::string& text) { return installed.contains(text); });
     }
 
@@ -137,22 +131,22 @@ TEST_F(OpenToolTest, MissingTargetIsRefusedBeforeAnythingRuns) {
         SCOPED_TRACE(arguments.dump());
         EXPECT_EQ(call(arguments), (Json::Value{{"ok", false}, {"error", "missing_target"}}));
     }
-    EXPECT_TRUE(runner->calls().empty());
+    EXPECT_TRUE(platform.commandRunner->calls().empty());
 }
 
 TEST_F(OpenToolTest, RunsOpenAndReportsSuccess) {
-    runner->answer(0, "  opened it\n");
+    platform.commandRunner->answer(0, "  opened it\n");
     EXPECT_EQ(call({{"target", "Calculator"}, {"background", true}, {"newInstance", 1}}),
               (Json::Value{
                   {"ok", true}, {"target", "Calculator"}, {"form", "application"}, {"output", "opened it"}}));
-    const auto calls = runner->calls();
+    const auto calls = platform.commandRunner->calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].executable, "/usr/bin/open");
     EXPECT_EQ(calls[0].arguments, (Strings{"-g", "-n", "-a", "Calculator"}));
     EXPECT_TRUE(calls[0].captureStderr);
     EXPECT_EQ(calls[0].timeoutSeconds, 30.0);
 
-    runner->answer(0, "\n");
+    platform.commandRunner->answer(0, "\n");
     EXPECT_EQ(
         call({{"target", "/tmp/x"}, {"application", "Editor"}}),
         (Json::Value{
@@ -164,7 +158,7 @@ TEST_F(OpenToolTest, OnlyBooleansAndOneCountAsSetFlags) {
                                       Json::Value(nullptr), Json::Value::array()}) {
         call({{"target", "Calculator"}, {"background", notSet}, {"newInstance", notSet}});
     }
-    for (const auto& recorded : runner->calls()) {
+    for (const auto& recorded : platform.commandRunner->calls()) {
         EXPECT_EQ(recorded.arguments, (Strings{"-a", "Calculator"}));
     }
 }
@@ -175,15 +169,15 @@ TEST_F(OpenToolTest, EmptyApplicationCountsAsNotGiven) {
 }
 
 TEST_F(OpenToolTest, ReportsFailuresWithTheirStatus) {
-    runner->answer(1, "");
+    platform.commandRunner->answer(1, "");
     EXPECT_EQ(call({{"target", "Nope"}}), (Json::Value{{"ok", false},
                                                        {"target", "Nope"},
                                                        {"form", "application"},
                                                        {"status", 1},
                                                        {"error", "open_failed"}}));
-    runner->answer(-1, "");
+    platform.commandRunner->answer(-1, "");
     EXPECT_EQ(call({{"target", "/tmp/x"}})["status"], -1);
-    runner->answer(1, "Unable to find application named 'Nope'\n");
+    platform.commandRunner->answer(1, "Unable to find application named 'Nope'\n");
     EXPECT_EQ(call({{"target", "Nope"}})["error"], "Unable to find application named 'Nope'");
 }
 

@@ -1,6 +1,6 @@
 #include "KestrioMCPCore/Server/BuildStamp.h"
 #include "KestrioMCPCore/Tools/VersionTool.h"
-#include "Support/FakeProcessEnvironment.h"
+#include "Support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,11 @@ namespace kestrio {
 namespace {
 
 TEST(VersionTool, AnswersOnePlainLine) {
-    auto environment = std::make_shared<testing::FakeProcessEnvironment>();
+    TestSupport::TestPlatform platform;
+    const auto& environment = platform.processEnvironment;
     environment->path = "/opt/kestrio/bin/server";
     environment->modified = 1'700'000'000.5;
-    const VersionTool tool(ToolContext::forPlatform({.processEnvironment = environment}));
+    const VersionTool tool(ToolContext::forPlatform(platform.services()));
     const std::string prefix = "Zelvo's Kestrio MCP Server (zelvos-kestrio-mcp) version 0.2.44 (46), build ";
     EXPECT_EQ(tool.call(Json::Value::object()),
               prefix + std::string(BuildStamp::buildId) + ", binary built 2023-11-14T22:13:20.500Z");

@@ -1,5 +1,6 @@
 #include "Platform/Simulated/SimulatedAccessibility.h"
 
+#include "Support/ScriptedClock.h"
 #include "Support/SimulatedAppBuilder.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ protected:
         return ids;
     }
 
-    Testing::SimulatedAppBuilder fixture;
+    TestSupport::SimulatedAppBuilder fixture;
     SimulatedNodeBuilder window = fixture.window("Main");
 };
 
@@ -99,7 +100,7 @@ TEST_F(SimulatedAccessibilityTest, SingleReadsAndSettableChecks) {
     EXPECT_EQ(ax().performAction(fixture.handle(node.id()), "AXPress"), AXError::actionUnsupported);
 
     // A handle from elsewhere is refused.
-    Testing::SimulatedAppBuilder other;
+    TestSupport::SimulatedAppBuilder other;
     EXPECT_EQ(ax().copyAttributeValue(other.handle(other.app().id()), "AXRole", value),
               AXError::illegalArgument);
     EXPECT_EQ(ax().copyAttributeValue(AXHandle(), "AXRole", value), AXError::illegalArgument);
@@ -338,16 +339,9 @@ TEST_F(SimulatedAccessibilityTest, TimelineAndHandlersChangeTheTreeNowOrLater) {
 }
 
 // Scheduled changes also land without a FakeClock: at the first call made after their time.
-class SteppedClock final : public Platform::Clock {
-public:
-    double wallNow() const override { return now; }
-    double monotonicNow() const override { return now; }
-    void sleepFor(double seconds) override { now += seconds; }
-    double now = 10;
-};
-
 TEST(SimulatedAccessibilityTimeline, DueChangesApplyAtTheNextCallWithAnyClock) {
-    const auto clock = std::make_shared<SteppedClock>();
+    const auto clock =
+        std::make_shared<TestSupport::ScriptedClock>(std::make_shared<Platform::FakeClock>(10.0));
     const auto ax = std::make_shared<SimulatedAccessibility>(clock);
     const SimulatedNodeId app = ax->addApp(7, "App");
     ax->scheduleAfter(1.0, [app](SimulatedAccessibility& sim) {
@@ -356,7 +350,7 @@ TEST(SimulatedAccessibilityTimeline, DueChangesApplyAtTheNextCallWithAnyClock) {
     AXValue title;
     ASSERT_EQ(ax->copyAttributeValue(ax->createApplication(7), "AXTitle", title), AXError::success);
     EXPECT_EQ(*title.asText(), "App");
-    clock->now = 11;
+    clock->base().advance(1);
     ASSERT_EQ(ax->copyAttributeValue(ax->createApplication(7), "AXTitle", title), AXError::success);
     EXPECT_EQ(*title.asText(), "New");
 }

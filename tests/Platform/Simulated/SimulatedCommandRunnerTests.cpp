@@ -1,6 +1,7 @@
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Platform/Simulated/SimulatedCommandRunner.h"
+#include "Support/RecordingCommandRunner.h"
 #include "Json/Json.h"
 
 #include <gtest/gtest.h>
@@ -157,10 +158,23 @@ TEST_F(SimulatedCommandRunnerTest, SimctlRefusesWhatItDoesNotKnow) {
     EXPECT_EQ(simctl({"pbpaste", "booted"}).data, "No devices are booted.\n");
 }
 
-TEST_F(SimulatedCommandRunnerTest, OtherProgramsRunForReal) {
-    const auto captured = runner->runCapturing("/bin/sh", {"-c", "echo real"}, false, 5);
+TEST_F(SimulatedCommandRunnerTest, OtherProgramsRunOnTheMachinesRunnerAndNowhereWithoutOne) {
+    const auto machineRunner = std::make_shared<testing::RecordingCommandRunner>();
+    machineRunner->answer(0, "real\n");
+    const Services onMachine = desktop->services({.commandRunner = machineRunner});
+    const auto captured = onMachine.commandRunner->runCapturing("/bin/sh", {"-c", "echo real"}, false, 5);
     EXPECT_EQ(captured.status, 0);
     EXPECT_EQ(captured.data, "real\n");
+    EXPECT_EQ(onMachine.commandRunner->runDiscardingOutput("/bin/true", {}, 5).kind,
+              CommandRunner::Outcome::Kind::exited);
+    EXPECT_EQ(onMachine.commandRunner->runCapturing("/usr/bin/open", {"-a", "Settings"}, false, 5).status, 0);
+    ASSERT_EQ(machineRunner->calls().size(), 2u);
+    EXPECT_EQ(machineRunner->calls()[0].executable, "/bin/sh");
+
+    // The desktop's own bundle runs nothing real.
+    EXPECT_EQ(runner->runCapturing("/bin/sh", {"-c", "echo real"}, false, 5).status, -1);
+    EXPECT_EQ(runner->runDiscardingOutput("/bin/true", {}, 5).kind,
+              CommandRunner::Outcome::Kind::failedToLaunch);
 }
 
 } // namespace
