@@ -30,7 +30,7 @@ int main() {
 
     const Platform::Services machine = Platform::posixServices();
     const auto desktop = Platform::DemoDesktop::make(machine.clock);
-    Platform::Services platform = desktop->services(machine.commandRunner);
+    Platform::Services platform = desktop->services(machine);
     platform.ipc =
         std::make_shared<Platform::UnixSocketIpc>(Platform::UnixSocketIpc::Folders::fromEnvironment());
 

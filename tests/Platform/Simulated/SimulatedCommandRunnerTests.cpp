@@ -1,7 +1,7 @@
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Platform/Simulated/SimulatedCommandRunner.h"
-#include "Support/RecordingCommandRunner.h"
+#include "Support/FakeCommandRunner.h"
 #include "Json/Json.h"
 
 #include <gtest/gtest.h>
@@ -159,7 +159,7 @@ TEST_F(SimulatedCommandRunnerTest, SimctlRefusesWhatItDoesNotKnow) {
 }
 
 TEST_F(SimulatedCommandRunnerTest, OtherProgramsRunOnTheMachinesRunnerAndNowhereWithoutOne) {
-    const auto machineRunner = std::make_shared<testing::RecordingCommandRunner>();
+    const auto machineRunner = std::make_shared<TestSupport::FakeCommandRunner>();
     machineRunner->answer(0, "real\n");
     const Services onMachine = desktop->services({.commandRunner = machineRunner});
     const auto captured = onMachine.commandRunner->runCapturing("/bin/sh", {"-c", "echo real"}, false, 5);
