@@ -2,9 +2,12 @@
 
 #include "ControlApp/MainExecutor.h"
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -41,6 +44,22 @@ public:
                 return;
             }
             now_ = tasks_.begin()->first.first;
+        }
+    }
+
+    // Runs due tasks until `done` holds, while tasks come in from other threads (a real connection's);
+    // false when it did not hold within a few seconds of real time.
+    bool runUntil(const std::function<bool()>& done) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (;;) {
+            runPending();
+            if (done()) {
+                return true;
+            }
+            if (std::chrono::steady_clock::now() > giveUp) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
 
