@@ -1,5 +1,6 @@
 #include "ControlApp/AppModel.h"
 
+#include "ControlApp/ResolvedPath.h"
 #include "HostKit/BundleLayout.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "Text/Text.h"
@@ -32,7 +33,7 @@ constexpr std::string_view registerFailedSuffix = ". If you just updated, quit a
 constexpr std::string_view unregisterFailedPrefix = "Unregister failed: ";
 
 constexpr std::string_view systemApplicationsPrefix = "/Applications/";
-constexpr std::string_view applicationsFolder = "/Applications/";
+constexpr const char* applicationsFolder = "/Applications";
 constexpr std::string_view configFallback = "{\n  \"mcpServers\": {}\n}";
 constexpr std::string_view serverKey = "kestrio";
 
@@ -167,10 +168,11 @@ std::optional<std::string> AppModel::embeddedHostBinaryDate() const {
 }
 
 bool AppModel::isInstalledInApplicationsFolder() const {
-    if (means_.bundle.starts_with(systemApplicationsPrefix)) {
+    const std::string bundle = resolvedPath(means_.bundle);
+    if (bundle.starts_with(systemApplicationsPrefix)) {
         return true;
     }
-    return means_.home && means_.bundle.starts_with(*means_.home + std::string(applicationsFolder));
+    return means_.home && bundle.starts_with(resolvedPath(*means_.home + applicationsFolder) + "/");
 }
 
 void AppModel::registerAgent() {

@@ -46,9 +46,9 @@ public:
         // Asks host processes not started from this bundle to quit; nothing waits for them.
         std::function<void()> terminateStaleHosts;
         BuildInfo clientVersion;
-        // This app's bundle folder ("…/KestrioMCP.app"), symbolic links resolved.
+        // This app's bundle folder ("…/KestrioMCP.app").
         std::string bundle;
-        // The user's home folder, symbolic links resolved; nothing when unknown.
+        // The user's home folder; nothing when unknown.
         std::optional<std::string> home;
     };
 

@@ -1,5 +1,6 @@
 #include "ControlApp/HostLifecycle.h"
 
+#include "ControlApp/ResolvedPath.h"
 #include "HostKit/BundleLayout.h"
 
 #include <algorithm>
@@ -73,8 +74,11 @@ void waitForExit(const Processes& processes, double deadline, Platform::Clock& c
 }
 
 Processes terminateStaleHostsReturningThem(const Hosts& hosts) {
+    // The system lists each process's program with its links resolved; so is our own bundle's path, so
+    // that an app reached through a link still knows its own host.
+    const std::string ownBundle = resolvedPath(hosts.ownBundle);
     std::vector<HostProcess> stale = runningHosts(hosts);
-    std::erase_if(stale, [&hosts](const HostProcess& host) { return host.bundle == hosts.ownBundle; });
+    std::erase_if(stale, [&ownBundle](const HostProcess& host) { return host.bundle == ownBundle; });
     return terminate(hosts, stale);
 }
 

@@ -31,8 +31,8 @@ struct Hosts {
     const Platform::ProcessList& processes;
     Platform::ProcessControl& control;
     Platform::Clock& clock;
-    // This app's bundle folder ("…/KestrioMCP.app"), symbolic links resolved: only a host started from
-    // this bundle is the app's own.
+    // This app's bundle folder ("…/KestrioMCP.app"): only a host started from this bundle, symbolic
+    // links resolved on both sides, is the app's own.
     std::string ownBundle;
 };
 

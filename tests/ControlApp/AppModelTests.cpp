@@ -1,6 +1,9 @@
 #include "ControlApp/AppModel.h"
 
 #include "AppModelRig.h"
+#include "Support/TemporaryFolder.h"
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -295,6 +298,28 @@ TEST(AppModel, RegisteringReportsEachOutcome) {
         EXPECT_EQ(rig.staleHostTerminations, test.staleHostTerminations);
         const bool clearedFirst = !test.calls.empty() && test.calls.front() == "unregister";
         EXPECT_NEAR(rig.clock->monotonicNow() - before, clearedFirst ? 0.8 : 0, 1e-9);
+    }
+}
+
+TEST(AppModel, LinksAreResolvedBeforeTheApplicationsFolderIsChecked) {
+    TestSupport::TemporaryFolder folder;
+    std::filesystem::create_directories(folder / "realhome/Applications/KestrioMCP.app");
+    std::filesystem::create_directories(folder / "elsewhere/KestrioMCP.app");
+    std::filesystem::create_directory_symlink(folder / "realhome", folder / "home");
+    std::filesystem::create_directory_symlink(folder / "realhome/Applications/KestrioMCP.app",
+                                              folder / "shortcut");
+    std::filesystem::create_directory_symlink(folder / "elsewhere/KestrioMCP.app",
+                                              folder / "realhome/Applications/Linked.app");
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {folder / "shortcut", true},
+        {folder / "home/Applications/KestrioMCP.app", true},
+        {folder / "realhome/Applications/Linked.app", false},
+        {folder / "elsewhere/KestrioMCP.app", false},
+    };
+    for (const auto& [bundle, installed] : cases) {
+        SCOPED_TRACE(bundle);
+        AppModelRig rig;
+        EXPECT_EQ(rig.makeModel(bundle, folder / "home")->isInstalledInApplicationsFolder(), installed);
     }
 }
 

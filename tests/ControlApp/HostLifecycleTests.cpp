@@ -4,6 +4,9 @@
 #include "Support/FakeAgentService.h"
 #include "Support/FakeProcessControl.h"
 #include "Support/FakeProcessList.h"
+#include "Support/TemporaryFolder.h"
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +192,21 @@ TEST(HostLifecycle, StartUpModes) {
         EXPECT_NEAR(clock->monotonicNow() - start, test.expectedWait, 1e-6);
         EXPECT_EQ(errors.str(), test.expectedErrors);
     }
+}
+
+TEST(HostLifecycle, AnAppReachedThroughALinkKeepsItsOwnHost) {
+    TestSupport::TemporaryFolder folder;
+    std::filesystem::create_directories(folder / "real/KestrioMCP.app");
+    std::filesystem::create_directory_symlink(folder / "real", folder / "link");
+    const std::string hostProgram = "/Contents/Helpers/KestrioHost.app/Contents/MacOS/KestrioHost";
+    const auto clock = std::make_shared<Platform::FakeClock>();
+    TestSupport::FakeProcessControl control(clock);
+    control.start(300);
+    TestSupport::FakeProcessList list;
+    list.processes = {{300, folder / "real/KestrioMCP.app" + hostProgram}};
+    HostLifecycle::Hosts hosts{list, control, *clock, folder / "link/KestrioMCP.app"};
+    EXPECT_TRUE(HostLifecycle::terminateStaleHostsReturningThem(hosts).empty());
+    EXPECT_TRUE(control.deliveries().empty());
 }
 
 TEST(HostLifecycle, NoHostRunningMeansNoWait) {
