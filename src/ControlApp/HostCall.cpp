@@ -48,8 +48,15 @@ void callHost(HostConnector& connector, MainExecutor& mainThread, double timeout
         return;
     }
     auto& connection = std::get<std::unique_ptr<HostConnection>>(connected);
-    const auto host = connection->hostProxy([settler, &mainThread](const std::string& description) {
-        mainThread.post([settler, description] { settler->settle(HostCallError::transport(description)); });
+    // The settler holds the connection, and the connection holds the handlers: they hold the settler
+    // weakly, and the timeout task alone keeps it until it has settled.
+    const std::weak_ptr<HostCallSettler> weak = settler;
+    const auto host = connection->hostProxy([weak, &mainThread](const std::string& description) {
+        mainThread.post([weak, description] {
+            if (const auto live = weak.lock()) {
+                live->settle(HostCallError::transport(description));
+            }
+        });
     });
     settler->hold(std::move(connection));
     if (!host) {
@@ -57,8 +64,12 @@ void callHost(HostConnector& connector, MainExecutor& mainThread, double timeout
         return;
     }
     mainThread.postAfter(timeout, [settler] { settler->settle(HostCallError::timedOut()); });
-    start(*host, [settler, &mainThread](std::string reply) {
-        mainThread.post([settler, reply = std::move(reply)] { settler->settle(reply); });
+    start(*host, [weak, &mainThread](std::string reply) {
+        mainThread.post([weak, reply = std::move(reply)] {
+            if (const auto live = weak.lock()) {
+                live->settle(reply);
+            }
+        });
     });
 }
 

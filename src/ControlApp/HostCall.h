@@ -44,7 +44,7 @@ inline constexpr double hostCallTimeout = 8;
 // and the reply function to hand the message. `completion` runs exactly once, on the main thread, with
 // whichever comes first: the reply, the connection's failure, or the timeout; the connection is
 // invalidated then, and anything arriving later is dropped. When the connection offers no host
-// interface, `completion` runs before callHost returns. Main thread.
+// interface, `completion` runs before callHost returns. Main thread; `mainThread` outlives the call.
 using HostCallStart = std::function<void(MCPHostProtocol& host, std::function<void(std::string)> reply)>;
 void callHost(HostConnector& connector, MainExecutor& mainThread, double timeout, HostCallStart start,
               std::function<void(HostCallResult)> completion);
