@@ -26,14 +26,19 @@ struct LargeApp : Bench::SimulatedAppSession {
         window.subrole("AXStandardWindow").title("Ledger").frame({{0, 0}, {1200, 800}}).actions({"AXRaise"});
         SimulatedNodeBuilder toolbar = window.add("AXToolbar");
         for (const char* title : {"New", "Open", "Save", "Print"}) {
-            toolbar.add("AXButton").title(title).actions({"AXPress"}).attribute("AXEnabled", AXValue::ofBoolean(true));
+            toolbar.add("AXButton")
+                .title(title)
+                .actions({"AXPress"})
+                .attribute("AXEnabled", AXValue::ofBoolean(true));
         }
         SimulatedNodeBuilder table = window.add("AXTable");
         table.identifier("documents");
         std::vector<AXValue> rows;
         for (std::int64_t row = 0; row * 5 + 8 < elements; ++row) {
             SimulatedNodeBuilder r = table.add("AXRow");
-            r.subrole("AXTableRow").actions({"AXShowMenu"}).attribute("AXSelected", AXValue::ofBoolean(false), true);
+            r.subrole("AXTableRow")
+                .actions({"AXShowMenu"})
+                .attribute("AXSelected", AXValue::ofBoolean(false), true);
             r.add("AXStaticText").value(AXValue::ofText("Quarterly report " + std::to_string(row)));
             r.add("AXTextField").identifier("amount").value(AXValue::ofText("12,345.67 EUR"), true);
             r.add("AXStaticText").value(AXValue::ofText("14 March 2026, 09:41"));
@@ -72,7 +77,12 @@ void BM_WalkIssuingReferences(benchmark::State& state) {
     state.counters["callsPerElement"] = static_cast<double>(calls) / static_cast<double>(nodes);
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_WalkIssuingReferences)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_WalkIssuingReferences)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 // The same app walked again: every element already has its reference.
 void BM_WalkKnownReferences(benchmark::State& state) {
@@ -84,7 +94,12 @@ void BM_WalkKnownReferences(benchmark::State& state) {
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_WalkKnownReferences)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_WalkKnownReferences)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 } // namespace
 

@@ -26,9 +26,8 @@ MCPServer makeFullServer(const HostContext& host) {
     const ToolContext& context = host.tools();
     // The connection's own element references, shared by its accessibility tools (which reach synthetic
     // input through InputCallbacks::click and ::type) and the input tools' settle engine.
-    const AXToolContext accessibility =
-        AXToolContext::forConnection(context, InputCallbacks::click(host.syntheticInput()),
-                                     InputCallbacks::type(host.syntheticInput()));
+    const AXToolContext accessibility = AXToolContext::forConnection(
+        context, InputCallbacks::click(host.syntheticInput()), InputCallbacks::type(host.syntheticInput()));
 
     // The order of tools/list: the framework's six, the 23 accessibility tools, the six capture tools,
     // the five input tools, then the batch.

@@ -12,7 +12,9 @@ namespace {
 constexpr char hexDigits[] = "0123456789abcdef";
 
 // True when the byte can be copied into a string literal as it is.
-constexpr bool isPlain(unsigned char c) { return c >= 0x20 && c != '"' && c != '\\' && c != '/'; }
+constexpr bool isPlain(unsigned char c) {
+    return c >= 0x20 && c != '"' && c != '\\' && c != '/';
+}
 
 void appendEscapedValid(std::string& out, std::string_view text) {
     std::size_t runStart = 0;
@@ -24,14 +26,30 @@ void appendEscapedValid(std::string& out, std::string_view text) {
         out.append(text.data() + runStart, i - runStart);
         runStart = i + 1;
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '/': out += "\\/"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '/':
+            out += "\\/";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             out += "\\u00";
             out.push_back(hexDigits[c >> 4]);
@@ -43,7 +61,8 @@ void appendEscapedValid(std::string& out, std::string_view text) {
 
 bool containsOnlyFiniteNumbers(const Value& value) {
     switch (value.type()) {
-    case Value::value_t::number_float: return std::isfinite(value.get_ref<const double&>());
+    case Value::value_t::number_float:
+        return std::isfinite(value.get_ref<const double&>());
     case Value::value_t::object:
         for (const auto& [key, member] : value.items()) {
             if (!containsOnlyFiniteNumbers(member)) {
@@ -58,7 +77,8 @@ bool containsOnlyFiniteNumbers(const Value& value) {
             }
         }
         return true;
-    default: return true;
+    default:
+        return true;
     }
 }
 
@@ -70,14 +90,26 @@ public:
 
     void write(const Value& value, int depth) {
         switch (value.type()) {
-        case Value::value_t::object: writeObject(value, depth); break;
-        case Value::value_t::array: writeArray(value, depth); break;
-        case Value::value_t::string: appendString(out_, value.get_ref<const std::string&>()); break;
-        case Value::value_t::boolean: out_ += value.get<bool>() ? "true" : "false"; break;
+        case Value::value_t::object:
+            writeObject(value, depth);
+            break;
+        case Value::value_t::array:
+            writeArray(value, depth);
+            break;
+        case Value::value_t::string:
+            appendString(out_, value.get_ref<const std::string&>());
+            break;
+        case Value::value_t::boolean:
+            out_ += value.get<bool>() ? "true" : "false";
+            break;
         case Value::value_t::number_integer:
         case Value::value_t::number_unsigned:
-        case Value::value_t::number_float: appendNumber(out_, value); break;
-        default: out_ += "null"; break;
+        case Value::value_t::number_float:
+            appendNumber(out_, value);
+            break;
+        default:
+            out_ += "null";
+            break;
         }
     }
 
@@ -177,8 +209,12 @@ void appendNumber(std::string& out, const Value& number) {
     out.append(buffer, result.ptr);
 }
 
-std::optional<std::string> pretty(const Value& value) { return written(value, true); }
+std::optional<std::string> pretty(const Value& value) {
+    return written(value, true);
+}
 
-std::optional<std::string> compact(const Value& value) { return written(value, false); }
+std::optional<std::string> compact(const Value& value) {
+    return written(value, false);
+}
 
 } // namespace kestrio::Json

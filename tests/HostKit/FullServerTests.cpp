@@ -8,8 +8,8 @@
 #include "Platform/Simulated/DemoAppTrees.h"
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
-#include "Support/TemporaryFolder.h"
 #include "Support/DesktopHost.h"
+#include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

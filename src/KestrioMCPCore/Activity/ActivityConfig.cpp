@@ -50,7 +50,9 @@ std::optional<ActivityConfig> ActivityConfig::decode(const Json::Value& value) {
     return ActivityConfig{*minIdleSeconds, *deferBudgetSeconds, *onTimeout, focusTools.value};
 }
 
-std::string ActivityConfig::jsonString() const { return Json::compact(encoded()).value_or("{}"); }
+std::string ActivityConfig::jsonString() const {
+    return Json::compact(encoded()).value_or("{}");
+}
 
 ActivityConfig ActivityConfig::decoded(std::string_view json) {
     const std::optional<Json::Value> value = JSONText::objectFromText(json);

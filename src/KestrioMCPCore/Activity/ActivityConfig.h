@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Json/Json.h"
 #include "KestrioMCPCore/Activity/OnDeferTimeout.h"
+#include "Json/Json.h"
 
 #include <cstdint>
 #include <optional>

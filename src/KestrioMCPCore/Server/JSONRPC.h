@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Json/Json.h"
 #include "KestrioMCPCore/Server/JSONRPCRequest.h"
+#include "Json/Json.h"
 
 #include <optional>
 #include <string>

@@ -1,8 +1,8 @@
 #include "Platform/Posix/PosixServices.h"
 
 #include "Platform/Posix/PosixCommandRunner.h"
-#include "Platform/Posix/PosixProcessControl.h"
 #include "Platform/Posix/PosixFileSystem.h"
+#include "Platform/Posix/PosixProcessControl.h"
 #include "Platform/Posix/PosixProcessEnvironment.h"
 #include "Platform/Posix/PosixProcessProbe.h"
 #include "Platform/Posix/SystemClock.h"

@@ -173,7 +173,8 @@ void SimulatedEventDelivery::mouseDragged(Point at) {
     } else if (grab->kind == GrabKind::titleBar) {
         const Point origin{grab->windowOrigin.x + (at.x - grab->start.x),
                            grab->windowOrigin.y + (at.y - grab->start.y)};
-        desktop_.updateWindow(grab->windowId, [origin](SimulatedWindow& window) { window.frame.origin = origin; });
+        desktop_.updateWindow(grab->windowId,
+                              [origin](SimulatedWindow& window) { window.frame.origin = origin; });
         ui().setValue(*grab->node, AXAttribute::position, AXValue::ofPoint(origin));
     }
 }
