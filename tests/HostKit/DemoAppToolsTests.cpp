@@ -35,5 +35,22 @@ TEST(DemoAppTools, AppSummarisesCalculator) {
     EXPECT_EQ(callResult(server, "element_detail", {{"ref", ref}}).value("error", ""), "");
 }
 
+TEST(DemoAppTools, ControlAppReadsTextEditorAndLaunchesSettings) {
+    DesktopHost fixture;
+    MCPServer server = makeFullServer(fixture.host);
+    const Json::Value editor = callResult(server, "control_app", {{"identity", "Text Editor"}});
+    EXPECT_EQ(editor["success"], true);
+    EXPECT_EQ(editor["matchedBy"], "name");
+    EXPECT_TRUE(contains(editor["hierarchy"], "\ne1 application \"Text Editor\"")) << editor["hierarchy"];
+
+    const Json::Value settings = callResult(server, "control_app", {{"identity", "Settings"}});
+    EXPECT_EQ(settings["success"], true) << settings;
+    EXPECT_EQ(settings["launched"], true);
+    EXPECT_EQ(settings["_timing"]["form"], "-a");
+    EXPECT_TRUE(contains(settings["hierarchy"], "Settings"));
+    // Now running, it resolves without a second launch.
+    EXPECT_EQ(callResult(server, "control_app", {{"identity", "Settings"}})["matchedBy"], "name");
+}
+
 } // namespace
 } // namespace kestrio
