@@ -1,6 +1,6 @@
 #include "AXKit/AppTerminator.h"
 
-#include "AXKit/AmbiguityAdvice.h"
+#include "AXKit/AppDriving.h"
 #include "AXKit/AppResolver.h"
 #include "KestrioMCPCore/Apps/RunningApps.h"
 #include "KestrioMCPCore/Server/AppIdentity.h"
@@ -72,19 +72,6 @@ Json::Value unsent(std::int32_t pid, const SignalOutcome& outcome, std::string_v
     return result;
 }
 
-Json::Value ambiguous(const AppResolver::Ambiguous& several) {
-    Json::Value candidates = Json::Value::array();
-    for (const AppResolver::Candidate& candidate : several.candidates) {
-        candidates.push_back(
-            {{"pid", candidate.pid}, {"name", candidate.name}, {"bundleId", candidate.bundleId}});
-    }
-    Json::Value result = failure("ambiguous");
-    result["matched"] = several.total;
-    result["candidates"] = std::move(candidates);
-    result["howToFix"] = ambiguityAdvice(several.candidates.size(), several.total);
-    return result;
-}
-
 } // namespace
 
 std::optional<int> AppTerminator::parseSignal(std::string_view text) {
@@ -126,7 +113,7 @@ Json::Value AppTerminator::terminate(const std::optional<std::string>& identity,
         const AppResolver::Resolution resolution =
             AppResolver::resolve(*identity, true, RunningApps::current(services_), services_);
         if (const auto* several = std::get_if<AppResolver::Ambiguous>(&resolution)) {
-            return ambiguous(*several);
+            return AppDriving::ambiguous(*several, false);
         }
         const auto* one = std::get_if<AppResolver::AppMatch>(&resolution);
         if (one == nullptr) {

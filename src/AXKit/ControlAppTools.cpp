@@ -1,5 +1,7 @@
 #include "AXKit/ControlAppTools.h"
 
+#include "AXKit/Tools/AppTool.h"
+#include "AXKit/Tools/ControlAppTool.h"
 #include "AXKit/Tools/PlaceholderTool.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 
@@ -205,7 +207,14 @@ ToolList all(const AXToolContext& context) {
     ToolList tools;
     tools.reserve(fixed.size());
     for (const Json::Value& descriptor : fixed) {
-        tools.push_back(std::make_shared<PlaceholderTool>(context, descriptor));
+        const std::string name = descriptor.value("name", std::string());
+        if (name == AppTool::toolName) {
+            tools.push_back(std::make_shared<AppTool>(context, descriptor));
+        } else if (name == ControlAppTool::toolName) {
+            tools.push_back(std::make_shared<ControlAppTool>(context, descriptor));
+        } else {
+            tools.push_back(std::make_shared<PlaceholderTool>(context, descriptor));
+        }
     }
     return tools;
 }

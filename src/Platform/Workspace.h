@@ -38,6 +38,11 @@ public:
     virtual std::optional<RunningApplication> applicationForPid(std::int32_t pid) const = 0;
     // The location of the installed application with this bundle id, when there is one.
     virtual std::optional<std::string> urlForApplication(std::string_view bundleId) const = 0;
+    // Whether anything exists at the absolute path.
+    virtual bool fileExists(const std::string& path) const = 0;
+    // The bundle identifier of the application bundle at the absolute path; nothing for a path that is
+    // no application bundle or whose bundle has no identifier.
+    virtual std::optional<std::string> bundleIdentifierAt(const std::string& path) const = 0;
 };
 
 } // namespace kestrio::Platform

@@ -130,6 +130,9 @@ TEST(AXTools, DescriptorsDeclareTheirArgumentsAndWhichAreRequired) {
 TEST(AXTools, AppLevelToolsNotBuiltYetAnswerThatTheyAreNotAvailable) {
     const AXToolFixture fixture;
     for (const std::string& name : controlAppTools) {
+        if (name == "app" || name == "control_app") {
+            continue;
+        }
         EXPECT_EQ(fixture.call(name, {{"identity", "Editor"}}),
                   (Json::Value{{"success", false}, {"error", "not_available"}, {"tool", name}}));
     }

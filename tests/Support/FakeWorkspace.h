@@ -34,6 +34,8 @@ public:
     }
 
     std::optional<std::string> urlForApplication(std::string_view) const override { return std::nullopt; }
+    bool fileExists(const std::string&) const override { return false; }
+    std::optional<std::string> bundleIdentifierAt(const std::string&) const override { return std::nullopt; }
 
 private:
     std::vector<Platform::RunningApplication> apps_;

@@ -3,6 +3,8 @@
 #include "Platform/Simulated/SimulatedDesktop.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace kestrio::Platform {
 
@@ -20,6 +22,20 @@ RunningApplication listed(SimulatedApp app, std::optional<std::int32_t> frontmos
         entry.bundlePath = std::move(app.bundlePath);
     }
     return entry;
+}
+
+// The installed app whose bundle is at the path, or inside which the path lies.
+std::optional<SimulatedAppSpec> installedAt(const SimulatedDesktop& desktop, const std::string& path,
+                                            bool insideCounts) {
+    for (SimulatedAppSpec& app : desktop.installedApps()) {
+        if (app.bundlePath.empty()) {
+            continue;
+        }
+        if (path == app.bundlePath || (insideCounts && path.starts_with(app.bundlePath + "/"))) {
+            return std::move(app);
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -50,6 +66,22 @@ std::optional<std::string> SimulatedWorkspace::urlForApplication(std::string_vie
         return std::nullopt;
     }
     return "file://" + app->bundlePath + "/";
+}
+
+bool SimulatedWorkspace::fileExists(const std::string& path) const {
+    if (installedAt(*desktop_, path, true)) {
+        return true;
+    }
+    std::error_code unreadable;
+    return std::filesystem::exists(path, unreadable);
+}
+
+std::optional<std::string> SimulatedWorkspace::bundleIdentifierAt(const std::string& path) const {
+    const auto app = installedAt(*desktop_, path, false);
+    if (!app || app->bundleId.empty()) {
+        return std::nullopt;
+    }
+    return app->bundleId;
 }
 
 } // namespace kestrio::Platform

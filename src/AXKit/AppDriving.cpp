@@ -1,0 +1,92 @@
+#include "AXKit/AppDriving.h"
+
+#include "AXKit/AXElement.h"
+#include "AXKit/AmbiguityAdvice.h"
+#include "AXKit/ControlWalker.h"
+#include "AXKit/ElementRegistry.h"
+#include "KestrioMCPCore/ToolKit/ToolArguments.h"
+#include "Text/Text.h"
+
+namespace kestrio::AppDriving {
+
+namespace {
+
+Json::Value failure(std::string_view code) {
+    return {{"success", false}, {"error", code}};
+}
+
+} // namespace
+
+std::optional<std::string> identity(const Json::Value& arguments) {
+    std::optional<std::string> text = ToolArguments::string(arguments, "identity");
+    if (!text || Text::trimmedWhitespaceAndNewlines(*text).empty()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<std::string> nonEmptyText(const Json::Value& arguments, std::string_view name) {
+    std::optional<std::string> text = ToolArguments::string(arguments, name);
+    if (!text || text->empty()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+bool activates(const Json::Value& arguments) {
+    const Json::Value* value = ToolArguments::member(arguments, "activate");
+    if (value == nullptr) {
+        return true;
+    }
+    if (value->is_boolean()) {
+        return value->get<bool>();
+    }
+    return !(value->is_number() && value->get<double>() == 0);
+}
+
+std::optional<ControlNode> walkAndStore(ElementRegistry& registry, const Platform::Services& services,
+                                        std::int32_t pid, double timeoutSeconds,
+                                        const std::optional<std::string>& windowFilter, bool requireReady) {
+    const AXElement app = AXElement::application(*services.accessibility, pid);
+    app.setMessagingTimeout(walkMessagingTimeoutSeconds);
+    const Platform::Deadline deadline(*services.clock, timeoutSeconds);
+    ControlNode tree = ControlWalker::build(app, registry, pid, deadline, windowFilter);
+    if (requireReady && tree.children.empty() && app.readiness() != AXElement::Readiness::ready) {
+        return std::nullopt;
+    }
+    registry.storeControlTree(tree, pid);
+    return tree;
+}
+
+Json::Value missingIdentity() {
+    return failure("missing_identity");
+}
+
+Json::Value appUnreachable(std::int32_t pid, const std::string& name) {
+    Json::Value result = failure("app_unreachable");
+    result["pid"] = pid;
+    result["name"] = name;
+    result["howToFix"] = name + " resolved to pid " + std::to_string(pid) +
+                         " but its accessibility interface returned nothing. Confirm it is still running "
+                         "(list_running_apps), then retry.";
+    return result;
+}
+
+Json::Value ambiguous(const AppResolver::Ambiguous& several, bool withWindowTitles) {
+    Json::Value candidates = Json::Value::array();
+    for (const AppResolver::Candidate& candidate : several.candidates) {
+        Json::Value entry = {
+            {"pid", candidate.pid}, {"name", candidate.name}, {"bundleId", candidate.bundleId}};
+        if (withWindowTitles) {
+            entry["windowTitles"] = candidate.windowTitles;
+        }
+        candidates.push_back(std::move(entry));
+    }
+    Json::Value result = failure("ambiguous");
+    result["matched"] = several.total;
+    result["candidates"] = std::move(candidates);
+    result["howToFix"] = ambiguityAdvice(several.candidates.size(), several.total);
+    return result;
+}
+
+} // namespace kestrio::AppDriving

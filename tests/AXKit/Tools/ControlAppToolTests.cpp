@@ -1,0 +1,168 @@
+#include "Support/AXToolFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace kestrio {
+namespace {
+
+using TestSupport::AXToolFixture;
+
+bool contains(const Json::Value& text, std::string_view part) {
+    return text.is_string() && text.get<std::string>().find(part) != std::string::npos;
+}
+
+// An app installed under /Applications but not running.
+void install(const AXToolFixture& fixture, const std::string& name) {
+    Platform::SimulatedAppSpec spec;
+    spec.bundleId = "local.test." + name;
+    spec.name = name;
+    spec.bundlePath = "/Applications/" + name + ".app";
+    spec.windows = {{name, {{0, 0}, {300, 200}}}};
+    fixture.desktop().install(spec);
+}
+
+TEST(ControlAppTool, AResolvedAppAnswersItsReferencedTreeAndStoresIt) {
+    const AXToolFixture fixture;
+    const auto notes = fixture.launch("Notes");
+    const auto save = notes.window.add("AXButton").title("Save").id();
+    const Json::Value answer = fixture.call("control_app", {{"identity", "notes"}});
+    EXPECT_EQ(answer["success"], true);
+    EXPECT_EQ(answer["pid"], notes.pid);
+    EXPECT_EQ(answer["name"], "Notes");
+    EXPECT_EQ(answer["bundleId"], "local.test.Notes");
+    EXPECT_EQ(answer["matchedBy"], "name");
+    EXPECT_FALSE(answer.contains("launched"));
+    EXPECT_FALSE(answer.contains("guidance"));
+    const std::string ref = fixture.ref(save);
+    EXPECT_TRUE(contains(answer["hierarchy"], "\n    " + ref + " button \"Save\"")) << answer["hierarchy"];
+    EXPECT_TRUE(fixture.registry().controlNode(ref));
+}
+
+TEST(ControlAppTool, ArgumentsAreReadAndClampedAsDocumented) {
+    const AXToolFixture fixture;
+    const auto notes = fixture.launch("Notes");
+    for (int i = 0; i < 30; ++i) {
+        notes.window.add("AXButton").title("Button " + std::to_string(i));
+    }
+    const Json::Value missing = {{"success", false}, {"error", "missing_identity"}};
+    EXPECT_EQ(fixture.call("control_app", {{"identity", 1234}}), missing);
+    EXPECT_EQ(fixture.call("control_app", {{"identity", "  "}}), missing);
+    const auto hierarchy = [&](Json::Value arguments) {
+        arguments["identity"] = "Notes";
+        return fixture.call("control_app", arguments)["hierarchy"];
+    };
+    EXPECT_EQ(hierarchy({{"maxLines", 0}}), hierarchy({{"maxLines", 1}}));
+    EXPECT_EQ(hierarchy({{"maxLines", 1e12}}), hierarchy({{"maxLines", 20000}}));
+    EXPECT_EQ(hierarchy({{"maxChars", 50}}), hierarchy({{"maxChars", 200.9}}));
+    EXPECT_NE(hierarchy({{"maxChars", 200}}), hierarchy(Json::Value::object()));
+}
+
+TEST(ControlAppTool, AWindowIsMatchedExactlyOrListed) {
+    const AXToolFixture fixture;
+    fixture.launch("Notes");
+    const Json::Value miss = fixture.call("control_app", {{"identity", "Notes"}, {"window", "notes"}});
+    EXPECT_EQ(miss, (Json::Value{{"success", false},
+                                 {"error", "window_not_found"},
+                                 {"message",
+                                  "No window of Notes has the exact (case-sensitive) title 'notes'. Pass "
+                                  "one of `availableWindows` verbatim, or omit `window` for the whole app."},
+                                 {"requestedWindow", "notes"},
+                                 {"availableWindows", {"Notes"}}}));
+    EXPECT_EQ(fixture.registry().referenceCount(), 0u);
+    EXPECT_EQ(fixture.call("control_app", {{"identity", "Notes"}, {"window", "Notes"}})["success"], true);
+}
+
+TEST(ControlAppTool, SeveralAppsAreCandidatesWithEmptyWindowTitles) {
+    const AXToolFixture fixture;
+    fixture.launch("Note A");
+    fixture.launch("Note B");
+    fixture.launch("Mail");
+    const Json::Value answer = fixture.call("control_app", {{"identity", "note"}});
+    EXPECT_EQ(answer["error"], "ambiguous");
+    EXPECT_EQ(answer["matched"], 2);
+    ASSERT_EQ(answer["candidates"].size(), 2u);
+    EXPECT_EQ(answer["candidates"][0]["windowTitles"], Json::Value::array());
+}
+
+TEST(ControlAppTool, AnAppNotRunningIsLaunchedByEachForm) {
+    struct Case {
+        std::string identity;
+        Json::Value form;
+    };
+    const Case cases[] = {
+        {"Drawing", "-a"},
+        {"local.test.Drawing", "-b"},
+        {"/Applications/Drawing.app", "/Applications/Drawing.app"},
+        {"/Applications/./Other/../Drawing.app", "/Applications/Drawing.app"},
+    };
+    for (const Case& c : cases) {
+        const AXToolFixture fixture;
+        install(fixture, "Drawing");
+        const Json::Value answer = fixture.call("control_app", {{"identity", c.identity}});
+        EXPECT_EQ(answer["success"], true) << c.identity << answer;
+        EXPECT_EQ(answer["launched"], true);
+        EXPECT_EQ(answer["name"], "Drawing");
+        EXPECT_FALSE(answer.contains("matchedBy"));
+        EXPECT_TRUE(contains(answer["hierarchy"], "Drawing"));
+        EXPECT_EQ(answer["_timing"], (Json::Value{{"form", c.form},
+                                                  {"openMs", 0},
+                                                  {"openStatus", 0},
+                                                  {"iterations", 1},
+                                                  {"matchedAtMs", 0},
+                                                  {"axReadyMs", 0},
+                                                  {"totalMs", 300},
+                                                  {"walkMs", 0}}))
+            << c.identity;
+    }
+}
+
+TEST(ControlAppTool, ALaunchThatFailsAnswersNoMatchWithItsTimings) {
+    const AXToolFixture fixture;
+    install(fixture, "Drawing");
+    const auto timing = [&](const std::string& identity) {
+        const Json::Value answer = fixture.call("control_app", {{"identity", identity}});
+        EXPECT_EQ(answer["error"], "no_match") << answer;
+        EXPECT_EQ(answer["howToFix"], "No running app matched, and launching \"" + identity +
+                                          "\" failed — check the app name, bundle id, or path.");
+        return answer["_timing"];
+    };
+    EXPECT_EQ(timing("/Applications/Missing.app"), (Json::Value{{"error", "path_missing"}}));
+    // A relative path is not looked up against the server's folder.
+    EXPECT_EQ(timing("Applications/Drawing.app"), (Json::Value{{"error", "path_missing"}}));
+    EXPECT_EQ(timing("/Applications/Drawing.app/Contents"), (Json::Value{{"error", "not_an_app"}}));
+    EXPECT_EQ(timing("/tmp"), (Json::Value{{"error", "not_an_app"}}));
+    // A pid never falls back to a name: open is asked for an app called "12" and refuses.
+    const Json::Value pid = timing("12");
+    EXPECT_EQ(pid["form"], "-a");
+    EXPECT_EQ(pid["error"], "open_nonzero");
+    EXPECT_NE(pid["openStatus"], 0);
+    // open finds the bundle by its file name, but no running app carries that name: the poll times out.
+    EXPECT_EQ(timing("Drawing.app"), (Json::Value{{"form", "-a"},
+                                                  {"openMs", 0},
+                                                  {"openStatus", 0},
+                                                  {"iterations", 75},
+                                                  {"timedOut", true},
+                                                  {"totalMs", 15000}}));
+}
+
+TEST(ControlAppTool, AFailedLaunchStillFindsAnAppByItsWindowTitle) {
+    const AXToolFixture fixture;
+    fixture.launch("Notes");
+    Platform::SimulatedAppSpec spec;
+    spec.bundleId = "local.test.Writer";
+    spec.name = "Writer";
+    spec.windows = {{"Quarterly report", {{0, 0}, {300, 200}}}};
+    fixture.desktop().install(spec);
+    ASSERT_TRUE(fixture.desktop().launch(spec.bundleId, {}));
+    const Json::Value answer = fixture.call("control_app", {{"identity", "Quarterly"}});
+    EXPECT_EQ(answer["success"], true) << answer;
+    EXPECT_EQ(answer["matchedBy"], "windowTitle");
+    EXPECT_EQ(answer["notes"].size(), 1u);
+    EXPECT_FALSE(answer.contains("_timing"));
+}
+
+} // namespace
+} // namespace kestrio
