@@ -68,9 +68,12 @@ DeferringTool::Hooks DeferringTool::defaultHooks(const Services& services, doubl
     Hooks hooks;
     hooks.idle = [monitor = services.monitor] { return monitor->userIdleSeconds(); };
     hooks.config = [settings = services.settings] { return settings->current(); };
-    hooks.saveMouse = [pointer = services.pointer] { return pointer->location(); };
+    // Nothing saved is nothing restored: a platform without a pointer or app activation skips them.
+    hooks.saveMouse = [pointer = services.pointer] { return pointer ? pointer->location() : std::nullopt; };
     hooks.restoreMouse = [pointer = services.pointer](Platform::Point point) { pointer->warp(point); };
-    hooks.saveApp = [activation = services.activation] { return activation->frontmostApplication(); };
+    hooks.saveApp = [activation = services.activation] {
+        return activation ? activation->frontmostApplication() : std::nullopt;
+    };
     hooks.restoreApp = [activation = services.activation](const Platform::RunningApplication& app) {
         activation->activate(app);
     };

@@ -65,7 +65,8 @@ public:
     static constexpr double minimumForwardedTimeout = 0.5;
 
     // The user's masked idle time from the monitor, the store's current settings, the pointer's
-    // location and warp, the frontmost app and its activation.
+    // location and warp, the frontmost app and its activation. Without a pointer (or activation) no
+    // position (or app) is saved, so none is restored.
     static Hooks defaultHooks(const Services& services, double pollInterval);
 
     DeferringTool(ToolPtr inner, InterruptionProfile profile, Hooks hooks);

@@ -2,6 +2,7 @@
 
 #include "AXKit/AXTools.h"
 #include "CaptureKit/Tools/CaptureTools.h"
+#include "HostKit/DeferringTool.h"
 #include "HostKit/InputCallbacks.h"
 #include "InputKit/Tools/InputTools.h"
 #include "KestrioMCPCore/Activity/ActivityMonitor.h"
@@ -15,12 +16,50 @@ namespace kestrio {
 namespace {
 
 constexpr double batchBudgetSeconds = 45.0;
+constexpr double deferPollIntervalSeconds = 0.15;
 
 void append(ToolList& tools, ToolList more) {
     tools.insert(tools.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
 
+// Puts each tool that interrupts the user behind a wrapper, in its place.
+void wrapInterruptingTools(ToolList& tools, const HostContext& host) {
+    const Platform::Services& platform = host.tools().platform;
+    const HostServices& services = host.services();
+    const DeferringTool::Hooks hooks = DeferringTool::defaultHooks(
+        {host.tools().activityMonitor, services.settings, platform.pointer, platform.appActivation,
+         services.inputGate, platform.clock, services.timers},
+        deferPollIntervalSeconds);
+    for (ToolPtr& tool : tools) {
+        const auto profile = interruptionProfiles().find(tool->name());
+        if (profile != interruptionProfiles().end()) {
+            tool = std::make_shared<DeferringTool>(std::move(tool), profile->second, hooks);
+        }
+    }
+}
+
 } // namespace
+
+const std::map<std::string, InterruptionProfile>& interruptionProfiles() {
+    static const std::map<std::string, InterruptionProfile> profiles = {
+        {"click_point", {DeferMode::always, true, false}},
+        {"hover", {DeferMode::always, true, false}},
+        {"drag", {DeferMode::always, true, false}},
+        {"click", {DeferMode::always, true, false}},
+        {"type", {DeferMode::always, true, false}},
+        {"scroll", {DeferMode::always, false, false}},
+        {"key", {DeferMode::always, false, false}},
+        {"window", {DeferMode::always, false, false}},
+        {"menu_pick", {DeferMode::always, false, false}},
+        {"open", {DeferMode::focusTool, false, false}},
+        {"launch_app", {DeferMode::focusTool, false, false}},
+        {"app", {DeferMode::focusTool, false, false}},
+        {"control_app", {DeferMode::focusTool, false, false}},
+        // Its steps run unwrapped: the batch waits, takes the gate and saves once for all of them.
+        {"batch", {DeferMode::always, true, true}},
+    };
+    return profiles;
+}
 
 MCPServer makeFullServer(const HostContext& host) {
     const ToolContext& context = host.tools();
@@ -41,6 +80,7 @@ MCPServer makeFullServer(const HostContext& host) {
     tools.push_back(std::make_shared<BatchTool>(context, batchBudgetSeconds,
                                                 ToolListDispatch::dispatch(tools),
                                                 ToolListDispatch::declaredParameters(tools)));
+    wrapInterruptingTools(tools, host);
     return MCPServer(std::move(tools),
                      [monitor = context.activityMonitor] { return monitor->snapshot().dictionary(); });
 }

@@ -13,6 +13,14 @@ public:
     std::optional<std::string> logsDirectory() const override { return std::nullopt; }
 };
 
+// Timers for a host that runs none.
+class SilentTimers final : public Platform::TimerScheduler {
+public:
+    std::unique_ptr<Platform::PeriodicTimer> startPeriodic(double, std::function<void()>) override {
+        return std::make_unique<Platform::PeriodicTimer>();
+    }
+};
+
 HostServices completed(HostServices services, const Platform::Services& platform) {
     if (!services.log) {
         DebugLog::Options off;
@@ -27,6 +35,9 @@ HostServices completed(HostServices services, const Platform::Services& platform
     }
     if (!services.inputGate) {
         services.inputGate = std::make_shared<GlobalInputGate>();
+    }
+    if (!services.timers) {
+        services.timers = std::make_shared<SilentTimers>();
     }
     if (!services.accessibilityTrusted) {
         services.accessibilityTrusted = [accessibility = platform.accessibility] {

@@ -4,6 +4,7 @@
 #include "HostKit/DebugLog.h"
 #include "HostKit/DebugMonitor.h"
 #include "HostKit/GlobalInputGate.h"
+#include "Platform/TimerScheduler.h"
 
 #include <functional>
 #include <memory>
@@ -11,16 +12,18 @@
 namespace kestrio {
 
 // The host's own process-wide services beside the tools' platform: the debug log, the live debug
-// monitor, the activity settings store and the input gate, and the two grants the host reports. A
+// monitor, the activity settings store, the input gate, the repeating timers on the process's clock
+// (the wrapped tools sample the user's activity with them), and the two grants the host reports. A
 // program makes one set and shares it with every connection; each service guards itself.
 struct HostServices {
-    std::shared_ptr<DebugLog> log;
-    std::shared_ptr<DebugMonitor> monitor;
-    std::shared_ptr<ActivityConfigStore> settings;
-    std::shared_ptr<GlobalInputGate> inputGate;
+    std::shared_ptr<DebugLog> log{};
+    std::shared_ptr<DebugMonitor> monitor{};
+    std::shared_ptr<ActivityConfigStore> settings{};
+    std::shared_ptr<GlobalInputGate> inputGate{};
+    std::shared_ptr<Platform::TimerScheduler> timers{};
     // Whether the process holds the Accessibility and the Screen Recording grants; neither asks.
-    std::function<bool()> accessibilityTrusted;
-    std::function<bool()> screenRecordingAllowed;
+    std::function<bool()> accessibilityTrusted{};
+    std::function<bool()> screenRecordingAllowed{};
 };
 
 } // namespace kestrio

@@ -44,12 +44,14 @@ int main() {
     services.monitor = std::make_shared<DebugMonitor>(machine.clock);
     services.settings = std::make_shared<ActivityConfigStore>(files, folders, log);
     services.inputGate = std::make_shared<GlobalInputGate>();
+    const auto timers = std::make_shared<Platform::ThreadTimerScheduler>(machine.clock);
+    services.timers = timers;
     const HostContext host(platform, std::move(services));
 
     // Clients are the relay and the control app of this very bundle.
     const auto bundle = BundleLayout::bundleOf(machine.processEnvironment->executablePath().value_or(""));
-    HostAgent agent({host, PeerRequirement::evaluated(AppIdentity::callerRequirement, bundle),
-                     std::make_shared<Platform::ThreadTimerScheduler>(machine.clock), files, processId,
+    HostAgent agent({host, PeerRequirement::evaluated(AppIdentity::callerRequirement, bundle), timers, files,
+                     processId,
                      // The RETIRE record is on disk; nothing else is left to do, and no destructor may
                      // run while connections and tools still have threads.
                      [] { std::_Exit(0); }});

@@ -8,6 +8,7 @@
 #include "Platform/Imaging/ImageFileCodec.h"
 #include "Platform/Imaging/TesseractTextRecognizer.h"
 #include "Platform/Posix/PosixServices.h"
+#include "Platform/Posix/ThreadTimerScheduler.h"
 #include "Platform/Simulated/DemoDesktop.h"
 
 #include <csignal>
@@ -26,7 +27,8 @@ bool serve() {
     Platform::Services machine = Platform::posixServices();
     machine.imageCodec = std::make_shared<Platform::ImageFileCodec>();
     machine.textRecognizer = std::make_shared<Platform::TesseractTextRecognizer>();
-    const HostContext host(Platform::DemoDesktop::make(machine.clock)->services(machine));
+    const HostContext host(Platform::DemoDesktop::make(machine.clock)->services(machine),
+                           {.timers = std::make_shared<Platform::ThreadTimerScheduler>(machine.clock)});
     MCPServer server = makeFullServer(host);
     LineTransport transport(std::cin, std::cout);
     return transport.serve([&server](std::string_view line) { return server.handleLine(line); },

@@ -1,13 +1,11 @@
 #include "AXKit/ControlWalker.h"
 #include "AXKit/ElementRegistry.h"
-#include "HostKit/DeferringTool.h"
 #include "HostKit/FullServer.h"
 #include "HostKit/InputCallbacks.h"
 #include "Platform/Simulated/SimulatedHuman.h"
 #include "Platform/Simulated/SimulatedPasteboard.h"
 #include "Support/DemoApps.h"
 #include "Support/DesktopHost.h"
-#include "Support/FakeTimerScheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -290,7 +288,7 @@ TEST_F(ServedInputTest, TheActivityHeaderTellsTheServersOwnInputFromTheAbsentPer
     }
 }
 
-// click_point wrapped as a host wraps it, with the desktop's person at work or away.
+// The served click_point, wrapped as the host wraps it, with the desktop's person at work or away.
 TEST_F(ServedInputTest, AWrappedClickWaitsForThePersonAndPutsThePointerBack) {
     struct Case {
         const char* name = "";
@@ -300,10 +298,15 @@ TEST_F(ServedInputTest, AWrappedClickWaitsForThePersonAndPutsThePointerBack) {
         std::string error = {};                  // the refusal; empty: the click ran
         bool executedWhileBusy = false;
         bool restoreSkipped = false;
+        std::int64_t waitedAtLeastMs = 0; // and less than a second more
     };
     const Case cases[] = {
         {.name = "away: clicks and puts the pointer back",
          .settings = {5, 60, OnDeferTimeout::reportBusy, false}},
+        {.name = "typing until 2 s: waits until 5 s after the last key, then clicks",
+         .settings = {5, 60, OnDeferTimeout::reportBusy, false},
+         .typingFor = 2,
+         .waitedAtLeastMs = 7000},
         {.name = "busy past the budget: refused",
          .settings = {5, 2, OnDeferTimeout::reportBusy, false},
          .typingFor = 100,
@@ -323,16 +326,9 @@ TEST_F(ServedInputTest, AWrappedClickWaitsForThePersonAndPutsThePointerBack) {
         TestSupport::DesktopHost fixture;
         const MCPServer served = makeFullServer(fixture.host);
         const Platform::Services services = fixture.desktop->services();
-        DeferringTool::Hooks hooks =
-            DeferringTool::defaultHooks({fixture.host.tools().activityMonitor, nullptr, services.pointer,
-                                         nullptr, std::make_shared<GlobalInputGate>(), fixture.clock,
-                                         std::make_shared<TestSupport::FakeTimerScheduler>(fixture.clock)},
-                                        0.15);
-        hooks.config = [&c] { return c.settings; };
-        const ToolPtr& clickPoint =
-            *std::find_if(served.tools().begin(), served.tools().end(),
-                          [](const ToolPtr& t) { return t->name() == "click_point"; });
-        const DeferringTool wrapped(clickPoint, {DeferMode::always, true, false}, hooks);
+        fixture.host.services().settings->update(c.settings);
+        const ToolPtr& wrapped = *std::find_if(served.tools().begin(), served.tools().end(),
+                                               [](const ToolPtr& t) { return t->name() == "click_point"; });
 
         const Platform::SimulatedHuman person(fixture.desktop, fixture.clock);
         if (c.typingFor) {
@@ -349,7 +345,7 @@ TEST_F(ServedInputTest, AWrappedClickWaitsForThePersonAndPutsThePointerBack) {
         const Point seven = DemoApps::centre(ax, *ax.findByIdentifier(calculator, "calculator.key.seven"));
 
         const Json::Value result =
-            *Json::parseContainer(wrapped.call(at(seven, {{"observe", "settle"}, {"pid", calculator}})));
+            *Json::parseContainer(wrapped->call(at(seven, {{"observe", "settle"}, {"pid", calculator}})));
 
         if (!c.error.empty()) {
             EXPECT_EQ(result["error"], c.error);
@@ -358,10 +354,16 @@ TEST_F(ServedInputTest, AWrappedClickWaitsForThePersonAndPutsThePointerBack) {
         }
         EXPECT_EQ(DemoApps::text(ax, display), "7");
         EXPECT_EQ(result["ok"], true);
-        ASSERT_EQ(result.contains("deferred"), c.executedWhileBusy || c.restoreSkipped) << result.dump();
+        ASSERT_EQ(result.contains("deferred"),
+                  c.executedWhileBusy || c.restoreSkipped || c.waitedAtLeastMs > 0)
+            << result.dump();
         if (result.contains("deferred")) {
             EXPECT_EQ(result["deferred"]["executedWhileBusy"], c.executedWhileBusy);
             EXPECT_EQ(result["deferred"].contains("restoreSkipped"), c.restoreSkipped);
+        }
+        if (c.waitedAtLeastMs > 0) {
+            EXPECT_GE(result["deferred"]["waitedMs"], c.waitedAtLeastMs);
+            EXPECT_LT(result["deferred"]["waitedMs"], c.waitedAtLeastMs + 1000);
         }
         const Point left = c.movesMouseAt ? Point{5, 5} : seven;
         EXPECT_EQ(services.pointer->location(),

@@ -1,3 +1,4 @@
+#include "HostKit/DeferringTool.h"
 #include "HostKit/FullServer.h"
 #include "KestrioMCPCore/Activity/ActivityMonitor.h"
 #include "KestrioMCPCore/Tools/BatchTool.h"
@@ -8,6 +9,7 @@
 #include "Platform/Simulated/DemoAppTrees.h"
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
+#include "Support/DemoApps.h"
 #include "Support/DesktopHost.h"
 #include "Support/TemporaryFolder.h"
 
@@ -21,6 +23,7 @@ namespace {
 
 using TestSupport::callResult;
 using TestSupport::DesktopHost;
+namespace DemoApps = TestSupport::DemoApps;
 
 const CheckUserActivityTool& activityTool(const MCPServer& server) {
     for (const ToolPtr& tool : server.tools()) {
@@ -51,7 +54,9 @@ TEST(FullServer, EachModulesToolsInTheirOrderThenTheBatchOverThem) {
                   "list_connected_displays", "list_app_windows", "ocr",
                   // The input tools.
                   "click_point", "scroll", "key", "hover", "drag", "batch"}));
-    const auto* batch = dynamic_cast<const BatchTool*>(server.tools().back().get());
+    const auto* wrapper = dynamic_cast<const DeferringTool*>(server.tools().back().get());
+    ASSERT_TRUE(wrapper);
+    const auto* batch = dynamic_cast<const BatchTool*>(wrapper->inner().get());
     ASSERT_TRUE(batch);
     EXPECT_EQ(batch->overallBudget(), 45.0);
 
@@ -61,6 +66,73 @@ TEST(FullServer, EachModulesToolsInTheirOrderThenTheBatchOverThem) {
     EXPECT_EQ(result["results"][0]["result"][0]["udid"], Platform::DemoDesktop::phoneUdid);
     EXPECT_FALSE(result["results"][0]["result"][0].contains("userActivity"));
     EXPECT_TRUE(result.contains("userActivity"));
+}
+
+TEST(FullServer, WrapsExactlyTheToolsThatInterruptTheUserInTheirPlaces) {
+    const InterruptionProfile moves{DeferMode::always, true, false};
+    const InterruptionProfile acts{DeferMode::always, false, false};
+    const InterruptionProfile focuses{DeferMode::focusTool, false, false};
+    const std::map<std::string, InterruptionProfile> expected = {
+        {"click_point", moves},
+        {"hover", moves},
+        {"drag", moves},
+        {"click", moves},
+        {"type", moves},
+        {"scroll", acts},
+        {"key", acts},
+        {"window", acts},
+        {"menu_pick", acts},
+        {"open", focuses},
+        {"launch_app", focuses},
+        {"app", focuses},
+        {"control_app", focuses},
+        {"batch", {DeferMode::always, true, true}},
+    };
+    EXPECT_EQ(interruptionProfiles(), expected);
+
+    DesktopHost fixture;
+    const MCPServer server = makeFullServer(fixture.host);
+    std::size_t wrapped = 0;
+    for (const ToolPtr& tool : server.tools()) {
+        SCOPED_TRACE(tool->name());
+        const auto* wrapper = dynamic_cast<const DeferringTool*>(tool.get());
+        const auto profile = expected.find(tool->name());
+        ASSERT_EQ(wrapper != nullptr, profile != expected.end());
+        if (wrapper) {
+            ++wrapped;
+            EXPECT_EQ(wrapper->profile(), profile->second);
+            EXPECT_FALSE(dynamic_cast<const DeferringTool*>(wrapper->inner().get()));
+            EXPECT_EQ(wrapper->descriptor(), wrapper->inner()->descriptor());
+        }
+    }
+    EXPECT_EQ(wrapped, expected.size());
+}
+
+// Another connection holds the host's one input gate: a served click waits for it and gives up, while
+// a batch's step, which runs unwrapped inside the batch's own hold, clicks at once.
+TEST(FullServer, WrappedToolsShareTheHostsGateAndBatchStepsRunUnwrapped) {
+    DesktopHost fixture;
+    MCPServer server = makeFullServer(fixture.host);
+    Platform::SimulatedAccessibility& ax = fixture.desktop->accessibility();
+    const std::int32_t calculator =
+        DemoApps::pidOf(*fixture.desktop, Platform::DemoDesktop::calculatorBundleId);
+    const auto display = *ax.findByIdentifier(calculator, Platform::DemoAppTrees::calculatorDisplay);
+    const Platform::Point seven =
+        DemoApps::centre(ax, *ax.findByIdentifier(calculator, "calculator.key.seven"));
+    const Json::Value atSeven = {{"x", seven.x}, {"y", seven.y}};
+    ASSERT_TRUE(fixture.host.services().inputGate->tryAcquire());
+
+    const double start = fixture.clock->monotonicNow();
+    EXPECT_EQ(callResult(server, "click_point", atSeven)["error"], "input_busy");
+    EXPECT_NEAR(fixture.clock->monotonicNow() - start, DeferringTool::gateWindowSeconds, 0.2);
+    EXPECT_EQ(DemoApps::text(ax, display), "0");
+
+    const auto& batch = dynamic_cast<const DeferringTool&>(*server.tools().back()).inner();
+    const Json::Value result =
+        *Json::parseContainer(batch->call({{"steps", {{{"tool", "click_point"}, {"arguments", atSeven}}}}}));
+    EXPECT_EQ(result["results"][0]["result"]["ok"], true) << result.dump();
+    EXPECT_EQ(DemoApps::text(ax, display), "7");
+    fixture.host.services().inputGate->release();
 }
 
 TEST(FullServer, TheActivityHeaderReadsTheHostsOneMonitor) {

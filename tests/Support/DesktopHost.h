@@ -4,6 +4,7 @@
 #include "KestrioMCPCore/Server/MCPServer.h"
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
+#include "Support/FakeTimerScheduler.h"
 #include "Json/Json.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,11 @@
 
 namespace kestrio::TestSupport {
 
-// A host on its own demo desktop and virtual clock.
+// A host on its own demo desktop and virtual clock, its timers ticking at virtual times.
 struct DesktopHost {
     std::shared_ptr<Platform::FakeClock> clock = std::make_shared<Platform::FakeClock>();
     std::shared_ptr<Platform::SimulatedDesktop> desktop = Platform::DemoDesktop::make(clock);
-    HostContext host{desktop->services()};
+    HostContext host{desktop->services(), {.timers = std::make_shared<FakeTimerScheduler>(clock)}};
 };
 
 // The first text item of a tools/call answer, parsed.
