@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AXKit/AccessibilityTool.h"
+#include "AXKit/Tools/AccessibilityTool.h"
 
 namespace kestrio {
 

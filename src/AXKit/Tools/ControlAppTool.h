@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AXKit/AccessibilityTool.h"
 #include "AXKit/AppResolver.h"
+#include "AXKit/Tools/AccessibilityTool.h"
 
 namespace kestrio {
 

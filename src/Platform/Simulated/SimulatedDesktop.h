@@ -241,7 +241,7 @@ public:
     bool updateDevice(const std::string& udidOrBooted, const std::function<void(SimulatorDevice&)>& change);
 
     // The accessibility trees of the running apps. A launched app gets its application element and
-    // one window element per window of its spec before its launch hook runs.
+    // one window element per window its app description lists before its launch hook runs.
     SimulatedAccessibility& accessibility() const { return *accessibility_; }
     // The same trees as a person works them (focus, hit-testing, text entry, menus): what synthetic
     // input and screen capture call.
@@ -257,7 +257,7 @@ private:
     std::optional<std::int32_t> frontmostPidLocked() const;
     void endProcessLocked(std::int32_t pid);
     std::uint32_t addWindowLocked(SimulatedWindow window);
-    // `windowIds` gets the ids of the spec's windows when the app was started.
+    // `windowIds` gets the ids of the windows `spec` describes when the app was started.
     std::optional<std::int32_t> launchLocked(const SimulatedAppSpec& spec, LaunchOptions options,
                                              bool& started, std::vector<std::uint32_t>& windowIds);
     void runLaunchHook(const SimulatedAppSpec& spec, std::int32_t pid,

@@ -1,4 +1,4 @@
-#include "AXKit/AccessibilityTool.h"
+#include "AXKit/Tools/AccessibilityTool.h"
 
 namespace kestrio {
 
