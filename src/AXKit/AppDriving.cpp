@@ -4,18 +4,15 @@
 #include "AXKit/AmbiguityAdvice.h"
 #include "AXKit/ControlWalker.h"
 #include "AXKit/ElementRegistry.h"
+#include "KestrioMCPCore/Control/ControlRenderer.h"
+#include "KestrioMCPCore/Guidance/Guidance.h"
+#include "KestrioMCPCore/Paths/TildeExpansion.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
 #include "Text/Text.h"
 
+#include <filesystem>
+
 namespace kestrio::AppDriving {
-
-namespace {
-
-Json::Value failure(std::string_view code) {
-    return {{"success", false}, {"error", code}};
-}
-
-} // namespace
 
 std::optional<std::string> identity(const Json::Value& arguments) {
     std::optional<std::string> text = ToolArguments::string(arguments, "identity");
@@ -56,6 +53,32 @@ std::optional<ControlNode> walkAndStore(ElementRegistry& registry, const Platfor
     }
     registry.storeControlTree(tree, pid);
     return tree;
+}
+
+bool namesAPath(const std::string& text) {
+    return text.find('/') != std::string::npos || text.starts_with('~');
+}
+
+std::string absolutePath(const Platform::Services& services, const std::string& text) {
+    const std::string expanded = TildeExpansion::expanded(services.processEnvironment.get(), text);
+    return std::filesystem::absolute(expanded).lexically_normal().string();
+}
+
+Json::Value treeAnswer(const ControlNode& tree, std::int32_t pid, const std::string& bundleId,
+                       const std::string& name, std::int64_t maxLines, std::int64_t maxChars) {
+    Json::Value result = {{"success", true},
+                          {"pid", pid},
+                          {"bundleId", bundleId},
+                          {"name", name},
+                          {"hierarchy", ControlRenderer::render(tree, true, maxLines, maxChars)}};
+    if (const auto pending = Guidance::pendingContent(tree); !pending.empty()) {
+        result["guidance"] = Guidance::pendingContentLines(pending);
+    }
+    return result;
+}
+
+Json::Value failure(std::string_view code) {
+    return {{"success", false}, {"error", code}};
 }
 
 Json::Value missingIdentity() {

@@ -39,6 +39,19 @@ std::optional<ControlNode> walkAndStore(ElementRegistry& registry, const Platfor
                                         std::int32_t pid, double timeoutSeconds,
                                         const std::optional<std::string>& windowFilter, bool requireReady);
 
+// Whether an app argument names a file rather than an app: it holds a "/" or starts with "~".
+bool namesAPath(const std::string& text);
+// The path an app argument names: the tilde expanded, made absolute against the server's folder and
+// standardized lexically ("." and ".." steps resolved without touching the file system).
+std::string absolutePath(const Platform::Services& services, const std::string& text);
+
+// A walked app's answer: "success" true, who it is, its hierarchy with the legend within the limits,
+// and "guidance" for content the tree still holds back, when there is any.
+Json::Value treeAnswer(const ControlNode& tree, std::int32_t pid, const std::string& bundleId,
+                       const std::string& name, std::int64_t maxLines, std::int64_t maxChars);
+
+// {"success": false, "error": code}: the start of every failed answer of the app-level tools.
+Json::Value failure(std::string_view code);
 // {"success": false, "error": "missing_identity"}.
 Json::Value missingIdentity();
 // The "app_unreachable" answer for an app whose accessibility interface returned nothing.

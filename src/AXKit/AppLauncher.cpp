@@ -1,8 +1,8 @@
 #include "AXKit/AppLauncher.h"
 
 #include "AXKit/AXElement.h"
+#include "AXKit/AppDriving.h"
 #include "KestrioMCPCore/Apps/RunningApps.h"
-#include "KestrioMCPCore/Paths/TildeExpansion.h"
 #include "KestrioMCPCore/Process/Shell.h"
 #include "Text/Text.h"
 
@@ -56,11 +56,10 @@ std::optional<std::int32_t> launchAndAwait(const Platform::Services& services, c
                                            const Platform::Deadline& deadline, Json::Value& timing) {
     Platform::Clock& clock = *services.clock;
     const Platform::Stopwatch sinceStart(clock);
-    const std::string expanded = TildeExpansion::expanded(services.processEnvironment.get(), identity);
 
     OpenForm form;
-    if (identity.find('/') != std::string::npos || identity.starts_with('~')) {
-        const std::string path = std::filesystem::absolute(expanded).lexically_normal().string();
+    if (AppDriving::namesAPath(identity)) {
+        const std::string path = AppDriving::absolutePath(services, identity);
         if (!services.workspace->fileExists(path)) {
             return failed(timing, "path_missing");
         }
@@ -71,7 +70,7 @@ std::optional<std::int32_t> launchAndAwait(const Platform::Services& services, c
         }
         form = {{"--", path}, bundleId};
         timing["form"] = path;
-    } else if (services.workspace->urlForApplication(identity)) {
+    } else if (services.workspace->applicationPath(identity)) {
         form = {{"-b", identity}, identity};
         timing["form"] = "-b";
     } else {

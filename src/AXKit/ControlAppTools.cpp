@@ -2,6 +2,7 @@
 
 #include "AXKit/Tools/AppTool.h"
 #include "AXKit/Tools/ControlAppTool.h"
+#include "AXKit/Tools/LaunchAppTool.h"
 #include "AXKit/Tools/PlaceholderTool.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 
@@ -212,6 +213,8 @@ ToolList all(const AXToolContext& context) {
             tools.push_back(std::make_shared<AppTool>(context, descriptor));
         } else if (name == ControlAppTool::toolName) {
             tools.push_back(std::make_shared<ControlAppTool>(context, descriptor));
+        } else if (name == LaunchAppTool::toolName) {
+            tools.push_back(std::make_shared<LaunchAppTool>(context, descriptor));
         } else {
             tools.push_back(std::make_shared<PlaceholderTool>(context, descriptor));
         }

@@ -1,81 +1,20 @@
 #include "CaptureKit/SCKCapture.h"
 
 #include "CaptureKit/CaptureError.h"
+#include "Platform/OneShotBox.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <exception>
 #include <memory>
-#include <mutex>
 
 namespace kestrio::SCKCapture {
 
 namespace {
 
-// How often a waiter looks into its box: small beside any capture, and free on virtual time.
-constexpr double pollSeconds = 0.002;
-// Far beyond any wait the tools ask for; keeps the deadline arithmetic finite.
-constexpr double longestWaitSeconds = 1e7;
 constexpr double int64Limit = 9223372036854775808.0; // 2^63, exact in a double
 
-// The one answer of one request. The completion writes it at most once; the waiter reads it only after
-// seeing it delivered in time, and after giving up it cancels the box so that a late answer is dropped
-// unread. Both hold the box, so whichever finishes last frees it.
-template <typename Value> class ResultBox {
-public:
-    void deliver(std::optional<Value> value, std::optional<Platform::CaptureFailure> error) {
-        if (cancelled_.load()) {
-            return;
-        }
-        std::lock_guard lock(mutex_);
-        if (delivered_) {
-            return;
-        }
-        value_ = std::move(value);
-        error_ = std::move(error);
-        delivered_ = true;
-    }
-
-    bool isDelivered() const {
-        std::lock_guard lock(mutex_);
-        return delivered_;
-    }
-
-    void cancel() { cancelled_.store(true); }
-
-    // Only after the answer was seen delivered.
-    std::optional<Value>& value() { return value_; }
-    std::optional<Platform::CaptureFailure>& error() { return error_; }
-
-private:
-    mutable std::mutex mutex_;
-    std::atomic<bool> cancelled_{false};
-    bool delivered_ = false;
-    std::optional<Value> value_;
-    std::optional<Platform::CaptureFailure> error_;
-};
-
-// Waits on the clock until the box holds its answer or the time is up; whether the answer came in time.
-// A box that times out is cancelled.
-template <typename Value>
-bool awaitAnswer(ResultBox<Value>& box, Platform::Clock& clock, double timeoutSeconds) {
-    const double bounded =
-        std::isnan(timeoutSeconds) ? 0.0 : std::clamp(timeoutSeconds, 0.0, longestWaitSeconds);
-    const double deadline = clock.monotonicNow() + bounded;
-    while (!box.isDelivered()) {
-        const double left = deadline - clock.monotonicNow();
-        if (!(left > 0)) {
-            if (box.isDelivered()) {
-                break;
-            }
-            box.cancel();
-            return false;
-        }
-        clock.sleepFor(std::min(pollSeconds, left));
-    }
-    return true;
-}
+template <typename Value> using ResultBox = Platform::OneShotBox<Value, Platform::CaptureFailure>;
 
 std::optional<std::int64_t> roundedSide(double points, double scale) {
     const double pixels = std::round(points * scale);
@@ -116,7 +55,7 @@ std::optional<Platform::ShareableContent> shareableContent(Platform::ScreenCaptu
     } catch (const std::exception&) {
         return std::nullopt; // the request never left: as if the service failed
     }
-    if (!awaitAnswer(*box, clock, timeoutSeconds)) {
+    if (!Platform::awaitDelivery(*box, clock, timeoutSeconds)) {
         return std::nullopt;
     }
     // An error is not passed on; a completion with neither content nor error reads as nothing too.
@@ -139,7 +78,7 @@ Captured capture(Platform::ScreenCapture& capture, Platform::Clock& clock,
     } catch (const std::exception&) {
         return failed;
     }
-    if (!awaitAnswer(*box, clock, timeoutSeconds)) {
+    if (!Platform::awaitDelivery(*box, clock, timeoutSeconds)) {
         return failed;
     }
     if (box->value()) {

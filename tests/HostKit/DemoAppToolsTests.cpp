@@ -52,5 +52,19 @@ TEST(DemoAppTools, ControlAppReadsTextEditorAndLaunchesSettings) {
     EXPECT_EQ(callResult(server, "control_app", {{"identity", "Settings"}})["matchedBy"], "name");
 }
 
+TEST(DemoAppTools, LaunchAppStartsSettingsThenReusesIt) {
+    DesktopHost fixture;
+    MCPServer server = makeFullServer(fixture.host);
+    const Json::Value launched = callResult(server, "launch_app", {{"app", "local.kestrio.demo.settings"}});
+    EXPECT_EQ(launched["success"], true) << launched;
+    EXPECT_EQ(launched["launched"], true);
+    EXPECT_EQ(launched["ready"], true);
+    EXPECT_EQ(launched["name"], "Settings");
+    EXPECT_TRUE(contains(launched["hierarchy"], "application \"Settings\"")) << launched["hierarchy"];
+    const Json::Value reused = callResult(server, "launch_app", {{"app", "/Applications/Settings.app"}});
+    EXPECT_EQ(reused["launched"], false) << reused;
+    EXPECT_EQ(reused["pid"], launched["pid"]);
+}
+
 } // namespace
 } // namespace kestrio

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -33,7 +34,13 @@ public:
         Platform::SimulatedNodeBuilder window;
     };
 
-    AXToolFixture() = default;
+    AXToolFixture() : AXToolFixture([](Platform::Services&) {}) {}
+    // The desktop's services may be changed before the tools are made on them, to stand a scripted
+    // piece in for one of the desktop's.
+    explicit AXToolFixture(const std::function<void(Platform::Services&)>& adjust)
+        : context_(
+              AXToolContext::forConnection(ToolContext::forPlatform(adjusted(adjust)), nullptr, nullptr)),
+          tools_(AXTools::all(context_)) {}
 
     Platform::FakeClock& clock() const { return *clock_; }
     Platform::SimulatedDesktop& desktop() const { return *desktop_; }
@@ -84,12 +91,17 @@ public:
     }
 
 private:
+    Platform::Services adjusted(const std::function<void(Platform::Services&)>& adjust) const {
+        Platform::Services services = desktop_->services();
+        adjust(services);
+        return services;
+    }
+
     std::shared_ptr<Platform::FakeClock> clock_ = std::make_shared<Platform::FakeClock>();
     std::shared_ptr<Platform::SimulatedDesktop> desktop_ =
         std::make_shared<Platform::SimulatedDesktop>(clock_);
-    AXToolContext context_ =
-        AXToolContext::forConnection(ToolContext::forPlatform(desktop_->services()), nullptr, nullptr);
-    ToolList tools_ = AXTools::all(context_);
+    AXToolContext context_;
+    ToolList tools_;
 };
 
 } // namespace kestrio::TestSupport

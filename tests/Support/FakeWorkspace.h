@@ -33,9 +33,12 @@ public:
         return found == apps_.end() ? std::nullopt : std::optional(*found);
     }
 
-    std::optional<std::string> urlForApplication(std::string_view) const override { return std::nullopt; }
+    std::optional<std::string> applicationPath(std::string_view) const override { return std::nullopt; }
     bool fileExists(const std::string&) const override { return false; }
     std::optional<std::string> bundleIdentifierAt(const std::string&) const override { return std::nullopt; }
+    void openApplication(const std::string& path, bool, OpenCompletion completion) override {
+        completion(std::nullopt, Platform::LaunchFailure{"No application at " + path + "."});
+    }
 
 private:
     std::vector<Platform::RunningApplication> apps_;

@@ -3,8 +3,6 @@
 #include "AXKit/AppDriving.h"
 #include "AXKit/AppLauncher.h"
 #include "KestrioMCPCore/Apps/RunningApps.h"
-#include "KestrioMCPCore/Control/ControlRenderer.h"
-#include "KestrioMCPCore/Guidance/Guidance.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
 #include "KestrioMCPCore/ToolKit/ToolTimeout.h"
@@ -39,25 +37,6 @@ struct ControlAppTool::Reading {
     std::int64_t maxLines = 0;
     std::int64_t maxChars = 0;
 };
-
-namespace {
-
-// A walked app's answer: who it is, its hierarchy, and the guidance for content it holds back.
-Json::Value treeResult(const ControlNode& tree, std::int32_t pid, const std::string& bundleId,
-                       const std::string& name, const ControlAppTool::Reading& reading) {
-    Json::Value result = {
-        {"success", true},
-        {"pid", pid},
-        {"bundleId", bundleId},
-        {"name", name},
-        {"hierarchy", ControlRenderer::render(tree, true, reading.maxLines, reading.maxChars)}};
-    if (const auto pending = Guidance::pendingContent(tree); !pending.empty()) {
-        result["guidance"] = Guidance::pendingContentLines(pending);
-    }
-    return result;
-}
-
-} // namespace
 
 ControlAppTool::ControlAppTool(const AXToolContext& context, Json::Value descriptor)
     : AccessibilityTool(context, AccessibilityGate::Family::controlAppTools),
@@ -102,7 +81,8 @@ Json::Value ControlAppTool::drive(const AppResolver::AppMatch& match, const Read
     if (!tree) {
         return AppDriving::appUnreachable(match.pid, match.name);
     }
-    Json::Value result = treeResult(*tree, match.pid, match.bundleId, match.name, reading);
+    Json::Value result = AppDriving::treeAnswer(*tree, match.pid, match.bundleId, match.name,
+                                                reading.maxLines, reading.maxChars);
     result["matchedBy"] = AppResolver::rawValue(match.matchedBy);
     if (match.matchedBy == AppResolver::MatchedBy::windowTitle) {
         result["notes"] = Json::Value{AppResolver::windowTitleMatchWarning(match.name)};
@@ -120,8 +100,9 @@ Json::Value ControlAppTool::launch(const std::string& identity, const Reading& r
         const Platform::Stopwatch walkTime(*platform_.clock);
         const std::optional<ControlNode> tree =
             AppDriving::walkAndStore(registry(), platform_, *pid, reading.timeout, reading.window, false);
-        Json::Value result = treeResult(*tree, *pid, app->bundleId.value_or(""),
-                                        app->localizedName.value_or(identity), reading);
+        Json::Value result =
+            AppDriving::treeAnswer(*tree, *pid, app->bundleId.value_or(""),
+                                   app->localizedName.value_or(identity), reading.maxLines, reading.maxChars);
         result["launched"] = true;
         timing["walkMs"] = walkTime.elapsedMs();
         result["_timing"] = std::move(timing);

@@ -53,7 +53,7 @@ bool OpenTool::isInstalledBundleID(const std::string& text) const {
         return isInstalledBundleID_(text);
     }
     const auto& workspace = platform_.workspace;
-    return workspace && workspace->urlForApplication(text).has_value();
+    return workspace && workspace->applicationPath(text).has_value();
 }
 
 const char* OpenTool::formText(Form form) {

@@ -228,16 +228,8 @@ std::optional<std::int32_t> SimulatedDesktop::launch(const std::string& bundleId
     if (!spec) {
         return std::nullopt;
     }
-    // The app's tree is built under the desktop's lock: another thread must not end or restart the
-    // process while it is half built.
-    std::lock_guard guard(mutex_);
-    bool started = false;
-    std::vector<std::uint32_t> windowIds;
-    const std::optional<std::int32_t> pid = launchLocked(*spec, options, started, windowIds);
-    if (started && pid) {
-        runLaunchHook(*spec, *pid, windowIds);
-    }
-    return pid;
+    const OpenResult opened = openWith(*spec, std::nullopt, options);
+    return opened.ok ? std::optional(opened.pid) : std::nullopt;
 }
 
 std::optional<std::int32_t> SimulatedDesktop::launchLocked(const SimulatedAppSpec& spec,
@@ -276,15 +268,47 @@ std::optional<std::int32_t> SimulatedDesktop::launchLocked(const SimulatedAppSpe
     return pid;
 }
 
-void SimulatedDesktop::runLaunchHook(const SimulatedAppSpec& spec, std::int32_t pid,
-                                     const std::vector<std::uint32_t>& windowIds) {
-    accessibility_->addApp(pid, spec.name);
-    for (std::size_t index = 0; index < spec.windows.size() && index < windowIds.size(); ++index) {
-        addWindowElement(pid, spec.windows[index], windowIds[index]);
+void SimulatedDesktop::showTreeLocked(const OpenedTree& opened) {
+    if (opened.started) {
+        accessibility_->addApp(opened.pid, opened.app.name);
+        for (std::size_t index = 0; index < opened.app.windows.size() && index < opened.windowIds.size();
+             ++index) {
+            addWindowElement(opened.pid, opened.app.windows[index], opened.windowIds[index]);
+        }
+        if (opened.app.onLaunch) {
+            opened.app.onLaunch(*this, opened.pid);
+        }
     }
-    if (spec.onLaunch) {
-        spec.onLaunch(*this, pid);
+    if (!opened.document) {
+        return;
     }
+    // The document's window comes up in front of the app's other windows.
+    if (const SimulatedNodeId element =
+            addWindowElement(opened.pid, *opened.document, opened.documentWindowId)) {
+        const SimulatedNodeId owner = *accessibility_->parent(element);
+        std::vector<SimulatedNodeId> children = accessibility_->children(owner);
+        std::erase(children, element);
+        children.insert(children.begin(), element);
+        accessibility_->setChildren(owner, std::move(children));
+    }
+}
+
+void SimulatedDesktop::scheduleTreeLocked(OpenedTree opened, double at) {
+    const std::int64_t startMicros = processes_.at(opened.pid).startMicros;
+    accessibility_->scheduleAt(at, [weakDesktop = weak_from_this(), opened = std::move(opened),
+                                    startMicros](SimulatedAccessibility&) {
+        const auto desktop = weakDesktop.lock();
+        if (!desktop) {
+            return;
+        }
+        std::lock_guard guard(desktop->mutex_);
+        const auto process = desktop->processes_.find(opened.pid);
+        if (process == desktop->processes_.end() || !process->second.alive ||
+            process->second.startMicros != startMicros) {
+            return;
+        }
+        desktop->showTreeLocked(opened);
+    });
 }
 
 std::uint64_t SimulatedDesktop::addRunningApp(SimulatedApp app) {
@@ -482,36 +506,27 @@ std::vector<SimulatedInputEvent> SimulatedDesktop::inputLog() const {
 SimulatedDesktop::OpenResult SimulatedDesktop::openWith(const SimulatedAppSpec& app,
                                                         const std::optional<std::string>& item,
                                                         LaunchOptions options) {
-    // Held throughout, as in launch(): the tree and the document's window go up as one step.
+    // Held throughout: the app, its windows and (unless the app's tree is delayed) its tree go up as
+    // one step, so another thread never ends or restarts the process while it is half built.
     std::lock_guard guard(mutex_);
-    bool started = false;
-    std::vector<std::uint32_t> windowIds;
-    const std::optional<std::int32_t> pid = launchLocked(app, options, started, windowIds);
-    std::optional<SimulatedWindowSpec> document;
-    std::uint32_t documentWindowId = 0;
-    if (pid && item) {
-        openLog_.push_back(SimulatedOpenRecord{*item, *pid});
-        if (app.opensDocuments && item->starts_with("/")) {
-            document = SimulatedWindowSpec{lastPathComponent(*item), Rect{{120, 120}, {640, 480}}};
-            documentWindowId =
-                addWindowLocked(SimulatedWindow{0, *pid, document->title, document->frame, 0, 1.0, true});
-        }
-    }
-    if (started && pid) {
-        runLaunchHook(app, *pid, windowIds);
-    }
-    if (document) {
-        // The document's window comes up in front of the app's other windows.
-        if (const SimulatedNodeId element = addWindowElement(*pid, *document, documentWindowId)) {
-            const SimulatedNodeId owner = *accessibility_->parent(element);
-            std::vector<SimulatedNodeId> children = accessibility_->children(owner);
-            std::erase(children, element);
-            children.insert(children.begin(), element);
-            accessibility_->setChildren(owner, std::move(children));
-        }
-    }
+    OpenedTree opened{app, 0, false, {}, std::nullopt, 0};
+    const std::optional<std::int32_t> pid = launchLocked(app, options, opened.started, opened.windowIds);
     if (!pid) {
         return {false, "The application cannot be opened.", 0};
+    }
+    opened.pid = *pid;
+    if (item) {
+        openLog_.push_back(SimulatedOpenRecord{*item, *pid});
+        if (app.opensDocuments && item->starts_with("/")) {
+            opened.document = SimulatedWindowSpec{lastPathComponent(*item), Rect{{120, 120}, {640, 480}}};
+            opened.documentWindowId = addWindowLocked(
+                SimulatedWindow{0, *pid, opened.document->title, opened.document->frame, 0, 1.0, true});
+        }
+    }
+    if (opened.started && app.treeDelaySeconds > 0) {
+        scheduleTreeLocked(std::move(opened), clock_->monotonicNow() + app.treeDelaySeconds);
+    } else {
+        showTreeLocked(opened);
     }
     return {true, "", *pid};
 }

@@ -51,7 +51,11 @@ struct SimulatedAppSpec {
     // URL schemes the app opens (lower case); documents are opened by the app that sets this.
     std::vector<std::string> urlSchemes;
     bool opensDocuments = false;
-    // Runs once the app is up, to give it contents such as its accessibility tree. It runs under the
+    // Seconds of the session's clock from starting the app until its accessibility tree is up: the
+    // process, the app and its windows are listed at once, the app's elements (and what its launch
+    // hook builds) come after this delay. 0 puts the tree up together with the app.
+    double treeDelaySeconds = 0;
+    // Runs once the app's tree is up, to give it contents such as its accessibility tree. It runs under the
     // desktop's lock, so that no other thread sees the app half built: it builds through
     // desktop.accessibility() (model and builder calls, which take no time on the clock) and calls no
     // other member of the desktop.
@@ -159,8 +163,8 @@ public:
         bool activate = true;
         bool newInstance = false;
     };
-    // Starts the installed app (or, unless `newInstance`, reuses its running instance) and answers
-    // its pid; nothing when no such app is installed.
+    // Starts the installed app (or, unless `newInstance`, reuses its running instance) as openWith
+    // does, and answers its pid; nothing when no such app is installed.
     std::optional<std::int32_t> launch(const std::string& bundleId, LaunchOptions options);
     // Adds a running app as given (a fresh identity is assigned); answers the identity.
     std::uint64_t addRunningApp(SimulatedApp app);
@@ -228,7 +232,8 @@ public:
     };
     OpenResult openURL(const std::string& url, LaunchOptions options);
     OpenResult openPath(const std::string& path, LaunchOptions options);
-    // Opens the document or URL with the named installed app.
+    // Opens the document or URL with the named installed app, starting it when needed (its tree
+    // comes after the app's treeDelaySeconds, on the session's clock).
     OpenResult openWith(const SimulatedAppSpec& app, const std::optional<std::string>& item,
                         LaunchOptions options);
     std::vector<SimulatedOpenRecord> openLog() const;
@@ -260,8 +265,18 @@ private:
     // `windowIds` gets the ids of the windows `spec` describes when the app was started.
     std::optional<std::int32_t> launchLocked(const SimulatedAppSpec& spec, LaunchOptions options,
                                              bool& started, std::vector<std::uint32_t>& windowIds);
-    void runLaunchHook(const SimulatedAppSpec& spec, std::int32_t pid,
-                       const std::vector<std::uint32_t>& windowIds);
+    // The accessibility side of an open: the started app's tree and the opened document's window.
+    struct OpenedTree {
+        SimulatedAppSpec app;
+        std::int32_t pid = 0;
+        bool started = false;
+        std::vector<std::uint32_t> windowIds;
+        std::optional<SimulatedWindowSpec> document;
+        std::uint32_t documentWindowId = 0;
+    };
+    void showTreeLocked(const OpenedTree& opened);
+    // Shows the tree once the clock reaches `at`, unless the process has ended or restarted by then.
+    void scheduleTreeLocked(OpenedTree opened, double at);
     // The window's element in the app's accessibility tree, bound to the window's entry (0 when the
     // app has no tree).
     std::uint64_t addWindowElement(std::int32_t pid, const SimulatedWindowSpec& window,

@@ -60,12 +60,12 @@ std::optional<RunningApplication> SimulatedWorkspace::applicationForPid(std::int
     return listed(std::move(*app), session.frontmostPid);
 }
 
-std::optional<std::string> SimulatedWorkspace::urlForApplication(std::string_view bundleId) const {
+std::optional<std::string> SimulatedWorkspace::applicationPath(std::string_view bundleId) const {
     const auto app = desktop_->installedApp(std::string(bundleId));
     if (!app) {
         return std::nullopt;
     }
-    return "file://" + app->bundlePath + "/";
+    return app->bundlePath;
 }
 
 bool SimulatedWorkspace::fileExists(const std::string& path) const {
@@ -82,6 +82,21 @@ std::optional<std::string> SimulatedWorkspace::bundleIdentifierAt(const std::str
         return std::nullopt;
     }
     return app->bundleId;
+}
+
+void SimulatedWorkspace::openApplication(const std::string& path, bool activates, OpenCompletion completion) {
+    const auto app = installedAt(*desktop_, path, false);
+    if (!app) {
+        completion(std::nullopt, LaunchFailure{"The file \"" + path + "\" is not an application bundle."});
+        return;
+    }
+    const SimulatedDesktop::OpenResult opened =
+        desktop_->openWith(*app, std::nullopt, {.activate = activates});
+    if (!opened.ok) {
+        completion(std::nullopt, LaunchFailure{opened.message});
+        return;
+    }
+    completion(applicationForPid(opened.pid), std::nullopt);
 }
 
 } // namespace kestrio::Platform

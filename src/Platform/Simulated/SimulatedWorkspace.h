@@ -15,11 +15,14 @@ public:
 
     std::vector<RunningApplication> runningApplications() const override;
     std::optional<RunningApplication> applicationForPid(std::int32_t pid) const override;
-    std::optional<std::string> urlForApplication(std::string_view bundleId) const override;
+    std::optional<std::string> applicationPath(std::string_view bundleId) const override;
     // The installed apps' bundle paths answer from the desktop's list; any other path from the real
     // file system, where nothing is an application bundle.
     bool fileExists(const std::string& path) const override;
     std::optional<std::string> bundleIdentifierAt(const std::string& path) const override;
+    // Launches through the desktop, as its open command does: the completion comes at once, on the
+    // caller's thread, when the app is started (its tree follows after the app's scripted delay).
+    void openApplication(const std::string& path, bool activates, OpenCompletion completion) override;
 
 private:
     std::shared_ptr<SimulatedDesktop> desktop_;

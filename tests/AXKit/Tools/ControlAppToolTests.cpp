@@ -14,9 +14,11 @@ bool contains(const Json::Value& text, std::string_view part) {
     return text.is_string() && text.get<std::string>().find(part) != std::string::npos;
 }
 
-// An app installed under /Applications but not running.
-void install(const AXToolFixture& fixture, const std::string& name) {
+// An app installed under /Applications but not running, whose tree comes up `treeDelay` seconds after
+// it started.
+void install(const AXToolFixture& fixture, const std::string& name, double treeDelay = 0) {
     Platform::SimulatedAppSpec spec;
+    spec.treeDelaySeconds = treeDelay;
     spec.bundleId = "local.test." + name;
     spec.name = name;
     spec.bundlePath = "/Applications/" + name + ".app";
@@ -116,6 +118,52 @@ TEST(ControlAppTool, AnAppNotRunningIsLaunchedByEachForm) {
                                                   {"totalMs", 300},
                                                   {"walkMs", 0}}))
             << c.identity;
+    }
+}
+
+// The tree is polled every 0.15 s for at most 4 s, then 0.3 s of settling; a tree that is still not up
+// is walked as it is.
+TEST(ControlAppTool, ALaunchWaitsForTheAppsTreeAndSettles) {
+    struct Case {
+        double treeDelay;
+        std::int64_t axReadyMs;
+        bool treeUp;
+    };
+    for (const Case c : {Case{1.0, 1050, true}, Case{5.0, 4050, false}}) {
+        const AXToolFixture fixture;
+        install(fixture, "Drawing", c.treeDelay);
+        const Json::Value answer = fixture.call("control_app", {{"identity", "local.test.Drawing"}});
+        EXPECT_EQ(answer["success"], true) << answer;
+        EXPECT_EQ(answer["launched"], true);
+        EXPECT_EQ(contains(answer["hierarchy"], "window \"Drawing\""), c.treeUp) << answer["hierarchy"];
+        EXPECT_EQ(answer["_timing"], (Json::Value{{"form", "-b"},
+                                                  {"openMs", 0},
+                                                  {"openStatus", 0},
+                                                  {"iterations", 1},
+                                                  {"matchedAtMs", 0},
+                                                  {"axReadyMs", c.axReadyMs},
+                                                  {"totalMs", c.axReadyMs + 300},
+                                                  {"walkMs", 0}}))
+            << c.treeDelay;
+    }
+}
+
+// A running app whose accessibility interface answers nothing (its tree is not up yet).
+TEST(ControlAppTool, AnAppWhoseTreeIsNotUpIsUnreachableForControlAppAndApp) {
+    for (const std::string tool : {"control_app", "app"}) {
+        const AXToolFixture fixture;
+        install(fixture, "Drawing", 60);
+        const std::int32_t pid = *fixture.desktop().launch("local.test.Drawing", {});
+        EXPECT_EQ(
+            fixture.call(tool, {{"identity", "Drawing"}}),
+            (Json::Value{{"success", false},
+                         {"error", "app_unreachable"},
+                         {"pid", pid},
+                         {"name", "Drawing"},
+                         {"howToFix", "Drawing resolved to pid " + std::to_string(pid) +
+                                          " but its accessibility interface returned nothing. Confirm it "
+                                          "is still running (list_running_apps), then retry."}}))
+            << tool;
     }
 }
 

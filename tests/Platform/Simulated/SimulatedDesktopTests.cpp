@@ -1,4 +1,5 @@
 #include "Platform/Simulated/FakeClock.h"
+#include "Platform/Simulated/SimulatedAccessibility.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,9 @@ protected:
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<SimulatedDesktop> desktop = std::make_shared<SimulatedDesktop>(clock);
 
-    void installEditor() {
+    void installEditor(double treeDelay = 0) {
         SimulatedAppSpec spec;
+        spec.treeDelaySeconds = treeDelay;
         spec.bundleId = "local.demo.editor";
         spec.name = "Editor";
         spec.bundlePath = "/Applications/Editor.app";
@@ -80,14 +82,85 @@ TEST_F(SimulatedDesktopTest, ServicesListAppsAndWindowsThroughThePlatformInterfa
     EXPECT_TRUE(apps[0].isActive);
     EXPECT_EQ(services.workspace->applicationForPid(pid)->identity, apps[0].identity);
     EXPECT_FALSE(services.workspace->applicationForPid(pid + 100));
-    EXPECT_TRUE(services.workspace->urlForApplication("local.demo.editor"));
-    EXPECT_FALSE(services.workspace->urlForApplication("local.demo.other"));
+    EXPECT_TRUE(services.workspace->applicationPath("local.demo.editor"));
+    EXPECT_FALSE(services.workspace->applicationPath("local.demo.other"));
 
     EXPECT_EQ(services.windowServer->windowList(WindowListOption::all)->size(), 2u);
     const auto shown = *services.windowServer->windowList(WindowListOption::onScreenOnly);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].windowId, hidden);
     EXPECT_EQ(shown[0].ownerName, "Editor");
+}
+
+// The app, its process and its windows are up at once; its tree only after the scripted delay, and
+// never for a process that ended or restarted before then. The open command starts apps the same way.
+TEST_F(SimulatedDesktopTest, AnAppsTreeComesUpAfterItsScriptedDelay) {
+    installEditor(1.0);
+    const Services services = desktop->services();
+    const auto pid = *desktop->launch("local.demo.editor", {});
+    EXPECT_EQ(desktop->runningApps().size(), 1u);
+    EXPECT_EQ(desktop->windows().size(), 1u);
+    EXPECT_FALSE(desktop->accessibility().appRoot(pid));
+    clock->advance(0.999);
+    EXPECT_FALSE(desktop->accessibility().appRoot(pid));
+    clock->advance(0.001);
+    const auto root = desktop->accessibility().appRoot(pid);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(desktop->accessibility().children(*root).size(), 1u);
+
+    const auto ended = *desktop->launch("local.demo.editor", {.newInstance = true});
+    const auto restarted = *desktop->launch("local.demo.editor", {.newInstance = true});
+    EXPECT_TRUE(desktop->endProcess(ended));
+    EXPECT_TRUE(desktop->restartProcess(restarted));
+    clock->advance(1);
+    EXPECT_FALSE(desktop->accessibility().appRoot(ended));
+    EXPECT_FALSE(desktop->accessibility().appRoot(restarted));
+
+    const CommandRunner::Outcome opened =
+        services.commandRunner->runDiscardingOutput("/usr/bin/open", {"-n", "-b", "local.demo.editor"}, 5);
+    EXPECT_EQ(opened, (CommandRunner::Outcome{CommandRunner::Outcome::Kind::exited, 0}));
+    const auto byOpen = desktop->runningApps().back().pid;
+    EXPECT_FALSE(desktop->accessibility().appRoot(byOpen));
+    clock->advance(1);
+    EXPECT_TRUE(desktop->accessibility().appRoot(byOpen));
+}
+
+// The workspace opens application bundles only: it answers at once with the app (started or reused),
+// or with its own error for any other path, and nothing else runs.
+TEST_F(SimulatedDesktopTest, TheWorkspaceOpensApplicationBundlesOnly) {
+    installEditor();
+    const Services services = desktop->services();
+    const auto open = [&](const std::string& path, bool activates) {
+        std::optional<RunningApplication> app;
+        std::optional<LaunchFailure> error;
+        int answers = 0;
+        services.workspace->openApplication(path, activates, [&](auto a, auto e) {
+            app = std::move(a);
+            error = std::move(e);
+            ++answers;
+        });
+        EXPECT_EQ(answers, 1) << path;
+        return std::pair{app, error};
+    };
+    EXPECT_EQ(services.workspace->applicationPath("local.demo.editor"), "/Applications/Editor.app");
+    const auto [started, none] = open("/Applications/Editor.app", false);
+    ASSERT_TRUE(started);
+    EXPECT_FALSE(none);
+    EXPECT_EQ(started->bundleId, "local.demo.editor");
+    EXPECT_FALSE(started->isActive);
+    const auto [reused, stillNone] = open("/Applications/Editor.app", true);
+    ASSERT_TRUE(reused);
+    EXPECT_EQ(reused->pid, started->pid);
+    EXPECT_TRUE(reused->isActive);
+
+    const std::size_t processes = desktop->processes().size();
+    for (const std::string path : {"/Applications/Editor.app/Contents", "/tmp", "/Applications/Other.app"}) {
+        const auto [app, error] = open(path, true);
+        EXPECT_FALSE(app);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->description, "The file \"" + path + "\" is not an application bundle.");
+    }
+    EXPECT_EQ(desktop->processes().size(), processes);
 }
 
 } // namespace

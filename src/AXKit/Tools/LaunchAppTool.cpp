@@ -1,0 +1,204 @@
+#include "AXKit/Tools/LaunchAppTool.h"
+
+#include "AXKit/AXElement.h"
+#include "AXKit/AppDriving.h"
+#include "KestrioMCPCore/Apps/RunningApps.h"
+#include "KestrioMCPCore/ToolKit/JSONText.h"
+#include "KestrioMCPCore/ToolKit/ToolArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolTimeout.h"
+#include "Platform/OneShotBox.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+namespace kestrio {
+
+namespace {
+
+constexpr double defaultTimeoutSeconds = 15;
+constexpr double reserveSeconds = 32;
+constexpr double pollSeconds = 0.15;
+constexpr double settleSeconds = 0.3;
+constexpr double walkSeconds = 10;
+constexpr std::int64_t maxLines = 1200;
+constexpr std::int64_t maxChars = 40000;
+constexpr const char* missingAppAdvice = "Provide app: a .app path or a bundle id.";
+
+using LaunchBox = Platform::OneShotBox<Platform::RunningApplication, Platform::LaunchFailure>;
+
+Json::Value appNotFound(const std::string& app, std::string advice) {
+    Json::Value result = AppDriving::failure("app_not_found");
+    result["howToFix"] = std::move(advice);
+    result["app"] = app;
+    return result;
+}
+
+Json::Value pidlessAppError(const std::string& name, const std::string& bundleId) {
+    Json::Value result = AppDriving::failure("app_pid_unavailable");
+    result["name"] = name;
+    result["bundleId"] = bundleId;
+    result["howToFix"] = name +
+                         " is running but macOS reports no process id for it, and it owns no window to "
+                         "recover one from. Quit and relaunch it, then retry.";
+    return result;
+}
+
+// A bundle path as one location: "." and ".." steps and trailing slashes do not count.
+std::string standardized(const std::string& path) {
+    std::string normal = std::filesystem::path(path).lexically_normal().string();
+    while (normal.size() > 1 && normal.back() == '/') {
+        normal.pop_back();
+    }
+    return normal;
+}
+
+// The first running app with the bundle id (when known), else the first whose bundle is at the path.
+std::optional<Platform::RunningApplication> runningInstance(const Platform::Workspace& workspace,
+                                                            const LaunchAppTool::Target& target) {
+    const std::vector<Platform::RunningApplication> apps = workspace.runningApplications();
+    auto found = apps.end();
+    if (target.bundleId) {
+        found = std::find_if(apps.begin(), apps.end(), [&](const Platform::RunningApplication& app) {
+            return app.bundleId == target.bundleId;
+        });
+    }
+    if (found == apps.end()) {
+        found = std::find_if(apps.begin(), apps.end(), [&](const Platform::RunningApplication& app) {
+            return app.bundlePath && standardized(*app.bundlePath) == target.bundlePath;
+        });
+    }
+    return found == apps.end() ? std::nullopt : std::optional(*found);
+}
+
+// The app's record as the workspace lists it now (a launched app may get its pid later), or the last
+// one known once it is no longer listed.
+Platform::RunningApplication relisted(const Platform::Workspace& workspace,
+                                      const Platform::RunningApplication& app) {
+    for (Platform::RunningApplication& listed : workspace.runningApplications()) {
+        if (listed.identity == app.identity) {
+            return std::move(listed);
+        }
+    }
+    return app;
+}
+
+std::string nameOf(const Platform::RunningApplication& app) {
+    return app.localizedName.value_or(std::string(RunningApps::unknownName));
+}
+
+std::string bundleIdOf(const Platform::RunningApplication& app, const LaunchAppTool::Target& target) {
+    return app.bundleId.value_or(target.bundleId.value_or(""));
+}
+
+} // namespace
+
+LaunchAppTool::LaunchAppTool(const AXToolContext& context, Json::Value descriptor)
+    : AccessibilityTool(context, AccessibilityGate::Family::controlAppTools),
+      platform_(context.tools.platform), descriptor_(std::move(descriptor)) {}
+
+std::string LaunchAppTool::callGranted(const Json::Value& arguments) const {
+    registry().evictDeadApps();
+    const std::optional<std::string> app = AppDriving::nonEmptyText(arguments, "app");
+    if (!app) {
+        Json::Value missing = AppDriving::failure("missing_app");
+        missing["howToFix"] = missingAppAdvice;
+        return JSONText::from(missing);
+    }
+    const bool activates = AppDriving::activates(arguments);
+    const double timeout = ToolTimeout::seconds(ToolArguments::doubleValue(arguments, "timeout"),
+                                                defaultTimeoutSeconds, reserveSeconds);
+
+    Target target;
+    if (AppDriving::namesAPath(*app)) {
+        target.bundlePath = standardized(AppDriving::absolutePath(platform_, *app));
+        if (!platform_.workspace->fileExists(target.bundlePath)) {
+            return JSONText::from(appNotFound(*app, "No file at " + *app + "."));
+        }
+        target.bundleId = platform_.workspace->bundleIdentifierAt(target.bundlePath);
+    } else {
+        const std::optional<std::string> path = platform_.workspace->applicationPath(*app);
+        if (!path) {
+            return JSONText::from(appNotFound(*app, "No installed app with bundle id " + *app + "."));
+        }
+        target = {*path, *app};
+    }
+
+    if (const auto running = runningInstance(*platform_.workspace, target)) {
+        return JSONText::from(reuse(*running, target, activates, timeout));
+    }
+    return JSONText::from(launch(target, activates, timeout));
+}
+
+Json::Value LaunchAppTool::reuse(const Platform::RunningApplication& app, const Target& target,
+                                 bool activates, double timeoutSeconds) const {
+    const std::string name = nameOf(app);
+    const std::optional<std::int32_t> pid = RunningApps::usablePid(platform_, app);
+    if (!pid) {
+        return pidlessAppError(name, bundleIdOf(app, target));
+    }
+    if (activates && platform_.appActivation) {
+        platform_.appActivation->activate(app);
+    }
+    return awaitAndWalk(*pid, name, bundleIdOf(app, target), false,
+                        Platform::Deadline(*platform_.clock, timeoutSeconds));
+}
+
+Json::Value LaunchAppTool::launch(const Target& target, bool activates, double timeoutSeconds) const {
+    Platform::Clock& clock = *platform_.clock;
+    // The completion keeps the box alive for as long as the workspace keeps the completion.
+    const auto box = std::make_shared<LaunchBox>();
+    platform_.workspace->openApplication(target.bundlePath, activates, [box](auto app, auto error) {
+        box->deliver(std::move(app), std::move(error));
+    });
+    if (!Platform::awaitDelivery(*box, clock, timeoutSeconds)) {
+        Json::Value late = AppDriving::failure("launch_timeout");
+        late["howToFix"] = "App did not start within " +
+                           std::to_string(static_cast<std::int64_t>(std::trunc(timeoutSeconds))) + "s.";
+        return late;
+    }
+    if (box->error()) {
+        Json::Value failed = AppDriving::failure("launch_failed");
+        failed["message"] = box->error()->description;
+        return failed;
+    }
+    if (!box->value()) {
+        return AppDriving::failure("launch_failed");
+    }
+
+    Platform::RunningApplication app = *box->value();
+    const std::string name = nameOf(app);
+    const Platform::Deadline deadline(clock, timeoutSeconds);
+    std::optional<std::int32_t> pid = RunningApps::usablePid(platform_, app);
+    while (!pid) {
+        if (deadline.expired()) {
+            return pidlessAppError(name, bundleIdOf(app, target));
+        }
+        clock.sleepFor(pollSeconds);
+        app = relisted(*platform_.workspace, app);
+        pid = RunningApps::usablePid(platform_, app);
+    }
+    return awaitAndWalk(*pid, name, bundleIdOf(app, target), true, deadline);
+}
+
+Json::Value LaunchAppTool::awaitAndWalk(std::int32_t pid, const std::string& name,
+                                        const std::string& bundleId, bool launched,
+                                        const Platform::Deadline& deadline) const {
+    Platform::Clock& clock = *platform_.clock;
+    const AXElement app = AXElement::application(*platform_.accessibility, pid);
+    app.setMessagingTimeout(AppDriving::walkMessagingTimeoutSeconds);
+    while (!deadline.expired() && app.children().empty()) {
+        clock.sleepFor(pollSeconds);
+    }
+    clock.sleepFor(settleSeconds);
+    const bool ready = app.hasWindow();
+    const std::optional<ControlNode> tree =
+        AppDriving::walkAndStore(registry(), platform_, pid, walkSeconds, std::nullopt, false);
+    Json::Value result = AppDriving::treeAnswer(*tree, pid, bundleId, name, maxLines, maxChars);
+    result["launched"] = launched;
+    result["ready"] = ready;
+    return result;
+}
+
+} // namespace kestrio
