@@ -1,5 +1,6 @@
 #include "AXKit/ControlAppTools.h"
 
+#include "AXKit/ActedResponse.h"
 #include "AXKit/Tools/AppTool.h"
 #include "AXKit/Tools/ControlAppTool.h"
 #include "AXKit/Tools/PlaceholderTool.h"
@@ -17,9 +18,6 @@ constexpr const char* identityDescription =
     "Exact pid, or a case-insensitive substring of the bundle id or app name (same matching as "
     "list_app_windows appMatch), or a window-title substring. Exact matches win; several matches return "
     "`ambiguous` with candidates.";
-constexpr const char* refreshDescription =
-    "Post-action refresh scope: parent (default, local context) · window "
-    "(after a navigation/pane swap) · none (just {ok}).";
 
 constexpr const char* appDescription =
     "Curated, name-first snapshot of an app: header (name/pid/bundle id), window titles, non-standard menus "
@@ -131,11 +129,6 @@ constexpr const char* refreshToolDescription =
     "the updated subtree. Requires Accessibility.";
 constexpr const char* refreshTimeoutDescription = "Seconds (default 7).";
 
-// The "refresh" argument of the acting tools: how much of the tree they walk again afterwards.
-Parameter refreshScope() {
-    return Parameter::string(refreshDescription).oneOf({"parent", "window", "none"});
-}
-
 std::vector<Json::Value> descriptors() {
     return {
         ToolDescriptor::of("app", appDescription,
@@ -160,7 +153,7 @@ std::vector<Json::Value> descriptors() {
                            ToolSchema()
                                .required("ref", Parameter::string())
                                .required("action", Parameter::string(actionActionDescription))
-                               .optional("refresh", refreshScope())),
+                               .optional("refresh", ActedResponse::refreshScopeParameter())),
         ToolDescriptor::of("press", pressDescription,
                            ToolSchema()
                                .required("pid", Parameter::integer())
@@ -171,23 +164,23 @@ std::vector<Json::Value> descriptors() {
                            ToolSchema()
                                .required("ref", Parameter::string())
                                .required("value", Parameter::string())
-                               .optional("refresh", refreshScope())),
+                               .optional("refresh", ActedResponse::refreshScopeParameter())),
         ToolDescriptor::of("change_value", changeValueDescription,
                            ToolSchema()
                                .required("ref", Parameter::string())
                                .required("value", Parameter::number())
-                               .optional("refresh", refreshScope())),
+                               .optional("refresh", ActedResponse::refreshScopeParameter())),
         ToolDescriptor::of("click", clickDescription,
                            ToolSchema()
                                .required("ref", Parameter::string())
                                .optional("count", Parameter::integer(clickCountDescription))
-                               .optional("refresh", refreshScope())),
+                               .optional("refresh", ActedResponse::refreshScopeParameter())),
         ToolDescriptor::of("type", typeDescription,
                            ToolSchema()
                                .required("text", Parameter::string())
                                .optional("ref", Parameter::string(typeRefDescription))
                                .optional("via", Parameter::string().oneOf({"keys", "paste"}))
-                               .optional("refresh", refreshScope())),
+                               .optional("refresh", ActedResponse::refreshScopeParameter())),
         ToolDescriptor::of("expand", expandDescription,
                            ToolSchema()
                                .required("ref", Parameter::string())
