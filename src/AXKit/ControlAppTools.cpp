@@ -2,10 +2,16 @@
 
 #include "AXKit/ActedResponse.h"
 #include "AXKit/Tools/AppTool.h"
+#include "AXKit/Tools/ChangeTextTool.h"
+#include "AXKit/Tools/ChangeValueTool.h"
+#include "AXKit/Tools/ControlActionTool.h"
 #include "AXKit/Tools/ControlAppTool.h"
+#include "AXKit/Tools/ExpandTool.h"
 #include "AXKit/Tools/PlaceholderTool.h"
+#include "AXKit/Tools/RefreshTool.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 
+#include <map>
 #include <memory>
 
 namespace kestrio::ControlAppTools {
@@ -192,6 +198,26 @@ std::vector<Json::Value> descriptors() {
     };
 }
 
+using Factory = ToolPtr (*)(const AXToolContext& context, const Json::Value& descriptor);
+
+template <typename BuiltTool> ToolPtr make(const AXToolContext& context, const Json::Value& descriptor) {
+    return std::make_shared<BuiltTool>(context, descriptor);
+}
+
+// The tools built so far, by name; the others are placeholders.
+const std::map<std::string, Factory, std::less<>>& factories() {
+    static const std::map<std::string, Factory, std::less<>> built = {
+        {AppTool::toolName, make<AppTool>},
+        {ControlAppTool::toolName, make<ControlAppTool>},
+        {ControlActionTool::toolName, make<ControlActionTool>},
+        {ChangeTextTool::toolName, make<ChangeTextTool>},
+        {ChangeValueTool::toolName, make<ChangeValueTool>},
+        {ExpandTool::toolName, make<ExpandTool>},
+        {RefreshTool::toolName, make<RefreshTool>},
+    };
+    return built;
+}
+
 } // namespace
 
 ToolList all(const AXToolContext& context) {
@@ -200,14 +226,10 @@ ToolList all(const AXToolContext& context) {
     ToolList tools;
     tools.reserve(fixed.size());
     for (const Json::Value& descriptor : fixed) {
-        const std::string name = descriptor.value("name", std::string());
-        if (name == AppTool::toolName) {
-            tools.push_back(std::make_shared<AppTool>(context, descriptor));
-        } else if (name == ControlAppTool::toolName) {
-            tools.push_back(std::make_shared<ControlAppTool>(context, descriptor));
-        } else {
-            tools.push_back(std::make_shared<PlaceholderTool>(context, descriptor));
-        }
+        const auto factory = factories().find(descriptor.value("name", std::string()));
+        tools.push_back(factory != factories().end()
+                            ? factory->second(context, descriptor)
+                            : std::make_shared<PlaceholderTool>(context, descriptor));
     }
     return tools;
 }
