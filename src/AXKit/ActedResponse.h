@@ -28,6 +28,9 @@ namespace kestrio::ActedResponse {
 inline constexpr std::string_view staleRef = "stale_ref";
 inline constexpr std::string_view elementNotReady = "element_not_ready";
 inline constexpr std::string_view invalidRefreshScope = "invalid_refresh_scope";
+// The codes both value-writing tools (change_text, change_value) answer.
+inline constexpr std::string_view missingRefOrValue = "missing_ref_or_value";
+inline constexpr std::string_view notSettable = "not_settable";
 
 // How long resolveRef waits for a readable role, and how often it looks.
 inline constexpr double roleWaitSeconds = 0.3;

@@ -5,13 +5,6 @@
 
 namespace kestrio {
 
-namespace {
-
-constexpr std::string_view missingArgument = "missing_ref_or_value";
-constexpr std::string_view notSettable = "not_settable";
-
-} // namespace
-
 ChangeTextTool::ChangeTextTool(const AXToolContext& context, Json::Value descriptor)
     : AccessibilityTool(context, AccessibilityGate::Family::controlAppTools),
       descriptor_(std::move(descriptor)) {}
@@ -20,11 +13,11 @@ std::string ChangeTextTool::callGranted(const Json::Value& arguments) const {
     const std::optional<std::string> ref = ElementArguments::text(arguments, "ref");
     const std::optional<std::string> value = ElementArguments::text(arguments, "value");
     if (!ref || !value) {
-        return ActedResponse::argumentError(missingArgument);
+        return ActedResponse::argumentError(ActedResponse::missingRefOrValue);
     }
     return ActedResponse::withTarget(registry(), arguments, *ref, [&](const ActedResponse::Target& acting) {
         if (!acting.element.isValueSettable()) {
-            return ActedResponse::elementError(notSettable, *ref);
+            return ActedResponse::elementError(ActedResponse::notSettable, *ref);
         }
         return ActedResponse::act(
             registry(), acting, [&] { return acting.element.setValue(*value); },

@@ -9,8 +9,6 @@ namespace kestrio {
 
 namespace {
 
-constexpr std::string_view missingArgument = "missing_ref_or_value";
-constexpr std::string_view notSettable = "not_settable";
 constexpr std::string_view notNumeric = "not_numeric";
 constexpr std::string_view outOfRange = "out_of_range";
 
@@ -47,11 +45,11 @@ std::string ChangeValueTool::callGranted(const Json::Value& arguments) const {
     const std::optional<std::string> ref = ElementArguments::text(arguments, "ref");
     const std::optional<double> value = ToolArguments::doubleValue(arguments, "value");
     if (!ref || !value) {
-        return ActedResponse::argumentError(missingArgument);
+        return ActedResponse::argumentError(ActedResponse::missingRefOrValue);
     }
     return ActedResponse::withTarget(registry(), arguments, *ref, [&](const ActedResponse::Target& acting) {
         if (!acting.element.isValueSettable()) {
-            return ActedResponse::elementError(notSettable, *ref);
+            return ActedResponse::elementError(ActedResponse::notSettable, *ref);
         }
         if (!acting.element.numericValue()) {
             return ActedResponse::elementError(notNumeric, *ref);
