@@ -1,11 +1,18 @@
 #include "AXKit/ControlAppTools.h"
 
+#include "AXKit/ActedResponse.h"
 #include "AXKit/Tools/AppTool.h"
+#include "AXKit/Tools/ChangeTextTool.h"
+#include "AXKit/Tools/ChangeValueTool.h"
+#include "AXKit/Tools/ControlActionTool.h"
 #include "AXKit/Tools/ControlAppTool.h"
+#include "AXKit/Tools/ExpandTool.h"
 #include "AXKit/Tools/LaunchAppTool.h"
 #include "AXKit/Tools/PlaceholderTool.h"
+#include "AXKit/Tools/RefreshTool.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 
+#include <map>
 #include <memory>
 
 namespace kestrio::ControlAppTools {
@@ -18,9 +25,6 @@ constexpr const char* identityDescription =
     "Exact pid, or a case-insensitive substring of the bundle id or app name (same matching as "
     "list_app_windows appMatch), or a window-title substring. Exact matches win; several matches return "
     "`ambiguous` with candidates.";
-constexpr const char* refreshDescription =
-    "Post-action refresh scope: parent (default, local context) · window "
-    "(after a navigation/pane swap) · none (just {ok}).";
 
 constexpr const char* appDescription =
     "Curated, name-first snapshot of an app: header (name/pid/bundle id), window titles, non-standard menus "
@@ -132,11 +136,6 @@ constexpr const char* refreshToolDescription =
     "the updated subtree. Requires Accessibility.";
 constexpr const char* refreshTimeoutDescription = "Seconds (default 7).";
 
-// The "refresh" argument of the acting tools: how much of the tree they walk again afterwards.
-Parameter refreshScope() {
-    return Parameter::string(refreshDescription).oneOf({"parent", "window", "none"});
-}
-
 std::vector<Json::Value> descriptors() {
     return {
         ToolDescriptor::of("app", appDescription,
@@ -161,7 +160,7 @@ std::vector<Json::Value> descriptors() {
                            ToolSchema()
                                .required("ref", Parameter::string())
                                .required("action", Parameter::string(actionActionDescription))
-                               .optional("refresh", refreshScope())),
+                               .optional("refresh", ActedResponse::refreshScopeParameter())),
         ToolDescriptor::of("press", pressDescription,
                            ToolSchema()
                                .required("pid", Parameter::integer())
@@ -172,23 +171,23 @@ std::vector<Json::Value> descriptors() {
                            ToolSchema()
                                .required("ref", Parameter::string())
                                .required("value", Parameter::string())
-                               .optional("refresh", refreshScope())),
+                               .optional("refresh", ActedResponse::refreshScopeParameter())),
         ToolDescriptor::of("change_value", changeValueDescription,
                            ToolSchema()
                                .required("ref", Parameter::string())
                                .required("value", Parameter::number())
-                               .optional("refresh", refreshScope())),
+                               .optional("refresh", ActedResponse::refreshScopeParameter())),
         ToolDescriptor::of("click", clickDescription,
                            ToolSchema()
                                .required("ref", Parameter::string())
                                .optional("count", Parameter::integer(clickCountDescription))
-                               .optional("refresh", refreshScope())),
+                               .optional("refresh", ActedResponse::refreshScopeParameter())),
         ToolDescriptor::of("type", typeDescription,
                            ToolSchema()
                                .required("text", Parameter::string())
                                .optional("ref", Parameter::string(typeRefDescription))
                                .optional("via", Parameter::string().oneOf({"keys", "paste"}))
-                               .optional("refresh", refreshScope())),
+                               .optional("refresh", ActedResponse::refreshScopeParameter())),
         ToolDescriptor::of("expand", expandDescription,
                            ToolSchema()
                                .required("ref", Parameter::string())
@@ -200,6 +199,27 @@ std::vector<Json::Value> descriptors() {
     };
 }
 
+using Factory = ToolPtr (*)(const AXToolContext& context, const Json::Value& descriptor);
+
+template <typename BuiltTool> ToolPtr make(const AXToolContext& context, const Json::Value& descriptor) {
+    return std::make_shared<BuiltTool>(context, descriptor);
+}
+
+// The tools built so far, by name; the others are placeholders.
+const std::map<std::string, Factory, std::less<>>& factories() {
+    static const std::map<std::string, Factory, std::less<>> built = {
+        {AppTool::toolName, make<AppTool>},
+        {ControlAppTool::toolName, make<ControlAppTool>},
+        {LaunchAppTool::toolName, make<LaunchAppTool>},
+        {ControlActionTool::toolName, make<ControlActionTool>},
+        {ChangeTextTool::toolName, make<ChangeTextTool>},
+        {ChangeValueTool::toolName, make<ChangeValueTool>},
+        {ExpandTool::toolName, make<ExpandTool>},
+        {RefreshTool::toolName, make<RefreshTool>},
+    };
+    return built;
+}
+
 } // namespace
 
 ToolList all(const AXToolContext& context) {
@@ -208,16 +228,10 @@ ToolList all(const AXToolContext& context) {
     ToolList tools;
     tools.reserve(fixed.size());
     for (const Json::Value& descriptor : fixed) {
-        const std::string name = descriptor.value("name", std::string());
-        if (name == AppTool::toolName) {
-            tools.push_back(std::make_shared<AppTool>(context, descriptor));
-        } else if (name == ControlAppTool::toolName) {
-            tools.push_back(std::make_shared<ControlAppTool>(context, descriptor));
-        } else if (name == LaunchAppTool::toolName) {
-            tools.push_back(std::make_shared<LaunchAppTool>(context, descriptor));
-        } else {
-            tools.push_back(std::make_shared<PlaceholderTool>(context, descriptor));
-        }
+        const auto factory = factories().find(descriptor.value("name", std::string()));
+        tools.push_back(factory != factories().end()
+                            ? factory->second(context, descriptor)
+                            : std::make_shared<PlaceholderTool>(context, descriptor));
     }
     return tools;
 }

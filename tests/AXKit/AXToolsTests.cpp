@@ -129,8 +129,10 @@ TEST(AXTools, DescriptorsDeclareTheirArgumentsAndWhichAreRequired) {
 
 TEST(AXTools, AppLevelToolsNotBuiltYetAnswerThatTheyAreNotAvailable) {
     const AXToolFixture fixture;
+    const std::set<std::string> built = {"app",         "control_app",  "launch_app", "action",
+                                         "change_text", "change_value", "expand",     "refresh"};
     for (const std::string& name : controlAppTools) {
-        if (name == "app" || name == "control_app" || name == "launch_app") {
+        if (built.count(name) != 0) {
             continue;
         }
         EXPECT_EQ(fixture.call(name, {{"identity", "Editor"}}),

@@ -29,6 +29,8 @@ inline constexpr const char* settingsTheme = "settings.theme";
 inline constexpr const char* settingsSidebar = "settings.sidebar";
 inline constexpr const char* settingsHistory = "settings.history";
 inline constexpr const char* settingsDeviceName = "settings.deviceName";
+inline constexpr const char* settingsAutoLock = "settings.autoLock";
+inline constexpr const char* settingsCheckAgain = "settings.checkAgain";
 
 // --- Parts the apps share -----------------------------------------------------------------------
 

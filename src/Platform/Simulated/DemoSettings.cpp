@@ -12,6 +12,7 @@ constexpr double rowHeight = 24;
 constexpr int historyRows = 300;
 constexpr int historyVisibleRows = 12;
 constexpr double volumeStep = 10;
+constexpr std::int64_t autoLockMinimum = 1;
 
 std::string roleOf(const SimulatedAccessibility& ax, SimulatedNodeId node) {
     const auto role = ax.attribute(node, "AXRole");
@@ -67,8 +68,9 @@ void layOutOutline(SimulatedAccessibility& ax, SimulatedNodeId outline) {
     ax.setAttribute(outline, "AXRowCount", AXValue::ofInteger(static_cast<std::int64_t>(shown.size())));
 }
 
-AXError setDisclosing(SimulatedAccessibility& ax, SimulatedNodeId row, bool disclosing) {
-    ax.setAttribute(row, "AXDisclosing", AXValue::ofBoolean(disclosing), true);
+AXError setDisclosing(SimulatedAccessibility& ax, SimulatedNodeId row, bool disclosing,
+                      bool settable = true) {
+    ax.setAttribute(row, "AXDisclosing", AXValue::ofBoolean(disclosing), settable);
     if (const auto outline = ax.parent(row)) {
         layOutOutline(ax, *outline);
     }
@@ -79,6 +81,8 @@ struct Section {
     const char* title;
     std::vector<const char*> pages;
     bool open;
+    // Whether "AXDisclosing" takes a write; when not, only the disclosure triangle opens the section.
+    bool settable = true;
 };
 
 void addSidebar(SimulatedNodeBuilder window, const Rect& frame) {
@@ -95,29 +99,35 @@ void addSidebar(SimulatedNodeBuilder window, const Rect& frame) {
         {"General", {"Appearance", "Sounds"}, true},
         {"Network", {"Wi-Fi", "Ethernet"}, false},
         {"Privacy", {}, false},
+        {"Accounts", {"iCloud", "Mail"}, false, false},
     };
     // A section row: its disclosure triangle (when it has pages), then its title.
-    const auto addRow = [&](const std::string& title, int level, std::optional<bool> open) {
+    const auto addRow = [&](const std::string& title, int level, std::optional<bool> open, bool settable) {
         SimulatedNodeBuilder row(ax, ax.addDetachedNode(outline.id(), "AXRow"));
         row.subrole("AXOutlineRow")
             .attribute("AXDisclosureLevel", AXValue::ofInteger(level))
             .attribute("AXSelected", AXValue::ofBoolean(false), true);
         if (open) {
-            row.attribute("AXDisclosing", AXValue::ofBoolean(*open), true)
-                .onWrite("AXDisclosing",
-                         [](SimulatedAccessibility& sim, SimulatedNodeId id, const AXValue& value) {
-                             return value.asBoolean() ? setDisclosing(sim, id, *value.asBoolean())
-                                                      : AXError::illegalArgument;
-                         });
+            row.attribute("AXDisclosing", AXValue::ofBoolean(*open), settable);
+        }
+        if (open && settable) {
+            row.onWrite("AXDisclosing",
+                        [](SimulatedAccessibility& sim, SimulatedNodeId id, const AXValue& value) {
+                            return value.asBoolean() ? setDisclosing(sim, id, *value.asBoolean())
+                                                     : AXError::illegalArgument;
+                        });
+        }
+        if (open) {
             row.add("AXDisclosureTriangle")
                 .description("disclose " + title)
                 .control({{frame.origin.x + 6, 0}, {14, 14}})
                 .actions({"AXPress"})
-                .onAction("AXPress", [](SimulatedAccessibility& sim, SimulatedNodeId triangle) {
+                .onAction("AXPress", [settable](SimulatedAccessibility& sim, SimulatedNodeId triangle) {
                     const SimulatedNodeId owner = sim.parent(triangle).value_or(0);
                     const auto disclosing = sim.attribute(owner, "AXDisclosing");
-                    return setDisclosing(
-                        sim, owner, !(disclosing && disclosing->asBoolean() && *disclosing->asBoolean()));
+                    return setDisclosing(sim, owner,
+                                         !(disclosing && disclosing->asBoolean() && *disclosing->asBoolean()),
+                                         settable);
                 });
         }
         row.add("AXStaticText")
@@ -125,9 +135,10 @@ void addSidebar(SimulatedNodeBuilder window, const Rect& frame) {
             .frame({{frame.origin.x + 24 + 14.0 * level, 0}, {150, 16}});
     };
     for (const Section& section : sections) {
-        addRow(section.title, 0, section.pages.empty() ? std::nullopt : std::optional(section.open));
+        addRow(section.title, 0, section.pages.empty() ? std::nullopt : std::optional(section.open),
+               section.settable);
         for (const char* page : section.pages) {
-            addRow(page, 1, std::nullopt);
+            addRow(page, 1, std::nullopt, false);
         }
     }
     layOutOutline(ax, outline.id());
@@ -232,6 +243,21 @@ AXError stepVolume(SimulatedAccessibility& ax, SimulatedNodeId slider, double st
     return setVolume(ax, slider, current->asDouble().value_or(0) + step);
 }
 
+AXError setAutoLock(SimulatedAccessibility& ax, SimulatedNodeId stepper, double minutes) {
+    if (!std::isfinite(minutes) || minutes < autoLockMinimum) {
+        return AXError::illegalArgument;
+    }
+    ax.setAttribute(stepper, "AXValue", AXValue::ofInteger(static_cast<std::int64_t>(std::round(minutes))),
+                    true);
+    return AXError::success;
+}
+
+AXError stepAutoLock(SimulatedAccessibility& ax, SimulatedNodeId stepper, double step) {
+    const auto current = ax.attribute(stepper, "AXValue");
+    return setAutoLock(ax, stepper,
+                       std::max<double>(autoLockMinimum, current->asDouble().value_or(0) + step));
+}
+
 void addControls(SimulatedNodeBuilder pane, const Rect& area, std::int32_t pid) {
     const double x = area.origin.x;
     double y = area.origin.y;
@@ -258,6 +284,7 @@ void addControls(SimulatedNodeBuilder pane, const Rect& area, std::int32_t pid) 
         });
     y += 36;
 
+    const double switchesY = y;
     pane.add("AXCheckBox")
         .identifier(settingsNotifications)
         .title("Enable notifications")
@@ -308,9 +335,65 @@ void addControls(SimulatedNodeBuilder pane, const Rect& area, std::int32_t pid) 
     y += 44;
 
     addHistory(pane, {{x, y}, {area.size.width, area.origin.y + area.size.height - y}});
+
+    // A stepper with a floor and no ceiling, beside the notifications switch.
+    pane.add("AXStaticText").value(AXValue::ofText("Auto-lock")).frame({{x + 260, switchesY}, {80, 20}});
+    pane.add("AXIncrementor")
+        .identifier(settingsAutoLock)
+        .description("Auto-lock minutes")
+        .value(AXValue::ofInteger(5), true)
+        .attribute("AXMinValue", AXValue::ofInteger(autoLockMinimum))
+        .control({{x + 350, switchesY}, {40, 20}})
+        .enabled(true)
+        .actions({"AXIncrement", "AXDecrement"})
+        .onAction("AXIncrement",
+                  [](SimulatedAccessibility& ax, SimulatedNodeId id) { return stepAutoLock(ax, id, 1); })
+        .onAction("AXDecrement",
+                  [](SimulatedAccessibility& ax, SimulatedNodeId id) { return stepAutoLock(ax, id, -1); })
+        .onWrite("AXValue", [](SimulatedAccessibility& ax, SimulatedNodeId id, const AXValue& value) {
+            const auto number = value.asDouble();
+            return number ? setAutoLock(ax, id, *number) : AXError::illegalArgument;
+        });
 }
 
 constexpr double updateCheckSeconds = 1.5;
+constexpr const char* checkingForUpdates = "Checking for updates…";
+// How long the "Check Again" button goes without a role after it appears.
+constexpr double halfBuiltSeconds = 0.5;
+
+// The update check is over: the status says so, and a button to check again appears, half-built at
+// first (its role comes a moment later, as an app still setting up a control answers).
+void finishUpdateCheck(SimulatedAccessibility& ax, std::int32_t pid) {
+    const auto status = ax.findByIdentifier(pid, settingsUpdateStatus);
+    if (!status) {
+        return;
+    }
+    ax.setAttribute(*status, "AXDescription", AXValue::ofText("Software is up to date"));
+    if (ax.findByIdentifier(pid, settingsCheckAgain)) {
+        return;
+    }
+    // At the top right of the controls pane, over the window's bottom status.
+    const SimulatedNodeId window = ax.parent(*status).value_or(0);
+    const Rect frame = frameOf(ax, window);
+    SimulatedNodeBuilder again = SimulatedNodeBuilder(ax, window).add("AXButton");
+    again.identifier(settingsCheckAgain)
+        .title("Check Again")
+        .control({{frame.origin.x + frame.size.width - 126, frame.origin.y + 40}, {100, 22}})
+        .enabled(true)
+        .actions({"AXPress"})
+        .onAction("AXPress", [pid](SimulatedAccessibility& sim, SimulatedNodeId) {
+            if (const auto checking = sim.findByIdentifier(pid, settingsUpdateStatus)) {
+                sim.setAttribute(*checking, "AXDescription", AXValue::ofText(checkingForUpdates));
+            }
+            sim.scheduleAfter(updateCheckSeconds,
+                              [pid](SimulatedAccessibility& later) { finishUpdateCheck(later, pid); });
+            return AXError::success;
+        });
+    ax.setAttribute(again.id(), "AXRole", AXValue::ofText(""));
+    ax.scheduleAfter(halfBuiltSeconds, [button = again.id()](SimulatedAccessibility& sim) {
+        sim.setAttribute(button, "AXRole", AXValue::ofText("AXButton"));
+    });
+}
 
 } // namespace
 
@@ -336,13 +419,9 @@ void settings(SimulatedDesktop& desktop, std::int32_t pid) {
     // The app checks for updates as it starts: a status that settles a moment after launch.
     window.add("AXStaticText")
         .identifier(settingsUpdateStatus)
-        .description("Checking for updates…")
+        .description(checkingForUpdates)
         .frame({{area.origin.x, frame.origin.y + frame.size.height - 16}, {area.size.width, 14}});
-    ax.scheduleAfter(updateCheckSeconds, [pid](SimulatedAccessibility& sim) {
-        if (const auto status = sim.findByIdentifier(pid, settingsUpdateStatus)) {
-            sim.setAttribute(*status, "AXDescription", AXValue::ofText("Software is up to date"));
-        }
-    });
+    ax.scheduleAfter(updateCheckSeconds, [pid](SimulatedAccessibility& sim) { finishUpdateCheck(sim, pid); });
 }
 
 } // namespace kestrio::Platform::DemoAppTrees

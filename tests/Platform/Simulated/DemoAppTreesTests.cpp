@@ -245,8 +245,20 @@ TEST_F(DemoAppTreesTest, SettingsFinishesItsUpdateCheckAMomentAfterLaunch) {
     EXPECT_EQ(status.axDescription(), "Checking for updates…");
     clock->sleepFor(1.4);
     EXPECT_EQ(status.axDescription(), "Checking for updates…");
+    EXPECT_FALSE(ax().findByIdentifier(pid, Trees::settingsCheckAgain));
     clock->sleepFor(0.2);
     EXPECT_EQ(status.axDescription(), "Software is up to date");
+
+    // Its "Check Again" button comes half-built: no role for a moment.
+    const AXElement again = byIdentifier(pid, Trees::settingsCheckAgain);
+    EXPECT_EQ(again.readiness(), AXElement::Readiness::hollow);
+    clock->sleepFor(0.5);
+    EXPECT_EQ(again.role(), "AXButton");
+    ASSERT_TRUE(again.perform("AXPress"));
+    EXPECT_EQ(status.axDescription(), "Checking for updates…");
+    clock->sleepFor(1.5);
+    EXPECT_EQ(status.axDescription(), "Software is up to date");
+    EXPECT_EQ(again.role(), "AXButton");
 }
 
 TEST_F(DemoAppTreesTest, SettingsControlsBehave) {
@@ -276,6 +288,18 @@ TEST_F(DemoAppTreesTest, SettingsControlsBehave) {
     EXPECT_EQ(theme.value(), "Dark");
     EXPECT_TRUE(theme.children().empty());
 
+    // The auto-lock stepper has a floor and no ceiling.
+    const AXElement autoLock = byIdentifier(pid, Trees::settingsAutoLock);
+    EXPECT_EQ(autoLock.role(), "AXIncrementor");
+    EXPECT_EQ(autoLock.minValue(), 1.0);
+    EXPECT_EQ(autoLock.maxValue(), std::nullopt);
+    EXPECT_TRUE(autoLock.setValue(120.0));
+    EXPECT_EQ(autoLock.value(), "120");
+    EXPECT_FALSE(autoLock.setValue(0.0));
+    EXPECT_TRUE(autoLock.setValue(1.0));
+    EXPECT_TRUE(autoLock.perform("AXDecrement"));
+    EXPECT_EQ(autoLock.numericValue(), 1.0);
+
     const AXElement name = byIdentifier(pid, Trees::settingsDeviceName);
     EXPECT_EQ(name.placeholderValue(), "Name this device");
     EXPECT_TRUE(name.setValue(std::string("Studio")));
@@ -296,16 +320,17 @@ TEST_F(DemoAppTreesTest, SettingsOutlineDisclosesAndCollapses) {
         }
         return shown;
     };
-    EXPECT_EQ(titles(), (std::vector<std::string>{"General", "Appearance", "Sounds", "Network", "Privacy"}));
-    EXPECT_EQ(sidebar.rowCount(), 5);
-    EXPECT_EQ(sidebar.visibleRows()->size(), 5u);
+    EXPECT_EQ(titles(), (std::vector<std::string>{"General", "Appearance", "Sounds", "Network", "Privacy",
+                                                  "Accounts"}));
+    EXPECT_EQ(sidebar.rowCount(), 6);
+    EXPECT_EQ(sidebar.visibleRows()->size(), 6u);
 
     const AXElement network = sidebar.children()[3];
     EXPECT_EQ(network.isDisclosing(), false);
     EXPECT_TRUE(network.isDisclosingSettable());
     EXPECT_TRUE(network.setDisclosing(true));
     EXPECT_EQ(titles(), (std::vector<std::string>{"General", "Appearance", "Sounds", "Network", "Wi-Fi",
-                                                  "Ethernet", "Privacy"}));
+                                                  "Ethernet", "Privacy", "Accounts"}));
     EXPECT_EQ(sidebar.children()[4].disclosureLevel(), 1);
 
     // The disclosure triangle of "General" folds its section away.
@@ -314,8 +339,20 @@ TEST_F(DemoAppTreesTest, SettingsOutlineDisclosesAndCollapses) {
     EXPECT_EQ(triangle.role(), "AXDisclosureTriangle");
     EXPECT_TRUE(triangle.perform("AXPress"));
     EXPECT_EQ(general.isDisclosing(), false);
-    EXPECT_EQ(titles(), (std::vector<std::string>{"General", "Network", "Wi-Fi", "Ethernet", "Privacy"}));
+    EXPECT_EQ(titles(),
+              (std::vector<std::string>{"General", "Network", "Wi-Fi", "Ethernet", "Privacy", "Accounts"}));
     EXPECT_EQ(sidebar.children()[1].frame()->origin.y, general.frame()->origin.y + 24);
+
+    // "Accounts" opens only through its triangle, which toggles it.
+    const AXElement accounts = sidebar.children()[5];
+    EXPECT_EQ(accounts.isDisclosing(), false);
+    EXPECT_FALSE(accounts.isDisclosingSettable());
+    EXPECT_FALSE(accounts.setDisclosing(true));
+    ASSERT_TRUE(accounts.children()[0].perform("AXPress"));
+    EXPECT_EQ(accounts.isDisclosing(), true);
+    EXPECT_FALSE(accounts.isDisclosingSettable());
+    EXPECT_EQ(titles(), (std::vector<std::string>{"General", "Network", "Wi-Fi", "Ethernet", "Privacy",
+                                                  "Accounts", "iCloud", "Mail"}));
 }
 
 TEST_F(DemoAppTreesTest, SettingsHistoryIsALongTableWithAFewVisibleRows) {

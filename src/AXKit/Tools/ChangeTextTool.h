@@ -1,0 +1,26 @@
+#pragma once
+
+#include "AXKit/Tools/AccessibilityTool.h"
+
+namespace kestrio {
+
+// change_text: writes a text into a referenced element's "AXValue" through the accessibility API (no
+// keystrokes, no clicks), only where the value is settable; then lets the interface settle and answers
+// the re-walked hierarchy around the element (ActedResponse).
+class ChangeTextTool final : public AccessibilityTool {
+public:
+    static constexpr const char* toolName = "change_text";
+
+    // The descriptor is the one ControlAppTools holds for this tool.
+    ChangeTextTool(const AXToolContext& context, Json::Value descriptor);
+
+    std::string name() const override { return toolName; }
+    Json::Value descriptor() const override { return descriptor_; }
+
+private:
+    std::string callGranted(const Json::Value& arguments) const override;
+
+    Json::Value descriptor_;
+};
+
+} // namespace kestrio

@@ -1,0 +1,68 @@
+#include "AXKit/Tools/ChangeValueTool.h"
+
+#include "AXKit/ActedResponse.h"
+#include "AXKit/ElementArguments.h"
+#include "KestrioMCPCore/ToolKit/JSONText.h"
+#include "KestrioMCPCore/ToolKit/ToolArguments.h"
+
+namespace kestrio {
+
+namespace {
+
+constexpr std::string_view notNumeric = "not_numeric";
+constexpr std::string_view outOfRange = "out_of_range";
+
+// The "out_of_range" answer when the number lies outside the element's bounds; a missing bound shows
+// the other one in its place.
+std::optional<std::string> rangeError(const AXElement& element, double value) {
+    const std::optional<double> minimum = element.numberAttribute("AXMinValue");
+    if (minimum && *minimum > value) {
+        const std::optional<double> maximum = element.numberAttribute("AXMaxValue");
+        return JSONText::from({{"success", false},
+                               {"error", outOfRange},
+                               {"given", value},
+                               {"min", *minimum},
+                               {"max", maximum.value_or(*minimum)}});
+    }
+    const std::optional<double> maximum = element.numberAttribute("AXMaxValue");
+    if (maximum && value > *maximum) {
+        return JSONText::from({{"success", false},
+                               {"error", outOfRange},
+                               {"given", value},
+                               {"min", element.numberAttribute("AXMinValue").value_or(*maximum)},
+                               {"max", *maximum}});
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+ChangeValueTool::ChangeValueTool(const AXToolContext& context, Json::Value descriptor)
+    : AccessibilityTool(context, AccessibilityGate::Family::controlAppTools),
+      descriptor_(std::move(descriptor)) {}
+
+std::string ChangeValueTool::callGranted(const Json::Value& arguments) const {
+    const std::optional<std::string> ref = ElementArguments::text(arguments, "ref");
+    const std::optional<double> value = ToolArguments::doubleValue(arguments, "value");
+    if (!ref || !value) {
+        return ActedResponse::argumentError(ActedResponse::missingRefOrValue);
+    }
+    return ActedResponse::withTarget(registry(), arguments, *ref, [&](const ActedResponse::Target& acting) {
+        if (!acting.element.isValueSettable()) {
+            return ActedResponse::elementError(ActedResponse::notSettable, *ref);
+        }
+        if (!acting.element.numericValue()) {
+            return ActedResponse::elementError(notNumeric, *ref);
+        }
+        if (std::optional<std::string> error = rangeError(acting.element, *value)) {
+            return std::move(*error);
+        }
+        return ActedResponse::act(
+            registry(), acting, [&] { return acting.element.setValue(*value); },
+            [&](bool written) {
+                return Json::Value{{"success", written}, {"ok", written}, {"ref", *ref}, {"value", *value}};
+            });
+    });
+}
+
+} // namespace kestrio
