@@ -2,8 +2,11 @@
 
 #include "AXKit/ActedResponse.h"
 #include "AXKit/Tools/AppTool.h"
+#include "AXKit/Tools/ClickRefTool.h"
 #include "AXKit/Tools/ControlAppTool.h"
 #include "AXKit/Tools/PlaceholderTool.h"
+#include "AXKit/Tools/PressByNameTool.h"
+#include "AXKit/Tools/TypeTool.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 
 #include <memory>
@@ -205,6 +208,12 @@ ToolList all(const AXToolContext& context) {
             tools.push_back(std::make_shared<AppTool>(context, descriptor));
         } else if (name == ControlAppTool::toolName) {
             tools.push_back(std::make_shared<ControlAppTool>(context, descriptor));
+        } else if (name == PressByNameTool::toolName) {
+            tools.push_back(std::make_shared<PressByNameTool>(context, descriptor));
+        } else if (name == ClickRefTool::toolName) {
+            tools.push_back(std::make_shared<ClickRefTool>(context, descriptor));
+        } else if (name == TypeTool::toolName) {
+            tools.push_back(std::make_shared<TypeTool>(context, descriptor));
         } else {
             tools.push_back(std::make_shared<PlaceholderTool>(context, descriptor));
         }

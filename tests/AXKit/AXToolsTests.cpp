@@ -130,7 +130,7 @@ TEST(AXTools, DescriptorsDeclareTheirArgumentsAndWhichAreRequired) {
 TEST(AXTools, AppLevelToolsNotBuiltYetAnswerThatTheyAreNotAvailable) {
     const AXToolFixture fixture;
     for (const std::string& name : controlAppTools) {
-        if (name == "app" || name == "control_app") {
+        if (name == "app" || name == "control_app" || name == "press" || name == "click" || name == "type") {
             continue;
         }
         EXPECT_EQ(fixture.call(name, {{"identity", "Editor"}}),

@@ -21,6 +21,7 @@ void settings(SimulatedDesktop& desktop, std::int32_t pid);
 inline constexpr const char* calculatorDisplay = "calculator.display";
 inline constexpr const char* editorText = "editor.text";
 inline constexpr const char* editorStatus = "editor.status";
+inline constexpr const char* editorFind = "editor.find";
 inline constexpr const char* editorExportSheet = "editor.export";
 inline constexpr const char* settingsUpdateStatus = "settings.updateStatus";
 inline constexpr const char* settingsVolume = "settings.volume";
@@ -29,6 +30,7 @@ inline constexpr const char* settingsTheme = "settings.theme";
 inline constexpr const char* settingsSidebar = "settings.sidebar";
 inline constexpr const char* settingsHistory = "settings.history";
 inline constexpr const char* settingsDeviceName = "settings.deviceName";
+inline constexpr const char* settingsPassword = "settings.password";
 
 // --- Parts the apps share -----------------------------------------------------------------------
 
