@@ -124,5 +124,35 @@ TEST(PressByNameTool, SeveralEqualMatchesAreCandidatesInTreeOrder) {
     EXPECT_TRUE(fixture.pressed == std::vector<std::string>({"Sign in", "Sign in"}));
 }
 
+TEST(PressByNameTool, ThePressIsAnsweredWithItsWindowWalkedAgain) {
+    const Keypad fixture;
+    fixture.app.window.add("AXGroup").description("Pad").add("AXButton").title("Go").actions({"AXPress"});
+    SimulatedNodeBuilder jammed = fixture.app.window.add("AXButton");
+    jammed.title("Stuck").actions({"AXPress"}).onAction("AXPress", [](auto&, auto) {
+        return Platform::AXError::cannotComplete;
+    });
+
+    // Found by the search alone, the button has no stored window: its parent is unknown too, so the
+    // button itself is walked.
+    Json::Value answer = fixture.press({{"name", "Go"}});
+    EXPECT_EQ(answer["success"], true);
+    EXPECT_EQ(answer["ok"], true);
+    const std::string go = answer["ref"];
+    EXPECT_EQ(answer["hierarchy"], go + " button \"Go\" - press");
+
+    // Once the app's tree is stored, the whole window is.
+    fixture.call("control_app", {{"identity", "Keypad"}});
+    answer = fixture.press({{"name", "Go"}});
+    EXPECT_NE(answer["hierarchy"].get<std::string>().find("window \"Keypad\""), std::string::npos)
+        << answer["hierarchy"];
+    EXPECT_NE(answer["hierarchy"].get<std::string>().find("Stuck"), std::string::npos);
+
+    answer = fixture.press({{"name", "Stuck"}});
+    EXPECT_EQ(answer["success"], false);
+    EXPECT_EQ(answer["ok"], false);
+    EXPECT_FALSE(answer.contains("error"));
+    EXPECT_TRUE(answer.contains("hierarchy"));
+}
+
 } // namespace
 } // namespace kestrio
