@@ -4,12 +4,14 @@
 #include "AXKit/Tools/AppTool.h"
 #include "AXKit/Tools/ChangeTextTool.h"
 #include "AXKit/Tools/ChangeValueTool.h"
+#include "AXKit/Tools/ClickRefTool.h"
 #include "AXKit/Tools/ControlActionTool.h"
 #include "AXKit/Tools/ControlAppTool.h"
 #include "AXKit/Tools/ExpandTool.h"
 #include "AXKit/Tools/LaunchAppTool.h"
-#include "AXKit/Tools/PlaceholderTool.h"
+#include "AXKit/Tools/PressByNameTool.h"
 #include "AXKit/Tools/RefreshTool.h"
+#include "AXKit/Tools/TypeTool.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 
 #include <map>
@@ -205,7 +207,7 @@ template <typename BuiltTool> ToolPtr make(const AXToolContext& context, const J
     return std::make_shared<BuiltTool>(context, descriptor);
 }
 
-// The tools built so far, by name; the others are placeholders.
+// Every tool of the list, by name.
 const std::map<std::string, Factory, std::less<>>& factories() {
     static const std::map<std::string, Factory, std::less<>> built = {
         {AppTool::toolName, make<AppTool>},
@@ -216,6 +218,9 @@ const std::map<std::string, Factory, std::less<>>& factories() {
         {ChangeValueTool::toolName, make<ChangeValueTool>},
         {ExpandTool::toolName, make<ExpandTool>},
         {RefreshTool::toolName, make<RefreshTool>},
+        {PressByNameTool::toolName, make<PressByNameTool>},
+        {ClickRefTool::toolName, make<ClickRefTool>},
+        {TypeTool::toolName, make<TypeTool>},
     };
     return built;
 }
@@ -228,10 +233,7 @@ ToolList all(const AXToolContext& context) {
     ToolList tools;
     tools.reserve(fixed.size());
     for (const Json::Value& descriptor : fixed) {
-        const auto factory = factories().find(descriptor.value("name", std::string()));
-        tools.push_back(factory != factories().end()
-                            ? factory->second(context, descriptor)
-                            : std::make_shared<PlaceholderTool>(context, descriptor));
+        tools.push_back(factories().at(descriptor.value("name", std::string()))(context, descriptor));
     }
     return tools;
 }

@@ -4,8 +4,7 @@
 #include "KestrioMCPCore/ToolKit/Tool.h"
 
 // The eleven app-level and acting tools, in their order: app, control_app, launch_app, action, press,
-// change_text, change_value, click, type, expand, refresh. Each has its final descriptor; those not
-// built into this server yet answer "not_available" once past the permission gate.
+// change_text, change_value, click, type, expand, refresh.
 namespace kestrio::ControlAppTools {
 
 ToolList all(const AXToolContext& context);

@@ -56,6 +56,7 @@ inline constexpr std::string_view application = "AXApplication";
 inline constexpr std::string_view button = "AXButton";
 inline constexpr std::string_view cell = "AXCell";
 inline constexpr std::string_view checkBox = "AXCheckBox";
+inline constexpr std::string_view comboBox = "AXComboBox";
 inline constexpr std::string_view disclosureTriangle = "AXDisclosureTriangle";
 inline constexpr std::string_view grid = "AXGrid";
 inline constexpr std::string_view group = "AXGroup";
@@ -71,6 +72,7 @@ inline constexpr std::string_view radioButton = "AXRadioButton";
 inline constexpr std::string_view row = "AXRow";
 inline constexpr std::string_view scrollArea = "AXScrollArea";
 inline constexpr std::string_view scrollBar = "AXScrollBar";
+inline constexpr std::string_view searchField = "AXSearchField";
 inline constexpr std::string_view slider = "AXSlider";
 inline constexpr std::string_view staticText = "AXStaticText";
 inline constexpr std::string_view systemWide = "AXSystemWide";
@@ -85,6 +87,7 @@ inline constexpr std::string_view window = "AXWindow";
 namespace AXSubrole {
 inline constexpr std::string_view closeButton = "AXCloseButton";
 inline constexpr std::string_view minimizeButton = "AXMinimizeButton";
+inline constexpr std::string_view secureTextField = "AXSecureTextField";
 inline constexpr std::string_view standardWindow = "AXStandardWindow";
 inline constexpr std::string_view zoomButton = "AXZoomButton";
 } // namespace AXSubrole

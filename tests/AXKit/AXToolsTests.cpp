@@ -127,19 +127,6 @@ TEST(AXTools, DescriptorsDeclareTheirArgumentsAndWhichAreRequired) {
     }
 }
 
-TEST(AXTools, AppLevelToolsNotBuiltYetAnswerThatTheyAreNotAvailable) {
-    const AXToolFixture fixture;
-    const std::set<std::string> built = {"app",         "control_app",  "launch_app", "action",
-                                         "change_text", "change_value", "expand",     "refresh"};
-    for (const std::string& name : controlAppTools) {
-        if (built.count(name) != 0) {
-            continue;
-        }
-        EXPECT_EQ(fixture.call(name, {{"identity", "Editor"}}),
-                  (Json::Value{{"success", false}, {"error", "not_available"}, {"tool", name}}));
-    }
-}
-
 TEST(AXTools, ConnectionsHaveRegistriesOfTheirOwn) {
     const AXToolFixture fixture;
     const auto app = fixture.launch("Editor");

@@ -19,8 +19,8 @@
 
 namespace kestrio::TestSupport {
 
-// A simulated desktop on virtual time and the 23 accessibility tools of one connection on it, with
-// apps written in a line each:
+// A simulated desktop on virtual time and the 23 accessibility tools of one connection on it (without
+// click and type callbacks unless given, e.g. by a RecordingInput), with apps written in a line each:
 //
 //     AXToolFixture fixture;
 //     const auto editor = fixture.launch("Editor");
@@ -40,6 +40,11 @@ public:
     explicit AXToolFixture(const std::function<void(Platform::Services&)>& adjust)
         : context_(
               AXToolContext::forConnection(ToolContext::forPlatform(adjusted(adjust)), nullptr, nullptr)),
+          tools_(AXTools::all(context_)) {}
+    // With the click and type callbacks the acting tools post their input through.
+    AXToolFixture(AXToolContext::ClickCallback click, AXToolContext::TypeCallback type)
+        : context_(AXToolContext::forConnection(ToolContext::forPlatform(desktop_->services()),
+                                                std::move(click), std::move(type))),
           tools_(AXTools::all(context_)) {}
 
     Platform::FakeClock& clock() const { return *clock_; }

@@ -58,7 +58,16 @@ public:
         posted_.clear();
     }
 
-    bool preflightPostEventAccess() override { return true; }
+    // Whether posting is allowed from now on (it is until a test says otherwise).
+    void allowPosting(bool allowed) {
+        std::lock_guard lock(mutex_);
+        postingAllowed_ = allowed;
+    }
+
+    bool preflightPostEventAccess() override {
+        std::lock_guard lock(mutex_);
+        return postingAllowed_;
+    }
 
     std::optional<Platform::EventSource> createEventSource(Platform::EventSourceStateID state) override {
         std::lock_guard lock(mutex_);
@@ -131,6 +140,7 @@ private:
     std::optional<int> failingCreation_;
     bool failKeyUps_ = false;
     bool failSources_ = false;
+    bool postingAllowed_ = true;
     std::vector<Posted> posted_;
 };
 

@@ -21,6 +21,7 @@ void settings(SimulatedDesktop& desktop, std::int32_t pid);
 inline constexpr const char* calculatorDisplay = "calculator.display";
 inline constexpr const char* editorText = "editor.text";
 inline constexpr const char* editorStatus = "editor.status";
+inline constexpr const char* editorFind = "editor.find";
 inline constexpr const char* editorExportSheet = "editor.export";
 inline constexpr const char* settingsUpdateStatus = "settings.updateStatus";
 inline constexpr const char* settingsVolume = "settings.volume";
@@ -31,6 +32,7 @@ inline constexpr const char* settingsHistory = "settings.history";
 inline constexpr const char* settingsDeviceName = "settings.deviceName";
 inline constexpr const char* settingsAutoLock = "settings.autoLock";
 inline constexpr const char* settingsCheckAgain = "settings.checkAgain";
+inline constexpr const char* settingsPassword = "settings.password";
 
 // --- Parts the apps share -----------------------------------------------------------------------
 

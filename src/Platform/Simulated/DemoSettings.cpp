@@ -332,6 +332,18 @@ void addControls(SimulatedNodeBuilder pane, const Rect& area, std::int32_t pid) 
         .editableText("Demo Mac")
         .control({{x + 130, y}, {240, 22}})
         .enabled(true);
+    y += 36;
+
+    // A secure field takes keystrokes only, and its value is not for reading back.
+    pane.add("AXStaticText").value(AXValue::ofText("Password")).frame({{x, y}, {120, 20}});
+    pane.add("AXTextField")
+        .subrole("AXSecureTextField")
+        .identifier(settingsPassword)
+        .description("Password")
+        .editableText("")
+        .error("AXSelectedText", AXError::noValue)
+        .control({{x + 130, y}, {240, 22}})
+        .enabled(true);
     y += 44;
 
     addHistory(pane, {{x, y}, {area.size.width, area.origin.y + area.size.height - y}});

@@ -99,6 +99,17 @@ void textEditor(SimulatedDesktop& desktop, std::int32_t pid) {
         .identifier(editorStatus)
         .value(AXValue::ofText("Plain Text"))
         .frame({{frame.origin.x + 8, frame.origin.y + frame.size.height - 22}, {160, 18}});
+    // The find field takes keystrokes only: like many fields, it will not have its selection replaced
+    // through the accessibility API.
+    window.add("AXTextField")
+        .identifier(editorFind)
+        .description("Find")
+        .placeholder("Find")
+        .editableText("")
+        .error("AXSelectedText", AXError::noValue)
+        .control(
+            {{frame.origin.x + frame.size.width - 228, frame.origin.y + frame.size.height - 23}, {220, 20}})
+        .enabled(true);
 
     const auto menus =
         addMenuBar(SimulatedNodeBuilder(ax, *ax.appRoot(pid)), {"Text Editor", "File", "Edit", "Format"});

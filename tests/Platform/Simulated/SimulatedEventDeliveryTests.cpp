@@ -319,13 +319,16 @@ TEST_F(SimulatedEventDeliveryTest, TabMovesTheFocusThroughTheWindow) {
     const std::int32_t settings = pidOf(Demo::settingsBundleId);
     const SimulatedNodeId checkbox = node(Demo::settingsBundleId, Trees::settingsNotifications);
     const SimulatedNodeId field = node(Demo::settingsBundleId, Trees::settingsDeviceName);
+    const SimulatedNodeId password = node(Demo::settingsBundleId, Trees::settingsPassword);
     click(centre(checkbox));
     key(48);
     EXPECT_EQ(ax().focusedNode(settings), field);
     key(48);
+    EXPECT_EQ(ax().focusedNode(settings), password);
+    key(48);
     EXPECT_EQ(ax().focusedNode(settings), checkbox) << "round at the end";
     key(48, Mask::shift);
-    EXPECT_EQ(ax().focusedNode(settings), field);
+    EXPECT_EQ(ax().focusedNode(settings), password);
     EXPECT_EQ(*ax().attribute(checkbox, AXAttribute::focused)->asBoolean(), false);
 }
 

@@ -1,0 +1,9 @@
+#include "AXKit/PostEventGate.h"
+
+namespace kestrio::PostEventGate {
+
+bool granted(const Platform::Services& platform) {
+    return platform.eventPoster && platform.eventPoster->preflightPostEventAccess();
+}
+
+} // namespace kestrio::PostEventGate

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Platform/Services.h"
+
+#include <string_view>
+
+// The second gate of the two acting tools that post input (click and type), right after the
+// accessibility gate: without the permission to post events they answer a fixed compact text and do
+// nothing else.
+namespace kestrio::PostEventGate {
+
+// One line, as stored.
+inline constexpr std::string_view deniedText =
+    R"({"success":false,"error":"post_event_access_denied","howToFix":"Grant Accessibility (post-event )"
+    R"(access) to the host in System Settings ‣ Privacy & Security ‣ Accessibility"})";
+
+// Whether this process may post events; false on a platform without an event poster. Asks nobody.
+bool granted(const Platform::Services& platform);
+
+} // namespace kestrio::PostEventGate

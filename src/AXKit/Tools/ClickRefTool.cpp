@@ -1,0 +1,82 @@
+#include "AXKit/Tools/ClickRefTool.h"
+
+#include "AXKit/ActedResponse.h"
+#include "AXKit/AppForeground.h"
+#include "AXKit/PostEventGate.h"
+#include "KestrioMCPCore/ToolKit/ToolArguments.h"
+#include "KestrioMCPCore/ToolKit/UntrustedNumeric.h"
+
+#include <algorithm>
+
+namespace kestrio {
+
+namespace {
+
+constexpr double bringForwardPause = 0.2;
+constexpr std::int64_t minClicks = 1;
+constexpr std::int64_t maxClicks = 3;
+
+constexpr const char* postedNote =
+    "Click posted at the activation point; synthetic clicks aren't acknowledged — verify the effect in the "
+    "returned hierarchy.";
+
+// The activation point, else the frame's centre.
+std::optional<Platform::Point> clickPoint(const AXElement& element) {
+    if (const std::optional<Platform::Point> point = element.activationPoint()) {
+        return point;
+    }
+    const std::optional<Platform::Rect> frame = element.frame();
+    if (!frame) {
+        return std::nullopt;
+    }
+    return Platform::Point{frame->origin.x + frame->size.width / 2, frame->origin.y + frame->size.height / 2};
+}
+
+// "count" as an exact integer within 1 to 3; 1 for anything else.
+std::int64_t clickCount(const Json::Value& arguments) {
+    const Json::Value* count = ToolArguments::member(arguments, "count");
+    const std::optional<std::int64_t> asked = count ? ToolArguments::exactInteger(*count) : std::nullopt;
+    return std::clamp(asked.value_or(minClicks), minClicks, maxClicks);
+}
+
+} // namespace
+
+ClickRefTool::ClickRefTool(const AXToolContext& context, Json::Value descriptor)
+    : AccessibilityTool(context, AccessibilityGate::Family::controlAppTools),
+      platform_(context.tools.platform), click_(context.click), descriptor_(std::move(descriptor)) {}
+
+std::string ClickRefTool::callGranted(const Json::Value& arguments) const {
+    if (!PostEventGate::granted(platform_)) {
+        return std::string(PostEventGate::deniedText);
+    }
+    const std::optional<std::string> ref = ToolArguments::string(arguments, "ref");
+    if (!ref) {
+        return ActedResponse::argumentError("missing_ref");
+    }
+    return ActedResponse::withTarget(registry(), arguments, *ref, [&](const ActedResponse::Target& target) {
+        return clickTarget(target, clickCount(arguments));
+    });
+}
+
+std::string ClickRefTool::clickTarget(const ActedResponse::Target& target, std::int64_t count) const {
+    const AXElement& element = target.element;
+
+    const std::optional<Platform::Point> point = clickPoint(element);
+    const std::optional<std::int64_t> x = point ? UntrustedNumeric::toInt(point->x) : std::nullopt;
+    const std::optional<std::int64_t> y = point ? UntrustedNumeric::toInt(point->y) : std::nullopt;
+    if (!x || !y) {
+        return ActedResponse::elementError("no_activation_point", target.ref);
+    }
+    AppForeground::bringForward(platform_, element.pid(), bringForwardPause);
+    const bool posted = ActedResponse::performSettled(
+        registry(), element, [&] { return click_ && click_(point->x, point->y, count); });
+    if (!posted) {
+        return ActedResponse::elementError("event_creation_failed", target.ref);
+    }
+    const Platform::Deadline deadline(*platform_.clock, ActedResponse::rewalkSeconds);
+    return ActedResponse::actedResponse(
+        registry(), target.ref, deadline,
+        {{"success", true}, {"ref", target.ref}, {"x", *x}, {"y", *y}, {"note", postedNote}}, target.scope);
+}
+
+} // namespace kestrio

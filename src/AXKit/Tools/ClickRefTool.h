@@ -1,0 +1,32 @@
+#pragma once
+
+#include "AXKit/ActedResponse.h"
+#include "AXKit/Tools/AccessibilityTool.h"
+
+#include <cstdint>
+
+namespace kestrio {
+
+// click: a real left click (single, double or triple) at an element's activation point, or its frame's
+// centre, through the click callback, after bringing its app to the front; settles and answers with the
+// re-walked refresh scope. A posted click is all it knows: the answer's note says to check the effect.
+class ClickRefTool final : public AccessibilityTool {
+public:
+    static constexpr const char* toolName = "click";
+
+    // The descriptor is the one ControlAppTools holds for this tool.
+    ClickRefTool(const AXToolContext& context, Json::Value descriptor);
+
+    std::string name() const override { return toolName; }
+    Json::Value descriptor() const override { return descriptor_; }
+
+private:
+    std::string callGranted(const Json::Value& arguments) const override;
+    std::string clickTarget(const ActedResponse::Target& target, std::int64_t count) const;
+
+    Platform::Services platform_;
+    AXToolContext::ClickCallback click_;
+    Json::Value descriptor_;
+};
+
+} // namespace kestrio
