@@ -1,5 +1,6 @@
 // The server's hot paths: a ping line, a tools/call of a trivial tool with the activity header merged,
-// and tools/list of the connection's tool list.
+// and tools/list of the connection's tool list; and the assembly of a connection's full server, which
+// the host runs for every connection it accepts (at most 2 ms).
 
 #include "HostKit/FullServer.h"
 #include "HostKit/HostContext.h"
@@ -38,6 +39,15 @@ ToolList connectionTools() {
     const HostContext host(Platform::posixServices());
     return makeFullServer(host).tools();
 }
+
+void makeFullServerAssembly(benchmark::State& state) {
+    const HostContext host(Platform::posixServices());
+    for (auto _ : state) {
+        MCPServer server = makeFullServer(host);
+        benchmark::DoNotOptimize(&server);
+    }
+}
+BENCHMARK(makeFullServerAssembly)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 void handleLinePing(benchmark::State& state) {
     MCPServer server(connectionTools(), activityHeader);

@@ -36,10 +36,11 @@ std::optional<Platform::IpcListenError> HostAgent::start() {
     delegate_->setRetirementListener(listener_);
     listener_->resume();
 
-    retirementTimer_ = parts_.timers->startPeriodic(retirementInterval,
-                                                    [delegate = delegate_] { delegate->retirementTick(); });
+    Platform::TimerScheduler& timers = *parts_.host.services().timers;
+    retirementTimer_ =
+        timers.startPeriodic(retirementInterval, [delegate = delegate_] { delegate->retirementTick(); });
     prune();
-    pruneTimer_ = parts_.timers->startPeriodic(pruneInterval, [this] { prune(); });
+    pruneTimer_ = timers.startPeriodic(pruneInterval, [this] { prune(); });
     return std::nullopt;
 }
 

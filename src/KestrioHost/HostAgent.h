@@ -21,11 +21,10 @@ public:
     static constexpr double screenshotMaxAge = 3600;
 
     struct Parts {
-        // Its platform's Ipc is what the agent listens with.
+        // Its platform's Ipc is what the agent listens with, its services' timers what it lives by.
         const HostContext& host;
         // The clients the listener accepts.
         Platform::IpcPeerRequirement callers;
-        std::shared_ptr<Platform::TimerScheduler> timers;
         // Where screenshots are pruned.
         std::shared_ptr<Platform::FileSystem> files;
         std::int64_t processId = 0;

@@ -50,7 +50,7 @@ void HostDelegate::retirementTick() {
     std::shared_ptr<Platform::IpcListener> listener;
     {
         std::lock_guard lock(mutex_);
-        listener = retirementListener_;
+        listener = retirementListener_.lock();
     }
     if (listener) {
         exitIfRetirable(*listener);

@@ -49,7 +49,8 @@ private:
     mutable std::mutex mutex_;
     int liveConnections_ = 0;
     double lastBecameIdleAt_; // on the clock's suspend-aware time
-    std::shared_ptr<Platform::IpcListener> retirementListener_;
+    // Held weakly: the listener holds this delegate, and the agent holds the listener.
+    std::weak_ptr<Platform::IpcListener> retirementListener_;
 };
 
 } // namespace kestrio

@@ -8,6 +8,8 @@
 #include "HostKit/PeerRequirement.h"
 #include "KestrioHost/HostAgent.h"
 #include "KestrioMCPCore/Server/AppIdentity.h"
+#include "Platform/Imaging/ImageFileCodec.h"
+#include "Platform/Imaging/TesseractTextRecognizer.h"
 #include "Platform/Posix/PosixFileSystem.h"
 #include "Platform/Posix/PosixProcessControl.h"
 #include "Platform/Posix/PosixServices.h"
@@ -28,7 +30,10 @@ int main() {
     // A client that goes away must show as a failed write, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
 
-    const Platform::Services machine = Platform::posixServices();
+    // Screenshots go to the real files as real PNGs, read back with the real recognizer.
+    Platform::Services machine = Platform::posixServices();
+    machine.imageCodec = std::make_shared<Platform::ImageFileCodec>();
+    machine.textRecognizer = std::make_shared<Platform::TesseractTextRecognizer>();
     const auto desktop = Platform::DemoDesktop::make(machine.clock);
     Platform::Services platform = desktop->services(machine);
     platform.ipc =
@@ -44,13 +49,12 @@ int main() {
     services.monitor = std::make_shared<DebugMonitor>(machine.clock);
     services.settings = std::make_shared<ActivityConfigStore>(files, folders, log);
     services.inputGate = std::make_shared<GlobalInputGate>();
-    const auto timers = std::make_shared<Platform::ThreadTimerScheduler>(machine.clock);
-    services.timers = timers;
+    services.timers = std::make_shared<Platform::ThreadTimerScheduler>(machine.clock);
     const HostContext host(platform, std::move(services));
 
     // Clients are the relay and the control app of this very bundle.
     const auto bundle = BundleLayout::bundleOf(machine.processEnvironment->executablePath().value_or(""));
-    HostAgent agent({host, PeerRequirement::evaluated(AppIdentity::callerRequirement, bundle), timers, files,
+    HostAgent agent({host, PeerRequirement::evaluated(AppIdentity::callerRequirement, bundle), files,
                      processId,
                      // The RETIRE record is on disk; nothing else is left to do, and no destructor may
                      // run while connections and tools still have threads.

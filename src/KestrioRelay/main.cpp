@@ -1,8 +1,9 @@
 // KestrioRelay: the command an MCP client starts as its server. It passes each JSON-RPC line of its
 // standard input to the host agent and writes the answers to its standard output, in the order of the
 // lines. It ends with status 0 once its input has ended and every line is answered, and with status 1
-// when the host cannot be reached or goes away (answering first every request still waiting with an
-// error) or when its output went away.
+// when the host goes away (answering first every request still waiting with an error) or when its
+// output went away. When the host cannot be reached at all, every request it reads is answered with
+// that error, so the client learns why, and it ends with status 1 once its input has ended.
 
 #include "HostKit/AgentRegistration.h"
 #include "HostKit/BundleLayout.h"
@@ -36,6 +37,39 @@ constexpr const char* noHostInterface = "the service does not offer the host's i
     std::_Exit(status);
 }
 
+bool writeLine(std::string_view answer) {
+    std::cout.write(answer.data(), static_cast<std::streamsize>(answer.size()));
+    std::cout.put('\n');
+    std::cout.flush();
+    return static_cast<bool>(std::cout);
+}
+
+// Submits every line of standard input to `session` until the input ends, then waits for the answers.
+void relayInput(kestrio::RelaySession& session) {
+    kestrio::LineTransport transport(std::cin, std::cout);
+    transport.read({[&](std::string_view line) {
+                        session.submit(std::string(line));
+                        return true;
+                    },
+                    [&] {
+                        session.answerInTurn(kestrio::MCPServer::parseErrorAnswer());
+                        return true;
+                    }});
+    session.waitForAnswers();
+    session.stopWriting();
+}
+
+// Without a host, each line fails at once with why the host could not be reached.
+[[noreturn]] void answerUnreachable(const std::string& description) {
+    using kestrio::RelaySession;
+    std::cerr << "KestrioRelay: " << RelaySession::unreachablePrefix << description << "\n";
+    RelaySession session([description](std::string, RelaySession::Answered,
+                                       RelaySession::Failed failed) { failed(description); },
+                         writeLine);
+    relayInput(session);
+    end(1);
+}
+
 } // namespace
 
 int main() {
@@ -57,13 +91,11 @@ int main() {
          bundle ? BundleLayout::programOf(*bundle, AppIdentity::hostBundleID) : std::nullopt,
          [&] { return AgentRegistration::registeredProgram(files, folders); }, launcher, clock});
     if (const auto* failure = std::get_if<Platform::IpcConnectError>(&reached)) {
-        std::cerr << "KestrioRelay: " << RelaySession::unreachablePrefix << failure->description << "\n";
-        end(1);
+        answerUnreachable(failure->description);
     }
     const auto connection = std::get<std::shared_ptr<Platform::IpcConnection>>(reached);
     if (!connection->peerExports(MCPProtocol::hostInterfaceName)) {
-        std::cerr << "KestrioRelay: " << RelaySession::unreachablePrefix << noHostInterface << "\n";
-        end(1);
+        answerUnreachable(noHostInterface);
     }
 
     RelaySession session(
@@ -71,12 +103,7 @@ int main() {
             MCPProtocol::hostProxy(connection->remoteProxy(MCPProtocol::hostInterfaceName, std::move(failed)))
                 ->handle(std::move(line), std::move(answered));
         },
-        [](std::string_view answer) {
-            std::cout.write(answer.data(), static_cast<std::streamsize>(answer.size()));
-            std::cout.put('\n');
-            std::cout.flush();
-            return static_cast<bool>(std::cout);
-        });
+        writeLine);
     // By the time the connection's end is reported, every line waiting for the host has its answer.
     connection->setInvalidationHandler([&session] {
         session.stopWriting();
@@ -84,16 +111,6 @@ int main() {
     });
     connection->resume();
 
-    LineTransport transport(std::cin, std::cout);
-    transport.read({[&](std::string_view line) {
-                        session.submit(std::string(line));
-                        return true;
-                    },
-                    [&] {
-                        session.answerInTurn(MCPServer::parseErrorAnswer());
-                        return true;
-                    }});
-    session.waitForAnswers();
-    session.stopWriting();
+    relayInput(session);
     end(session.outputFailed() ? 1 : 0);
 }

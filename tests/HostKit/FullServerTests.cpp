@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 namespace kestrio {
@@ -163,6 +164,29 @@ TEST(FullServer, ServersAssembledOnRacingThreadsShareTheOneMonitor) {
     for (const ActivityMonitor* monitor : seen) {
         EXPECT_EQ(monitor, fixture.host.tools().activityMonitor.get());
     }
+}
+
+TEST(FullServer, ServersAssembledAtOnceKeepTheirOwnElementReferences) {
+    DesktopHost fixture;
+    std::vector<std::optional<MCPServer>> servers(2);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        threads.emplace_back([&, i] { servers[i].emplace(makeFullServer(fixture.host)); });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    MCPServer& issuing = *servers[0];
+    MCPServer& other = *servers[1];
+
+    const Json::Value editor = callResult(issuing, "control_app", {{"identity", "Text Editor"}});
+    ASSERT_EQ(editor["success"], true) << editor;
+    const Json::Value detail = callResult(issuing, "element_detail", {{"ref", "e1"}});
+    EXPECT_EQ(detail.value("error", ""), "") << detail;
+    // The other connection has issued nothing: the same reference means nothing there.
+    EXPECT_NE(callResult(other, "element_detail", {{"ref", "e1"}}).value("error", ""), "");
+    EXPECT_EQ(callResult(other, "control_app", {{"identity", "Text Editor"}})["success"], true);
+    EXPECT_EQ(callResult(issuing, "element_detail", {{"ref", "e1"}}).value("error", ""), "");
 }
 
 TEST(FullServer, TwoHostsInOneProcessServeTheirOwnDesktops) {

@@ -1,10 +1,13 @@
 #include "HostKit/MCPHostService.h"
 
 #include "Support/HostRig.h"
+#include "Support/LogRecords.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace kestrio {
@@ -32,9 +35,34 @@ struct HostClient {
         return answers.all();
     }
 
+    // The reply of one of the control app's calls, as text ("true"/"false" for a Bool).
+    template <typename Call> std::string ask(Call call) {
+        const std::size_t before = answers.all().size();
+        call(*host, [this](auto answer) {
+            if constexpr (std::is_same_v<decltype(answer), bool>) {
+                answers.add(answer ? "true" : "false");
+            } else {
+                answers.add(answer);
+            }
+        });
+        EXPECT_TRUE(answers.waitFor(before + 1));
+        return answers.all().at(before);
+    }
+
     Notes answers;
     std::shared_ptr<MCPHostProtocol> host;
 };
+
+// A monitor on the client's side of a connection: notes the call of every debug event it receives.
+class NotingSink final : public MCPDebugSink {
+public:
+    void debugEvent(const std::string& event) override {
+        received.add(Json::parseContainer(event).value_or(Json::Value())["call"].dump());
+    }
+    Notes received;
+};
+
+constexpr const char* pingLine = R"({"jsonrpc":"2.0","id":7,"method":"ping"})";
 
 Json::Value parsed(const std::string& text) {
     return Json::parseContainer(text).value_or(Json::Value());
@@ -109,6 +137,119 @@ TEST(MCPHostService, ACallOnAConnectionTheHostEndedFailsInsteadOfWaiting) {
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_TRUE(answers[0].starts_with("failed: ")) << answers[0];
     EXPECT_TRUE(rig.kinds().empty());
+}
+
+TEST(MCPHostService, TheLatestMonitorOfAnyConnectionReceivesTheEventsUntilItsConnectionEnds) {
+    HostRig rig;
+    const auto sinkA = std::make_shared<NotingSink>();
+    const auto sinkB = std::make_shared<NotingSink>();
+    const auto connectionA = rig.connect({}, sinkA);
+    const auto connectionB = rig.connect({}, sinkB);
+    HostClient clientA(connectionA);
+    HostClient clientB(connectionB);
+    const auto registerMonitor = [](MCPHostProtocol& host, auto reply) {
+        host.setDebugMonitoring(true, reply);
+    };
+
+    ASSERT_EQ(clientA.ask(registerMonitor), "true");
+    clientB.handle({pingLine});
+    ASSERT_TRUE(sinkA->received.waitFor(1)); // a call of any connection
+
+    ASSERT_EQ(clientB.ask(registerMonitor), "true");
+    clientA.handle({pingLine});
+    ASSERT_TRUE(sinkB->received.waitFor(1));
+    EXPECT_EQ(sinkA->received.all().size(), 1u);
+
+    // The replaced monitor's end leaves the new one registered.
+    connectionA->invalidate();
+    ASSERT_TRUE(rig.ended.waitFor(1));
+    clientB.handle({pingLine});
+    ASSERT_TRUE(sinkB->received.waitFor(2));
+    EXPECT_EQ(sinkA->received.all().size(), 1u);
+
+    // The registered monitor's end clears it (just after the connection's own end handler).
+    connectionB->invalidate();
+    ASSERT_TRUE(rig.ended.waitFor(2));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (rig.host.services().monitor->isActive() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(rig.host.services().monitor->isActive());
+}
+
+TEST(MCPHostService, MonitoringIsRefusedWithoutASinkOrWhenSwitchedOffAndEitherDropsTheMonitor) {
+    HostRig rig;
+    HostClient monitor(rig.connect({}, std::make_shared<NotingSink>()));
+    HostClient relay(rig.connect());
+    const auto switchTo = [](bool enabled) {
+        return [enabled](MCPHostProtocol& host, auto reply) { host.setDebugMonitoring(enabled, reply); };
+    };
+    const std::shared_ptr<DebugMonitor>& registered = rig.host.services().monitor;
+
+    ASSERT_EQ(monitor.ask(switchTo(true)), "true");
+    EXPECT_EQ(relay.ask(switchTo(true)), "false"); // its connection offers no sink
+    EXPECT_FALSE(registered->isActive());
+
+    ASSERT_EQ(monitor.ask(switchTo(true)), "true");
+    EXPECT_EQ(relay.ask(switchTo(false)), "false"); // switching off from any connection
+    EXPECT_FALSE(registered->isActive());
+}
+
+TEST(MCPHostService, TheControlAppReadsAndChangesTheHostsStateThroughItsCalls) {
+    HostRig rig;
+    HostClient app(rig.connect());
+
+    const Json::Value permissions =
+        parsed(app.ask([](MCPHostProtocol& host, auto reply) { host.permissions(reply); }));
+    ASSERT_EQ(permissions.size(), 2u);
+    EXPECT_TRUE(permissions["accessibility"].is_boolean());
+    EXPECT_EQ(permissions["screenRecording"], false);
+    EXPECT_TRUE(parsed(app.ask([](MCPHostProtocol& host, auto reply) {
+                    host.buildInfo(reply);
+                })).contains("buildNumber"));
+
+    const auto setBodies = [](bool enabled) {
+        return [enabled](MCPHostProtocol& host, auto reply) { host.setBodyLogging(enabled, reply); };
+    };
+    const auto bodies = [](MCPHostProtocol& host, auto reply) { host.bodyLogging(reply); };
+    EXPECT_EQ(app.ask(bodies), "0");
+    EXPECT_EQ(app.ask(setBodies(true)), "1");
+    EXPECT_EQ(app.ask(bodies), "1");
+    EXPECT_EQ(app.ask(setBodies(false)), "0");
+    std::vector<std::string> switches;
+    for (const TestSupport::LogRecord& record : TestSupport::logRecords(rig.logPath)) {
+        if (record.kind == "BODY_LOGGING") {
+            switches.push_back(record.body);
+        }
+    }
+    EXPECT_EQ(switches, (std::vector<std::string>{"enabled", "disabled"}));
+
+    struct Case {
+        const char* sent;
+        Json::Value stored;
+    };
+    const Json::Value disabled = {{"minIdleSeconds", 0},
+                                  {"deferBudgetSeconds", 60},
+                                  {"onDeferTimeout", "reportBusy"},
+                                  {"deferFocusTools", false}};
+    Json::Value clamped = disabled;
+    clamped["minIdleSeconds"] = 3600;
+    const Case cases[] = {
+        {R"({"minIdleSeconds":5000,"deferBudgetSeconds":60,"onDeferTimeout":"reportBusy","deferFocusTools":false})",
+         clamped},
+        {"not settings", disabled},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.sent);
+        const std::string sent = test.sent;
+        const Json::Value stored = parsed(
+            app.ask([sent](MCPHostProtocol& host, auto reply) { host.setActivityConfig(sent, reply); }));
+        for (const auto& [key, value] : test.stored.items()) {
+            EXPECT_EQ(stored[key], value) << key;
+        }
+        EXPECT_EQ(parsed(app.ask([](MCPHostProtocol& host, auto reply) { host.activityConfig(reply); })),
+                  stored);
+    }
 }
 
 } // namespace

@@ -1,75 +1,29 @@
-// The built host agent and relay as an MCP client runs them: the host in a home and runtime folder of
-// its own, a session piped through the relay.
+// The built host agent and relay as an MCP client runs them: a home and runtime folder of their own, a
+// session piped through the relay, with the host already running, started by the relay from the
+// agent's registration, or not reachable at all.
 
+#include "HostKit/AgentRegistration.h"
 #include "KestrioMCPCore/Server/AppIdentity.h"
 #include "Platform/Posix/PosixCommandRunner.h"
+#include "Platform/Posix/PosixUserFolders.h"
+#include "Support/LogRecords.h"
+#include "Support/SpawnedProgram.h"
 #include "Support/TemporaryFolder.h"
 #include "Json/Json.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 namespace kestrio {
 namespace {
-
-// The host agent started by the test, ended by it at the end.
-class RunningHost {
-public:
-    explicit RunningHost(const std::vector<std::string>& environment) {
-        std::vector<char*> environ;
-        for (const std::string& variable : environment) {
-            environ.push_back(const_cast<char*>(variable.c_str()));
-        }
-        environ.push_back(nullptr);
-        char* const argv[] = {const_cast<char*>(KESTRIO_HOST_PROGRAM), nullptr};
-        if (::posix_spawn(&pid_, KESTRIO_HOST_PROGRAM, nullptr, nullptr, argv, environ.data()) != 0) {
-            pid_ = -1;
-        }
-    }
-    ~RunningHost() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    RunningHost(const RunningHost&) = delete;
-    RunningHost& operator=(const RunningHost&) = delete;
-
-    bool started() const { return pid_ > 0; }
-
-private:
-    pid_t pid_ = -1;
-};
-
-// Whether something accepts connections at the socket within a few seconds.
-bool answersWithin(const std::string& socketPath, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    socketPath.copy(address.sun_path, sizeof(address.sun_path) - 1);
-    while (std::chrono::steady_clock::now() < end) {
-        const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const bool connected =
-            ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
-        ::close(probe);
-        if (connected) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
 
 std::vector<Json::Value> parsedLines(const std::string& text) {
     std::vector<Json::Value> out;
@@ -80,48 +34,112 @@ std::vector<Json::Value> parsedLines(const std::string& text) {
     return out;
 }
 
-std::string fileText(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+// A home, runtime folder and debug log of the test's own: the environment the programs run in.
+struct Session {
+    Session() {
+        std::filesystem::create_directory(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    }
 
-TEST(RelayProcess, ASessionThroughTheRelayReachesTheHostsFullServer) {
+    std::string socketPath() const { return (runtime / AppIdentity::machServiceName).string(); }
+
+    // Writes the agent's registration record naming `program`, as the control app registers it.
+    void registerAgent(const std::string& program) const {
+        const Platform::PosixUserFolders folders(home.path(), std::nullopt, std::nullopt);
+        const std::filesystem::path record = *AgentRegistration::recordPath(folders);
+        std::filesystem::create_directories(record.parent_path());
+        std::ofstream(record) << program << "\n";
+    }
+
+    // Runs the relay with `lines` as its input, in this environment only.
+    Platform::CommandRunner::Captured relay(const std::string& lines) const {
+        const std::string input = home.write("session", lines);
+        std::string command = "exec env -i";
+        for (const std::string& variable : environment) {
+            command += " '" + variable + "'";
+        }
+        command += " \"$0\" < \"$1\"";
+        return Platform::PosixCommandRunner().runCapturing(
+            "/bin/sh", {"-c", command, KESTRIO_RELAY_PROGRAM, input}, false, 30);
+    }
+
+    // The log's records once one of `kind` is there (a few seconds at most: the host writes each as
+    // it happens).
+    std::vector<TestSupport::LogRecord> recordsOnceThereIs(const std::string& kind) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (;;) {
+            const std::vector<TestSupport::LogRecord> records = TestSupport::logRecords(log.string());
+            const bool found =
+                std::any_of(records.begin(), records.end(),
+                            [&](const TestSupport::LogRecord& record) { return record.kind == kind; });
+            if (found || std::chrono::steady_clock::now() > end) {
+                return records;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
     const TestSupport::TemporaryFolder home;
     const std::filesystem::path runtime = std::filesystem::path(home.path()) / "run";
-    std::filesystem::create_directory(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     const std::filesystem::path log = std::filesystem::path(home.path()) / "host.log";
     const std::vector<std::string> environment = {
         "HOME=" + home.path(), "XDG_RUNTIME_DIR=" + runtime.string(), "TMPDIR=" + home.path(),
         "KESTRIO_LOG_PATH=" + log.string(), "KESTRIO_LOG_BODIES=1"};
+};
 
-    const RunningHost host(environment);
-    ASSERT_TRUE(host.started());
-    ASSERT_TRUE(answersWithin((runtime / AppIdentity::machServiceName).string(), std::chrono::seconds(10)));
+constexpr const char* initializeLine =
+    R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})"
+    "\n";
+constexpr const char* initializedLine = R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+                                        "\n";
+constexpr const char* toolsListLine = R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})"
+                                      "\n";
 
-    const std::filesystem::path input = std::filesystem::path(home.path()) / "session";
-    std::ofstream(input)
-        << R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})"
-           "\n"
-           R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
-           "\n"
-           R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})"
-           "\n"
-           // The centre of the calculator's "7" key, through the wrapper the host puts around the tool.
-           R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"click_point","arguments":{"x":117,"y":245}}})"
-           "\n";
-    std::string command = "exec env -i";
-    for (const std::string& variable : environment) {
-        command += " '" + variable + "'";
+// The process id a host wrote in its "LAUNCH" record ("host <identity> pid=<n>"), or 0.
+pid_t launchedPid(const std::vector<TestSupport::LogRecord>& records) {
+    for (const TestSupport::LogRecord& record : records) {
+        const std::size_t at = record.body.rfind("pid=");
+        if (record.kind == "LAUNCH" && at != std::string::npos) {
+            return static_cast<pid_t>(std::stol(record.body.substr(at + 4)));
+        }
     }
-    command += " \"$0\" < \"$1\"";
-    Platform::PosixCommandRunner runner;
-    const auto run =
-        runner.runCapturing("/bin/sh", {"-c", command, KESTRIO_RELAY_PROGRAM, input.string()}, false, 30);
+    return 0;
+}
+
+// Ends a host the test did not start itself: it is no child of the test's, so it is waited for by
+// watching its process go (or stay behind only as a zombie of whoever adopted it).
+void endForeignHost(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string ignored;
+        std::string name;
+        std::string state;
+        if (!(stat >> ignored >> name >> state) || state == "Z") {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+TEST(RelayProcess, ASessionThroughTheRelayReachesTheHostsFullServer) {
+    const Session session;
+    const TestSupport::SpawnedProgram host(KESTRIO_HOST_PROGRAM, session.environment);
+    ASSERT_TRUE(host.started());
+    ASSERT_TRUE(TestSupport::answersWithin(session.socketPath(), std::chrono::seconds(10)));
+
+    const auto run = session.relay(
+        std::string(initializeLine) + initializedLine + toolsListLine +
+        // The centre of the calculator's "7" key, through the wrapper the host puts around the tool.
+        R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"click_point","arguments":{"x":117,"y":245}}})"
+        "\n"
+        R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"screenshot_app_window","arguments":{"appMatch":"calculator"}}})"
+        "\n");
     EXPECT_EQ(run.status, 0);
 
     const std::vector<Json::Value> answers = parsedLines(run.data);
-    ASSERT_EQ(answers.size(), 3u) << run.data;
+    ASSERT_EQ(answers.size(), 4u) << run.data;
     EXPECT_EQ(answers[0]["id"], 1);
     EXPECT_EQ(answers[0]["result"]["serverInfo"]["name"], "kestrio-mcp");
     EXPECT_EQ(answers[1]["id"], 2);
@@ -131,16 +149,92 @@ TEST(RelayProcess, ASessionThroughTheRelayReachesTheHostsFullServer) {
         Json::parseContainer(answers[2]["result"]["content"][0]["text"].get<std::string>())
             .value_or(Json::Value());
     EXPECT_EQ(clicked["ok"], true) << answers[2].dump();
+    // The host writes real PNG files.
+    const Json::Value shot =
+        Json::parseContainer(answers[3]["result"]["content"][0]["text"].get<std::string>())
+            .value_or(Json::Value());
+    ASSERT_EQ(shot["succeeded"], 1) << answers[3].dump();
+    std::ifstream png(shot["screenshots"][0]["path"].get<std::string>(), std::ios::binary);
+    std::string signature(8, '\0');
+    png.read(signature.data(), 8);
+    EXPECT_EQ(signature, "\x89PNG\r\n\x1a\n");
 
-    // The host writes each record as it happens; the relay's end is seen a moment after its exit.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (fileText(log).find("DISCONNECT") == std::string::npos && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The relay's end is seen a moment after its exit.
+    std::vector<std::string> kinds;
+    for (const TestSupport::LogRecord& record : session.recordsOnceThereIs("DISCONNECT")) {
+        kinds.push_back(record.kind);
     }
-    const std::string records = fileText(log);
-    for (const char* tag : {"LAUNCH", "CONNECT", "REQUEST", "RESPONSE", "DISCONNECT"}) {
-        EXPECT_NE(records.find(tag), std::string::npos) << tag << " in\n" << records;
+    // Each line's record is written as it arrives, each answer's as it is made: the five of each may
+    // interleave.
+    ASSERT_EQ(kinds.size(), 13u);
+    EXPECT_EQ(kinds.front(), "LAUNCH");
+    EXPECT_EQ(kinds[1], "CONNECT");
+    EXPECT_EQ(kinds.back(), "DISCONNECT");
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "REQUEST"), 5);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "RESPONSE"), 5);
+}
+
+TEST(RelayProcess, WithNoHostRunningTheRelayStartsTheRegisteredOneOnItsOwn) {
+    const Session session;
+    session.registerAgent(std::filesystem::canonical(KESTRIO_HOST_PROGRAM).string());
+
+    const auto run = session.relay(std::string(initializeLine) + toolsListLine);
+    const pid_t host = launchedPid(session.recordsOnceThereIs("LAUNCH"));
+    EXPECT_EQ(run.status, 0) << run.data;
+    const std::vector<Json::Value> answers = parsedLines(run.data);
+    ASSERT_EQ(answers.size(), 2u) << run.data;
+    EXPECT_EQ(answers[0]["result"]["serverInfo"]["name"], "kestrio-mcp");
+    EXPECT_EQ(answers[1]["result"]["tools"].size(), 41u);
+
+    // Started detached: alive after the relay has gone, in a session of its own.
+    ASSERT_GT(host, 0);
+    EXPECT_EQ(::kill(host, 0), 0);
+    EXPECT_NE(::getsid(host), ::getsid(0));
+    endForeignHost(host);
+}
+
+TEST(RelayProcess, WithNoHostAndNoRegistrationEveryRequestIsAnsweredHostUnreachable) {
+    const Session session;
+    // A record naming another program starts nothing either.
+    for (const bool foreignRecord : {false, true}) {
+        SCOPED_TRACE(foreignRecord);
+        if (foreignRecord) {
+            session.registerAgent("/bin/true");
+        }
+        const auto run = session.relay(std::string(initializeLine) + initializedLine + toolsListLine);
+        EXPECT_EQ(run.status, 1);
+        const std::vector<Json::Value> answers = parsedLines(run.data);
+        ASSERT_EQ(answers.size(), 2u) << run.data;
+        for (int index = 0; index < 2; ++index) {
+            EXPECT_EQ(answers[index]["id"], index + 1);
+            EXPECT_EQ(answers[index]["error"]["code"], -32603);
+            EXPECT_TRUE(
+                answers[index]["error"]["message"].get<std::string>().starts_with("host unreachable: "))
+                << answers[index].dump();
+        }
+        EXPECT_TRUE(TestSupport::logRecords(session.log.string()).empty());
     }
+}
+
+TEST(RelayProcess, ARelayWhoseOutputHasGoneEndsWithStatusOneRatherThanBySignal) {
+    const Session session;
+    const std::string input = session.home.write("session", std::string(initializeLine) + toolsListLine);
+    int output[2];
+    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+    ::close(output[0]); // nobody will read the answers
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    const pid_t relay = TestSupport::spawnProgram(KESTRIO_RELAY_PROGRAM, session.environment, &actions);
+    ASSERT_GT(relay, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+
+    int status = 0;
+    ASSERT_EQ(::waitpid(relay, &status, 0), relay);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 } // namespace

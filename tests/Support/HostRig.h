@@ -70,11 +70,17 @@ public:
         return found;
     }
 
-    // A resumed connection of the relay's process to the host; `onEnd` runs when it ends.
-    std::shared_ptr<Platform::IpcConnection> connect(Platform::IpcConnection::Handler onEnd = {}) {
+    // A resumed connection of the relay's process to the host; `onEnd` runs when it ends. With a
+    // `sink`, the connection offers it to the host as the control app's monitor does.
+    std::shared_ptr<Platform::IpcConnection> connect(Platform::IpcConnection::Handler onEnd = {},
+                                                     std::shared_ptr<MCPDebugSink> sink = nullptr) {
         auto outcome = client.connect(service(), {{*hostProcess.executable}}, 5);
         auto connection = std::get<std::shared_ptr<Platform::IpcConnection>>(outcome);
         connection->setInvalidationHandler(std::move(onEnd));
+        if (sink) {
+            connection->setExportedObject(MCPProtocol::debugSinkInterface(),
+                                          MCPProtocol::exportDebugSink(std::move(sink)));
+        }
         connection->resume();
         return connection;
     }

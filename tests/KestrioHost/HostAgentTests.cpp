@@ -1,0 +1,281 @@
+// The host agent on virtual time: its connection count, its retirement (idle, replaced executable,
+// never while the input gate is held), and its screenshot pruning, driven by its own timers.
+
+#include "KestrioHost/BinaryIdentity.h"
+#include "KestrioHost/HostAgent.h"
+#include "KestrioMCPCore/Server/AppIdentity.h"
+#include "Platform/Posix/PosixFileSystem.h"
+#include "Platform/Posix/PosixUserFolders.h"
+#include "Platform/Simulated/DemoDesktop.h"
+#include "Platform/Simulated/FakeClock.h"
+#include "Platform/Simulated/SimulatedIpc.h"
+#include "Support/FakeProcessEnvironment.h"
+#include "Support/FakeTimerScheduler.h"
+#include "Support/LogRecords.h"
+#include "Support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
+
+namespace kestrio {
+namespace {
+
+using TestSupport::LogRecord;
+
+// A clock whose suspend-aware time runs ahead of its monotonic time by the time the machine slept.
+class SleepingClock final : public Platform::Clock {
+public:
+    explicit SleepingClock(std::shared_ptr<Platform::FakeClock> base) : base_(std::move(base)) {}
+
+    double wallNow() const override { return base_->wallNow(); }
+    double monotonicNow() const override { return base_->monotonicNow(); }
+    double suspendAwareNow() const override { return base_->monotonicNow() + slept_; }
+    void sleepFor(double seconds) override { base_->sleepFor(seconds); }
+
+    void sleepMachine(double seconds) { slept_ = slept_ + seconds; }
+
+private:
+    std::shared_ptr<Platform::FakeClock> base_;
+    std::atomic<double> slept_{0};
+};
+
+// The executable's modification time at launch, in nanoseconds.
+constexpr std::int64_t launched = 1'700'000'000'000'000'000;
+
+const Platform::IpcPeer hostProcess{501, 100, "/Applications/KestrioMCP.app/Host"};
+const Platform::IpcPeer relayProcess{501, 200, "/Applications/KestrioMCP.app/Relay"};
+
+// A started host agent on the demo desktop, virtual time and the in-memory transport; its log and
+// temporary folder in a folder of the test's. Ending the process only counts.
+class HostAgentTest : public ::testing::Test {
+protected:
+    HostAgentTest() {
+        executable->path = hostProcess.executable;
+        executable->identity = Platform::FileIdentity{7, launched};
+        std::filesystem::create_directories(screenshots);
+    }
+    // No connection's service may outlive the host it serves.
+    ~HostAgentTest() override {
+        for (const auto& connection : connections_) {
+            connection->invalidate();
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (agent && agent->delegate()->liveConnections() != 0 && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    void start() {
+        agent = std::make_unique<HostAgent>(
+            HostAgent::Parts{host, {{*relayProcess.executable}}, files, 100, [this] { ++exits; }});
+        ASSERT_FALSE(agent->start());
+    }
+
+    // A resumed connection of the relay to the agent.
+    std::shared_ptr<Platform::IpcConnection> connect() {
+        auto outcome =
+            client.connect(std::string(AppIdentity::machServiceName), {{*hostProcess.executable}}, 5);
+        auto connection = std::get<std::shared_ptr<Platform::IpcConnection>>(outcome);
+        connection->resume();
+        connections_.push_back(connection);
+        return connection;
+    }
+
+    // Ends the connection and waits until the agent has seen it end.
+    void disconnect(const std::shared_ptr<Platform::IpcConnection>& connection) {
+        connection->invalidate();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (agent->delegate()->liveConnections() != 0 && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(agent->delegate()->liveConnections(), 0);
+    }
+
+    // The messages of the log's records of one kind, in order.
+    std::vector<std::string> messages(const std::string& kind) const {
+        std::vector<std::string> found;
+        for (const LogRecord& record : TestSupport::logRecords(logPath)) {
+            if (record.kind == kind) {
+                found.push_back(record.body);
+            }
+        }
+        return found;
+    }
+
+    TestSupport::TemporaryFolder folder;
+    const std::string logPath = folder / "logs/KestrioMCP/kestrio.log";
+    const std::string screenshots = folder / "tmp/kestrio-screenshots";
+    const std::shared_ptr<Platform::FakeClock> clock = std::make_shared<Platform::FakeClock>();
+    const std::shared_ptr<SleepingClock> sleepingClock = std::make_shared<SleepingClock>(clock);
+    const std::shared_ptr<TestSupport::FakeProcessEnvironment> executable =
+        std::make_shared<TestSupport::FakeProcessEnvironment>();
+    const std::shared_ptr<Platform::PosixFileSystem> files = std::make_shared<Platform::PosixFileSystem>(
+        Platform::PosixFileSystem::TemporaryRoots{folder / "tmp", "/nonexistent"});
+    const std::shared_ptr<Platform::SimulatedDesktop> desktop = Platform::DemoDesktop::make(clock);
+    const std::shared_ptr<Platform::SimulatedIpcNetwork> network =
+        std::make_shared<Platform::SimulatedIpcNetwork>();
+    const HostContext host{platform(), services()};
+    Platform::SimulatedIpc client{network, relayProcess};
+    std::unique_ptr<HostAgent> agent;
+    std::atomic<int> exits{0};
+
+private:
+    Platform::Services platform() {
+        Platform::Services machine;
+        machine.processEnvironment = executable;
+        Platform::Services services = desktop->services(machine);
+        services.clock = sleepingClock;
+        services.ipc = std::make_shared<Platform::SimulatedIpc>(network, hostProcess);
+        return services;
+    }
+
+    HostServices services() {
+        const Platform::PosixUserFolders folders{folder.path(), folder / "data", folder / "logs"};
+        HostServices services;
+        services.log = std::make_shared<DebugLog>(
+            DebugLog::Options::fromEnvironment([](const char*) { return std::optional<std::string>(); },
+                                               folders, "KestrioHost", 100),
+            files, clock);
+        services.inputGate = std::make_shared<GlobalInputGate>();
+        services.timers = std::make_shared<TestSupport::FakeTimerScheduler>(clock);
+        return services;
+    }
+
+    std::vector<std::shared_ptr<Platform::IpcConnection>> connections_;
+};
+
+constexpr const char* idleRetirement = "idle 600s with no clients";
+constexpr const char* binaryRetirement = "binary changed on disk";
+
+TEST_F(HostAgentTest, WithoutClientsItRetiresAtTheFirstCheckTenMinutesAfterLaunch) {
+    start();
+    clock->advance(599);
+    EXPECT_EQ(exits, 0);
+    clock->advance(1);
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(messages("RETIRE"), std::vector<std::string>{idleRetirement});
+
+    // The listener is given up and the gate kept: no new client, no wrapped tool starts before the end.
+    const auto outcome =
+        client.connect(std::string(AppIdentity::machServiceName), {{*hostProcess.executable}}, 5);
+    ASSERT_TRUE(std::holds_alternative<Platform::IpcConnectError>(outcome));
+    EXPECT_EQ(std::get<Platform::IpcConnectError>(outcome).kind, Platform::IpcConnectError::Kind::noService);
+    EXPECT_FALSE(host.services().inputGate->tryAcquire());
+    clock->advance(60);
+    EXPECT_EQ(exits, 1);
+}
+
+TEST_F(HostAgentTest, IdleTimeCountsFromTheLastClientsEnd) {
+    start();
+    const auto first = connect();
+    const auto second = connect();
+    clock->advance(700);
+    first->invalidate();
+    clock->advance(15);
+    EXPECT_EQ(exits, 0) << "a client is still connected";
+    disconnect(second);
+    // Checks run every 15 s: the first to see 600 idle seconds ends the agent.
+    const double left = clock->monotonicNow();
+    while (exits == 0 && clock->monotonicNow() - left < 700) {
+        clock->advance(1);
+    }
+    EXPECT_EQ(exits, 1);
+    EXPECT_GE(clock->monotonicNow() - left, 600);
+    EXPECT_LE(clock->monotonicNow() - left, 615);
+    EXPECT_EQ(messages("CONNECT"), (std::vector<std::string>{"client pid=200", "client pid=200"}));
+    EXPECT_EQ(messages("DISCONNECT"), (std::vector<std::string>{"client invalidated", "client invalidated"}));
+}
+
+TEST_F(HostAgentTest, TimeTheMachineSleptCountsAsIdle) {
+    start();
+    clock->advance(15);
+    sleepingClock->sleepMachine(600);
+    clock->advance(15);
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(messages("RETIRE"), std::vector<std::string>{idleRetirement});
+}
+
+TEST_F(HostAgentTest, AReplacedExecutableRetiresAtTheFirstCheckOnceNoClientIsLeft) {
+    struct Case {
+        const char* name;
+        std::optional<Platform::FileIdentity> now;
+    };
+    const Case cases[] = {
+        {"another file", Platform::FileIdentity{8, launched}},
+        {"rewritten", Platform::FileIdentity{7, launched + 1}},
+        {"no longer readable", std::nullopt},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        executable->identity = Platform::FileIdentity{7, launched};
+        const BinaryIdentity binary(executable);
+        EXPECT_FALSE(binary.changed());
+        executable->identity = test.now;
+        EXPECT_TRUE(binary.changed());
+    }
+    // Unreadable at launch: changed only once it can be read.
+    executable->identity = std::nullopt;
+    const BinaryIdentity unreadable(executable);
+    EXPECT_FALSE(unreadable.changed());
+    executable->identity = Platform::FileIdentity{7, launched};
+    EXPECT_TRUE(unreadable.changed());
+
+    start();
+    const auto connection = connect();
+    executable->identity = Platform::FileIdentity{9, launched + 5};
+    clock->advance(45);
+    EXPECT_EQ(exits, 0);
+    disconnect(connection);
+    clock->advance(15);
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(messages("RETIRE"), std::vector<std::string>{binaryRetirement});
+}
+
+TEST_F(HostAgentTest, NeverRetiresWhileAWrappedToolHoldsTheInputGate) {
+    start();
+    ASSERT_TRUE(host.services().inputGate->tryAcquire());
+    clock->advance(900);
+    EXPECT_EQ(exits, 0);
+    EXPECT_TRUE(messages("RETIRE").empty());
+
+    host.services().inputGate->release();
+    clock->advance(15);
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(messages("RETIRE"), std::vector<std::string>{idleRetirement});
+}
+
+TEST_F(HostAgentTest, PrunesScreenshotsOlderThanAnHourAtLaunchAndEveryFiveMinutes) {
+    // Ages in seconds at launch.
+    const auto write = [&](const std::string& name, double age) {
+        const std::string path = screenshots + "/" + name;
+        std::ofstream(path) << "png";
+        const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(clock->wallNow() - age), 0}};
+        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    };
+    const auto present = [&](const std::string& name) {
+        return std::filesystem::exists(screenshots + "/" + name);
+    };
+    write("old.png", 7200);
+    write("aging.png", 3400);
+    write("fresh.png", 0);
+
+    start();
+    EXPECT_FALSE(present("old.png"));
+    EXPECT_TRUE(present("aging.png"));
+    clock->advance(299);
+    EXPECT_TRUE(present("aging.png"));
+    clock->advance(1);
+    EXPECT_FALSE(present("aging.png"));
+    EXPECT_TRUE(present("fresh.png"));
+    EXPECT_EQ(messages("LAUNCH").size(), 1u);
+}
+
+} // namespace
+} // namespace kestrio
