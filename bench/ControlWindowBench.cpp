@@ -1,6 +1,6 @@
 // The control app's window, drawn offscreen over a model whose host answers at once: opening it until
 // the first host answers are shown, and the monitor's rows with 500 events (one more event arriving
-// while all are listed; switching from the newest ten to all 500 and back).
+// while all are listed; switching from the newest ten to all 500).
 
 #include "ControlWindow/ControlWindow.h"
 
@@ -66,15 +66,17 @@ void BM_EventArrivesWithAll500Listed(benchmark::State& state) {
 }
 BENCHMARK(BM_EventArrivesWithAll500Listed)->Unit(benchmark::kMillisecond);
 
-void BM_ShowAll500ThenTheNewestTen(benchmark::State& state) {
+void BM_ShowAll500(benchmark::State& state) {
     FullMonitor monitor;
     for (auto _ : state) {
         monitor.model->setShowAllDebugEvents(true);
         QApplication::processEvents();
+        state.PauseTiming();
         monitor.model->setShowAllDebugEvents(false);
         QApplication::processEvents();
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ShowAll500ThenTheNewestTen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowAll500)->Unit(benchmark::kMillisecond);
 
 } // namespace

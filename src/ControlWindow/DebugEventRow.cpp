@@ -1,15 +1,17 @@
 #include "ControlWindow/DebugEventRow.h"
 
-#include "ControlWindow/ElidedLabel.h"
 #include "ControlWindow/TextStyle.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "Text/Text.h"
 #include "Json/Json.h"
 
-#include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kestrio {
 
@@ -22,6 +24,24 @@ constexpr const char* chevronDown = "⌄";
 constexpr const char* chevronRight = "›";
 constexpr std::size_t timeLength = 8;
 constexpr std::size_t sessionTagLength = 4;
+constexpr int headerSpacing = 6;
+constexpr int lineSpacing = 1;
+
+// `text` on one line cut in the middle to `width`. Shaping the whole of a long text costs far more
+// than the line it ends as: only as many characters from each end as the widest line could show
+// take part.
+QString elidedLine(const QString& text, const QFontMetrics& metrics, int width) {
+    const qsizetype keep = std::max(width, 1) / std::max(metrics.averageCharWidth() / 2, 1) + 1;
+    const bool cut = text.size() > 2 * keep;
+    QString line = cut ? text.left(keep) + text.right(keep) : text;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    QString elided = metrics.elidedText(line, Qt::ElideMiddle, std::max(width, 1));
+    // Both ends fitting means only that the middle was left out: the line is still cut.
+    if (cut && elided == line) {
+        elided = metrics.elidedText(line.left(line.size() - 1), Qt::ElideMiddle, std::max(width, 1));
+    }
+    return elided;
+}
 
 } // namespace
 
@@ -42,46 +62,55 @@ std::string DebugEventRow::prettyPrinted(std::string_view text) {
     return parsed ? JSONText::from(*parsed) : std::string(text);
 }
 
-DebugEventRow::DebugEventRow(DebugEvent event, QWidget* parent) : QFrame(parent), event_(std::move(event)) {
+DebugEventRow::DebugEventRow(DebugEvent event, QWidget* parent)
+    : QWidget(parent), event_(std::move(event)), call_(qText(event_.call)),
+      response_(qText(event_.response ? *event_.response : noResponse)),
+      lineFont_(TextStyle::font(TextStyle::Size::caption2, true)) {
     setCursor(Qt::PointingHandCursor);
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(1);
-
-    auto* header = new QHBoxLayout;
-    header->setSpacing(6);
-    chevron_ = TextStyle::label(chevronRight, TextStyle::Size::caption2, TextStyle::Colour::secondary);
-    header->addWidget(chevron_);
-    header->addWidget(TextStyle::label(qText(timeOf(event_.timestamp)), TextStyle::Size::caption2,
-                                       TextStyle::Colour::secondary));
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    const QFont caption2 = TextStyle::font(TextStyle::Size::caption2);
+    const QColor secondary = TextStyle::colour(TextStyle::Colour::secondary);
+    const QColor tertiary = TextStyle::colour(TextStyle::Colour::tertiary);
+    header_.push_back({chevronRight, caption2, secondary});
+    header_.push_back({qText(timeOf(event_.timestamp)), caption2, secondary});
     if (event_.client && !event_.client->empty()) {
-        QLabel* client =
-            TextStyle::label(qText(*event_.client), TextStyle::Size::caption2, TextStyle::Colour::accent);
-        QFont font = client->font();
-        font.setWeight(QFont::DemiBold);
-        client->setFont(font);
-        header->addWidget(client);
+        QFont semibold = caption2;
+        semibold.setWeight(QFont::DemiBold);
+        header_.push_back({qText(*event_.client), semibold, TextStyle::colour(TextStyle::Colour::accent)});
     } else {
-        header->addWidget(
-            TextStyle::label(qText(unknownClient), TextStyle::Size::caption2, TextStyle::Colour::tertiary));
+        header_.push_back({qText(unknownClient), caption2, tertiary});
     }
     if (event_.sessionId && !event_.sessionId->empty()) {
-        QLabel* tag = TextStyle::label(qText(sessionTag(*event_.sessionId)), TextStyle::Size::caption2,
-                                       TextStyle::Colour::tertiary);
-        TextStyle::setSize(*tag, TextStyle::Size::caption2, true);
-        header->addWidget(tag);
+        header_.push_back({qText(sessionTag(*event_.sessionId)), lineFont_, tertiary});
     }
-    header->addStretch(1);
-    stack->addLayout(header);
+    for (const Piece& piece : header_) {
+        headerHeight_ = std::max(headerHeight_, QFontMetrics(piece.font).height());
+    }
+    lineHeight_ = QFontMetrics(lineFont_).height();
+}
 
-    call_ = new ElidedLabel(qText(event_.call), this);
-    response_ = new ElidedLabel(qText(event_.response ? *event_.response : noResponse), this);
-    TextStyle::setColour(*response_, TextStyle::Colour::secondary);
-    for (ElidedLabel* line : {call_, response_}) {
-        TextStyle::setSize(*line, TextStyle::Size::caption2, true);
-        line->installEventFilter(this);
-        stack->addWidget(line);
+QStringList DebugEventRow::texts() const {
+    QStringList shown;
+    for (const Piece& piece : header_) {
+        shown << piece.text;
     }
+    if (expanded_) {
+        shown << wholeCall_->text() << wholeResponse_->text();
+    } else {
+        shown << call_ << response_;
+    }
+    return shown;
+}
+
+QSize DebugEventRow::sizeHint() const {
+    if (expanded_) {
+        return QWidget::sizeHint();
+    }
+    return {0, headerHeight_ + 2 * (lineSpacing + lineHeight_)};
+}
+
+QSize DebugEventRow::minimumSizeHint() const {
+    return expanded_ ? QWidget::minimumSizeHint() : sizeHint();
 }
 
 void DebugEventRow::toggle() {
@@ -90,34 +119,81 @@ void DebugEventRow::toggle() {
 
 void DebugEventRow::setExpanded(bool expanded) {
     expanded_ = expanded;
-    chevron_->setText(expanded ? chevronDown : chevronRight);
-    if (!expanded) {
-        call_->showElided();
-        response_->showElided();
+    header_.front().text = expanded ? chevronDown : chevronRight;
+    delete layout();
+    delete wholeCall_;
+    delete wholeResponse_;
+    wholeCall_ = wholeResponse_ = nullptr;
+    if (expanded) {
+        // Only an expanded row pretty-prints, each time it is opened.
+        auto* lines = new QVBoxLayout(this);
+        lines->setContentsMargins(0, headerHeight_ + lineSpacing, 0, 0);
+        lines->setSpacing(lineSpacing);
+        wholeCall_ = TextStyle::label(qText(prettyPrinted(event_.call)));
+        wholeResponse_ =
+            TextStyle::label(event_.response ? qText(prettyPrinted(*event_.response)) : qText(noResponse),
+                             TextStyle::Size::body, TextStyle::Colour::secondary);
+        for (QLabel* line : {wholeCall_, wholeResponse_}) {
+            line->setFont(lineFont_);
+            line->setWordWrap(true);
+            line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            TextStyle::makeSelectable(*line);
+            line->installEventFilter(this);
+            lines->addWidget(line);
+        }
+    }
+    updateGeometry();
+    update();
+}
+
+void DebugEventRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    int x = 0;
+    const int header = headerHeight_;
+    for (const Piece& piece : header_) {
+        const QFontMetrics metrics(piece.font);
+        painter.setFont(piece.font);
+        painter.setPen(piece.colour);
+        painter.drawText(QRect(x, 0, width() - x, header), Qt::AlignLeft | Qt::AlignVCenter, piece.text);
+        x += metrics.horizontalAdvance(piece.text) + headerSpacing;
+    }
+    if (expanded_) {
         return;
     }
-    // Only an expanded row pretty-prints, each time it is drawn whole.
-    call_->showWhole(qText(prettyPrinted(event_.call)));
-    response_->showWhole(qText(event_.response ? prettyPrinted(*event_.response) : std::string(noResponse)));
+    if (elidedWidth_ != width()) {
+        const QFontMetrics metrics(lineFont_);
+        elided_ = {elidedLine(call_, metrics, width()), elidedLine(response_, metrics, width())};
+        elidedWidth_ = width();
+    }
+    painter.setFont(lineFont_);
+    int y = header + lineSpacing;
+    for (const auto& [line, colour] : {std::pair{&elided_.first, TextStyle::Colour::primary},
+                                       std::pair{&elided_.second, TextStyle::Colour::secondary}}) {
+        painter.setPen(TextStyle::colour(colour));
+        painter.drawText(QRect(0, y, width(), lineHeight_), Qt::AlignLeft | Qt::AlignVCenter, *line);
+        y += lineHeight_ + lineSpacing;
+    }
 }
 
 void DebugEventRow::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         toggle();
     }
-    QFrame::mouseReleaseEvent(event);
+    QWidget::mouseReleaseEvent(event);
 }
 
 bool DebugEventRow::eventFilter(QObject* watched, QEvent* event) {
-    // A click on a line toggles the row too, unless it selected some of the line's text.
+    // A click on a whole line folds the row too, unless it selected some of the line's text.
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto* label = static_cast<QLabel*>(watched);
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && !label->hasSelectedText()) {
-            toggle();
+            // The label goes with the fold: it may not be deleted while it handles this event.
+            QMetaObject::invokeMethod(
+                this, [this] { setExpanded(false); }, Qt::QueuedConnection);
         }
     }
-    return QFrame::eventFilter(watched, event);
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace kestrio

@@ -24,8 +24,34 @@ double scale(Size size) {
     return 1.0;
 }
 
-QColor colourOf(Colour colour, const QPalette& palette) {
-    switch (colour) {
+} // namespace
+
+QString qText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QLabel* label(const QString& text, Size size, Colour colour) {
+    auto* made = new QLabel(text);
+    made->setTextFormat(Qt::PlainText);
+    setSize(*made, size);
+    setColour(*made, colour);
+    return made;
+}
+
+QFont font(Size size, bool monospaced) {
+    // Asking the platform for its fixed-width font each time costs more than a whole row of the monitor.
+    static const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont made = monospaced ? fixed : QApplication::font();
+    made.setPointSizeF(QApplication::font().pointSizeF() * scale(size));
+    if (size == Size::largeTitle) {
+        made.setBold(true);
+    }
+    return made;
+}
+
+QColor colour(Colour which) {
+    const QPalette palette = QApplication::palette();
+    switch (which) {
     case Colour::secondary:
         return QColor(0x6e, 0x6e, 0x73);
     case Colour::tertiary:
@@ -42,32 +68,13 @@ QColor colourOf(Colour colour, const QPalette& palette) {
     return palette.color(QPalette::WindowText);
 }
 
-} // namespace
-
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QLabel* label(const QString& text, Size size, Colour colour) {
-    auto* made = new QLabel(text);
-    made->setTextFormat(Qt::PlainText);
-    setSize(*made, size);
-    setColour(*made, colour);
-    return made;
-}
-
 void setSize(QWidget& widget, Size size, bool monospaced) {
-    QFont font = monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QApplication::font();
-    font.setPointSizeF(QApplication::font().pointSizeF() * scale(size));
-    if (size == Size::largeTitle) {
-        font.setBold(true);
-    }
-    widget.setFont(font);
+    widget.setFont(font(size, monospaced));
 }
 
-void setColour(QWidget& widget, Colour colour) {
+void setColour(QWidget& widget, Colour which) {
     QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, colourOf(colour, QApplication::palette()));
+    palette.setColor(QPalette::WindowText, colour(which));
     widget.setPalette(palette);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QLabel>
 #include <QString>
 
@@ -16,6 +17,8 @@ enum class Colour { primary, secondary, tertiary, orange, red, accent };
 QString qText(std::string_view text);
 // A label that shows `text` as it is (never as markup), in the size and colour given.
 QLabel* label(const QString& text, Size size = Size::body, Colour colour = Colour::primary);
+QFont font(Size size, bool monospaced = false);
+QColor colour(Colour colour);
 void setSize(QWidget& widget, Size size, bool monospaced = false);
 void setColour(QWidget& widget, Colour colour);
 // Lets the user select the label's text with the mouse.

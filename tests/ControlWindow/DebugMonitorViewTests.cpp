@@ -127,26 +127,25 @@ TEST(DebugMonitorView, AClickAnywhereOnARowExpandsItAndItStaysSoWhileListed) {
     MonitorRig rig;
     rig.send(1);
     DebugEventRow* row = rig.rows().at(0);
-    EXPECT_NE(rig.label(R"({"n":1,"a":[1]})"), nullptr);
-    EXPECT_NE(rig.label("03:04:05"), nullptr);
-    EXPECT_NE(rig.label("unknown client"), nullptr);
-    EXPECT_NE(rig.label("—"), nullptr);
+    const QString call = R"({"n":1,"a":[1]})";
+    EXPECT_EQ(row->texts(), QStringList({"›", "03:04:05", "unknown client", call, "—"}));
 
     // The empty space right of the header line.
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() - 3, 4));
     EXPECT_TRUE(row->expanded());
-    EXPECT_NE(
-        rig.label(QString::fromStdString(DebugEventRow::prettyPrinted(R"({"n":1,"a":[1]})")).toStdString()),
-        nullptr);
+    const QString pretty = QString::fromStdString(DebugEventRow::prettyPrinted(call.toStdString()));
+    EXPECT_EQ(row->texts(), QStringList({"⌄", "03:04:05", "unknown client", pretty, "—"}));
     rig.send(1, 2);
     EXPECT_TRUE(row->expanded());
     ASSERT_EQ(rig.rows().at(1), row);
 
-    // A click on a line folds it again, once.
-    QLabel* call = rig.label(DebugEventRow::prettyPrinted(R"({"n":1,"a":[1]})"));
-    ASSERT_NE(call, nullptr);
-    QTest::mouseClick(call, Qt::LeftButton, {}, QPoint(2, 2));
+    // A click on a whole line folds it again, once.
+    QLabel* whole = rig.label(pretty.toStdString());
+    ASSERT_NE(whole, nullptr);
+    QTest::mouseClick(whole, Qt::LeftButton, {}, QPoint(2, 2));
+    QApplication::processEvents();
     EXPECT_FALSE(row->expanded());
+    EXPECT_EQ(rig.label(pretty.toStdString()), nullptr);
 }
 
 TEST(DebugEventRow, TimeSessionTagAndPrettyPrinting) {
@@ -167,21 +166,13 @@ TEST(DebugEventRow, TimeSessionTagAndPrettyPrinting) {
 
 TEST(DebugEventRow, HeaderShowsTheClientAndTheSessionWhenKnown) {
     TestSupport::windowApplication();
-    const auto texts = [](const DebugEvent& event) {
-        const DebugEventRow row(event);
-        QStringList shown;
-        for (const QLabel* label : row.findChildren<QLabel*>()) {
-            shown << label->text();
-        }
-        return shown;
-    };
     DebugEvent event{1,   "2025-01-02T03:04:05Z", std::string("0f3c9a2e"), std::string("claude-code"),
                      "c", std::string("r")};
-    EXPECT_EQ(texts(event), QStringList({"›", "03:04:05", "claude-code", "#0f3c", "c", "r"}));
+    EXPECT_EQ(DebugEventRow(event).texts(), QStringList({"›", "03:04:05", "claude-code", "#0f3c", "c", "r"}));
     event.client = "";
     event.sessionId = "";
     event.response.reset();
-    EXPECT_EQ(texts(event), QStringList({"›", "03:04:05", "unknown client", "c", "—"}));
+    EXPECT_EQ(DebugEventRow(event).texts(), QStringList({"›", "03:04:05", "unknown client", "c", "—"}));
 }
 
 } // namespace

@@ -21,8 +21,9 @@ inline QApplication& windowApplication() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    static QApplication application(argc, argv);
-    return application;
+    // Never destroyed: the test library's own input devices go at exit, after any static application.
+    static auto* application = new QApplication(argc, argv);
+    return *application;
 }
 
 // The window over a model over fakes (see AppModelRig), not yet shown.
