@@ -73,7 +73,7 @@ QGroupBox* box(std::string_view title, QVBoxLayout*& content, int spacing = 8) {
     content = new QVBoxLayout(made);
     content->setContentsMargins(8, 8, 8, 8);
     content->setSpacing(spacing);
-    content->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    content->setAlignment(Qt::AlignTop);
     return made;
 }
 
@@ -134,6 +134,7 @@ ControlWindow::ControlWindow(AppModel& model, QWidget* parent) : QWidget(parent)
                                                   std::string(buildInfix) + version.buildId),
                                             TextStyle::Size::callout, TextStyle::Colour::secondary);
     TextStyle::makeSelectable(*versionLabel);
+    versionLabel->setWordWrap(true);
     auto* header = new QHBoxLayout;
     header->addWidget(titleLabel, 0, Qt::AlignBaseline);
     header->addStretch(1);
@@ -209,6 +210,8 @@ QWidget* ControlWindow::makeRelayBox() {
     QLabel* relay = TextStyle::label(qText(model_.relayPath()));
     TextStyle::setSize(*relay, TextStyle::Size::caption, true);
     TextStyle::makeSelectable(*relay);
+    // A long path must not widen the window: what does not fit is cut, and still selected whole.
+    relay->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     content->addWidget(relay);
     content->addWidget(button(copyConfigButton, this,
                               [this] {

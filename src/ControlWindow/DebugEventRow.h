@@ -28,7 +28,7 @@ public:
 
     explicit DebugEventRow(DebugEvent event, QWidget* parent = nullptr);
 
-    const DebugEvent& event() const { return event_; }
+    const DebugEvent& debugEvent() const { return event_; }
     bool expanded() const { return expanded_; }
     void toggle();
     // The texts the row shows, in order: the chevron, the time, the client, the session tag when

@@ -44,12 +44,13 @@ DebugMonitorView::DebugMonitorView(AppModel& model, QWidget* parent) : QWidget(p
     connect(showMore_, &QPushButton::clicked, this,
             [this] { model_.setShowAllDebugEvents(!model_.showAllDebugEvents()); });
 
-    for (QWidget* item : {static_cast<QWidget*>(monitoring_), static_cast<QWidget*>(bodyLogging_),
-                          static_cast<QWidget*>(note), static_cast<QWidget*>(empty_), rowList_,
-                          static_cast<QWidget*>(showMore_)}) {
-        stack->addWidget(item, 0, Qt::AlignLeft);
-    }
-    stack->setAlignment(rowList_, Qt::Alignment());
+    // The switches and the button keep their own width; the texts and the rows take the box's.
+    stack->addWidget(monitoring_, 0, Qt::AlignLeft);
+    stack->addWidget(bodyLogging_, 0, Qt::AlignLeft);
+    stack->addWidget(note);
+    stack->addWidget(empty_);
+    stack->addWidget(rowList_);
+    stack->addWidget(showMore_, 0, Qt::AlignLeft);
     showModel();
 }
 
@@ -81,6 +82,10 @@ void DebugMonitorView::updateRows() {
     if (wanted == order_) {
         return;
     }
+    // Shown one by one, each new row would lay the whole window out again: the list is hidden while it
+    // changes and laid out once when it comes back.
+    const bool listShown = rowList_->isVisible();
+    rowList_->hide();
     // Rows of events no longer listed go; a row that comes back later starts folded.
     std::map<std::uint64_t, DebugEventRow*> kept;
     for (const DebugEvent& event : visible) {
@@ -90,7 +95,7 @@ void DebugMonitorView::updateRows() {
             rows_.erase(found);
         } else {
             auto* row = new DebugEventRow(event, rowList_);
-            row->show(); // a child made after its parent was shown starts hidden
+            row->show(); // the list shows it with itself
             kept.emplace(event.id, row);
         }
     }
@@ -105,6 +110,7 @@ void DebugMonitorView::updateRows() {
         rowLayout_->addWidget(rows_.at(id));
     }
     order_ = std::move(wanted);
+    rowList_->setVisible(listShown);
 }
 
 } // namespace kestrio

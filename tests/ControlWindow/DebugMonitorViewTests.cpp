@@ -100,7 +100,7 @@ TEST(DebugMonitorView, ListsTheNewestTenAndTheButtonForTheRest) {
         EXPECT_FALSE(rig.shown(rig.label("Monitoring — waiting for calls…")));
         const auto rows = rig.rows();
         ASSERT_EQ(rows.size(), 10u);
-        EXPECT_EQ(rows.front()->event().call, R"({"n":)" + std::to_string(test.events) + R"(,"a":[1]})");
+        EXPECT_EQ(rows.front()->debugEvent().call, R"({"n":)" + std::to_string(test.events) + R"(,"a":[1]})");
         QPushButton* more = nullptr;
         for (QPushButton* candidate : rig.window->findChildren<QPushButton*>()) {
             if (candidate->text().startsWith("Show")) {
@@ -117,7 +117,7 @@ TEST(DebugMonitorView, ListsTheNewestTenAndTheButtonForTheRest) {
         more->click();
         EXPECT_EQ(more->text(), "Show fewer");
         EXPECT_EQ(rig.rows().size(), static_cast<std::size_t>(test.events));
-        EXPECT_EQ(rig.rows().back()->event().call, R"({"n":1,"a":[1]})");
+        EXPECT_EQ(rig.rows().back()->debugEvent().call, R"({"n":1,"a":[1]})");
         more->click();
         EXPECT_EQ(rig.rows().size(), 10u);
     }

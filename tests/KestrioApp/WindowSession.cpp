@@ -1,7 +1,8 @@
 // The control app's window under a virtual display against a real host agent, in a home of its own.
 // This program is the control app of its own app bundle (see tests/CMakeLists.txt), with the bundle's
 // host and relay beside it; it runs in a process namespace of its own, so its start only ever sees the
-// host this test starts.
+// host this test starts. With KESTRIO_SCREENSHOT set, it saves a picture of the window at the end there
+// (scripts/screenshot-control-app).
 
 #include "ControlWindow/ControlWindow.h"
 #include "ControlWindow/DebugEventRow.h"
@@ -11,6 +12,7 @@
 #include "KestrioMCPCore/Server/AppIdentity.h"
 #include "KestrioMCPCore/Server/BuildInfo.h"
 #include "Platform/Posix/PosixCommandRunner.h"
+#include "Platform/Posix/PosixDetachedLauncher.h"
 #include "Platform/Posix/PosixProcessEnvironment.h"
 #include "Support/TemporaryFolder.h"
 
@@ -22,13 +24,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kestrio {
@@ -58,6 +57,7 @@ template <typename Widget> Widget* withText(const QWidget& window, const QString
 
 TEST(WindowSession, RegistersSeesTheAgentMatchAndMonitorsACallThroughTheRelay) {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "runs under a virtual display (xvfb-run)";
+    ASSERT_EQ(::getpid(), 1) << "runs as the first process of a process namespace (unshare --pid --fork)";
     const std::string bundle =
         *BundleLayout::bundleOf(Platform::PosixProcessEnvironment().executablePath().value_or(""));
 
@@ -76,9 +76,8 @@ TEST(WindowSession, RegistersSeesTheAgentMatchAndMonitorsACallThroughTheRelay) {
     ::unsetenv("XDG_DATA_HOME");
 
     const std::string hostProgram = bundle + "/" + std::string(BundleLayout::hostExecutable);
-    pid_t host = -1;
-    char* const hostArguments[] = {const_cast<char*>(hostProgram.c_str()), nullptr};
-    ASSERT_EQ(::posix_spawn(&host, hostProgram.c_str(), nullptr, nullptr, hostArguments, environ), 0);
+    // The host ends with this process: the first of its namespace takes every other with it.
+    ASSERT_TRUE(Platform::PosixDetachedLauncher().launchDetached(hostProgram));
 
     int argc = 1;
     char name[] = "KestrioMCP";
@@ -90,6 +89,7 @@ TEST(WindowSession, RegistersSeesTheAgentMatchAndMonitorsACallThroughTheRelay) {
     QtMainExecutor mainThread;
     const auto model = parts->makeModel(mainThread);
     ControlWindow window(*model);
+    window.resize(640, 1060);
     window.show();
 
     QAbstractButton* registerButton = withText<QAbstractButton>(window, "Register");
@@ -127,15 +127,17 @@ TEST(WindowSession, RegistersSeesTheAgentMatchAndMonitorsACallThroughTheRelay) {
         for (const QWidget* widget : window.findChildren<QWidget*>()) {
             const auto* row = dynamic_cast<const DebugEventRow*>(widget);
             if (row != nullptr && row->isVisible() &&
-                row->event().call.find("\"name\":\"version\"") != std::string::npos) {
+                row->debugEvent().call.find("\"name\":\"version\"") != std::string::npos) {
                 return true;
             }
         }
         return false;
     })) << "no row for the relayed call";
 
-    ::kill(host, SIGKILL);
-    ::waitpid(host, nullptr, 0);
+    if (const char* picture = std::getenv("KESTRIO_SCREENSHOT")) {
+        QApplication::processEvents();
+        EXPECT_TRUE(window.grab().save(QString::fromLocal8Bit(picture), "PNG")) << picture;
+    }
 }
 
 } // namespace
