@@ -1,5 +1,6 @@
 #include "ControlWindow/ControlWindow.h"
 
+#include "Support/WindowLeakSuppressions.h"
 #include "WindowRig.h"
 
 #include <QCheckBox>
@@ -11,6 +12,8 @@
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+
+KESTRIO_WINDOW_LEAK_SUPPRESSIONS
 
 namespace kestrio {
 namespace {

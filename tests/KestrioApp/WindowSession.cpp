@@ -15,6 +15,7 @@
 #include "Platform/Posix/PosixDetachedLauncher.h"
 #include "Platform/Posix/PosixProcessEnvironment.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/WindowLeakSuppressions.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -29,6 +30,8 @@
 #include <fstream>
 #include <functional>
 #include <unistd.h>
+
+KESTRIO_WINDOW_LEAK_SUPPRESSIONS
 
 namespace kestrio {
 namespace {
