@@ -222,6 +222,10 @@ void AppModel::registerAgent() {
     refresh();
 }
 
+void AppModel::openLoginItemsSettings() {
+    means_.agent.openLoginItemsSettings();
+}
+
 void AppModel::unregisterAgent() {
     const std::optional<std::string> error = means_.agent.unregisterAgent();
     lastMessage_ = error ? std::string(unregisterFailedPrefix) + *error : std::string();
@@ -308,11 +312,18 @@ void AppModel::startDebugMonitoring() {
         debugConnection_->invalidate();
         debugConnection_.reset();
     }
+    // Answers and ends of an earlier monitoring connection may still wait on the main thread: only
+    // those of this one may change the switch.
+    const std::uint64_t session = ++monitoringSession_;
     MainExecutor& mainThread = means_.mainThread;
-    const auto turnOff = onModel([](AppModel& model) {
-        model.debugMonitoring_ = false;
+    const auto setMonitoring = [session](AppModel& model, bool on) {
+        if (model.monitoringSession_ != session) {
+            return;
+        }
+        model.debugMonitoring_ = on;
         model.changed();
-    });
+    };
+    const auto turnOff = onModel([setMonitoring](AppModel& model) { setMonitoring(model, false); });
     debugSink_->setHandler([&mainThread, weak = std::weak_ptr<AppModel*>(self_)](const std::string& event) {
         mainThread.post([weak, event] {
             if (const auto model = weak.lock()) {
@@ -335,17 +346,18 @@ void AppModel::startDebugMonitoring() {
         return;
     }
     debugConnection_ = std::move(connection);
-    host->setDebugMonitoring(true, [&mainThread, weak = std::weak_ptr<AppModel*>(self_)](bool confirmed) {
-        mainThread.post([weak, confirmed] {
-            if (const auto model = weak.lock()) {
-                (*model)->debugMonitoring_ = confirmed;
-                (*model)->changed();
-            }
+    host->setDebugMonitoring(
+        true, [&mainThread, weak = std::weak_ptr<AppModel*>(self_), setMonitoring](bool confirmed) {
+            mainThread.post([weak, setMonitoring, confirmed] {
+                if (const auto model = weak.lock()) {
+                    setMonitoring(**model, confirmed);
+                }
+            });
         });
-    });
 }
 
 void AppModel::stopDebugMonitoring() {
+    ++monitoringSession_;
     if (debugConnection_) {
         if (const auto host = debugConnection_->hostProxy([](const std::string&) {})) {
             host->setDebugMonitoring(false, [](bool) {});
@@ -404,8 +416,12 @@ void AppModel::readIdleTimes() {
     changed();
 }
 
+std::string AppModel::relayPath() const {
+    return means_.bundle + "/" + std::string(BundleLayout::relayExecutable);
+}
+
 std::string AppModel::configJSON() const {
-    const std::string relay = means_.bundle + "/" + std::string(BundleLayout::relayExecutable);
+    const std::string relay = relayPath();
     // A path that is not UTF-8 cannot be written as it is; a repaired one would name another file.
     if (!Text::isValidUTF8(relay)) {
         return std::string(configFallback);

@@ -81,6 +81,7 @@ public:
     void refresh();
     void registerAgent();
     void unregisterAgent();
+    void openLoginItemsSettings();
     bool isInstalledInApplicationsFolder() const;
 
     // Activity settings and body logging. The window edits the settings, then saves them.
@@ -110,6 +111,8 @@ public:
     // Reads the idle times now and every second until the returned handle is destroyed.
     std::unique_ptr<IdleRefresh> runIdleRefreshLoop();
 
+    // The relay inside this app's bundle, which MCP clients start.
+    std::string relayPath() const;
     // The MCP client configuration for this copy of the app.
     std::string configJSON() const;
     // Opens `url` on the desktop; text that is not a URL does nothing.
@@ -141,6 +144,8 @@ private:
     std::string lastMessage_;
     AgentVersion agentVersion_;
     bool debugMonitoring_ = false;
+    // Counts the starts and stops of monitoring; a reply belongs to the one it was asked in.
+    std::uint64_t monitoringSession_ = 0;
     DebugEventList debugEvents_;
     std::uint64_t nextEventId_ = 1;
     bool showAllDebugEvents_ = false;

@@ -100,6 +100,30 @@ TEST(DebugMonitoring, StoppingTellsTheHostAndEndsTheConnection) {
     EXPECT_TRUE(rig.model->debugMonitoring());
 }
 
+// The host's answers are posted to the main thread; one still waiting there when the user switches the
+// monitor off, or starts it afresh, belongs to a connection that is gone.
+TEST(DebugMonitoring, AnswersOfAnEndedConnectionLeaveTheSwitchAlone) {
+    {
+        SCOPED_TRACE("confirmed, then stopped before the answer ran");
+        MonitorRig rig;
+        rig.model->startDebugMonitoring();
+        rig.host().messages.back().replyBool(true);
+        rig.model->stopDebugMonitoring();
+        rig.mainThread.runPending();
+        EXPECT_FALSE(rig.model->debugMonitoring());
+    }
+    {
+        SCOPED_TRACE("the first connection fails after the second was confirmed");
+        MonitorRig rig;
+        rig.model->startDebugMonitoring();
+        auto& first = *rig.hosts.connections.front();
+        rig.startConfirmed();
+        first.onInvalidated();
+        rig.mainThread.runPending();
+        EXPECT_TRUE(rig.model->debugMonitoring());
+    }
+}
+
 TEST(DebugMonitoring, StartingAgainReplacesAKeptConnection) {
     MonitorRig rig;
     rig.model->startDebugMonitoring();

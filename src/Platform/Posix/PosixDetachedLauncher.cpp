@@ -2,6 +2,7 @@
 
 #include "Platform/Posix/FileDescriptor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -51,7 +52,13 @@ constexpr int forkFailed = 1;
 } // namespace
 
 bool PosixDetachedLauncher::launchDetached(const std::string& executable) {
-    if (executable.empty() || executable.front() != '/' || executable.find('\0') != std::string::npos) {
+    return launch(executable, {});
+}
+
+bool PosixDetachedLauncher::launch(const std::string& executable, const std::vector<std::string>& arguments) {
+    const auto holdsNul = [](const std::string& text) { return text.find('\0') != std::string::npos; };
+    if (executable.empty() || executable.front() != '/' || holdsNul(executable) ||
+        std::any_of(arguments.begin(), arguments.end(), holdsNul)) {
         return false;
     }
     int ends[2];
@@ -60,13 +67,17 @@ bool PosixDetachedLauncher::launchDetached(const std::string& executable) {
     }
     FileDescriptor reading(ends[0]);
     FileDescriptor writing(ends[1]);
-    char* arguments[] = {const_cast<char*>(executable.c_str()), nullptr};
+    std::vector<char*> argv{const_cast<char*>(executable.c_str())};
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
     const pid_t child = ::fork();
     if (child < 0) {
         return false;
     }
     if (child == 0) {
-        becomeDetached(executable.c_str(), arguments, writing.get());
+        becomeDetached(executable.c_str(), argv.data(), writing.get());
     }
     writing.reset();
     int status = 0;

@@ -2,6 +2,9 @@
 
 #include "Platform/DetachedLauncher.h"
 
+#include <string>
+#include <vector>
+
 namespace kestrio::Platform {
 
 // fork, setsid, fork again and exec: the first child ends at once and is reaped here, so the program
@@ -10,6 +13,9 @@ namespace kestrio::Platform {
 class PosixDetachedLauncher final : public DetachedLauncher {
 public:
     bool launchDetached(const std::string& executable) override;
+
+    // The same, with `arguments` after the program's name; false also for an argument holding NUL.
+    static bool launch(const std::string& executable, const std::vector<std::string>& arguments);
 };
 
 } // namespace kestrio::Platform
