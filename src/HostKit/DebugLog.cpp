@@ -92,11 +92,15 @@ void DebugLog::event(std::string_view tag, std::string_view message) {
 }
 
 void DebugLog::request(std::string_view line) {
-    write("REQUEST", logBodiesEnabled() ? line : suppressionNotice);
+    if (options_.enabled) {
+        write("REQUEST", logBodiesEnabled() ? line : suppressionNotice);
+    }
 }
 
 void DebugLog::response(std::optional<std::string_view> text) {
-    write("RESPONSE", logBodiesEnabled() ? text.value_or(noResponse) : suppressionNotice);
+    if (options_.enabled) {
+        write("RESPONSE", logBodiesEnabled() ? text.value_or(noResponse) : suppressionNotice);
+    }
 }
 
 bool DebugLog::logBodiesEnabled() const {
@@ -162,10 +166,10 @@ void DebugLog::append(const std::string& record) {
         return;
     }
     const std::string& logPath = *options_.logPath;
-    if (files_->createDirectories(Platform::FileSystem::folderOf(logPath))) {
-        return;
-    }
     if (!lockFile_) {
+        if (files_->createDirectories(Platform::FileSystem::folderOf(logPath))) {
+            return;
+        }
         lockFile_ = files_->openLockFile(logPath + lockSuffix); // null again: the next record tries again
         if (!lockFile_) {
             return;
@@ -182,20 +186,36 @@ void DebugLog::append(const std::string& record) {
         return;
     }
     const HeldLock held(*lockFile_);
-    rotateIfNeeded(logPath);
-    files_->appendToFile(logPath, record);
+    if (openLogFile(logPath)) {
+        logFile_->append(record);
+    }
 }
 
-void DebugLog::rotateIfNeeded(const std::string& logPath) {
-    const std::optional<std::uint64_t> size = files_->fileSize(logPath);
-    if (!size || *size <= rotationBytes) {
-        return;
+bool DebugLog::openLogFile(const std::string& logPath) {
+    std::optional<std::uint64_t> size = logFile_ ? logFile_->sizeIfStillAt(logPath) : std::nullopt;
+    if (!size) {
+        logFile_.reset(); // removed, or moved aside by another process: records go to the file at the path
+        size = files_->fileSize(logPath);
     }
+    if (size && *size > rotationBytes && rotate(logPath)) {
+        logFile_.reset();
+    }
+    if (logFile_) {
+        return true;
+    }
+    if (files_->createDirectories(Platform::FileSystem::folderOf(logPath))) {
+        return false;
+    }
+    logFile_ = files_->openAppendFile(logPath);
+    return logFile_ != nullptr;
+}
+
+bool DebugLog::rotate(const std::string& logPath) {
     const std::string rotated = logPath + rotatedSuffix;
     if (const auto error = files_->removeFile(rotated); error && !error->noSuchFile) {
-        return; // an old copy we cannot remove: no rotation this time
+        return false; // an old copy we cannot remove: no rotation this time
     }
-    files_->moveFile(logPath, rotated);
+    return !files_->moveFile(logPath, rotated);
 }
 
 } // namespace kestrio

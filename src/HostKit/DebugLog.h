@@ -24,6 +24,10 @@ namespace kestrio {
 // Logging never fails or changes anything for its caller: a record that cannot be written (no folder,
 // no lock file, the lock busy for about 50 ms, the file not writable) is dropped silently.
 //
+// The log file stays open between records; before each record, under the lock, the path is looked up
+// again, so a log removed or moved aside by another process is noticed at once and the record goes to
+// the file now at the path.
+//
 // Thread rules: any thread. The records of one process are written one at a time, and a record is on
 // disk when the call that wrote it returns.
 class DebugLog {
@@ -84,14 +88,19 @@ public:
 private:
     void write(std::string_view kind, std::string_view body);
     void append(const std::string& record);
-    void rotateIfNeeded(const std::string& logPath);
+    // Under the lock: whether `logFile_` is open on the file at the path, after moving a log that grew
+    // too big aside.
+    bool openLogFile(const std::string& logPath);
+    // Moves the log to ".1", replacing an older copy; whether it moved.
+    bool rotate(const std::string& logPath);
 
     const Options options_;
     std::shared_ptr<Platform::FileSystem> files_;
     std::shared_ptr<Platform::Clock> clock_;
-    std::mutex writeMutex_;                        // the records of this process, one at a time
-    std::unique_ptr<Platform::LockFile> lockFile_; // opened by the first record, kept open
-    std::mutex bodiesMutex_;                       // creating or removing the marker
+    std::mutex writeMutex_;                                     // the records of this process, one at a time
+    std::unique_ptr<Platform::LockFile> lockFile_;              // opened by the first record, kept open
+    std::unique_ptr<Platform::FileSystem::AppendFile> logFile_; // kept open while it is the file at the path
+    std::mutex bodiesMutex_;                                    // creating or removing the marker
 };
 
 } // namespace kestrio

@@ -45,6 +45,19 @@ public:
         virtual bool remove(const std::string& name) = 0;
     };
 
+    // A file kept open for appending, so that a stream of records costs one write each. One thread at a
+    // time.
+    class AppendFile {
+    public:
+        virtual ~AppendFile() = default;
+        // The file's size when `path` (links followed) still leads to this very file; nothing once the
+        // file was removed or moved away from it, or the path cannot be read.
+        virtual std::optional<std::uint64_t> sizeIfStillAt(const std::string& path) const = 0;
+        // Writes the bytes whole at the end of the file as it stands then, even when another process
+        // appended since the open.
+        virtual std::optional<FileError> append(std::string_view bytes) = 0;
+    };
+
     struct Folder {
         std::string path;
         // Why the folder cannot be used; the path is still the folder meant.
@@ -95,9 +108,9 @@ public:
     virtual std::optional<FileError> writeNewFile(const std::string& path, std::string_view bytes) = 0;
     // Creates the file empty with mode 0600, emptying an existing one.
     virtual std::optional<FileError> createEmptyFile(const std::string& path) = 0;
-    // Appends the bytes whole at the end of the file, creating it with mode 0600 when missing; the
-    // file's mode is set to 0600 each time.
-    virtual std::optional<FileError> appendToFile(const std::string& path, std::string_view bytes) = 0;
+    // Opens the file for appending, creating it with mode 0600 when missing and setting its mode to
+    // 0600; null on failure.
+    virtual std::unique_ptr<AppendFile> openAppendFile(const std::string& path) = 0;
 
     virtual std::optional<FileError> setPermissions(const std::string& path, std::uint32_t mode) = 0;
     // Removes a file (not a folder).

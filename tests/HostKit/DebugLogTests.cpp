@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace kestrio {
 namespace {
@@ -272,6 +273,34 @@ TEST_F(DebugLogTest, RotatesALogThatGrewPast64MiB) {
             EXPECT_GT(std::filesystem::file_size(logPath), c.size);
         }
     }
+}
+
+// The log stays open between records, yet each record goes to the file at the log's path as it is
+// then: after another process moved the log aside, after the user removed it, or its whole folder.
+TEST_F(DebugLogTest, EachRecordGoesToTheFileAtTheLogPathAsItIsThen) {
+    const auto log = makeLog();
+    const auto bodies = [](const std::string& path) {
+        std::vector<std::string> found;
+        for (const auto& record : logRecords(path)) {
+            found.push_back(record.body);
+        }
+        return found;
+    };
+    log->event("launch", "first");
+    log->event("launch", "second");
+    std::filesystem::rename(logPath, logPath + ".1");
+    log->event("connect", "third");
+    EXPECT_EQ(bodies(logPath + ".1"), (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(bodies(logPath), std::vector<std::string>{"third"});
+
+    std::filesystem::remove(logPath);
+    log->event("connect", "fourth");
+    EXPECT_EQ(bodies(logPath), std::vector<std::string>{"fourth"});
+    EXPECT_EQ(modeOf(logPath), 0600u);
+
+    std::filesystem::remove_all(folder / "logs");
+    log->event("disconnect", "fifth");
+    EXPECT_EQ(bodies(logPath), std::vector<std::string>{"fifth"});
 }
 
 TEST_F(DebugLogTest, ARecordIsDroppedAfterFivePausesWhenAnotherHoldsTheLock) {

@@ -20,7 +20,7 @@ public:
         createDirectories,
         readFile,
         writeFileAtomically,
-        appendToFile,
+        openAppendFile,
         setPermissions,
         moveFile
     };
@@ -75,9 +75,8 @@ public:
     std::optional<Platform::FileError> createEmptyFile(const std::string& path) override {
         return real_.createEmptyFile(path);
     }
-    std::optional<Platform::FileError> appendToFile(const std::string& path,
-                                                    std::string_view bytes) override {
-        return unlessFailing(Operation::appendToFile, [&] { return real_.appendToFile(path, bytes); });
+    std::unique_ptr<AppendFile> openAppendFile(const std::string& path) override {
+        return failure(Operation::openAppendFile) ? nullptr : real_.openAppendFile(path);
     }
     std::optional<Platform::FileError> setPermissions(const std::string& path, std::uint32_t mode) override {
         return unlessFailing(Operation::setPermissions, [&] { return real_.setPermissions(path, mode); });

@@ -117,6 +117,30 @@ bool removeEntry(int folder, const char* name, int depth) {
     return ::unlinkat(folder, name, AT_REMOVEDIR) == 0;
 }
 
+// The file is known by its device and inode, so that a file moved away from its path and one made in
+// its place are told apart.
+class PosixAppendFile final : public FileSystem::AppendFile {
+public:
+    PosixAppendFile(FileDescriptor file, const struct stat& info)
+        : file_(std::move(file)), device_(info.st_dev), inode_(info.st_ino) {}
+
+    std::optional<std::uint64_t> sizeIfStillAt(const std::string& path) const override {
+        struct stat info {};
+        if (hasNul(path) || ::stat(path.c_str(), &info) != 0 || info.st_dev != device_ ||
+            info.st_ino != inode_) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint64_t>(info.st_size);
+    }
+
+    std::optional<FileError> append(std::string_view bytes) override { return writeAll(file_.get(), bytes); }
+
+private:
+    const FileDescriptor file_;
+    const dev_t device_;
+    const ino_t inode_;
+};
+
 class PosixDirectory final : public FileSystem::Directory {
 public:
     explicit PosixDirectory(FileDescriptor folder) : folder_(std::move(folder)) {}
@@ -354,18 +378,19 @@ std::optional<FileError> PosixFileSystem::createEmptyFile(const std::string& pat
     return std::nullopt;
 }
 
-std::optional<FileError> PosixFileSystem::appendToFile(const std::string& path, std::string_view bytes) {
+std::unique_ptr<FileSystem::AppendFile> PosixFileSystem::openAppendFile(const std::string& path) {
     if (hasNul(path)) {
-        return errorFromCode(EINVAL);
+        return nullptr;
     }
     // O_APPEND puts every write at the end as the file stands then, even when another process has
     // appended since the open.
-    const FileDescriptor file = openFile(path, O_WRONLY | O_APPEND | O_CREAT, privateFileMode);
-    if (!file) {
-        return lastError();
+    FileDescriptor file = openFile(path, O_WRONLY | O_APPEND | O_CREAT, privateFileMode);
+    struct stat info {};
+    if (!file || ::fstat(file.get(), &info) != 0) {
+        return nullptr;
     }
     ::fchmod(file.get(), privateFileMode); // a file we may append to but not chmod keeps its mode
-    return writeAll(file.get(), bytes);
+    return std::make_unique<PosixAppendFile>(std::move(file), info);
 }
 
 std::optional<FileError> PosixFileSystem::setPermissions(const std::string& path, std::uint32_t mode) {

@@ -32,7 +32,7 @@ public:
     std::optional<FileError> writeFileAtomically(const std::string& path, std::string_view bytes) override;
     std::optional<FileError> writeNewFile(const std::string& path, std::string_view bytes) override;
     std::optional<FileError> createEmptyFile(const std::string& path) override;
-    std::optional<FileError> appendToFile(const std::string& path, std::string_view bytes) override;
+    std::unique_ptr<AppendFile> openAppendFile(const std::string& path) override;
     std::optional<FileError> setPermissions(const std::string& path, std::uint32_t mode) override;
     std::optional<FileError> removeFile(const std::string& path) override;
     std::optional<FileError> moveFile(const std::string& from, const std::string& to) override;

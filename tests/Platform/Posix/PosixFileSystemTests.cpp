@@ -100,13 +100,30 @@ TEST_F(PosixFileSystemTest, AppendsAndCreatesPrivateFiles) {
     const std::string log = root / "a/b/c.log";
     EXPECT_FALSE(files.createDirectories(root / "a/b"));
     EXPECT_FALSE(files.createDirectories(root / "a/b")); // already there
-    EXPECT_FALSE(files.appendToFile(log, "one\n"));
+    const auto first = files.openAppendFile(log);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->append("one\n"));
     ::chmod(log.c_str(), 0666);
-    EXPECT_FALSE(files.appendToFile(log, "two\n"));
-    EXPECT_EQ(fileText(log, files), "one\ntwo\n");
+    const auto second = files.openAppendFile(log);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->append("two\n"));
+    EXPECT_FALSE(first->append("three\n")); // at the end, past what the other open wrote
+    EXPECT_EQ(fileText(log, files), "one\ntwo\nthree\n");
     EXPECT_EQ(modeOf(log), 0600u);
-    EXPECT_EQ(files.fileSize(log), 8u);
+    EXPECT_EQ(files.fileSize(log), 14u);
+    EXPECT_EQ(first->sizeIfStillAt(log), 14u);
     EXPECT_FALSE(files.fileSize(root / "none"));
+    EXPECT_FALSE(files.openAppendFile(root / "none/c.log"));
+    EXPECT_FALSE(files.openAppendFile(std::string("a\0b", 3)));
+
+    // Moved aside and replaced, or removed: the open file is no longer the one at the path.
+    EXPECT_FALSE(files.moveFile(log, log + ".1"));
+    EXPECT_FALSE(first->sizeIfStillAt(log));
+    EXPECT_EQ(first->sizeIfStillAt(log + ".1"), 14u);
+    EXPECT_FALSE(files.createEmptyFile(log));
+    EXPECT_FALSE(first->sizeIfStillAt(log));
+    EXPECT_FALSE(files.removeFile(log + ".1"));
+    EXPECT_FALSE(first->sizeIfStillAt(log + ".1"));
 
     EXPECT_FALSE(files.createEmptyFile(log));
     EXPECT_EQ(fileText(log, files), "");
