@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <system_error>
+#include <utility>
 
 namespace kestrio {
 
@@ -145,23 +146,38 @@ void DebugLog::write(std::string_view kind, std::string_view body) {
     if (!options_.enabled) {
         return;
     }
-    std::lock_guard lock(writeMutex_);
-    std::string record = "==== ";
-    record.reserve(80 + kind.size() + body.size());
-    record += BuildInfo::iso8601(clock_->wallNow()).value_or("");
-    record += " [";
-    record += options_.tag;
-    record += "] ";
-    record += kind;
-    record += " ====\n";
+    std::unique_lock lock(writeMutex_);
+    // Built under the lock, so the records stand in the file in the order of their times.
+    pending_ += "==== ";
+    pending_ += BuildInfo::iso8601(clock_->wallNow()).value_or("");
+    pending_ += " [";
+    pending_ += options_.tag;
+    pending_ += "] ";
+    pending_ += kind;
+    pending_ += " ====\n";
     if (!body.empty()) {
-        record += body;
-        record += '\n';
+        pending_ += body;
+        pending_ += '\n';
     }
-    append(record);
+    const std::uint64_t mine = ++recordsBuilt_;
+    // While another thread appends, this record waits to go out with the next append, by whichever
+    // waiting thread comes first.
+    appended_.wait(lock, [&] { return recordsAppended_ >= mine || !appending_; });
+    if (recordsAppended_ >= mine) {
+        return;
+    }
+    appending_ = true;
+    const std::string records = std::exchange(pending_, std::string());
+    const std::uint64_t upTo = recordsBuilt_;
+    lock.unlock();
+    append(records);
+    lock.lock();
+    recordsAppended_ = upTo;
+    appending_ = false;
+    appended_.notify_all();
 }
 
-void DebugLog::append(const std::string& record) {
+void DebugLog::append(const std::string& records) {
     if (!options_.logPath) {
         return;
     }
@@ -187,7 +203,7 @@ void DebugLog::append(const std::string& record) {
     }
     const HeldLock held(*lockFile_);
     if (openLogFile(logPath)) {
-        logFile_->append(record);
+        logFile_->append(records);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "Platform/FileSystem.h"
 #include "Platform/UserFolders.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,8 +29,9 @@ namespace kestrio {
 // again, so a log removed or moved aside by another process is noticed at once and the record goes to
 // the file now at the path.
 //
-// Thread rules: any thread. The records of one process are written one at a time, and a record is on
-// disk when the call that wrote it returns.
+// Thread rules: any thread. The records of one process never interleave, and a record is on disk when
+// the call that wrote it returns. Records that come while another thread appends go out together with
+// that thread's next append: one lock and one write for all of them.
 class DebugLog {
 public:
     // The log's settings, fixed for the life of the log.
@@ -87,7 +89,8 @@ public:
 
 private:
     void write(std::string_view kind, std::string_view body);
-    void append(const std::string& record);
+    // The records, whole, under the cross-process lock; only by the thread that set `appending_`.
+    void append(const std::string& records);
     // Under the lock: whether `logFile_` is open on the file at the path, after moving a log that grew
     // too big aside.
     bool openLogFile(const std::string& logPath);
@@ -97,7 +100,15 @@ private:
     const Options options_;
     std::shared_ptr<Platform::FileSystem> files_;
     std::shared_ptr<Platform::Clock> clock_;
-    std::mutex writeMutex_;                                     // the records of this process, one at a time
+    // The records of this process are built one at a time into `pending_`; one thread at a time appends
+    // what is pending, and a thread whose record waits returns once another thread has appended it.
+    std::mutex writeMutex_;
+    std::condition_variable appended_;
+    std::string pending_;
+    std::uint64_t recordsBuilt_ = 0;
+    std::uint64_t recordsAppended_ = 0;
+    bool appending_ = false;
+    // The appending thread's.
     std::unique_ptr<Platform::LockFile> lockFile_;              // opened by the first record, kept open
     std::unique_ptr<Platform::FileSystem::AppendFile> logFile_; // kept open while it is the file at the path
     std::mutex bodiesMutex_;                                    // creating or removing the marker
