@@ -70,7 +70,7 @@ MCPHostService::MCPHostService(MCPServer server, const HostContext& host)
 
 void MCPHostService::handle(std::string line, Reply<std::optional<std::string>> reply) {
     services_.log->request(line);
-    requestQueue_.async([this, line = std::move(line), reply = std::move(reply)] {
+    auto respond = [this, line = std::move(line), reply = std::move(reply)] {
         const std::optional<std::string> response = server_.handleLine(line);
         const std::optional<std::string> text =
             response ? std::optional(Text::repairedUTF8(*response)) : std::nullopt;
@@ -79,7 +79,17 @@ void MCPHostService::handle(std::string line, Reply<std::optional<std::string>> 
             services_.monitor->emit(sessionId_, server_.clientInfo(), line, text);
         }
         reply(text);
+    };
+    // With nothing ahead of it, the request runs right here, the connection read meanwhile by its other
+    // reader thread: a wake of the queue's thread saved.
+    const std::shared_ptr<Platform::IpcConnection> connection = Platform::IpcConnection::current();
+    const bool ranHere = connection && requestQueue_.runHereIfIdle([&] {
+        connection->continueReadingElsewhere();
+        respond();
     });
+    if (!ranHere) {
+        requestQueue_.async(std::move(respond));
+    }
 }
 
 void MCPHostService::permissions(Reply<std::string> reply) {

@@ -14,11 +14,12 @@ namespace kestrio {
 // from it and from the process's services. Every request line is logged ("REQUEST" and "RESPONSE"
 // records) and, while a debug monitor is registered, mirrored to it before the reply.
 //
-// Threads: calls arrive on the connection's reader thread. `handle` logs its request there and does
+// Threads: calls arrive on the thread reading the connection. `handle` logs its request there and does
 // the rest on the service's own serial request queue, so the requests of one connection run one at a
-// time, in order, and a tool that blocks holds up only its own connection; the other calls run to the
-// end on the calling thread. Requests still queued when the service goes run first; their replies go
-// nowhere once the connection has ended.
+// time, in order, and a tool that blocks holds up only its own connection: with the queue idle, on the
+// calling thread once the connection's reading has moved to its other thread, else on the queue's own
+// thread. The other calls run to the end on the calling thread. Requests still queued when the service goes
+// run first; their replies go nowhere once the connection has ended.
 class MCPHostService final : public MCPHostProtocol {
 public:
     // The connection's server, around the process's services.

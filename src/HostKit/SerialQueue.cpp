@@ -61,14 +61,26 @@ void SerialQueue::run() {
 
 void SerialQueue::acquireTurn() {
     std::unique_lock lock(mutex_);
-    if (items_.empty() && !busy_) {
-        busy_ = true;
+    if (takeIdleTurn()) {
         return;
     }
     Ticket ticket;
     items_.push_back(Item{nullptr, &ticket});
     changed_.notify_all();
     changed_.wait(lock, [&] { return ticket.granted; });
+}
+
+bool SerialQueue::tryAcquireTurn() {
+    std::lock_guard lock(mutex_);
+    return takeIdleTurn();
+}
+
+bool SerialQueue::takeIdleTurn() {
+    if (!items_.empty() || busy_) {
+        return false;
+    }
+    busy_ = true;
+    return true;
 }
 
 void SerialQueue::releaseTurn() {
@@ -93,7 +105,10 @@ bool SerialQueue::heldByThisThread() const {
 }
 
 SerialQueue::Turn::Turn(SerialQueue& queue)
-    : queue_(queue), acquired_(!queue.heldByThisThread() && (queue.acquireTurn(), true)), mark_(&queue) {}
+    : Turn(queue, !queue.heldByThisThread() && (queue.acquireTurn(), true)) {}
+
+SerialQueue::Turn::Turn(SerialQueue& queue, bool acquired)
+    : queue_(queue), acquired_(acquired), mark_(&queue) {}
 
 SerialQueue::Turn::~Turn() {
     if (acquired_) {

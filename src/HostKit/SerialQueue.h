@@ -11,8 +11,9 @@
 namespace kestrio {
 
 // Work run one block at a time, in the order it was handed in (FIFO), whether it was handed in with
-// `async` or `sync`. Blocks handed in with `async` run on the queue's own thread; a `sync` block runs on
-// the caller's thread once its turn comes, so a queue with nothing pending costs no thread switch.
+// `async`, `sync` or `runHereIfIdle`. Blocks handed in with `async` run on the queue's own thread; the
+// others run on the caller's thread once their turn comes, so a queue with nothing pending costs no
+// thread switch.
 // Blocks must not throw. Any thread may use a queue.
 class SerialQueue {
 public:
@@ -30,6 +31,17 @@ public:
     template <typename Work> std::invoke_result_t<Work&> sync(Work&& work) {
         const Turn turn(*this);
         return work();
+    }
+
+    // Runs `work` on the calling thread at once when nothing runs and nothing waits, and answers
+    // whether it did; otherwise leaves it to the caller. Blocks handed in meanwhile run after it.
+    template <typename Work> bool runHereIfIdle(Work&& work) {
+        if (!tryAcquireTurn()) {
+            return false;
+        }
+        const Turn turn(*this, true);
+        work();
+        return true;
     }
 
 private:
@@ -55,6 +67,8 @@ private:
     class Turn {
     public:
         explicit Turn(SerialQueue& queue);
+        // The turn `acquired` already by the caller, or held further out on this thread.
+        Turn(SerialQueue& queue, bool acquired);
         ~Turn();
         Turn(const Turn&) = delete;
         Turn& operator=(const Turn&) = delete;
@@ -67,6 +81,8 @@ private:
 
     void run();
     void acquireTurn();
+    bool tryAcquireTurn();
+    bool takeIdleTurn(); // under `mutex_`
     void releaseTurn();
     bool heldByThisThread() const;
 

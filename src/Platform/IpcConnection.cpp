@@ -117,13 +117,16 @@ IpcConnection::IpcConnection(std::unique_ptr<IpcChannel> channel, std::int32_t p
     : channel_(std::move(channel)), peerPid_(peerPid) {}
 
 IpcConnection::~IpcConnection() {
-    // A resumed connection goes only once its reader has finished, and then on the reader's own thread
-    // or after it; the writer was joined by `finish`.
-    if (reader_.joinable()) {
-        if (reader_.get_id() == std::this_thread::get_id()) {
-            reader_.detach();
+    // A resumed connection goes only once its reader threads have finished, and then on one of them or
+    // after them; the writer was joined by `finish`.
+    for (std::thread& reader : readers_) {
+        if (!reader.joinable()) {
+            continue;
+        }
+        if (reader.get_id() == std::this_thread::get_id()) {
+            reader.detach();
         } else {
-            reader_.join();
+            reader.join();
         }
     }
 }
@@ -169,10 +172,7 @@ void IpcConnection::resume() {
         if (exported_) {
             hello[interfacesKey].push_back(exportedInterface_.name);
         }
-        reader_ = std::thread([self = shared_from_this()]() mutable {
-            const std::shared_ptr<IpcConnection> keep = std::move(self);
-            keep->serve();
-        });
+        readers_[0] = startReader(0);
     }
     // The hello first, then whatever was sent while the connection was configured.
     std::unique_lock lock(outgoingMutex_);
@@ -223,6 +223,21 @@ void IpcConnection::interrupt() {
     }
 }
 
+void IpcConnection::continueReadingElsewhere() {
+    {
+        std::lock_guard lock(mutex_);
+        if (readers_[reading_].get_id() != std::this_thread::get_id()) {
+            return;
+        }
+        reading_ = 1 - reading_;
+        if (!readers_[reading_].joinable()) {
+            readers_[reading_] = startReader(reading_);
+            return;
+        }
+    }
+    readingChanged_.notify_all();
+}
+
 bool IpcConnection::awaitHello(double seconds) {
     {
         std::lock_guard lock(mutex_);
@@ -254,29 +269,35 @@ std::shared_ptr<IpcRemoteProxy> IpcConnection::remoteProxy(std::string_view inte
     return std::make_shared<IpcRemoteProxy>(weak_from_this(), std::move(onError));
 }
 
-void IpcConnection::serve() {
+std::thread IpcConnection::startReader(std::size_t reader) {
+    return std::thread([self = shared_from_this(), reader]() mutable {
+        const std::shared_ptr<IpcConnection> keep = std::move(self);
+        keep->serve(reader);
+    });
+}
+
+void IpcConnection::serve(std::size_t reader) {
     bool helloKnown = false;
     {
         std::lock_guard lock(mutex_);
         helloKnown = peerInterfaces_.has_value();
     }
-    if (helloKnown || readHello(NAN)) {
-        while (true) {
-            {
-                std::lock_guard lock(mutex_);
-                if (stopRequested_) {
-                    break;
-                }
+    bool open = helloKnown || readHello(NAN);
+    while (open) {
+        {
+            std::unique_lock lock(mutex_);
+            readingChanged_.wait(lock, [&] { return reading_ == reader || state_ == State::ended; });
+            if (state_ == State::ended) {
+                return; // the other reader thread ended the connection
             }
-            Json::Value message;
-            const IpcFrame::Decoder::Status status = decoder_.next(message);
-            if (status == IpcFrame::Decoder::Status::malformed) {
-                break;
-            }
-            if (status == IpcFrame::Decoder::Status::message ? !dispatch(message) : !receiveMore()) {
+            if (stopRequested_) {
                 break;
             }
         }
+        Json::Value message;
+        const IpcFrame::Decoder::Status status = decoder_.next(message);
+        open = status != IpcFrame::Decoder::Status::malformed &&
+               (status == IpcFrame::Decoder::Status::message ? dispatch(message) : receiveMore());
     }
     finish(std::string(invalidatedDescription));
 }
@@ -409,6 +430,7 @@ void IpcConnection::finish(const std::string& description) {
         state_ = State::ended;
         stopRequested_ = true;
     }
+    readingChanged_.notify_all(); // the spare reader, if any, leaves
     channel_->shutdown();
     std::thread writer;
     {

@@ -4,6 +4,7 @@
 #include "Platform/IpcFrame.h"
 #include "Json/Json.h"
 
+#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -42,7 +43,7 @@ class IpcExportedObject {
 public:
     virtual ~IpcExportedObject() = default;
 
-    // One message of the interface, on the connection's reader thread, with the connection current
+    // One message of the interface, on the thread reading the connection, with the connection current
     // (`IpcConnection::current`). `reply` is empty for a one-way message. False when the arguments do
     // not fit the selector: the caller is answered with an error, and `reply` must not be called.
     virtual bool receive(std::string_view selector, const Json::Value& arguments, IpcReply reply) = 0;
@@ -59,7 +60,7 @@ public:
     IpcRemoteProxy(std::weak_ptr<IpcConnection> connection, ErrorHandler onError)
         : connection_(std::move(connection)), onError_(std::move(onError)) {}
 
-    // `reply` runs on the connection's reader thread with the answer. When the call fails instead (the
+    // `reply` runs on the thread reading the connection, with the answer. When the call fails instead (the
     // connection is gone, ends or is interrupted before the answer, or the peer refused the call) the
     // error handler runs once for it, and `reply` never does.
     void call(std::string_view selector, Json::Value arguments, IpcReply reply) const;
@@ -79,10 +80,12 @@ private:
 // `invalidate`, the end of the stream, a failure to read or write, or a malformed frame. A resumed
 // connection keeps itself alive until then. On invalidation every call still waiting for its answer
 // fails through its proxy's error handler, then the invalidation handler runs, then the exported
-// object is let go; all on the connection's reader thread (on the caller's thread when the connection
-// was never resumed).
+// object is let go; all on the thread reading the connection (on the caller's thread when the
+// connection was never resumed).
 //
-// Threads: one reader thread per resumed connection receives and dispatches; answers and messages
+// Threads: one thread at a time, a reader thread of the connection, receives and dispatches, in the
+// order the frames came. A dispatch may pass that on to the connection's other reader thread
+// (`continueReadingElsewhere`); a resumed connection has at most two. Answers and messages
 // may be sent from any thread. Frames go out in the order they are sent, through the connection's own
 // outgoing queue: a send never waits for the peer, and a peer that stops reading holds up nothing but
 // its own connection (beyond `maxOutgoingBytes` waiting, the connection is invalidated).
@@ -120,6 +123,11 @@ public:
     // runs, on the calling thread. The socket transport never breaks this way; the simulated one and
     // tests do.
     void interrupt();
+    // From the thread reading the connection (else nothing happens), typically inside a dispatch that
+    // is going to take long: the connection's other reader thread, made now the first time, takes
+    // over receiving and dispatching (at once, or as soon as it has finished a dispatch of its own),
+    // and the calling thread waits as the spare once it is back from its dispatch.
+    void continueReadingElsewhere();
 
     // Before `resume`: reads the peer's hello on the calling thread, waiting up to `seconds`. False
     // when it did not come (the stream ended, failed, or held something else first).
@@ -142,8 +150,9 @@ private:
 
     IpcConnection(std::unique_ptr<IpcChannel> channel, std::int32_t peerPid);
 
-    // Reader thread.
-    void serve();
+    // Reader threads.
+    std::thread startReader(std::size_t reader);
+    void serve(std::size_t reader);
     bool readHello(double seconds);
     bool receiveMore();
     bool dispatch(Json::Value& message);
@@ -174,9 +183,11 @@ private:
     std::optional<std::vector<std::string>> peerInterfaces_;
     std::uint64_t nextCallId_ = 1;
     std::unordered_map<std::uint64_t, PendingCall> pending_;
-    std::thread reader_;
+    std::array<std::thread, 2> readers_; // the first made by `resume`, the second by the first hand-off
+    std::size_t reading_ = 0;            // the index of the reader thread that reads now
+    std::condition_variable readingChanged_;
 
-    // The reading side: the reader thread's (or `awaitHello`'s, before the thread exists).
+    // The reading side: the reading thread's (or `awaitHello`'s, before any reader thread exists).
     IpcFrame::Decoder decoder_;
 
     std::mutex outgoingMutex_;

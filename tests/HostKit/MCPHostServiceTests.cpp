@@ -1,7 +1,9 @@
 #include "HostKit/MCPHostService.h"
 
+#include "Support/Gate.h"
 #include "Support/HostRig.h"
 #include "Support/LogRecords.h"
+#include "Support/ScriptedTool.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 namespace kestrio {
 namespace {
 
+using TestSupport::Gate;
 using TestSupport::HostRig;
 using TestSupport::Notes;
 
@@ -28,11 +31,16 @@ struct HostClient {
     // The answers to the lines, sent one after another without waiting, in the order they came.
     std::vector<std::string> handle(const std::vector<std::string>& lines) {
         for (const std::string& line : lines) {
-            host->handle(
-                line, [this](std::optional<std::string> answer) { answers.add(answer.value_or("<none>")); });
+            send(line);
         }
         EXPECT_TRUE(answers.waitFor(lines.size()));
         return answers.all();
+    }
+
+    // Sends the line without waiting for its answer.
+    void send(const std::string& line) {
+        host->handle(line,
+                     [this](std::optional<std::string> answer) { answers.add(answer.value_or("<none>")); });
     }
 
     // The reply of one of the control app's calls, as text ("true"/"false" for a Bool).
@@ -97,6 +105,78 @@ TEST(MCPHostService, RequestsOfAConnectionAreAnsweredInOrderAndLoggedAroundTheir
     }
     EXPECT_EQ(requests, 4);
     EXPECT_EQ(responses, 4);
+}
+
+// A host whose connections serve two tools: "hold" waits at the gate, "where" answers at once; each
+// notes whether its connection was current as it ran ("current" on the thread that read the request,
+// "queued" on the request queue's own thread).
+struct GatedHost {
+    std::string call(int id, const char* tool) const {
+        return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
+               R"(,"method":"tools/call","params":{"name":")" + tool + R"(","arguments":{}}})";
+    }
+    std::string ranAs() const { return Platform::IpcConnection::current() ? "current" : "queued"; }
+
+    Gate gate;
+    Notes ran; // "<tool> <how>", and "hold released" once past the gate
+    HostRig rig{[this](const HostContext&) {
+        const auto hold = std::make_shared<TestSupport::ScriptedTool>("hold", std::vector<std::string>{},
+                                                                      [this](const Json::Value&) {
+                                                                          ran.add("hold " + ranAs());
+                                                                          gate.pass();
+                                                                          ran.add("hold released");
+                                                                          return std::string("held");
+                                                                      });
+        const auto where = std::make_shared<TestSupport::ScriptedTool>("where", std::vector<std::string>{},
+                                                                       [this](const Json::Value&) {
+                                                                           ran.add("where " + ranAs());
+                                                                           return std::string("here");
+                                                                       });
+        return MCPServer(ToolList{hold, where});
+    }};
+};
+
+std::string toolText(const std::string& answer) {
+    return parsed(answer)["result"]["content"][0]["text"].get<std::string>();
+}
+
+TEST(MCPHostService, ARequestOnAnIdleQueueRunsWhereItWasReadAndTheRestQueueBehindIt) {
+    GatedHost host;
+    HostClient client(host.rig.connect());
+    client.send(host.call(1, "hold"));
+    ASSERT_TRUE(host.ran.waitFor(1));
+    EXPECT_EQ(host.ran.all().front(), "hold current");
+
+    // While it runs, the connection is still read: the other calls are answered, requests wait.
+    client.send(pingLine);
+    client.send(host.call(2, "where"));
+    EXPECT_EQ(client.ask([](MCPHostProtocol& protocol, auto reply) { protocol.bodyLogging(reply); }), "0");
+    host.gate.open();
+    ASSERT_TRUE(client.answers.waitFor(4));
+    const std::vector<std::string> answers = client.answers.all();
+    EXPECT_EQ(answers[0], "0");
+    EXPECT_EQ(toolText(answers[1]), "held");
+    EXPECT_EQ(parsed(answers[2])["id"], 7);
+    EXPECT_EQ(toolText(answers[3]), "here");
+    ASSERT_TRUE(host.ran.waitFor(3));
+    EXPECT_EQ(host.ran.all().back(), "where queued");
+}
+
+TEST(MCPHostService, AConnectionThatEndsWhileARequestRunsWhereItWasReadEndsOnce) {
+    GatedHost host;
+    Notes clientEnded;
+    HostClient client(host.rig.connect([&] { clientEnded.add("ended"); }));
+    client.send(host.call(1, "hold"));
+    ASSERT_TRUE(host.ran.waitFor(1));
+
+    host.rig.accepted().front()->invalidate();
+    ASSERT_TRUE(clientEnded.waitFor(1));
+    ASSERT_TRUE(host.rig.ended.waitFor(1));
+    host.gate.open();
+    ASSERT_TRUE(host.ran.waitFor(2)); // past the gate: its answer goes nowhere
+    ASSERT_TRUE(client.answers.waitFor(1));
+    EXPECT_EQ(client.answers.all(), std::vector<std::string>{"failed: the connection was invalidated"});
+    EXPECT_EQ(host.rig.ended.all(), std::vector<std::string>{"ended"});
 }
 
 TEST(MCPHostService, APeerThatFailsTheCheckIsRefusedBeforeAnyServiceIsMadeOrLogged) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -94,6 +95,40 @@ TEST(SerialQueue, ManyThreadsNeverRunTwoBlocksAtOnce) {
     queue.sync([] {});
     EXPECT_FALSE(overlapped);
     EXPECT_EQ(total, 2000);
+}
+
+// A block run here on an idle queue holds the turn like any other: what is handed in while it runs
+// waits for it, in order, and a second attempt to run here is refused.
+TEST(SerialQueue, RunHereIfIdleRunsOnTheCallerAndWhatComesMeanwhileRunsAfterIt) {
+    SerialQueue queue;
+    std::promise<void> started;
+    std::promise<void> release;
+    std::vector<std::string> order; // touched only by blocks of the queue
+    std::thread::id ranOn;
+    std::thread runner([&] {
+        const bool ran = queue.runHereIfIdle([&] {
+            ranOn = std::this_thread::get_id();
+            started.set_value();
+            release.get_future().wait();
+            order.push_back("here");
+        });
+        EXPECT_TRUE(ran);
+    });
+    started.get_future().wait();
+    queue.async([&] { order.push_back("async 1"); });
+    EXPECT_FALSE(queue.runHereIfIdle([&] { order.push_back("refused"); }));
+    queue.async([&] { order.push_back("async 2"); });
+    const std::thread::id runnerThread = runner.get_id();
+    release.set_value();
+    runner.join();
+    queue.sync([&] { order.push_back("sync"); });
+    EXPECT_EQ(ranOn, runnerThread);
+    EXPECT_EQ(order, (std::vector<std::string>{"here", "async 1", "async 2", "sync"}));
+
+    // Idle again: on this thread, and a sync inside it runs at once.
+    std::thread::id here;
+    EXPECT_TRUE(queue.runHereIfIdle([&] { here = queue.sync([] { return std::this_thread::get_id(); }); }));
+    EXPECT_EQ(here, std::this_thread::get_id());
 }
 
 TEST(SerialQueue, RunsWhatIsQueuedBeforeItGoes) {

@@ -1,18 +1,18 @@
 #include "KestrioRelay/RelaySession.h"
 
+#include "Support/Gate.h"
 #include "Support/HostRig.h"
 #include "Support/ScriptedTool.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace kestrio {
 namespace {
 
+using TestSupport::Gate;
 using TestSupport::HostRig;
 using TestSupport::Notes;
 
@@ -38,27 +38,6 @@ struct Relay {
             written.add(std::string(answer));
             return true;
         }};
-};
-
-// A gate a tool waits at until the test opens it.
-class Gate {
-public:
-    void open() {
-        {
-            std::lock_guard lock(mutex_);
-            open_ = true;
-        }
-        changed_.notify_all();
-    }
-    void pass() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return open_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool open_ = false;
 };
 
 Json::Value parsed(const std::string& text) {

@@ -1,10 +1,17 @@
-// The connection's rules (hello, calls and answers, handlers, peer checks) over the in-memory pair.
+// The connection's rules (hello, calls and answers, handlers, peer checks, handing the reading on) over
+// the in-memory pair.
 
 #include "Platform/Simulated/SimulatedIpc.h"
+#include "Support/Gate.h"
 #include "Support/IpcPeers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <variant>
 
 namespace kestrio::Platform {
@@ -12,6 +19,7 @@ namespace {
 
 using TestSupport::AcceptingDelegate;
 using TestSupport::EchoObject;
+using TestSupport::Gate;
 using TestSupport::Notes;
 
 const IpcPeer hostProcess{501, 100, "/Applications/App/Host"};
@@ -251,6 +259,151 @@ TEST(SimulatedIpc, OneListenerServesAName) {
     EXPECT_EQ(std::get<IpcConnectError>(refused).kind, IpcConnectError::Kind::noService);
     EXPECT_TRUE(
         std::holds_alternative<std::unique_ptr<IpcListener>>(pair.host.listen(service, {}, pair.delegate)));
+}
+
+// What the host's side saw, shared with its exported object and handlers (which may outlive a test's
+// own objects on the connection's threads).
+struct HostRecord {
+    Notes received;   // the argument of every call, as it starts
+    Notes ended;      // "invalidated", then "let go" when the exported object goes
+    Gate gate;        // holds the "gated" calls
+    std::mutex mutex; // guards what follows
+    std::map<std::string, std::thread::id> threadOf; // per argument
+    std::set<std::thread::id> readers;
+};
+
+// Answers "echo:withReply:" with its argument, or "no connection" when none is current. The arguments
+// "inline" and "gated" pass the reading on first; "gated" then waits for the gate to open.
+class HandingOffObject final : public IpcExportedObject {
+public:
+    explicit HandingOffObject(std::shared_ptr<HostRecord> record) : record_(std::move(record)) {}
+    ~HandingOffObject() override { record_->ended.add("let go"); }
+
+    bool receive(std::string_view, const Json::Value& arguments, IpcReply reply) override {
+        const std::string argument = arguments[0].get<std::string>();
+        {
+            std::lock_guard lock(record_->mutex);
+            record_->threadOf[argument] = std::this_thread::get_id();
+            record_->readers.insert(std::this_thread::get_id());
+        }
+        const bool handsOff = argument.starts_with("inline") || argument == "gated";
+        if (handsOff) {
+            IpcConnection::current()->continueReadingElsewhere();
+        }
+        record_->received.add(argument);
+        if (argument == "gated") {
+            record_->gate.pass();
+        }
+        reply(IpcConnection::current() ? argument : "no connection");
+        return true;
+    }
+
+private:
+    const std::shared_ptr<HostRecord> record_;
+};
+
+// A listening host exporting a HandingOffObject, and one resumed client connection to it whose answers
+// are noted as text ("failed: <description>" for a failed call).
+struct HandOffPair {
+    std::shared_ptr<SimulatedIpcNetwork> network = std::make_shared<SimulatedIpcNetwork>();
+    SimulatedIpc host{network, hostProcess};
+    SimulatedIpc clientIpc{network, clientProcess};
+    std::shared_ptr<HostRecord> record = std::make_shared<HostRecord>();
+    std::shared_ptr<AcceptingDelegate> delegate = std::make_shared<AcceptingDelegate>(
+        [record = record](const std::shared_ptr<IpcConnection>& connection) {
+            connection->setExportedObject(TestSupport::echoInterface(),
+                                          std::make_shared<HandingOffObject>(record));
+            connection->setInvalidationHandler([record] { record->ended.add("invalidated"); });
+        });
+    std::unique_ptr<IpcListener> listener;
+    std::shared_ptr<IpcConnection> client;
+    std::shared_ptr<IpcRemoteProxy> proxy;
+    Notes answers;
+
+    HandOffPair() {
+        auto listening = host.listen(service, {{*clientProcess.executable}}, delegate);
+        listener = std::move(std::get<std::unique_ptr<IpcListener>>(listening));
+        listener->resume();
+        client = std::get<std::shared_ptr<IpcConnection>>(
+            clientIpc.connect(service, {{*hostProcess.executable}}, 5));
+        client->resume();
+        proxy = client->remoteProxy("Echo",
+                                    [this](const std::string& error) { answers.add("failed: " + error); });
+    }
+
+    ~HandOffPair() {
+        record->gate.open();
+        client->invalidate();
+        EXPECT_TRUE(record->ended.waitFor(2)); // invalidated, let go
+    }
+
+    void call(const std::string& argument) {
+        proxy->call("echo:withReply:", {argument},
+                    [this](Json::Value value) { answers.add(value.get<std::string>()); });
+    }
+
+    std::thread::id threadOf(const std::string& argument) {
+        std::lock_guard lock(record->mutex);
+        return record->threadOf.at(argument);
+    }
+};
+
+TEST(SimulatedIpc, TheConnectionIsReadElsewhereWhileAHandedOffDispatchRuns) {
+    HandOffPair pair;
+    pair.call("gated");
+    ASSERT_TRUE(pair.record->received.waitFor(1));
+    // Behind the blocked dispatch, the next calls are read and answered on the other reader thread.
+    pair.call("first");
+    pair.call("second");
+    ASSERT_TRUE(pair.answers.waitFor(2));
+    EXPECT_EQ(pair.answers.all(), (std::vector<std::string>{"first", "second"}));
+    EXPECT_NE(pair.threadOf("first"), pair.threadOf("gated"));
+    EXPECT_EQ(pair.threadOf("second"), pair.threadOf("first"));
+
+    // The blocked dispatch ends with its connection still current; the next hand-off goes back to it.
+    pair.record->gate.open();
+    ASSERT_TRUE(pair.answers.waitFor(3));
+    EXPECT_EQ(pair.answers.all().back(), "gated");
+    pair.call("inline");
+    pair.call("after");
+    ASSERT_TRUE(pair.answers.waitFor(5));
+    EXPECT_EQ(pair.threadOf("after"), pair.threadOf("gated"));
+}
+
+TEST(SimulatedIpc, RepeatedHandOffsTakeTurnsOnTwoReaderThreads) {
+    HandOffPair pair;
+    std::vector<std::string> sent;
+    for (int index = 0; index < 200; ++index) {
+        sent.push_back((index % 3 == 0 ? "plain " : "inline ") + std::to_string(index));
+        pair.call(sent.back());
+    }
+    ASSERT_TRUE(pair.answers.waitFor(sent.size()));
+    // Dispatches that run on after a hand-off may answer out of order; none is lost or doubled.
+    std::vector<std::string> answers = pair.answers.all();
+    std::sort(answers.begin(), answers.end());
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(answers, sent);
+    std::lock_guard lock(pair.record->mutex);
+    EXPECT_EQ(pair.record->readers.size(), 2u);
+}
+
+// The peer goes while a handed-off dispatch still runs: the thread reading by then ends the
+// connection once, the late answer goes nowhere, and the exported object goes once that dispatch is over.
+TEST(SimulatedIpc, TheConnectionEndsOnceWhileAHandedOffDispatchRuns) {
+    HandOffPair pair;
+    pair.call("gated");
+    ASSERT_TRUE(pair.record->received.waitFor(1));
+
+    pair.client->invalidate();
+    ASSERT_TRUE(pair.record->ended.waitFor(1));
+    ASSERT_TRUE(pair.answers.waitFor(1));
+    EXPECT_EQ(pair.answers.all(), std::vector<std::string>{"failed: the connection was invalidated"});
+    EXPECT_EQ(pair.record->ended.all(), std::vector<std::string>{"invalidated"});
+
+    pair.record->gate.open();
+    ASSERT_TRUE(pair.record->ended.waitFor(2));
+    EXPECT_EQ(pair.record->ended.all(), (std::vector<std::string>{"invalidated", "let go"}));
+    EXPECT_EQ(pair.answers.all().size(), 1u);
 }
 
 } // namespace
