@@ -30,8 +30,8 @@ namespace kestrio {
 // the file now at the path.
 //
 // Thread rules: any thread. The records of one process never interleave, and a record is on disk when
-// the call that wrote it returns. Records that come while another thread appends go out together with
-// that thread's next append: one lock and one write for all of them.
+// the call that wrote it returns. Records that come while another thread appends wait, then go out
+// together in the next append, made by one of their threads: one lock and one write for all of them.
 class DebugLog {
 public:
     // The log's settings, fixed for the life of the log.

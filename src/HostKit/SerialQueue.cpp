@@ -84,13 +84,10 @@ bool SerialQueue::takeIdleTurn() {
 }
 
 void SerialQueue::releaseTurn() {
-    bool pending = false;
-    {
-        std::lock_guard lock(mutex_);
-        busy_ = false;
-        pending = !items_.empty() || stopping_;
-    }
-    if (pending) {
+    // Notified under the lock: once the turn is free the queue may be destroyed by another thread.
+    std::lock_guard lock(mutex_);
+    busy_ = false;
+    if (!items_.empty() || stopping_) {
         changed_.notify_all();
     }
 }

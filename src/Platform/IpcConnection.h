@@ -79,9 +79,10 @@ private:
 // Life: configured (exported object, handlers), then resumed, then invalidated exactly once: by
 // `invalidate`, the end of the stream, a failure to read or write, or a malformed frame. A resumed
 // connection keeps itself alive until then. On invalidation every call still waiting for its answer
-// fails through its proxy's error handler, then the invalidation handler runs, then the exported
-// object is let go; all on the thread reading the connection (on the caller's thread when the
-// connection was never resumed).
+// fails through its proxy's error handler, then the invalidation handler runs, then the connection
+// lets go of the exported object; all on the thread reading the connection (on the caller's thread
+// when the connection was never resumed). A dispatch still running on the other reader thread holds
+// the object until it returns, so the object may go there, after the invalidation handler.
 //
 // Threads: one thread at a time, a reader thread of the connection, receives and dispatches, in the
 // order the frames came. A dispatch may pass that on to the connection's other reader thread

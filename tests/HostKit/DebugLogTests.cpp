@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -337,20 +338,26 @@ TEST_F(DebugLogTest, ARecordThatCannotBeWrittenIsDroppedAndTheNextTriesAgain) {
     EXPECT_TRUE(std::filesystem::is_regular_file(folder / "logs"));
 }
 
-TEST_F(DebugLogTest, RecordsOfManyThreadsNeverInterleave) {
+// Records of threads writing at once never interleave, and each is in the file by the time its call
+// returns, whichever thread appended it.
+TEST_F(DebugLogTest, RecordsOfManyThreadsNeverInterleaveAndAreWrittenWhenTheCallReturns) {
     environment = {{"KESTRIO_LOG_BODIES", "1"}};
     const auto log = makeLog();
+    std::atomic<int> missing = 0;
     std::vector<std::thread> writers;
     for (int t = 0; t < 6; ++t) {
         writers.emplace_back([&, t] {
             for (int i = 0; i < 40; ++i) {
-                log->request(std::string(1000, static_cast<char>('a' + t)) + std::to_string(i));
+                const std::string body = std::string(1000, static_cast<char>('a' + t)) + std::to_string(i);
+                log->request(body);
+                missing += fileText(logPath).find(body + "\n") == std::string::npos;
             }
         });
     }
     for (std::thread& writer : writers) {
         writer.join();
     }
+    EXPECT_EQ(missing, 0);
     const auto records = logRecords(logPath);
     ASSERT_EQ(records.size(), 240u);
     std::map<char, int> next;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -30,11 +32,13 @@ struct HostClient {
 
     // The answers to the lines, sent one after another without waiting, in the order they came.
     std::vector<std::string> handle(const std::vector<std::string>& lines) {
+        const std::size_t before = answers.all().size();
         for (const std::string& line : lines) {
             send(line);
         }
-        EXPECT_TRUE(answers.waitFor(lines.size()));
-        return answers.all();
+        EXPECT_TRUE(answers.waitFor(before + lines.size()));
+        const std::vector<std::string> all = answers.all();
+        return {all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())), all.end()};
     }
 
     // Sends the line without waiting for its answer.
@@ -223,8 +227,9 @@ TEST(MCPHostService, TheLatestMonitorOfAnyConnectionReceivesTheEventsUntilItsCon
     HostRig rig;
     const auto sinkA = std::make_shared<NotingSink>();
     const auto sinkB = std::make_shared<NotingSink>();
-    const auto connectionA = rig.connect({}, sinkA);
-    const auto connectionB = rig.connect({}, sinkB);
+    Notes clientsEnded;
+    const auto connectionA = rig.connect([&] { clientsEnded.add("A"); }, sinkA);
+    const auto connectionB = rig.connect([&] { clientsEnded.add("B"); }, sinkB);
     HostClient clientA(connectionA);
     HostClient clientB(connectionB);
     const auto registerMonitor = [](MCPHostProtocol& host, auto reply) {
@@ -255,6 +260,7 @@ TEST(MCPHostService, TheLatestMonitorOfAnyConnectionReceivesTheEventsUntilItsCon
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_FALSE(rig.host.services().monitor->isActive());
+    EXPECT_TRUE(clientsEnded.waitFor(2)); // before the clients' answers go
 }
 
 TEST(MCPHostService, MonitoringIsRefusedWithoutASinkOrWhenSwitchedOffAndEitherDropsTheMonitor) {

@@ -31,8 +31,9 @@ namespace kestrio::TestSupport {
 // that gives every accepted connection an MCPHostService of its own. Client processes of the test
 // reach it through their own SimulatedIpc (`client` is the relay's).
 //
-// Teardown ends every connection the host accepted and waits for each to end, so no service outlives
-// the rig.
+// Teardown ends every connection the host accepted and waits for each to end and for its service to
+// go (a request still running where it was read holds its service a little longer), so no service
+// outlives the rig.
 class HostRig {
 public:
     using MakeServer = std::function<MCPServer(const HostContext&)>;
@@ -57,6 +58,7 @@ public:
             connection->invalidate();
         }
         EXPECT_TRUE(ended.waitFor(accepted().size()));
+        EXPECT_TRUE(servicesGone_.waitFor(accepted().size()));
     }
 
     static std::string service() { return std::string(AppIdentity::machServiceName); }
@@ -126,7 +128,11 @@ private:
 
     void serve(const std::shared_ptr<Platform::IpcConnection>& connection) {
         connection->setInvalidationHandler([this] { ended.add("ended"); });
-        auto service = std::make_shared<MCPHostService>(makeServer_(host), host);
+        auto service = std::shared_ptr<MCPHostService>(new MCPHostService(makeServer_(host), host),
+                                                       [this](const MCPHostService* gone) {
+                                                           delete gone;
+                                                           servicesGone_.add("gone");
+                                                       });
         connection->setExportedObject(MCPProtocol::hostInterface(),
                                       MCPProtocol::exportHost(std::move(service)));
         std::lock_guard lock(mutex_);
@@ -137,6 +143,7 @@ private:
     const std::shared_ptr<AcceptingDelegate> delegate_ = std::make_shared<AcceptingDelegate>(
         [this](const std::shared_ptr<Platform::IpcConnection>& connection) { serve(connection); });
     std::unique_ptr<Platform::IpcListener> listener_;
+    Notes servicesGone_;
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<Platform::IpcConnection>> accepted_;
 };
