@@ -61,7 +61,15 @@ bool namesAPath(const std::string& text) {
 
 std::string absolutePath(const Platform::Services& services, const std::string& text) {
     const std::string expanded = TildeExpansion::expanded(services.processEnvironment.get(), text);
-    return std::filesystem::absolute(expanded).lexically_normal().string();
+    return standardizedPath(std::filesystem::absolute(expanded).string());
+}
+
+std::string standardizedPath(const std::string& path) {
+    std::string normal = std::filesystem::path(path).lexically_normal().string();
+    while (normal.size() > 1 && normal.back() == '/') {
+        normal.pop_back();
+    }
+    return normal;
 }
 
 Json::Value treeAnswer(const ControlNode& tree, std::int32_t pid, const std::string& bundleId,

@@ -42,8 +42,11 @@ std::optional<ControlNode> walkAndStore(ElementRegistry& registry, const Platfor
 // Whether an app argument names a file rather than an app: it holds a "/" or starts with "~".
 bool namesAPath(const std::string& text);
 // The path an app argument names: the tilde expanded, made absolute against the server's folder and
-// standardized lexically ("." and ".." steps resolved without touching the file system).
+// standardized (`standardizedPath`).
 std::string absolutePath(const Platform::Services& services, const std::string& text);
+// A path as one location, standardized lexically without touching the file system: "." and ".." steps
+// resolved, trailing slashes dropped.
+std::string standardizedPath(const std::string& path);
 
 // A walked app's answer: "success" true, who it is, its hierarchy with the legend within the limits,
 // and "guidance" for content the tree still holds back, when there is any.

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 
 namespace kestrio {
@@ -45,15 +44,6 @@ Json::Value pidlessAppError(const std::string& name, const std::string& bundleId
     return result;
 }
 
-// A bundle path as one location: "." and ".." steps and trailing slashes do not count.
-std::string standardized(const std::string& path) {
-    std::string normal = std::filesystem::path(path).lexically_normal().string();
-    while (normal.size() > 1 && normal.back() == '/') {
-        normal.pop_back();
-    }
-    return normal;
-}
-
 // The first running app with the bundle id (when known), else the first whose bundle is at the path.
 std::optional<Platform::RunningApplication> runningInstance(const Platform::Workspace& workspace,
                                                             const LaunchAppTool::Target& target) {
@@ -66,7 +56,7 @@ std::optional<Platform::RunningApplication> runningInstance(const Platform::Work
     }
     if (found == apps.end()) {
         found = std::find_if(apps.begin(), apps.end(), [&](const Platform::RunningApplication& app) {
-            return app.bundlePath && standardized(*app.bundlePath) == target.bundlePath;
+            return app.bundlePath && AppDriving::standardizedPath(*app.bundlePath) == target.bundlePath;
         });
     }
     return found == apps.end() ? std::nullopt : std::optional(*found);
@@ -112,7 +102,7 @@ std::string LaunchAppTool::callGranted(const Json::Value& arguments) const {
 
     Target target;
     if (AppDriving::namesAPath(*app)) {
-        target.bundlePath = standardized(AppDriving::absolutePath(platform_, *app));
+        target.bundlePath = AppDriving::absolutePath(platform_, *app);
         if (!platform_.workspace->fileExists(target.bundlePath)) {
             return JSONText::from(appNotFound(*app, "No file at " + *app + "."));
         }

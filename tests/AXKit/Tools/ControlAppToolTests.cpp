@@ -99,6 +99,7 @@ TEST(ControlAppTool, AnAppNotRunningIsLaunchedByEachForm) {
         {"local.test.Drawing", "-b"},
         {"/Applications/Drawing.app", "/Applications/Drawing.app"},
         {"/Applications/./Other/../Drawing.app", "/Applications/Drawing.app"},
+        {"/Applications/Drawing.app/", "/Applications/Drawing.app"},
     };
     for (const Case& c : cases) {
         const AXToolFixture fixture;
