@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <thread>
@@ -38,7 +37,7 @@ struct HostClient {
         }
         EXPECT_TRUE(answers.waitFor(before + lines.size()));
         const std::vector<std::string> all = answers.all();
-        return {all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())), all.end()};
+        return {all.begin() + static_cast<std::ptrdiff_t>(before), all.end()};
     }
 
     // Sends the line without waiting for its answer.
