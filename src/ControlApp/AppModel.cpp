@@ -135,23 +135,25 @@ void AppModel::refresh() {
 }
 
 void AppModel::checkAgentVersion() {
+    const std::uint64_t check = ++versionCheck_;
     agentVersion_ = {AgentVersion::Checking{}};
     changed();
     callHost([](MCPHostProtocol& host, auto reply) { host.buildInfo(std::move(reply)); },
-             [](AppModel& model, HostCallResult result) {
+             [check](AppModel& model, HostCallResult result) {
                  if (std::holds_alternative<HostCallError>(result)) {
-                     model.settleAgentVersion({AgentVersion::Unreachable{failureText(result)}});
+                     model.settleAgentVersion(check, {AgentVersion::Unreachable{failureText(result)}});
                      return;
                  }
-                 model.settleAgentVersion(AgentVersion::decided(std::get<std::string>(result),
-                                                                model.means_.clientVersion,
-                                                                model.embeddedHostBinaryDate()));
+                 model.settleAgentVersion(check, AgentVersion::decided(std::get<std::string>(result),
+                                                                       model.means_.clientVersion,
+                                                                       model.embeddedHostBinaryDate()));
              });
 }
 
-void AppModel::settleAgentVersion(AgentVersion outcome) {
-    // Of overlapping checks, the first to finish after the latest refresh is kept.
-    if (!agentVersion_.awaitsOutcome()) {
+void AppModel::settleAgentVersion(std::uint64_t check, AgentVersion outcome) {
+    // Only the check the latest refresh started may settle: an older one's outcome (a failure from
+    // before the host was up, say) can arrive after it and would be stale.
+    if (check != versionCheck_ || !agentVersion_.awaitsOutcome()) {
         return;
     }
     agentVersion_ = std::move(outcome);

@@ -14,6 +14,7 @@
 #include "Platform/ProcessEnvironment.h"
 #include "Platform/UrlOpener.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -128,7 +129,7 @@ private:
     void changed();
 
     void checkAgentVersion();
-    void settleAgentVersion(AgentVersion outcome);
+    void settleAgentVersion(std::uint64_t check, AgentVersion outcome);
     std::optional<std::string> embeddedHostBinaryDate() const;
 
     void appendDebugEvent(const std::string& text);
@@ -143,6 +144,8 @@ private:
     std::string agentStatus_{noStatus};
     std::string lastMessage_;
     AgentVersion agentVersion_;
+    // Counts the version checks; an outcome belongs to the one it was asked in.
+    std::uint64_t versionCheck_ = 0;
     bool debugMonitoring_ = false;
     // Counts the starts and stops of monitoring; a reply belongs to the one it was asked in.
     std::uint64_t monitoringSession_ = 0;

@@ -120,17 +120,47 @@ TEST(AppModel, VersionCheckOutcomes) {
     }
 }
 
-TEST(AppModel, FirstOutcomeAfterTheLatestRefreshWins) {
+TEST(AppModel, OnlyTheLatestRefreshsCheckSettlesTheVersion) {
+    const AgentVersion matched{
+        AgentVersion::Matched{*BuildInfo::decoded(buildInfoJSON("0.2.44", "46", std::nullopt))}};
+    const AgentVersion malformed{AgentVersion::Unreachable{"malformed agent version"}};
+    struct Case {
+        const char* name;
+        std::size_t firstToAnswer; // the other check answers next
+        std::string olderReply;
+        std::string latestReply;
+        AgentVersion expected;
+    };
+    const std::vector<Case> cases = {
+        {"the latest answers first", 1, buildInfoJSON("0.2.44", "46", std::nullopt), "not json", malformed},
+        // A check from before the host was up fails after the user refreshed over a host that answers.
+        {"the older answers first", 0, "not json", buildInfoJSON("0.2.44", "46", std::nullopt), matched},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        AppModelRig rig;
+        const auto model = rig.makeModel();
+        model->refresh();
+        model->refresh();
+        ASSERT_EQ(rig.host().messages.size(), 2u);
+        const std::string replies[] = {test.olderReply, test.latestReply};
+        rig.host().messages[test.firstToAnswer].replyText(replies[test.firstToAnswer]);
+        rig.mainThread.runPending();
+        rig.host().messages[1 - test.firstToAnswer].replyText(replies[1 - test.firstToAnswer]);
+        rig.mainThread.runPending();
+        EXPECT_EQ(model->agentVersion(), test.expected);
+    }
+}
+
+TEST(AppModel, AFailedOlderCheckLeavesTheLatestOneWaiting) {
     AppModelRig rig;
     const auto model = rig.makeModel();
     model->refresh();
     model->refresh();
     ASSERT_EQ(rig.host().messages.size(), 2u);
-    rig.host().messages[1].replyText("not json");
+    rig.hosts.connections.front()->onError("No such file or directory");
     rig.mainThread.runPending();
-    rig.host().messages[0].replyText(buildInfoJSON("0.2.44", "46", std::nullopt));
-    rig.mainThread.runPending();
-    EXPECT_EQ(model->agentVersion(), AgentVersion{AgentVersion::Unreachable{"malformed agent version"}});
+    EXPECT_EQ(model->agentVersion(), AgentVersion{AgentVersion::Checking{}});
 }
 
 TEST(AppModel, RepliesForAModelThatIsGoneAreDropped) {

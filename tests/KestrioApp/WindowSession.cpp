@@ -14,6 +14,7 @@
 #include "Platform/Posix/PosixCommandRunner.h"
 #include "Platform/Posix/PosixDetachedLauncher.h"
 #include "Platform/Posix/PosixProcessEnvironment.h"
+#include "Support/SpawnedProgram.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/WindowLeakSuppressions.h"
 
@@ -81,6 +82,11 @@ TEST(WindowSession, RegistersSeesTheAgentMatchAndMonitorsACallThroughTheRelay) {
     const std::string hostProgram = bundle + "/" + std::string(BundleLayout::hostExecutable);
     // The host ends with this process: the first of its namespace takes every other with it.
     ASSERT_TRUE(Platform::PosixDetachedLauncher().launchDetached(hostProgram));
+    // However long the host takes to come up (under the sanitizers, most of a second), the window
+    // opens onto a host that answers.
+    ASSERT_TRUE(TestSupport::answersWithin(home / "run" + "/" + std::string(AppIdentity::machServiceName),
+                                           std::chrono::seconds(60)))
+        << "the host never made its socket";
 
     int argc = 1;
     char name[] = "KestrioMCP";
