@@ -49,7 +49,6 @@ std::shared_ptr<Platform::SimulatedAccessibility> makeApp() {
             parents.push_back(node.id());
         }
     }
-    ax->setCallLogEnabled(false);
     return ax;
 }
 

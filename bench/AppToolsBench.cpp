@@ -20,7 +20,6 @@ namespace {
 // A desktop running only the large app, and the accessibility tools of one connection on it.
 struct DesktopWithLargeApp {
     explicit DesktopWithLargeApp(std::int64_t elements) {
-        desktop->accessibility().setCallLogEnabled(false);
         Platform::SimulatedAppSpec spec;
         spec.bundleId = "local.bench.ledger";
         spec.name = "Ledger";

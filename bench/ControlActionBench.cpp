@@ -32,7 +32,6 @@ AXError toggle(SimulatedAccessibility& ax, SimulatedNodeId box) {
 // Presses the referenced element through the connection's action tool for the whole run.
 void pressRepeatedly(benchmark::State& state, const Platform::Services& services, SimulatedAccessibility& ax,
                      SimulatedNodeId box, std::int32_t pid) {
-    ax.setCallLogEnabled(false);
     const AXToolContext context =
         AXToolContext::forConnection(ToolContext::forPlatform(services), nullptr, nullptr);
     const ToolList tools = AXTools::all(context);

@@ -1,11 +1,10 @@
 // The served path as an MCP client sees it, through the built programs: a "ping" round trip through the
-// relay and the host agent (two processes, one socket hop; at most twice kestrio-stdio's in the same
-// run), pings pipelined through the relay (at least 100,000 a second), the host agent's resident memory
-// while idle (at most 30 MB), and 8 relays at once with 1,000 calls each, every answer there and in the
-// order of its calls. The host and the relays run in a home and runtime folder of the benchmark's own.
+// relay and the host agent against one through kestrio-stdio in the same run (four hops in three
+// processes against two in two), pings pipelined through each, the host agent's resident memory while
+// idle (at most 30 MB), and 8 relays at once with 1,000 calls each, every answer there and in the order
+// of its calls. The host and the relays run in a home and runtime folder of the benchmark's own.
 
-#include "KestrioMCPCore/Server/AppIdentity.h"
-#include "Support/SpawnedProgram.h"
+#include "BenchHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,48 +21,7 @@
 namespace {
 
 using namespace kestrio;
-
-// A host agent started for the benchmark in a folder of its own, and the environment its clients use.
-class BenchHost {
-public:
-    BenchHost() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrio-bench-XXXXXX").string();
-        folder_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : "";
-        const std::string runtime = folder_ + "/run";
-        std::filesystem::create_directory(runtime);
-        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-        environment = {"HOME=" + folder_, "XDG_RUNTIME_DIR=" + runtime, "TMPDIR=" + folder_,
-                       "KESTRIO_LOG_PATH=" + folder_ + "/host.log"};
-        // KESTRIO_LOG=0 measures the same without the debug log's two records per request.
-        if (const char* log = std::getenv("KESTRIO_LOG")) {
-            environment.push_back("KESTRIO_LOG=" + std::string(log));
-        }
-        host_ = std::make_unique<TestSupport::SpawnedProgram>(KESTRIO_HOST_PROGRAM, environment);
-        TestSupport::answersWithin(runtime + "/" + std::string(AppIdentity::machServiceName),
-                                   std::chrono::seconds(10));
-    }
-    ~BenchHost() {
-        host_.reset();
-        std::filesystem::remove_all(folder_);
-    }
-
-    // The host's resident memory now, in bytes (VmRSS).
-    double residentBytes() const {
-        std::ifstream status("/proc/" + std::to_string(host_->pid()) + "/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.starts_with("VmRSS:")) {
-                return std::stod(line.substr(6)) * 1024;
-            }
-        }
-        return 0;
-    }
-
-    std::vector<std::string> environment;
-
-private:
-    std::string folder_;
-    std::unique_ptr<TestSupport::SpawnedProgram> host_;
-};
+using Bench::BenchHost;
 
 BenchHost& host() {
     static BenchHost instance;
@@ -76,11 +34,16 @@ std::string pingLine(int id) {
            "\n";
 }
 
-// The program a benchmark argument names: 0 the relay (to the host agent), 1 kestrio-stdio.
+// The program a benchmark argument names: 0 the relay (to the host agent), 1 kestrio-stdio; pinged
+// once, so that no timing includes its start. Nothing when it does not answer.
 std::unique_ptr<TestSupport::SpawnedProgram> served(std::int64_t which) {
-    return std::make_unique<TestSupport::SpawnedProgram>(
+    auto program = std::make_unique<TestSupport::SpawnedProgram>(
         which == 0 ? KESTRIO_RELAY_PROGRAM : KESTRIO_STDIO_PROGRAM, host().environment,
         TestSupport::SpawnedProgram::Streams::piped);
+    if (!program->write(pingLine(0)) || program->readLine().empty()) {
+        return nullptr;
+    }
+    return program;
 }
 
 const char* servedName(std::int64_t which) {
@@ -103,6 +66,10 @@ BENCHMARK(IdleHostMemoryAtStart)->Iterations(1);
 void SequentialPing(benchmark::State& state) {
     const auto program = served(state.range(0));
     state.SetLabel(servedName(state.range(0)));
+    if (!program) {
+        state.SkipWithError("no answer");
+        return;
+    }
     const std::string line = pingLine(1);
     for (auto _ : state) {
         if (!program->write(line) || program->readLine().empty()) {
@@ -118,6 +85,10 @@ void PipelinedPings(benchmark::State& state) {
     constexpr int count = 20'000;
     const auto program = served(state.range(0));
     state.SetLabel(servedName(state.range(0)));
+    if (!program) {
+        state.SkipWithError("no answer");
+        return;
+    }
     std::string lines;
     for (int id = 1; id <= count; ++id) {
         lines += pingLine(id);
@@ -154,6 +125,10 @@ void ConcurrentRelays(benchmark::State& state) {
         std::vector<std::unique_ptr<TestSupport::SpawnedProgram>> programs;
         for (int index = 0; index < relays; ++index) {
             programs.push_back(served(0));
+            if (!programs.back()) {
+                state.SkipWithError("no answer");
+                return;
+            }
         }
         std::vector<int> wrong(relays, 0);
         std::vector<std::thread> clients;

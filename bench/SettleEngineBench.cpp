@@ -26,7 +26,6 @@ struct PanelApp {
     explicit PanelApp(std::int64_t elements) {
         clock = std::make_shared<Platform::FakeClock>();
         ax = std::make_shared<Platform::SimulatedAccessibility>(clock);
-        ax->setCallLogEnabled(false);
         SimulatedNodeBuilder app(*ax, ax->addApp(pid, "Panels"));
         SimulatedNodeBuilder window = app.add("AXWindow");
         window.title("Panels").frame({{0, 0}, {1200, 800}});

@@ -27,9 +27,7 @@ struct SimulatedAppSession {
 
     SimulatedAppSession()
         : clock(std::make_shared<Platform::FakeClock>()),
-          ax(std::make_shared<Platform::SimulatedAccessibility>(clock)) {
-        ax->setCallLogEnabled(false);
-    }
+          ax(std::make_shared<Platform::SimulatedAccessibility>(clock)) {}
 
     // The clock, the accessibility backend and the steady process probe.
     Platform::Services services() const {

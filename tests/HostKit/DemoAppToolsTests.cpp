@@ -1,8 +1,13 @@
 #include "HostKit/FullServer.h"
+#include "Platform/Simulated/SimulatedAccessibility.h"
 #include "Support/DesktopHost.h"
+#include "Support/TreeReadingCalls.h"
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -64,6 +69,37 @@ TEST(DemoAppTools, LaunchAppStartsSettingsThenReusesIt) {
     const Json::Value reused = callResult(server, "launch_app", {{"app", "/Applications/Settings.app"}});
     EXPECT_EQ(reused["launched"], false) << reused;
     EXPECT_EQ(reused["pid"], launched["pid"]);
+}
+
+// A long session of tree-reading calls leaves nothing behind per call: the desktop records no
+// accessibility call nobody asked for, and the heap does not grow once the session is warm. (Under
+// the address sanitizer the heap is not measured; the first check still holds there.)
+TEST(DemoAppTools, ALongSessionOfTreeReadingCallsLeavesNothingBehind) {
+    DesktopHost fixture;
+    MCPServer server = makeFullServer(fixture.host);
+    ASSERT_EQ(callResult(server, "open", {{"target", "Settings"}})["ok"], true);
+    std::map<std::string, std::int64_t> pids;
+    for (const Json::Value& app : callResult(server, "list_running_apps")) {
+        pids[app["name"].get<std::string>()] = app["pid"].get<std::int64_t>();
+    }
+    const std::int64_t settings = pids["Settings"];
+    const std::int64_t calculator = pids["Calculator"];
+    ASSERT_NE(settings, 0);
+    ASSERT_NE(calculator, 0);
+    const auto calls = TestSupport::treeReadingCalls(calculator, settings);
+    const auto run = [&](int count) {
+        for (int index = 0; index < count; ++index) {
+            const auto& [tool, arguments] = calls[static_cast<std::size_t>(index) % calls.size()];
+            callResult(server, tool, arguments);
+        }
+    };
+    run(60);
+    const std::size_t warm = mallinfo2().uordblks;
+    run(240);
+    const std::size_t end = mallinfo2().uordblks;
+    EXPECT_TRUE(fixture.desktop->accessibility().calls().empty());
+    // Before, the call log alone grew by hundreds of kilobytes a call.
+    EXPECT_LT(end, warm + 256 * 1024) << "grew " << (end - warm) / 240 << " bytes a call";
 }
 
 } // namespace

@@ -96,6 +96,13 @@ public:
     }
 
 private:
+    // Its tests read which accessibility calls the tools made.
+    static std::shared_ptr<Platform::SimulatedDesktop>
+    loggingDesktop(std::shared_ptr<Platform::FakeClock> clock) {
+        auto desktop = std::make_shared<Platform::SimulatedDesktop>(std::move(clock));
+        desktop->accessibility().setCallLogEnabled(true);
+        return desktop;
+    }
     Platform::Services adjusted(const std::function<void(Platform::Services&)>& adjust) const {
         Platform::Services services = desktop_->services();
         adjust(services);
@@ -103,8 +110,7 @@ private:
     }
 
     std::shared_ptr<Platform::FakeClock> clock_ = std::make_shared<Platform::FakeClock>();
-    std::shared_ptr<Platform::SimulatedDesktop> desktop_ =
-        std::make_shared<Platform::SimulatedDesktop>(clock_);
+    std::shared_ptr<Platform::SimulatedDesktop> desktop_ = loggingDesktop(clock_);
     AXToolContext context_;
     ToolList tools_;
 };

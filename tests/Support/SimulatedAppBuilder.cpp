@@ -10,6 +10,8 @@ SimulatedAppBuilder::SimulatedAppBuilder(std::int32_t pid, std::string name)
       ax_(std::make_shared<Platform::SimulatedAccessibility>(clock_)), pid_(pid),
       app_(ax_->addApp(pid, std::move(name))) {
     ax_->setFocusedApplication(pid);
+    // Its tests read which accessibility calls were made.
+    ax_->setCallLogEnabled(true);
 }
 
 SimulatedNodeBuilder SimulatedAppBuilder::app() const {

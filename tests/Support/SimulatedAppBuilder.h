@@ -10,8 +10,8 @@
 
 namespace kestrio::TestSupport {
 
-// A simulated session for one test: a virtual clock, the accessibility backend on it and one running
-// app, with the usual elements written in a line each:
+// A simulated session for one test: a virtual clock, the accessibility backend on it (its call log on)
+// and one running app, with the usual elements written in a line each:
 //
 //     SimulatedAppBuilder fixture;
 //     auto window = fixture.window("Main");

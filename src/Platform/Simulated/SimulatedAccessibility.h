@@ -37,7 +37,8 @@ class FakeClock;
 //   (after its handler, if any). "AXFocused" moves the focus (SimulatedFocus), "AXSelectedText" and
 //   "AXSelectedTextRange" edit and select (SimulatedTextEntry), anything else is stored
 //   (SimulatedElementStore::write).
-// * A call log and per-call counters let tests assert which calls were made.
+// * Per-call counters, and a detailed call log that a test turns on to assert which calls were made.
+//   The log is off by default: it grows with every call, and a served desktop makes millions.
 // * The rest of the desktop works the same trees as a person does, through SimulatedUserInterface.
 //
 // Create it with std::make_shared, so scheduled mutations can wake it from the FakeClock. Its one lock
@@ -242,7 +243,7 @@ public:
     std::uint64_t callCount(Call call) const;
     std::uint64_t totalCalls() const;
     void clearCalls();
-    // Counters keep counting when the detailed log is off (for benchmarks).
+    // The detailed log records calls only while enabled (off at creation); counters always count.
     void setCallLogEnabled(bool enabled);
 
 private:
@@ -291,7 +292,7 @@ private:
     float processTimeout_ = 0;
     bool trusted_ = true;
     int trustPrompts_ = 0;
-    bool logEnabled_ = true;
+    bool logEnabled_ = false;
     std::vector<CallRecord> log_;
     std::array<std::uint64_t, callKinds> counts_{};
 };

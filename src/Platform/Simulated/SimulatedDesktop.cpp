@@ -472,10 +472,7 @@ void SimulatedDesktop::recordInput(int eventType, bool synthetic) {
     const double now = clock_->monotonicNow();
     std::lock_guard guard(mutex_);
     lastEventAt_[eventType] = now;
-    inputLog_.push_back(SimulatedInputEvent{now, eventType, synthetic});
-    if (inputLog_.size() > inputLogLimit) {
-        inputLog_.pop_front();
-    }
+    inputLog_.add(SimulatedInputEvent{now, eventType, synthetic});
 }
 
 double SimulatedDesktop::secondsSinceLastEvent(int eventType) const {
@@ -498,7 +495,7 @@ void SimulatedDesktop::setPointerLocation(Point point) {
 
 std::vector<SimulatedInputEvent> SimulatedDesktop::inputLog() const {
     std::lock_guard guard(mutex_);
-    return {inputLog_.begin(), inputLog_.end()};
+    return inputLog_.all();
 }
 
 // --- Opening -------------------------------------------------------------------------------------
@@ -516,7 +513,7 @@ SimulatedDesktop::OpenResult SimulatedDesktop::openWith(const SimulatedAppSpec& 
     }
     opened.pid = *pid;
     if (item) {
-        openLog_.push_back(SimulatedOpenRecord{*item, *pid});
+        openLog_.add(SimulatedOpenRecord{*item, *pid});
         if (app.opensDocuments && item->starts_with("/")) {
             opened.document = SimulatedWindowSpec{lastPathComponent(*item), Rect{{120, 120}, {640, 480}}};
             opened.documentWindowId = addWindowLocked(
@@ -577,7 +574,7 @@ SimulatedDesktop::OpenResult SimulatedDesktop::openPath(const std::string& path,
 
 std::vector<SimulatedOpenRecord> SimulatedDesktop::openLog() const {
     std::lock_guard guard(mutex_);
-    return openLog_;
+    return openLog_.all();
 }
 
 // --- Simulator devices ---------------------------------------------------------------------------

@@ -5,10 +5,10 @@
 #include "Platform/EventPoster.h"
 #include "Platform/Geometry.h"
 #include "Platform/Services.h"
+#include "Platform/Simulated/RecentRecords.h"
 #include "Platform/Workspace.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -236,6 +236,7 @@ public:
     // comes after the app's treeDelaySeconds, on the session's clock).
     OpenResult openWith(const SimulatedAppSpec& app, const std::optional<std::string>& item,
                         LaunchOptions options);
+    // The most recent items opened, oldest first (the log keeps a bounded number).
     std::vector<SimulatedOpenRecord> openLog() const;
 
     // --- Simulator devices -----------------------------------------------------------------------
@@ -284,8 +285,6 @@ private:
     // Tells the accessibility trees which app is frontmost and how apps stack.
     void syncAccessibilityLocked();
 
-    static constexpr std::size_t inputLogLimit = 4096;
-
     mutable std::mutex mutex_;
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<SimulatedAccessibility> accessibility_;
@@ -302,8 +301,8 @@ private:
     std::optional<std::uint64_t> activeIdentity_;
     std::vector<SimulatedWindow> windows_; // front to back
     std::map<int, double> lastEventAt_;
-    std::deque<SimulatedInputEvent> inputLog_;
-    std::vector<SimulatedOpenRecord> openLog_;
+    RecentRecords<SimulatedInputEvent> inputLog_;
+    RecentRecords<SimulatedOpenRecord> openLog_;
     std::vector<SimulatorDevice> devices_;
     std::shared_ptr<SimulatedProcessControl> processControl_;
 };

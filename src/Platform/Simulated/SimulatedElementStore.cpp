@@ -625,9 +625,17 @@ SimulatedElementStore::cloneTree(SimulatedNodeId root, SimulatedNodeId newParent
 }
 
 void SimulatedElementStore::markDead(const std::vector<SimulatedNodeId>& nodes) {
+    // A dead node answers nothing but "invalid element": only its identity is kept, so that apps
+    // rebuilt and relaunched for hours leave no trees behind.
     for (const SimulatedNodeId id : nodes) {
         if (SimulatedNode* n = node(id)) {
-            n->alive = false;
+            SimulatedNode tombstone;
+            tombstone.id = n->id;
+            tombstone.pid = n->pid;
+            tombstone.alive = false;
+            tombstone.applicationRoot = n->applicationRoot;
+            tombstone.parent = n->parent;
+            *n = std::move(tombstone);
         }
     }
     for (auto& [pid, owner] : apps_) {

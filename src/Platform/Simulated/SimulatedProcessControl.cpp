@@ -38,7 +38,7 @@ void SimulatedProcessControl::setReaction(std::int32_t pid, int signal, Reaction
 
 std::vector<SimulatedProcessControl::Delivery> SimulatedProcessControl::deliveries() const {
     std::lock_guard guard(mutex_);
-    return deliveries_;
+    return deliveries_.all();
 }
 
 std::unique_ptr<PinnedProcess> SimulatedProcessControl::pin(std::int32_t pid) {
@@ -73,7 +73,7 @@ SignalOutcome SimulatedProcessControl::deliver(const Run& run, int signal) {
         if (reaction.kind == Reaction::Kind::refuse) {
             return {SignalOutcome::Kind::failed, EPERM};
         }
-        deliveries_.push_back({run.first, run.second, signal, clock_->monotonicNow()});
+        deliveries_.add({run.first, run.second, signal, clock_->monotonicNow()});
     }
     if (reaction.kind == Reaction::Kind::exit && reaction.delay <= 0) {
         end(run);

@@ -2,6 +2,7 @@
 
 #include "Platform/Clock.h"
 #include "Platform/ProcessControl.h"
+#include "Platform/Simulated/RecentRecords.h"
 
 #include <cstdint>
 #include <map>
@@ -58,6 +59,7 @@ public:
 
     // How the process running under `pid` now answers `signal` from now on; nothing when none runs.
     void setReaction(std::int32_t pid, int signal, Reaction reaction);
+    // The most recent deliveries, oldest first (a bounded number).
     std::vector<Delivery> deliveries() const;
 
     std::int32_t ownPid() const override { return ownPid_; }
@@ -80,7 +82,7 @@ private:
     mutable std::mutex mutex_;
     std::map<Run, std::map<int, Reaction>> reactions_;
     std::multimap<double, Run> pendingExits_;
-    std::vector<Delivery> deliveries_;
+    RecentRecords<Delivery> deliveries_;
 };
 
 } // namespace kestrio::Platform

@@ -69,6 +69,32 @@ TEST_F(SimulatedDesktopTest, IdleTimesComeFromTheInputLogOnTheClock) {
     EXPECT_TRUE(desktop->inputLog()[1].synthetic);
 }
 
+TEST_F(SimulatedDesktopTest, ALongSessionKeepsOnlyTheNewestRecordsAndNoDeadTrees) {
+    installEditor();
+    SimulatedAppSpec viewer;
+    viewer.bundleId = "local.demo.viewer";
+    viewer.name = "Viewer";
+    viewer.bundlePath = "/Applications/Viewer.app";
+    viewer.urlSchemes = {"x-demo"};
+    desktop->install(viewer);
+    const std::size_t limit = RecentRecords<SimulatedInputEvent>::limit;
+    for (std::size_t index = 0; index <= limit; ++index) {
+        desktop->recordInput(EventType::keyDown, true);
+        ASSERT_TRUE(desktop->openURL("x-demo:" + std::to_string(index), {}).ok);
+    }
+    EXPECT_EQ(desktop->inputLog().size(), limit);
+    ASSERT_EQ(desktop->openLog().size(), limit);
+    EXPECT_EQ(desktop->openLog().back().what, "x-demo:" + std::to_string(limit));
+
+    // An ended app's tree answers nothing and holds nothing.
+    const auto pid = *desktop->launch("local.demo.editor", {});
+    const auto window = desktop->accessibility().children(*desktop->accessibility().appRoot(pid)).at(0);
+    ASSERT_TRUE(desktop->accessibility().attribute(window, "AXTitle"));
+    desktop->endProcess(pid);
+    EXPECT_FALSE(desktop->accessibility().isAlive(window));
+    EXPECT_FALSE(desktop->accessibility().attribute(window, "AXTitle"));
+}
+
 TEST_F(SimulatedDesktopTest, ServicesListAppsAndWindowsThroughThePlatformInterfaces) {
     installEditor();
     const auto pid = *desktop->launch("local.demo.editor", {});

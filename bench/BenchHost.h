@@ -1,0 +1,66 @@
+#pragma once
+
+// A host agent started for a benchmark in a home and runtime folder of its own, the environment its
+// clients (the relay, kestrio-stdio) run in, and the resident memory of a benchmark's processes.
+
+#include "KestrioMCPCore/Server/AppIdentity.h"
+#include "Support/SpawnedProgram.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kestrio::Bench {
+
+// A process's resident memory now, in bytes (VmRSS); 0 when it cannot be read.
+inline double residentBytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmRSS:")) {
+            return std::stod(line.substr(6)) * 1024;
+        }
+    }
+    return 0;
+}
+
+class BenchHost {
+public:
+    BenchHost() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kestrio-bench-XXXXXX").string();
+        folder_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : "";
+        const std::string runtime = folder_ + "/run";
+        std::filesystem::create_directory(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        environment = {"HOME=" + folder_, "XDG_RUNTIME_DIR=" + runtime, "TMPDIR=" + folder_,
+                       "KESTRIO_LOG_PATH=" + folder_ + "/host.log"};
+        // KESTRIO_LOG=0 measures the same without the debug log's two records per request.
+        if (const char* log = std::getenv("KESTRIO_LOG")) {
+            environment.push_back("KESTRIO_LOG=" + std::string(log));
+        }
+        host_ = std::make_unique<TestSupport::SpawnedProgram>(KESTRIO_HOST_PROGRAM, environment);
+        TestSupport::answersWithin(runtime + "/" + std::string(AppIdentity::machServiceName),
+                                   std::chrono::seconds(10));
+    }
+    ~BenchHost() {
+        host_.reset();
+        std::filesystem::remove_all(folder_);
+    }
+    BenchHost(const BenchHost&) = delete;
+    BenchHost& operator=(const BenchHost&) = delete;
+
+    double residentBytes() const { return Bench::residentBytes(host_->pid()); }
+
+    std::vector<std::string> environment;
+
+private:
+    std::string folder_;
+    std::unique_ptr<TestSupport::SpawnedProgram> host_;
+};
+
+} // namespace kestrio::Bench

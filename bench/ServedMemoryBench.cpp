@@ -1,0 +1,121 @@
+// The resident memory of the programs as they ship, over a long session of mixed tool calls on the
+// demo desktop: kestrio-stdio, and the host agent behind a relay. Each runs 10,000 calls that read
+// trees, search, diff, describe, capture and post input; the figure after 1,000 calls (warmed up) and
+// after all of them, at most 64 MiB, with no growth per call once warm.
+
+#include "BenchHost.h"
+#include "Support/TreeReadingCalls.h"
+#include "Json/Json.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace kestrio;
+
+constexpr int totalCalls = 10'000;
+constexpr int warmUpCalls = 1'000;
+
+class Session {
+public:
+    explicit Session(TestSupport::SpawnedProgram& program) : program_(program) {}
+
+    // The answer's parsed tool text (its first item); null when there was no answer.
+    Json::Value call(const std::string& tool, const Json::Value& arguments) {
+        const Json::Value line = {{"jsonrpc", "2.0"},
+                                  {"id", ++id_},
+                                  {"method", "tools/call"},
+                                  {"params", {{"name", tool}, {"arguments", arguments}}}};
+        if (!program_.write(line.dump() + "\n")) {
+            return nullptr;
+        }
+        const auto answer = Json::parseContainer(program_.readLine());
+        if (!answer || !(*answer)["result"]["content"][0]["text"].is_string()) {
+            return nullptr;
+        }
+        return Json::parseContainer((*answer)["result"]["content"][0]["text"].get<std::string>())
+            .value_or(Json::Value());
+    }
+
+private:
+    TestSupport::SpawnedProgram& program_;
+    std::int64_t id_ = 0;
+};
+
+// The calls of one round, on the demo apps' pids: reading trees, and a few of every other kind.
+std::vector<std::pair<std::string, Json::Value>> round(const std::map<std::string, std::int64_t>& pids) {
+    const std::int64_t calculator = pids.at("Calculator");
+    auto calls = TestSupport::treeReadingCalls(calculator, pids.at("Settings"));
+    calls.insert(calls.end(), {
+                                  {"list_running_apps", Json::Value::object()},
+                                  {"check_user_activity", Json::Value::object()},
+                                  {"control_app", {{"identity", "Settings"}}},
+                                  {"list_app_windows", {{"appMatch", "Settings"}}},
+                                  {"element_at", {{"x", 200}, {"y", 200}}},
+                                  {"key", {{"keys", "escape"}, {"pid", calculator}}},
+                                  {"type", {{"text", "ab"}, {"refresh", "none"}}},
+                              });
+    return calls;
+}
+
+// Runs the session on a started program whose resident memory `resident` reads.
+template <typename Resident>
+void measureSession(benchmark::State& state, TestSupport::SpawnedProgram& program, Resident resident) {
+    Session session(program);
+    double warm = 0;
+    double end = 0;
+    for (auto _ : state) {
+        if (session.call("open", {{"target", "Settings"}}).is_null()) {
+            state.SkipWithError("no answer");
+            return;
+        }
+        std::map<std::string, std::int64_t> pids;
+        for (const Json::Value& app : session.call("list_running_apps", Json::Value::object())) {
+            pids[app.value("name", "")] = app.value("pid", std::int64_t{0});
+        }
+        if (!pids.contains("Calculator") || !pids.contains("Settings")) {
+            state.SkipWithError("the demo apps are not running");
+            return;
+        }
+        const auto calls = round(pids);
+        for (int index = 0; index < totalCalls; ++index) {
+            const auto& [tool, arguments] = calls[static_cast<std::size_t>(index) % calls.size()];
+            if (session.call(tool, arguments).is_null()) {
+                state.SkipWithError(("no answer to " + tool).c_str());
+                return;
+            }
+            if (index + 1 == warmUpCalls) {
+                warm = resident();
+            }
+        }
+        end = resident();
+    }
+    state.counters["warm_MiB"] = warm / (1 << 20);
+    state.counters["end_MiB"] = end / (1 << 20);
+    state.counters["growth_B_per_call"] = (end - warm) / (totalCalls - warmUpCalls);
+}
+
+void KestrioStdioSession(benchmark::State& state) {
+    const Bench::BenchHost host;
+    TestSupport::SpawnedProgram program(KESTRIO_STDIO_PROGRAM, host.environment,
+                                        TestSupport::SpawnedProgram::Streams::piped);
+    measureSession(state, program, [&program] { return Bench::residentBytes(program.pid()); });
+}
+BENCHMARK(KestrioStdioSession)->Iterations(1)->Unit(benchmark::kSecond);
+
+void HostAgentSession(benchmark::State& state) {
+    const Bench::BenchHost host;
+    TestSupport::SpawnedProgram relay(KESTRIO_RELAY_PROGRAM, host.environment,
+                                      TestSupport::SpawnedProgram::Streams::piped);
+    measureSession(state, relay, [&host] { return host.residentBytes(); });
+}
+BENCHMARK(HostAgentSession)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
