@@ -108,16 +108,21 @@ public:
 
     struct SnapshotResult {
         ElementNode root;
-        // Elements of the running app may be missing (the walk stopped at its deadline, or the app did
-        // not answer for an element or its children): those the walk did not reach are not gone. The
-        // snapshot of an app whose process has ended is never partial: nothing of it is left to reach.
+        // Elements of the running app may be missing anywhere (the walk stopped at its deadline, or the
+        // app itself did not answer): those the walk did not reach are not gone. The snapshot of an
+        // app whose process has ended is never partial: nothing of it is left to reach.
         bool partial = false;
         // The references of the elements that answered nothing (see AXSnapshot::BuildResult).
         std::vector<std::string> unanswered{};
+        // The references of the running app's elements that did not answer for their children: only
+        // below them may elements be missing (see AXSnapshot::BuildResult).
+        std::vector<std::string> unreadBelow{};
 
         // Every node under its reference, but those of elements that answered nothing: a node whose
-        // attributes are unknown is left out of a comparison like one the walk did not reach.
-        Diff::FlatSnapshot comparableNodes() const;
+        // attributes are unknown is left out of a comparison like one the walk did not reach. What
+        // the snapshot could not read below `unreadBelow` is taken as `before` holds it, so a
+        // comparison with `before` reports none of it removed.
+        Diff::FlatSnapshot comparableNodes(const Diff::FlatSnapshot& before = {}) const;
     };
 
     struct Changes {
