@@ -61,9 +61,12 @@ public:
         std::int64_t unexploredFrontier = 0;
         // An examined element at the depth limit had children, which were not queued.
         bool depthLimited = false;
+        // An examined element of the running app did not answer (at all, or for its children): what it
+        // holds is unknown.
+        bool unanswered = false;
 
         bool searchWasExhaustive() const {
-            return !budgetExhausted && unexploredFrontier == 0 && !depthLimited;
+            return !budgetExhausted && unexploredFrontier == 0 && !depthLimited && !unanswered;
         }
         bool operator==(const FindDiagnostics&) const = default;
     };
