@@ -155,6 +155,7 @@ BuildResult build(const AXElement& start, std::int64_t maxDepth, const Platform:
     visited.insert(start);
     bool truncated = false;
     std::vector<std::string> unanswered;
+    std::vector<std::string> unreadBelow;
     std::vector<SnapshotFrame> stack;
     std::optional<AXElement> next = start;
     std::int64_t nextDepth = 0;
@@ -164,12 +165,18 @@ BuildResult build(const AXElement& start, std::int64_t maxDepth, const Platform:
             SnapshotFrame& frame = stack.emplace_back();
             readElement(frame, *next, nextDepth, maxDepth, refFor);
             next.reset();
-            // An app that stopped answering is not an app whose elements are gone.
+            // An element that stopped answering is not an element whose children are gone. Only the
+            // start element's silence leaves the whole walk in doubt.
             const AXElement::SnapshotAttributes& read = frame.attributes;
             if (read.unanswered) {
                 unanswered.push_back(frame.ref);
             }
-            truncated = truncated || read.unanswered || (frame.depth < maxDepth && read.childrenUnanswered);
+            if (read.childrenUnanswered) {
+                unreadBelow.push_back(frame.ref);
+            }
+            if (stack.size() == 1) {
+                truncated = read.unanswered || (maxDepth > 0 && read.childrenUnanswered);
+            }
         }
         SnapshotFrame& top = stack.back();
         if (top.depth < maxDepth) {
@@ -195,7 +202,7 @@ BuildResult build(const AXElement& start, std::int64_t maxDepth, const Platform:
         ElementNode node = freeze(std::move(stack.back()));
         stack.pop_back();
         if (stack.empty()) {
-            return {std::move(node), truncated, std::move(unanswered)};
+            return {std::move(node), truncated, std::move(unanswered), std::move(unreadBelow)};
         }
         stack.back().children.push_back(std::move(node));
     }

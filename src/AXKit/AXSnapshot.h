@@ -20,12 +20,15 @@ namespace kestrio::AXSnapshot {
 
 struct BuildResult {
     ElementNode root;
-    // Elements may be missing or unread: the deadline stopped the walk somewhere, or an element did
-    // not answer (at all, or for its children above the depth limit). A depth limit never sets this.
+    // Elements may be missing anywhere: the deadline stopped the walk somewhere, or the start element
+    // did not answer (at all, or for its children above the depth limit). A depth limit never sets this.
     bool truncated = false;
     // The references of the elements that answered nothing: their nodes hold none of their
     // attributes, so they tell nothing about what changed.
     std::vector<std::string> unanswered{};
+    // The references of the elements that did not answer for their children (those that answered
+    // nothing included), at any depth: below them elements may be missing, elsewhere not.
+    std::vector<std::string> unreadBelow{};
 };
 
 // Names one element of a snapshot; called once per element that becomes a node, before it is read.

@@ -4,12 +4,14 @@
 #include "AXKit/AmbiguityAdvice.h"
 #include "AXKit/ControlWalker.h"
 #include "AXKit/ElementRegistry.h"
+#include "AXKit/ElementTimeout.h"
 #include "KestrioMCPCore/Control/ControlRenderer.h"
 #include "KestrioMCPCore/Guidance/Guidance.h"
 #include "KestrioMCPCore/Paths/TildeExpansion.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
 #include "Text/Text.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace kestrio::AppDriving {
@@ -41,6 +43,22 @@ bool activates(const Json::Value& arguments) {
     return !(value->is_number() && value->get<double>() == 0);
 }
 
+namespace {
+
+// A read past the deadline still gets this long.
+constexpr double minReadinessSeconds = 0.1;
+
+// The walk left the app element at the default timeout; its readiness is read within what is left of
+// the caller's time instead, so an app that does not answer cannot hold the call past it.
+bool isReady(const AXElement& app, const Platform::Deadline& deadline) {
+    const double seconds = std::clamp(deadline.remaining(), minReadinessSeconds,
+                                      static_cast<double>(walkMessagingTimeoutSeconds));
+    const ElementTimeout timeout(app, static_cast<float>(seconds));
+    return app.readiness() == AXElement::Readiness::ready;
+}
+
+} // namespace
+
 std::optional<ControlNode> walkAndStore(ElementRegistry& registry, const Platform::Services& services,
                                         std::int32_t pid, double timeoutSeconds,
                                         const std::optional<std::string>& windowFilter, bool requireReady) {
@@ -48,7 +66,7 @@ std::optional<ControlNode> walkAndStore(ElementRegistry& registry, const Platfor
     app.setMessagingTimeout(walkMessagingTimeoutSeconds);
     const Platform::Deadline deadline(*services.clock, timeoutSeconds);
     ControlNode tree = ControlWalker::build(app, registry, pid, deadline, windowFilter);
-    if (requireReady && tree.children.empty() && app.readiness() != AXElement::Readiness::ready) {
+    if (requireReady && tree.children.empty() && !isReady(app, deadline)) {
         return std::nullopt;
     }
     registry.storeControlTree(tree, pid);

@@ -34,7 +34,7 @@ bool activates(const Json::Value& arguments);
 // The app's control tree walked from its application element until `timeoutSeconds` have passed,
 // every reached element referenced. With `requireReady`, an app whose root has no children and whose
 // accessibility interface is not ready gives nothing, and no tree is stored; otherwise the tree
-// replaces the app's stored one.
+// replaces the app's stored one. The readiness read is held to what is left of the time, too.
 std::optional<ControlNode> walkAndStore(ElementRegistry& registry, const Platform::Services& services,
                                         std::int32_t pid, double timeoutSeconds,
                                         const std::optional<std::string>& windowFilter, bool requireReady);

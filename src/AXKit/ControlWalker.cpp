@@ -42,6 +42,7 @@ struct Build {
     bool isCollection = false;
     std::vector<AXElement> childElements;
     bool childrenSlotPresent = false;
+    bool childrenUnanswered = false;
 };
 
 struct ChildrenToWalk {
@@ -83,14 +84,38 @@ bool isRow(std::string_view role, const std::optional<std::string>& subrole) {
     return role == AXRole::row || role == AXRole::outlineRow || subrole == AXRole::outlineRow;
 }
 
+// Tells which of the elements that answered nothing are windows: those their app lists among its
+// windows. The list is read once per walk, and only when an element other than the app falls silent.
+class SilentWindows {
+public:
+    explicit SilentWindows(std::optional<AXElement> app) : app_(std::move(app)) {}
+
+    bool lists(const AXElement& element) {
+        if (!app_ || element == *app_) {
+            return false;
+        }
+        if (!windows_) {
+            const ElementTimeout timeout(*app_);
+            windows_ = app_->windows();
+        }
+        return std::find(windows_->begin(), windows_->end(), element) != windows_->end();
+    }
+
+private:
+    std::optional<AXElement> app_;
+    std::optional<std::vector<AXElement>> windows_;
+};
+
 // Fills `node` (every field but the children and the hidden count) from one element.
 Build draft(const AXElement& element, ControlNode& node, ElementRegistry& registry,
-            const std::optional<ElementRegistry::Owner>& owner) {
+            const std::optional<ElementRegistry::Owner>& owner, SilentWindows& silentWindows) {
     const ElementTimeout timeout(element);
     AXElement::SnapshotAttributes record = element.snapshotAttributes();
 
     Build build(element, node);
-    const std::string_view role = record.role ? std::string_view(*record.role) : AXRole::unknown;
+    const std::string_view role = record.role ? std::string_view(*record.role)
+                                  : record.unanswered && silentWindows.lists(element) ? AXRole::window
+                                                                                      : AXRole::unknown;
     const std::optional<std::string_view> subrole =
         record.subrole ? std::optional<std::string_view>(*record.subrole) : std::nullopt;
     node.type = RoleNames::humanize(role, subrole);
@@ -105,15 +130,18 @@ Build draft(const AXElement& element, ControlNode& node, ElementRegistry& regist
         node.textValue = std::move(record.value);
     }
 
-    node.actions = ElementRegistry::displayActions(element);
-    if (isRow(role, record.subrole) && record.isDisclosing &&
-        (element.isDisclosingSettable() || hasDisclosureTriangle(record.children))) {
-        node.actions.emplace_back(*record.isDisclosing ? collapseLabel : discloseLabel);
-    }
+    // An element that answered nothing would only run every further read into its timeout.
+    if (!record.unanswered) {
+        node.actions = ElementRegistry::displayActions(element);
+        if (isRow(role, record.subrole) && record.isDisclosing &&
+            (element.isDisclosingSettable() || hasDisclosureTriangle(record.children))) {
+            node.actions.emplace_back(*record.isDisclosing ? collapseLabel : discloseLabel);
+        }
 
-    node.states = StateNames::render(element.booleanAttributes());
-    if (node.textValue && element.isValueSettable()) {
-        node.states.emplace_back(editableState);
+        node.states = StateNames::render(element.booleanAttributes());
+        if (node.textValue && element.isValueSettable()) {
+            node.states.emplace_back(editableState);
+        }
     }
 
     node.ref = owner ? registry.handle(element, *owner) : registry.handle(element, std::nullopt);
@@ -131,6 +159,7 @@ Build draft(const AXElement& element, ControlNode& node, ElementRegistry& regist
     node.disclosureLevel = record.disclosureLevel;
     build.childElements = std::move(record.children);
     build.childrenSlotPresent = record.childrenSlotPresent;
+    build.childrenUnanswered = record.childrenUnanswered;
     return build;
 }
 
@@ -194,6 +223,10 @@ ChildrenToWalk childrenToWalk(const Build& build, bool isRoot,
             return std::move(*collection);
         }
     }
+    // Children the element did not answer for are there to retry, not absent.
+    if (build.childrenUnanswered) {
+        return ChildrenToWalk::owned({}, HiddenCount::unknown());
+    }
     if (windowFilter && isRoot) {
         return ChildrenToWalk::owned(filteredWindows(build.childElements, *windowFilter),
                                      HiddenCount::none());
@@ -226,8 +259,10 @@ ControlNode build(const AXElement& root, ElementRegistry& registry, std::optiona
     // The process start time stamped on every reference is read once for the whole walk.
     const std::optional<ElementRegistry::Owner> owner =
         pid ? std::optional(registry.owner(*pid)) : std::nullopt;
+    SilentWindows silentWindows(pid ? std::optional(AXElement::application(root.accessibility(), *pid))
+                                    : std::nullopt);
     ControlNode tree;
-    queue.push_back(draft(root, tree, registry, owner));
+    queue.push_back(draft(root, tree, registry, owner, silentWindows));
     visited.insert(root);
 
     Index next = 0;
@@ -253,7 +288,7 @@ ControlNode build(const AXElement& root, ElementRegistry& registry, std::optiona
             if (!visited.insert(child).second) {
                 continue;
             }
-            queue.push_back(draft(child, parent.children.emplace_back(), registry, owner));
+            queue.push_back(draft(child, parent.children.emplace_back(), registry, owner, silentWindows));
         }
     }
     for (Index index = next; index < queue.size(); ++index) {

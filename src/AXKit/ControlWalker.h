@@ -16,7 +16,9 @@ class ElementRegistry;
 // Turns a live accessibility subtree into the agent's control tree: breadth-first, bounded by a
 // deadline only, every reached element referenced through the registry. What the deadline leaves out
 // is counted at the edge as hidden children; tables, outlines, grids and lists are walked by their
-// visible and selected rows (or cells), the rest counted as hidden.
+// visible and selected rows (or cells), the rest counted as hidden. An element that does not answer
+// for its children has them hidden too (an unknown number, there to retry); one that answers nothing
+// at all but that its app lists among its windows is shown as a window.
 namespace kestrio::ControlWalker {
 
 // Roles walked by rows or cells instead of all their children.

@@ -61,9 +61,12 @@ public:
         std::int64_t unexploredFrontier = 0;
         // An examined element at the depth limit had children, which were not queued.
         bool depthLimited = false;
+        // An examined element of the running app did not answer (at all, or for its children): what it
+        // holds is unknown.
+        bool unanswered = false;
 
         bool searchWasExhaustive() const {
-            return !budgetExhausted && unexploredFrontier == 0 && !depthLimited;
+            return !budgetExhausted && unexploredFrontier == 0 && !depthLimited && !unanswered;
         }
         bool operator==(const FindDiagnostics&) const = default;
     };
@@ -108,16 +111,21 @@ public:
 
     struct SnapshotResult {
         ElementNode root;
-        // Elements of the running app may be missing (the walk stopped at its deadline, or the app did
-        // not answer for an element or its children): those the walk did not reach are not gone. The
-        // snapshot of an app whose process has ended is never partial: nothing of it is left to reach.
+        // Elements of the running app may be missing anywhere (the walk stopped at its deadline, or the
+        // app itself did not answer): those the walk did not reach are not gone. The snapshot of an
+        // app whose process has ended is never partial: nothing of it is left to reach.
         bool partial = false;
         // The references of the elements that answered nothing (see AXSnapshot::BuildResult).
         std::vector<std::string> unanswered{};
+        // The references of the running app's elements that did not answer for their children: only
+        // below them may elements be missing (see AXSnapshot::BuildResult).
+        std::vector<std::string> unreadBelow{};
 
         // Every node under its reference, but those of elements that answered nothing: a node whose
-        // attributes are unknown is left out of a comparison like one the walk did not reach.
-        Diff::FlatSnapshot comparableNodes() const;
+        // attributes are unknown is left out of a comparison like one the walk did not reach. What
+        // the snapshot could not read below `unreadBelow` is taken as `before` holds it, so a
+        // comparison with `before` reports none of it removed.
+        Diff::FlatSnapshot comparableNodes(const Diff::FlatSnapshot& before = {}) const;
     };
 
     struct Changes {

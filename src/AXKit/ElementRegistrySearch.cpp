@@ -200,6 +200,7 @@ ElementRegistry::SearchResult ElementRegistry::search(std::int32_t pid, const Se
         {
             const ElementTimeout timeout(entry.element);
             attributes = entry.element.snapshotAttributes();
+            diagnostics.unanswered = diagnostics.unanswered || attributes.childrenUnanswered;
             matched = filters.passAttributeTests(attributes, elementLabel(attributes));
             if (matched) {
                 actions = displayActions(entry.element);
@@ -226,6 +227,8 @@ ElementRegistry::SearchResult ElementRegistry::search(std::int32_t pid, const Se
         }
     }
 
+    // The elements of an ended process are gone, not silent.
+    diagnostics.unanswered = diagnostics.unanswered && processIsAlive(pid);
     diagnostics.unexploredFrontier =
         std::max<std::int64_t>(0, static_cast<std::int64_t>(queue.size()) - diagnostics.scanned);
     diagnostics.elapsedMs = static_cast<std::int64_t>(stopwatch.elapsedSeconds() * 1000.0);

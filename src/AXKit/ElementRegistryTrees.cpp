@@ -154,32 +154,40 @@ ElementRegistry::SnapshotResult ElementRegistry::snapshot(std::int32_t pid, std:
         }
         return &*locator;
     });
-    return {std::move(built.root), built.truncated && processIsAlive(pid), std::move(built.unanswered)};
+    // An ended app's elements did not fall silent: they are gone.
+    const bool running = (built.truncated || !built.unreadBelow.empty()) && processIsAlive(pid);
+    if (!running) {
+        built.unreadBelow.clear();
+    }
+    return {std::move(built.root), built.truncated && running, std::move(built.unanswered),
+            std::move(built.unreadBelow)};
 }
 
-Diff::FlatSnapshot ElementRegistry::SnapshotResult::comparableNodes() const {
+Diff::FlatSnapshot ElementRegistry::SnapshotResult::comparableNodes(const Diff::FlatSnapshot& before) const {
     Diff::FlatSnapshot nodes = Diff::flatten(root);
     for (const std::string& ref : unanswered) {
         nodes.erase(ref);
     }
+    Diff::carryUnread(before, nodes, unreadBelow);
     return nodes;
 }
 
 ElementRegistry::Changes ElementRegistry::getChanges(std::int32_t pid, std::int64_t maxDepth) {
     const std::optional<std::uint64_t> current = startTime(pid);
     const SnapshotResult taken = snapshot(pid, maxDepth, changesBudgetSeconds);
-    Diff::FlatSnapshot nodes = taken.comparableNodes();
 
     const auto baseline = lastSnapshots_.find(pid);
     const bool sameProcess =
         baseline != lastSnapshots_.end() &&
         (!current || !baseline->second.processStartTime || *current == *baseline->second.processStartTime);
     if (!sameProcess) {
-        lastSnapshots_.insert_or_assign(pid, SnapshotBaseline{std::move(nodes), current});
+        lastSnapshots_.insert_or_assign(pid, SnapshotBaseline{taken.comparableNodes(), current});
         return {ElementDiff{}, taken.partial};
     }
 
     SnapshotBaseline& base = baseline->second;
+    // What the snapshot could not read stays in the baseline as it was.
+    Diff::FlatSnapshot nodes = taken.comparableNodes(base.nodesByRef);
     ElementDiff diff = Diff::compute(base.nodesByRef, nodes, taken.partial);
     if (taken.partial) {
         // Elements the cut-short walk did not reach stay in the baseline; those it saw are updated.

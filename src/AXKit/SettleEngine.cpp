@@ -95,10 +95,12 @@ SettleEngine::SettleOutcome SettleEngine::actAndSettle(std::int32_t pid, std::in
     const ElementRegistry::SnapshotResult after = session_.snapshot(pid, maxDepth, snapshotBudgetSeconds);
     const std::int64_t settledAfterMs = sinceAction.elapsedMs();
     const bool partial = before.partial || after.partial;
+    // What the second snapshot could not read is taken as the first saw it.
+    const Diff::FlatSnapshot beforeNodes = before.comparableNodes();
     return SettleOutcome{
         .quiesced = quiesced,
         .settledAfterMs = settledAfterMs,
-        .diff = Diff::compute(before.comparableNodes(), after.comparableNodes(), partial),
+        .diff = Diff::compute(beforeNodes, after.comparableNodes(beforeNodes), partial),
         .diffPartial = partial,
     };
 }

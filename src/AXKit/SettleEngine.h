@@ -25,8 +25,8 @@ public:
         // Monotonic milliseconds from the end of the action to the end of the second snapshot.
         std::int64_t settledAfterMs = 0;
         ElementDiff diff{};
-        // A snapshot was partial (cut short by its budget, or the app did not answer for some
-        // elements): removals are left out of the diff.
+        // A snapshot was partial (cut short by its budget, or the app itself did not answer): removals
+        // are left out of the diff. Below an element that did not answer they are left out anyway.
         bool diffPartial = false;
 
         bool operator==(const SettleOutcome&) const = default;

@@ -26,7 +26,8 @@ public:
         std::optional<std::string> role{};
         std::optional<std::string> titleContains{};
     };
-    // A search that covered the whole tree finds no such element.
+    // A search that covered the whole tree finds no such element. An element that did not answer
+    // while its process runs leaves the search short of that: it may hold the element.
     struct Disappears {
         std::optional<std::string> role{};
         std::optional<std::string> titleContains{};

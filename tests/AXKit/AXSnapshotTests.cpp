@@ -170,28 +170,35 @@ TEST_F(AXSnapshotTest, DeadlineReachedMidWalkKeepsWhatWasBuilt) {
     EXPECT_EQ(result.root.children()[0].children()[0].title(), "1");
 }
 
-TEST_F(AXSnapshotTest, AnElementThatDoesNotAnswerMarksTheSnapshotTruncated) {
+TEST_F(AXSnapshotTest, AnElementThatDoesNotAnswerLeavesOnlyItsOwnSubtreeUnread) {
     SimulatedNodeBuilder window = sim.window("Main");
     SimulatedNodeBuilder silent = window.add("AXGroup");
     sim.button(silent, "Inside");
     sim.button(window, "After");
 
-    // Silent about its children only: the walk goes on, but what lies below it is unknown.
+    // Silent about its children only: the walk goes on, and only what lies below it is unknown.
     sim.ax().setAttributeError(silent.id(), "AXChildren", Platform::AXError::cannotComplete);
     AXSnapshot::BuildResult result = build(app(), 10, later());
-    EXPECT_TRUE(result.truncated);
+    EXPECT_FALSE(result.truncated);
     EXPECT_TRUE(result.unanswered.empty());
+    EXPECT_EQ(result.unreadBelow, std::vector<std::string>{"n2"});
     EXPECT_EQ(result.root.children()[0].children().size(), 2u);
-    // Below the depth limit its children would not be walked anyway.
-    EXPECT_FALSE(build(app(), 2, later()).truncated);
 
     // Silent altogether, even at the depth limit: its node holds nothing known.
     sim.ax().removeAttribute(silent.id(), "AXChildren");
     sim.ax().setLatency(silent.id(), 30);
     result = build(app(), 2, later());
-    EXPECT_TRUE(result.truncated);
+    EXPECT_FALSE(result.truncated);
     EXPECT_EQ(result.unanswered, std::vector<std::string>{"n2"});
+    EXPECT_EQ(result.unreadBelow, std::vector<std::string>{"n2"});
     EXPECT_EQ(result.root.children()[0].children()[0].role(), "AXUnknown");
+
+    // The start element silent about its children: anything may be missing, unless nothing below
+    // it was to be walked.
+    sim.ax().setLatency(silent.id(), 0);
+    sim.ax().setAttributeError(window.id(), "AXChildren", Platform::AXError::cannotComplete);
+    EXPECT_TRUE(build(element(window.id()), 10, later()).truncated);
+    EXPECT_FALSE(build(element(window.id()), 0, later()).truncated);
 }
 
 TEST_F(AXSnapshotTest, EachElementIsReadUnderAOneSecondTimeoutThenReset) {

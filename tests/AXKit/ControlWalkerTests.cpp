@@ -132,19 +132,49 @@ TEST_F(ControlWalkerTest, AnAppThatStoppedAnsweringCostsAFewTimeoutsNotOnePerAtt
     TestSupport::stopAnswering(fixture.ax(), fixture.pid());
     const Platform::Stopwatch stopwatch(fixture.clock());
     const ControlNode root = walk(app(), in(2));
-    // One timeout each for the batch, the child list (which ends the single reads), the action
-    // names and the attribute names: the root is read in 4 s, and the deadline then ends the walk.
-    EXPECT_DOUBLE_EQ(stopwatch.elapsedSeconds(), 4.0);
+    // One timeout each for the batch and the child list (which ends the single reads); an element
+    // that answered neither is asked nothing more. The root is read in 2 s, its children left to retry.
+    EXPECT_DOUBLE_EQ(stopwatch.elapsedSeconds(), 2.0);
     EXPECT_EQ(root.type, "unknown");
+    EXPECT_EQ(root.hidden, HiddenCount::unknown());
 }
 
-TEST_F(ControlWalkerTest, UnreadableChildListReachedInTimeHidesNothing) {
-    window.add("AXGroup").description("Broken").error("AXChildren", AXError::cannotComplete);
-    const ControlNode tree = walk(window.id(), later());
-    const ControlNode* broken = childLabelled(tree, "Broken");
-    ASSERT_NE(broken, nullptr);
-    EXPECT_TRUE(broken->children.empty());
-    EXPECT_EQ(broken->hidden, HiddenCount::none());
+TEST_F(ControlWalkerTest, AChildListReachedInTimeHidesWhatTheAppDidNotAnswerFor) {
+    // Refused: there is nothing to show. Unanswered: there may well be, and it is there to retry.
+    const std::pair<AXError, HiddenCount> cases[] = {{AXError::failure, HiddenCount::none()},
+                                                     {AXError::cannotComplete, HiddenCount::unknown()}};
+    for (const auto& [error, hidden] : cases) {
+        SimulatedNodeBuilder group = window.add("AXGroup").description("Broken");
+        group.error("AXChildren", error);
+        const ControlNode tree = walk(group.id(), later());
+        EXPECT_TRUE(tree.children.empty());
+        EXPECT_EQ(tree.hidden, hidden) << static_cast<int>(error);
+    }
+}
+
+TEST_F(ControlWalkerTest, AWindowThatDoesNotAnswerIsAWindowWithItsContentHidden) {
+    SimulatedNodeBuilder hung = fixture.window("Hung");
+    fixture.button(hung, "Inside");
+    fixture.ax().setLatency(hung.id(), 30);
+    fixture.ax().setLatency(fixture.button(window, "OK").id(), 30);
+
+    const ControlNode tree = walk(app(), later());
+    const ControlNode* silent = nullptr;
+    for (const ControlNode& child : tree.children) {
+        silent = child.ref == refOf(hung.id()) ? &child : silent;
+    }
+    ASSERT_NE(silent, nullptr);
+    // Its app lists it among its windows; nothing else is known of it.
+    EXPECT_EQ(silent->type, "window");
+    EXPECT_EQ(silent->label, std::nullopt);
+    EXPECT_TRUE(silent->children.empty());
+    EXPECT_EQ(silent->hidden, HiddenCount::unknown());
+    // A silent element that is no window stays unknown, its content hidden all the same.
+    const ControlNode* main = childLabelled(tree, "Main");
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(main->children.size(), 1u);
+    EXPECT_EQ(main->children[0].type, "unknown");
+    EXPECT_EQ(main->children[0].hidden, HiddenCount::unknown());
 }
 
 // The walk is breadth-first and tests the deadline before every child: the upper levels are complete,
@@ -396,7 +426,7 @@ TEST_F(ControlWalkerTest, UnreadableElementStillBecomesANode) {
     const ControlNode tree = walk(window.id(), later());
     ASSERT_EQ(tree.children.size(), 1u);
     EXPECT_EQ(tree.children[0].type, "unknown");
-    EXPECT_EQ(tree.children[0].hidden, HiddenCount::none());
+    EXPECT_EQ(tree.children[0].hidden, HiddenCount::unknown());
 }
 
 struct DisclosureCase {

@@ -247,6 +247,30 @@ TEST_F(ChangesTest, AnAppThatStopsAnsweringIsPartialAndNeitherEmptiedNorRetitled
     EXPECT_TRUE(back.diff.isEmpty());
 }
 
+TEST_F(ChangesTest, AnElementThatDoesNotAnswerHoldsBackRemovalsBelowItOnly) {
+    SimulatedNodeBuilder group = window.add("AXGroup");
+    const std::string inside = ref(sim.button(group, "Inside").id());
+    changes();
+    sim.ax().setAttributeError(group.id(), "AXChildren", Platform::AXError::cannotComplete);
+    const std::string gone = ref(buttons[4].id());
+    sim.ax().killSubtree(buttons[4].id());
+
+    // The app answers: the button that went is reported; the one below the silent group is not.
+    const auto silent = changes();
+    EXPECT_FALSE(silent.partial);
+    EXPECT_EQ(silent.diff.removed, std::vector<std::string>{gone});
+    EXPECT_TRUE(silent.diff.added.empty());
+    EXPECT_TRUE(silent.diff.changed.empty());
+    // Still silent: the baseline kept what lies below it.
+    EXPECT_TRUE(changes().diff.isEmpty());
+
+    // Answering again with the same child: nothing new. Then the child goes, and that is reported.
+    sim.ax().removeAttribute(group.id(), "AXChildren");
+    EXPECT_TRUE(changes().diff.isEmpty());
+    sim.ax().killSubtree(sim.ax().children(group.id()).front());
+    EXPECT_EQ(changes().diff.removed, std::vector<std::string>{inside});
+}
+
 TEST_F(ChangesTest, AnAppThatEndedIsGoneWholeNotPartial) {
     changes();
     const std::string windowRef = ref(window.id());

@@ -242,17 +242,22 @@ TEST_F(WaitEngineTest, SearchConditionsWithNoTimeAnswerAtOnceWithoutSearching) {
 }
 
 TEST_F(WaitEngineTest, AnEndedProcessIsIdleHasNothingAppearAndEverythingDisappear) {
+    probe->end(sim.pid());
     sim.ax().processEnded(sim.pid());
     EXPECT_EQ(wait(WaitEngine::Idle{400}), satisfiedAfter(450));
     EXPECT_EQ(wait(WaitEngine::Appears{"button", "OK"}, 1000), timedOutAfter(1050));
     EXPECT_EQ(wait(WaitEngine::Disappears{"button", "OK"}), satisfiedAfter(0));
 }
 
-TEST_F(WaitEngineTest, ASearchOfAnAppThatStoppedAnsweringEndsWithinTheTimeout) {
+TEST_F(WaitEngineTest, SilenceIsNoDisappearanceWhetherTheAppOrOnlyTheWindowStopsAnswering) {
+    // The window holding the button falls silent while its app answers: each search costs the
+    // window's two timeouts of a second and proves nothing, so the wait runs to its timeout.
+    sim.ax().setLatency(window.id(), 1e6);
+    EXPECT_EQ(wait(WaitEngine::Disappears{"button", "OK"}, 3000), timedOutAfter(4300, true));
+
+    // The whole app: its application element costs two timeouts, not one per attribute.
     TestSupport::stopAnswering(sim.ax(), sim.pid());
-    // The application element costs two timeouts of a second, not one per attribute: the answer
-    // comes after 2 s rather than 20.
-    EXPECT_EQ(wait(WaitEngine::Disappears{"button", "OK"}, 3000).waitedMs, 2000);
+    EXPECT_EQ(wait(WaitEngine::Disappears{"button", "OK"}, 3000), timedOutAfter(4300, true));
 }
 
 TEST_F(WaitEngineTest, ANonPositivePidIsNeverProbed) {

@@ -168,6 +168,43 @@ FlatSnapshot flatten(const ElementNode& root) {
     return map;
 }
 
+void carryUnread(const FlatSnapshot& oldMap, FlatSnapshot& newMap,
+                 const std::vector<std::string>& unreadRefs) {
+    for (const std::string& ref : unreadRefs) {
+        const auto old = oldMap.find(ref);
+        if (old == oldMap.end()) {
+            continue;
+        }
+        const ElementNode& was = old->second;
+        if (const auto now = newMap.find(ref); now != newMap.end()) {
+            const ElementNode& is = now->second;
+            now->second = ElementNode(is.ref(), is.role(), is.subrole(), is.identifier(), is.title(),
+                                      is.value(), is.frame(), is.actions(), is.settable(), was.children());
+        } else {
+            newMap.emplace(ref, was);
+        }
+        // An old node the new snapshot read elsewhere keeps what was read of it, and its subtree too.
+        std::vector<const ElementNode*> pending;
+        const auto below = [&pending](const ElementNode& node) {
+            for (const ElementNode& child : node.children()) {
+                pending.push_back(&child);
+            }
+        };
+        below(was);
+        while (!pending.empty()) {
+            const ElementNode* node = pending.back();
+            pending.pop_back();
+            if (newMap.contains(node->ref())) {
+                continue;
+            }
+            const auto latest = oldMap.find(node->ref());
+            const ElementNode& kept = latest != oldMap.end() ? latest->second : *node;
+            newMap.emplace(kept.ref(), kept);
+            below(kept);
+        }
+    }
+}
+
 ElementDiff compute(const FlatSnapshot& oldMap, const FlatSnapshot& newMap, bool suppressRemovals) {
     ElementDiff diff;
     const auto byRef = [](const std::string* a, const std::string* b) { return *a < *b; };

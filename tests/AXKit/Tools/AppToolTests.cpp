@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace kestrio {
 namespace {
 
@@ -10,6 +16,21 @@ using TestSupport::AXToolFixture;
 
 bool contains(const Json::Value& text, std::string_view part) {
     return text.get<std::string>().find(part) != std::string::npos;
+}
+
+// Installs and starts the Writer app with a window per title, each a little below the one before.
+std::optional<std::int32_t> launchWriter(const AXToolFixture& fixture,
+                                         const std::vector<std::string>& titles) {
+    Platform::SimulatedAppSpec spec;
+    spec.bundleId = "local.test.Writer";
+    spec.name = "Writer";
+    spec.bundlePath = "/Applications/Writer.app";
+    for (const std::string& title : titles) {
+        const double offset = 20.0 * static_cast<double>(spec.windows.size());
+        spec.windows.push_back({title, {{offset, offset}, {300, 200}}});
+    }
+    fixture.desktop().install(spec);
+    return fixture.desktop().launch(spec.bundleId, {});
 }
 
 TEST(AppTool, ArgumentsThatNameNoAppAreAnsweredWithoutWalking) {
@@ -66,15 +87,7 @@ TEST(AppTool, ActivatesUnlessToldFalse) {
 
 TEST(AppTool, AWindowArgumentThatFitsSeveralWindowsUsesTheFirstAndSaysSo) {
     const AXToolFixture fixture;
-    Platform::SimulatedAppSpec spec;
-    spec.bundleId = "local.test.Writer";
-    spec.name = "Writer";
-    spec.bundlePath = "/Applications/Writer.app";
-    spec.windows = {{"Untitled 1", {{0, 0}, {300, 200}}},
-                    {"Untitled 2", {{20, 20}, {300, 200}}},
-                    {"Untitled 3", {{40, 40}, {300, 200}}}};
-    fixture.desktop().install(spec);
-    ASSERT_TRUE(fixture.desktop().launch(spec.bundleId, {}));
+    ASSERT_TRUE(launchWriter(fixture, {"Untitled 1", "Untitled 2", "Untitled 3"}));
     const Json::Value answer = fixture.call("app", {{"identity", "Writer"}, {"window", "Untitled"}});
     EXPECT_EQ(answer["success"], true);
     EXPECT_EQ(answer["notes"],
@@ -86,6 +99,31 @@ TEST(AppTool, AWindowArgumentThatFitsSeveralWindowsUsesTheFirstAndSaysSo) {
     ASSERT_EQ(byTitle["notes"].size(), 1u);
     EXPECT_EQ(byTitle["notes"][0], AppResolver::windowTitleMatchWarning("Writer"));
     EXPECT_TRUE(contains(byTitle["summary"], "Untitled 3"));
+}
+
+TEST(AppTool, AWindowThatDoesNotAnswerIsListedWithItsContentToRetry) {
+    const AXToolFixture fixture;
+    const std::int32_t pid = launchWriter(fixture, {"Draft", "Notes"}).value_or(0);
+    const Platform::SimulatedNodeId notes = fixture.ax().children(*fixture.ax().appRoot(pid))[1];
+    Platform::SimulatedNodeBuilder(fixture.ax(), notes).add("AXButton").title("Send");
+    fixture.ax().setLatency(notes, 1e6);
+
+    // The app answers, the Notes window does not: it is listed, and its content offered to load.
+    const Json::Value answer = fixture.call("app", {{"identity", "Writer"}, {"activate", false}});
+    const std::string ref = fixture.ref(notes);
+    EXPECT_TRUE(contains(answer["summary"], "\n  Window 2 [" + ref + "]: (untitled)\n")) << answer["summary"];
+    EXPECT_NE(std::find(answer["guidance"].begin(), answer["guidance"].end(),
+                        "  Window \"(untitled)\" [" + ref + "]: call expand(ref:\"" + ref +
+                            "\")   window — more children not loaded"),
+              answer["guidance"].end())
+        << answer["guidance"];
+    const Json::Value tree = fixture.call("control_app", {{"identity", "Writer"}});
+    EXPECT_TRUE(contains(tree["hierarchy"], ref + " window [more hidden]")) << tree["hierarchy"];
+
+    // Once it answers again, expanding it loads what it holds.
+    fixture.ax().setLatency(notes, 0);
+    const Json::Value expanded = fixture.call("expand", {{"ref", ref}});
+    EXPECT_TRUE(contains(expanded["hierarchy"], "button \"Send\"")) << expanded;
 }
 
 } // namespace

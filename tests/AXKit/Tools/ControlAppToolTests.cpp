@@ -1,4 +1,5 @@
 #include "Support/AXToolFixture.h"
+#include "Support/RegistryFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,20 @@ TEST(ControlAppTool, AnAppWhoseTreeIsNotUpIsUnreachableForControlAppAndApp) {
                                           " but its accessibility interface returned nothing. Confirm it "
                                           "is still running (list_running_apps), then retry."}}))
             << tool;
+    }
+}
+
+TEST(ControlAppTool, AnAppThatStopsAnsweringIsGivenUpWithinTheGivenTimeout) {
+    for (const std::string tool : {"control_app", "app"}) {
+        for (const double timeout : {3.0, 8.0}) {
+            const AXToolFixture fixture;
+            const std::int32_t pid = fixture.launch("Notes").pid;
+            TestSupport::stopAnswering(fixture.ax(), pid);
+            const Platform::Stopwatch stopwatch(fixture.clock());
+            const Json::Value answer = fixture.call(tool, {{"identity", "Notes"}, {"timeout", timeout}});
+            EXPECT_EQ(answer["error"], "app_unreachable") << tool;
+            EXPECT_LE(stopwatch.elapsedSeconds(), timeout) << tool << " with a timeout of " << timeout;
+        }
     }
 }
 

@@ -72,14 +72,24 @@ TEST(GetChangesTool, APartialSnapshotSuppressesRemovalsAndSaysSo) {
     SimulatedNodeBuilder list = inbox.app.window.add("AXList");
     list.add("AXRow").title("First");
     inbox.changes();
+    const std::string oldRef = inbox.ref(old.id());
     inbox.ax().killSubtree(old.id());
     inbox.app.window.add("AXButton").title("New");
-    // The list stops answering.
+    // The list stops answering: only what it holds is unknown, so the rest is not partial.
     inbox.ax().setLatency(list.id(), 1e6);
+    const Json::Value listSilent = inbox.changes();
+    EXPECT_EQ(listSilent["partial"], false);
+    EXPECT_EQ(listSilent["removed"], Json::Value({oldRef}));
+    ASSERT_EQ(listSilent["added"].size(), 1u);
+    EXPECT_FALSE(listSilent.contains("hint"));
+
+    // The app itself stops answering for what it holds: anything may be missing.
+    inbox.ax().killSubtree(inbox.count.id());
+    inbox.ax().setAttributeError(*inbox.ax().appRoot(inbox.app.pid), "AXChildren",
+                                 Platform::AXError::cannotComplete);
     const Json::Value partial = inbox.changes();
     EXPECT_EQ(partial["partial"], true);
     EXPECT_EQ(partial["removed"], Json::Value::array());
-    ASSERT_EQ(partial["added"].size(), 1u);
     EXPECT_EQ(partial["hint"], "partial snapshot: removals suppressed; unreached elements may be missing — "
                                "narrow with control_app or retry");
 }
