@@ -25,6 +25,8 @@ namespace kestrio::Platform {
 
 namespace {
 
+constexpr const char* runtimeVariable = "XDG_RUNTIME_DIR";
+constexpr const char* temporaryVariable = "TMPDIR";
 constexpr const char* lockSuffix = ".lock";
 constexpr const char* privateFolderPrefix = "/kestrio-";
 constexpr const char* badName = "the service name is not a plain file name";
@@ -238,17 +240,37 @@ int bindPrivately(int fd, const sockaddr_un& address) {
     return result == 0 ? 0 : error;
 }
 
-} // namespace
-
-UnixSocketIpc::Folders UnixSocketIpc::Folders::fromEnvironment() {
-    Folders folders;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
+// From the values of $XDG_RUNTIME_DIR and $TMPDIR (null when unset); one that is not absolute is ignored.
+UnixSocketIpc::Folders foldersFrom(const char* runtime, const char* temporary) {
+    UnixSocketIpc::Folders folders;
+    if (runtime != nullptr && runtime[0] == '/') {
         folders.runtimeDirectory = runtime;
     }
-    if (const char* temporary = std::getenv("TMPDIR"); temporary != nullptr && temporary[0] == '/') {
+    if (temporary != nullptr && temporary[0] == '/') {
         folders.temporaryDirectory = temporary;
     }
     return folders;
+}
+
+struct SocketFolder {
+    std::string path;
+    bool isFallback = false; // the private folder under the temporary folder, made when it is used
+};
+
+// The runtime folder only when it is private to this user (another's, or one open to others, could let
+// them stand in for a listener); else the private folder under the temporary folder. Nothing is made.
+SocketFolder socketFolder(const UnixSocketIpc::Folders& folders) {
+    if (folders.runtimeDirectory && folders.runtimeDirectory->starts_with('/') &&
+        !PosixFileSystem::checkPrivateDirectory(*folders.runtimeDirectory)) {
+        return {*folders.runtimeDirectory};
+    }
+    return {folders.temporaryDirectory + privateFolderPrefix + std::to_string(::geteuid()), true};
+}
+
+} // namespace
+
+UnixSocketIpc::Folders UnixSocketIpc::Folders::fromEnvironment() {
+    return foldersFrom(std::getenv(runtimeVariable), std::getenv(temporaryVariable));
 }
 
 UnixSocketIpc::UnixSocketIpc(Folders folders) : folders_(std::move(folders)) {}
@@ -258,11 +280,9 @@ UnixSocketIpc::SocketPath UnixSocketIpc::socketPath(const std::string& serviceNa
         serviceName.find_first_of(std::string("/\0", 2)) != std::string::npos) {
         return {"", badName};
     }
-    std::string folder;
-    if (folders_.runtimeDirectory && folders_.runtimeDirectory->starts_with('/')) {
-        folder = *folders_.runtimeDirectory;
-    } else {
-        folder = folders_.temporaryDirectory + privateFolderPrefix + std::to_string(::geteuid());
+    const SocketFolder chosen = socketFolder(folders_);
+    std::string folder = chosen.path;
+    if (chosen.isFallback) {
         PosixFileSystem files;
         if (const auto error = files.ensurePrivateDirectory(folder)) {
             return {folder + "/" + serviceName, folder + ": " + error->description};

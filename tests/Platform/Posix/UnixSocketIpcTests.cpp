@@ -165,6 +165,32 @@ TEST(UnixSocketIpc, TheSocketLivesInTheRuntimeFolderOrInAPrivateFolderOfTheUsers
     }
 }
 
+TEST(UnixSocketIpc, ARuntimeFolderThatIsNotPrivateGivesWayToThePrivateFolder) {
+    TemporaryFolder folder;
+    const std::string privateFolder = folder / ("kestrio-" + std::to_string(::geteuid()));
+    std::filesystem::create_directory(folder / "private");
+    std::filesystem::permissions(folder / "private", std::filesystem::perms::owner_all);
+    std::filesystem::create_directory_symlink(folder / "private", folder / "link");
+    for (const auto& [name, mode] : {std::pair{"open", 0777}, std::pair{"readable", 0755}}) {
+        std::filesystem::create_directory(folder / name);
+        std::filesystem::permissions(folder / name, static_cast<std::filesystem::perms>(mode));
+    }
+    std::vector<std::string> refused = {"open", "readable", "link", "missing"};
+    if (::geteuid() == 0) {
+        std::filesystem::create_directory(folder / "another's");
+        std::filesystem::permissions(folder / "another's", std::filesystem::perms::owner_all);
+        ASSERT_EQ(::chown((folder / "another's").c_str(), 65534, 65534), 0);
+        refused.push_back("another's");
+    }
+    for (const std::string& runtime : refused) {
+        SCOPED_TRACE(runtime);
+        const UnixSocketIpc::SocketPath location =
+            UnixSocketIpc({folder / runtime, folder.path()}).socketPath(service);
+        EXPECT_EQ(location.path, privateFolder + "/" + service);
+        EXPECT_FALSE(location.failure);
+    }
+}
+
 TEST(UnixSocketIpc, CallsTravelOverTheSocketAndTheSocketIsPrivate) {
     SocketHost host;
     EXPECT_EQ(TestSupport::modeOf(host.socketPath()) & 077, 0u);
