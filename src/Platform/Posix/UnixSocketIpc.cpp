@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -252,6 +254,29 @@ UnixSocketIpc::Folders foldersFrom(const char* runtime, const char* temporary) {
     return folders;
 }
 
+// The environment the process was started with, its "NAME=value" entries each ended by a NUL; nothing
+// when it cannot be read (not ours, or gone).
+std::optional<std::string> startEnvironmentOf(std::int32_t pid) {
+    // Whether it may be read is decided when it is opened.
+    std::ifstream file("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    if (!file.is_open()) {
+        return std::nullopt;
+    }
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The variable's value in such an environment; null when it is not there.
+const char* variableIn(const std::string& environment, std::string_view name) {
+    for (std::size_t start = 0; start < environment.size();) {
+        const std::string_view entry(environment.c_str() + start); // up to its NUL
+        if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=') {
+            return entry.data() + name.size() + 1;
+        }
+        start += entry.size() + 1;
+    }
+    return nullptr;
+}
+
 struct SocketFolder {
     std::string path;
     bool isFallback = false; // the private folder under the temporary folder, made when it is used
@@ -267,6 +292,14 @@ SocketFolder socketFolder(const UnixSocketIpc::Folders& folders) {
     return {folders.temporaryDirectory + privateFolderPrefix + std::to_string(::geteuid()), true};
 }
 
+// Both paths name one existing folder, however each is spelt.
+bool sameFolder(const std::string& one, const std::string& other) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 } // namespace
 
 UnixSocketIpc::Folders UnixSocketIpc::Folders::fromEnvironment() {
@@ -274,6 +307,16 @@ UnixSocketIpc::Folders UnixSocketIpc::Folders::fromEnvironment() {
 }
 
 UnixSocketIpc::UnixSocketIpc(Folders folders) : folders_(std::move(folders)) {}
+
+bool UnixSocketIpc::sharesFolderWith(std::int32_t pid) const {
+    const std::optional<std::string> environment = startEnvironmentOf(pid);
+    if (!environment) {
+        return false;
+    }
+    const Folders theirs =
+        foldersFrom(variableIn(*environment, runtimeVariable), variableIn(*environment, temporaryVariable));
+    return sameFolder(socketFolder(folders_).path, socketFolder(theirs).path);
+}
 
 UnixSocketIpc::SocketPath UnixSocketIpc::socketPath(const std::string& serviceName) const {
     if (serviceName.empty() || serviceName == "." || serviceName == ".." ||

@@ -2,6 +2,7 @@
 
 #include "Platform/Ipc.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -38,6 +39,9 @@ public:
 
     // Where the service's socket is, making the private folder when that is the one used.
     SocketPath socketPath(const std::string& serviceName) const;
+    // Whether the process `pid` of this user, by the environment it was started with, keeps its
+    // sockets in the same folder as this transport. False when that environment cannot be read.
+    bool sharesFolderWith(std::int32_t pid) const;
 
     std::variant<std::unique_ptr<IpcListener>, IpcListenError>
     listen(const std::string& serviceName, IpcPeerRequirement requirement,
