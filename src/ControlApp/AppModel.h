@@ -44,7 +44,8 @@ public:
         const Platform::ProcessEnvironment& environment; // the modification time of this bundle's host
         const ActivityMonitor& activity;                 // this process's own idle readings
         Platform::UrlOpener& urls;
-        // Asks host processes not started from this bundle to quit; nothing waits for them.
+        // Asks host processes of this runtime folder not started from this bundle to quit; nothing
+        // waits for them.
         std::function<void()> terminateStaleHosts;
         BuildInfo clientVersion;
         // This app's bundle folder ("…/KestrioMCP.app").

@@ -16,8 +16,8 @@ bool allEnded(const Processes& processes) {
                         [](const auto& process) { return process->isRunning(); });
 }
 
-// Every running host process, wherever it lies, with the bundle it was started from when it lies in
-// one.
+// Every running host process of this runtime folder, wherever it lies, with the bundle it was started
+// from when it lies in one.
 struct HostProcess {
     std::int32_t pid = 0;
     std::optional<std::string> bundle;
@@ -27,7 +27,7 @@ std::vector<HostProcess> runningHosts(const Hosts& hosts) {
     std::vector<HostProcess> found;
     for (const auto& process : hosts.processes.ownProcesses()) {
         if (!process.executable || !process.executable->ends_with(hostProgramName) ||
-            process.pid == hosts.control.ownPid()) {
+            process.pid == hosts.control.ownPid() || !hosts.servesOwnRuntimeFolder(process.pid)) {
             continue;
         }
         found.push_back({process.pid, BundleLayout::bundleOf(*process.executable)});

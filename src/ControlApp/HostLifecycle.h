@@ -5,6 +5,8 @@
 #include "Platform/ProcessControl.h"
 #include "Platform/ProcessList.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -34,6 +36,9 @@ struct Hosts {
     // This app's bundle folder ("…/KestrioMCP.app"): only a host started from this bundle, symbolic
     // links resolved on both sides, is the app's own.
     std::string ownBundle;
+    // Whether the host process serves the runtime folder this app's agent serves. Only such hosts are
+    // ever stopped: another login session's or checkout's host serves clients that are not this app's.
+    std::function<bool(std::int32_t pid)> servesOwnRuntimeFolder;
 };
 
 // Blocks until every process has ended or `deadline` seconds have passed, checking every 0.1 s. Once
@@ -42,18 +47,19 @@ struct Hosts {
 // that cannot be signalled (not ours) counts as running until the deadline.
 void waitForExit(const Processes& processes, double deadline, Platform::Clock& clock);
 
-// Asks every host process not started from this bundle (another copy of the app, or a program that
-// no longer lies in a bundle) to quit, and returns them. Does not wait.
+// Asks every host process of this runtime folder not started from this bundle (another copy of the
+// app, or a program that no longer lies in a bundle) to quit, and returns them. Does not wait.
 Processes terminateStaleHostsReturningThem(const Hosts& hosts);
 
-// Asks every host process to quit, waits up to 3 s for them, then removes the agent's registration
-// unless it is not registered. False when removing it failed, which is written to `errors`.
+// Asks every host process of this runtime folder to quit, waits up to 3 s for them, then removes the
+// agent's registration unless it is not registered. False when removing it failed, which is written to
+// `errors`.
 bool unregisterAndStopOwnHosts(const Hosts& hosts, Platform::AgentService& agent, std::ostream& errors);
 
 // The app's start: "--unregister-and-exit" anywhere unregisters (exit status 0, or 1 when removing the
 // registration failed) and does nothing else; otherwise the agent is registered (a failure is
-// silent) and stale hosts are asked to quit, and "--register-and-exit" then waits up to 3 s for them
-// (exit status 0 whatever happened). Nothing when the app goes on to show its window.
+// silent) and stale hosts of this runtime folder are asked to quit, and "--register-and-exit" then waits up
+// to 3 s for them (exit status 0 whatever happened). Nothing when the app goes on to show its window.
 std::optional<int> startUp(const std::vector<std::string>& arguments, const Hosts& hosts,
                            Platform::AgentService& agent, std::ostream& errors);
 

@@ -5,6 +5,7 @@
 #include "KestrioMCPCore/Server/AppIdentity.h"
 
 #include <cstdlib>
+#include <functional>
 
 namespace kestrio {
 
@@ -25,8 +26,9 @@ ControlAppParts::ControlAppParts(std::string bundle)
     : bundle_(std::move(bundle)), folders_(Platform::PosixUserFolders::fromEnvironment(environment_)),
       agent_(files_, folders_, urls_, bundle_ + "/" + std::string(BundleLayout::hostExecutable),
              autostartFolder(std::getenv("XDG_CONFIG_HOME"), environment_.homeDirectory())),
-      hosts_{processes_, control_, *clock_, bundle_},
       ipc_(Platform::UnixSocketIpc::Folders::fromEnvironment()),
+      hosts_{processes_, control_, *clock_, bundle_,
+             std::bind_front(&Platform::UnixSocketIpc::sharesFolderWith, &ipc_)},
       connector_(ipc_, std::string(AppIdentity::machServiceName),
                  PeerRequirement::evaluated(AppIdentity::hostRequirement, bundle_)),
       activity_(nullptr, clock_) {}

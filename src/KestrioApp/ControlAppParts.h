@@ -52,8 +52,8 @@ private:
     FileAgentService agent_;
     Platform::PosixProcessList processes_;
     Platform::PosixProcessControl control_;
-    const HostLifecycle::Hosts hosts_;
     Platform::UnixSocketIpc ipc_;
+    const HostLifecycle::Hosts hosts_;
     IpcHostConnector connector_;
     // This machine tells no program how long the user has been idle: the readings stay at 0.
     const ActivityMonitor activity_;

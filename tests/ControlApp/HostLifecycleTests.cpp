@@ -82,6 +82,10 @@ constexpr const char* olderHost =
     "/opt/old/KestrioMCP.app/Contents/Helpers/KestrioHost.app/Contents/MacOS/KestrioHost";
 constexpr const char* looseHost = "/home/ada/build/KestrioHost";
 
+bool everyHost(std::int32_t) {
+    return true;
+}
+
 // Host processes and the agent's registration around one start of the app.
 struct StartCase {
     const char* name;
@@ -166,20 +170,23 @@ TEST(HostLifecycle, StartUpModes) {
         const auto clock = std::make_shared<Platform::FakeClock>();
         TestSupport::FakeProcessControl control(clock);
         TestSupport::FakeProcessList list;
-        // Our own host, one of an older copy of the app, one outside any bundle, and an unrelated process.
-        list.processes = {
-            {200, ownHost}, {201, olderHost}, {202, looseHost}, {203, "/usr/bin/vim"}, {204, std::nullopt}};
-        for (const std::int32_t pid : {200, 201, 202, 203, 204}) {
+        // Our own host, one of an older copy of the app, one outside any bundle, an unrelated process,
+        // and two hosts of another login session (this app's and the older copy's), which serve
+        // another runtime folder.
+        list.processes = {{200, ownHost},      {201, olderHost}, {202, looseHost}, {203, "/usr/bin/vim"},
+                          {204, std::nullopt}, {205, ownHost},   {206, olderHost}};
+        for (const std::int32_t pid : {200, 201, 202, 203, 204, 205, 206}) {
             control.start(pid, {{15, Reaction::exitAfter(0.05)}});
         }
+        const auto servesOwnRuntimeFolder = [](std::int32_t pid) { return pid < 205; };
         TestSupport::FakeAgentService agent;
         agent.current = test.status;
         agent.unregisterError = test.unregisterError;
         std::ostringstream errors;
         const double start = clock->monotonicNow();
 
-        const auto exit =
-            HostLifecycle::startUp(test.arguments, {list, control, *clock, ownBundle}, agent, errors);
+        const auto exit = HostLifecycle::startUp(
+            test.arguments, {list, control, *clock, ownBundle, servesOwnRuntimeFolder}, agent, errors);
 
         EXPECT_EQ(exit, test.expectedExit);
         EXPECT_EQ(agent.calls, test.expectedAgentCalls);
@@ -204,7 +211,7 @@ TEST(HostLifecycle, AnAppReachedThroughALinkKeepsItsOwnHost) {
     control.start(300);
     TestSupport::FakeProcessList list;
     list.processes = {{300, folder / "real/KestrioMCP.app" + hostProgram}};
-    HostLifecycle::Hosts hosts{list, control, *clock, folder / "link/KestrioMCP.app"};
+    HostLifecycle::Hosts hosts{list, control, *clock, folder / "link/KestrioMCP.app", everyHost};
     EXPECT_TRUE(HostLifecycle::terminateStaleHostsReturningThem(hosts).empty());
     EXPECT_TRUE(control.deliveries().empty());
 }
@@ -216,9 +223,9 @@ TEST(HostLifecycle, NoHostRunningMeansNoWait) {
     TestSupport::FakeAgentService agent;
     std::ostringstream errors;
     const double start = clock->monotonicNow();
-    EXPECT_EQ(
-        HostLifecycle::startUp({"--register-and-exit"}, {list, control, *clock, ownBundle}, agent, errors),
-        0);
+    EXPECT_EQ(HostLifecycle::startUp({"--register-and-exit"}, {list, control, *clock, ownBundle, everyHost},
+                                     agent, errors),
+              0);
     EXPECT_EQ(clock->monotonicNow(), start);
 }
 

@@ -1,7 +1,8 @@
 // The built control app's command-line modes as real processes in a home of their own. Each run lies
 // in a process namespace of its own (as root may make one), so the program sees and stops only the
 // host processes its test started there: a host from another copy of the app (a copy of sleep named
-// as a host in another bundle) and the host of the app's own bundle.
+// as a host in another bundle), the host of the app's own bundle, and another login session's host,
+// which serves a runtime folder of its own.
 
 #include "Platform/Posix/PosixCommandRunner.h"
 #include "Support/FileText.h"
@@ -19,18 +20,21 @@ namespace {
 constexpr const char* recordPath = ".local/share/KestrioMCP/LaunchAgents/local.kestrio.host.plist";
 constexpr const char* entryPath = ".config/autostart/local.kestrio.host.desktop";
 
-// Starts the two hosts, runs the app with the given arguments, and reports its status, what became of
-// each host, and what it wrote to standard error.
+// Starts the three hosts, runs the app with the given arguments, and reports its status, what became
+// of each host, and what it wrote to standard error. The other session's host is the stale host's
+// program started with another runtime folder.
 constexpr const char* script = R"sh(
 app=$1; own=$2; stale=$3; shift 3
 started() { while [ "$(readlink /proc/$1/exe)" != "$2" ]; do sleep 0.01; done; }
 state() { s=$(cut -d' ' -f3 /proc/$1/stat 2>/dev/null); if [ -n "$s" ] && [ "$s" != Z ]; then echo running; else echo ended; fi; }
 "$stale" 60 & stalePid=$!
 "$own" & ownPid=$!
-started $stalePid "$stale"; started $ownPid "$own"
+mkdir -p -m 700 "$HOME/elsewhere"; XDG_RUNTIME_DIR="$HOME/elsewhere" "$stale" 60 & elsewherePid=$!
+started $stalePid "$stale"; started $ownPid "$own"; started $elsewherePid "$stale"
 "$app" "$@" 2>"$HOME/errors"; echo "status=$?"
 echo "stale=$(state $stalePid)"
 echo "own=$(state $ownPid)"
+echo "elsewhere=$(state $elsewherePid)"
 echo "errors=$(cat "$HOME/errors")"
 )sh";
 
@@ -87,22 +91,22 @@ TEST(CommandLine, ModesExitStatusesHostsAndRegistration) {
         {"registering",
          {"--register-and-exit"},
          false,
-         {{"status", "0"}, {"stale", "ended"}, {"own", "running"}, {"errors", ""}},
+         {{"status", "0"}, {"stale", "ended"}, {"own", "running"}, {"elsewhere", "running"}, {"errors", ""}},
          true},
         {"unregistering",
          {"--unregister-and-exit"},
          true,
-         {{"status", "0"}, {"stale", "ended"}, {"own", "ended"}, {"errors", ""}},
+         {{"status", "0"}, {"stale", "ended"}, {"own", "ended"}, {"elsewhere", "running"}, {"errors", ""}},
          false},
         {"unregistering what is not registered",
          {"--unregister-and-exit"},
          false,
-         {{"status", "0"}, {"stale", "ended"}, {"own", "ended"}, {"errors", ""}},
+         {{"status", "0"}, {"stale", "ended"}, {"own", "ended"}, {"elsewhere", "running"}, {"errors", ""}},
          false},
         {"both flags unregister and never register",
          {"--register-and-exit", "--unregister-and-exit"},
          false,
-         {{"status", "0"}, {"stale", "ended"}, {"own", "ended"}, {"errors", ""}},
+         {{"status", "0"}, {"stale", "ended"}, {"own", "ended"}, {"elsewhere", "running"}, {"errors", ""}},
          false},
     };
     for (const auto& test : cases) {

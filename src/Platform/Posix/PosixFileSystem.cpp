@@ -168,6 +168,30 @@ private:
     FileDescriptor folder_;
 };
 
+// Why the folder at the path is not private to this user; nothing when it is. A folder just made first
+// gets its mode, whatever the umask made of it.
+std::optional<FileError> privacyFailure(const std::string& path, bool justMade) {
+    // Checked through a descriptor of the folder itself, so a link swapped in cannot pass for it.
+    const FileDescriptor folder = openFile(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (!folder) {
+        return errno == ELOOP ? errorFromCode(ENOTDIR) : lastError();
+    }
+    if (justMade && ::fchmod(folder.get(), privateFolderMode) != 0) {
+        return lastError();
+    }
+    struct stat info {};
+    if (::fstat(folder.get(), &info) != 0) {
+        return lastError();
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return errorFromCode(ENOTDIR);
+    }
+    if (info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
+        return FileError{.description = notPrivate};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 PosixFileSystem::TemporaryRoots PosixFileSystem::TemporaryRoots::fromEnvironment() {
@@ -213,25 +237,14 @@ std::optional<FileError> PosixFileSystem::ensurePrivateDirectory(const std::stri
     if (!made && errno != EEXIST) {
         return lastError();
     }
-    // Checked through a descriptor of the folder itself, so a link swapped in cannot pass for it.
-    const FileDescriptor folder = openFile(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-    if (!folder) {
-        return errno == ELOOP ? errorFromCode(ENOTDIR) : lastError();
+    return privacyFailure(path, made);
+}
+
+std::optional<FileError> PosixFileSystem::checkPrivateDirectory(const std::string& path) {
+    if (hasNul(path)) {
+        return errorFromCode(EINVAL);
     }
-    if (made && ::fchmod(folder.get(), privateFolderMode) != 0) {
-        return lastError();
-    }
-    struct stat info {};
-    if (::fstat(folder.get(), &info) != 0) {
-        return lastError();
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        return errorFromCode(ENOTDIR);
-    }
-    if (info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
-        return FileError{.description = notPrivate};
-    }
-    return std::nullopt;
+    return privacyFailure(path, false);
 }
 
 FileSystem::Folder PosixFileSystem::userTemporaryDirectory() {

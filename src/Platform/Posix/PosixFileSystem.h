@@ -24,6 +24,9 @@ public:
     std::optional<FileError> createDirectories(const std::string& path) override;
     std::optional<FileError> ensurePrivateDirectory(const std::string& path) override;
     Folder userTemporaryDirectory() override;
+    // The check of `ensurePrivateDirectory` alone, for a folder that someone else makes: nothing is
+    // made or changed.
+    static std::optional<FileError> checkPrivateDirectory(const std::string& path);
     std::unique_ptr<Directory> openDirectory(const std::string& path) override;
     bool isWritable(const std::string& path) const override;
     bool exists(const std::string& path) const override;

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -25,6 +27,8 @@ namespace kestrio::Platform {
 
 namespace {
 
+constexpr const char* runtimeVariable = "XDG_RUNTIME_DIR";
+constexpr const char* temporaryVariable = "TMPDIR";
 constexpr const char* lockSuffix = ".lock";
 constexpr const char* privateFolderPrefix = "/kestrio-";
 constexpr const char* badName = "the service name is not a plain file name";
@@ -238,31 +242,90 @@ int bindPrivately(int fd, const sockaddr_un& address) {
     return result == 0 ? 0 : error;
 }
 
-} // namespace
-
-UnixSocketIpc::Folders UnixSocketIpc::Folders::fromEnvironment() {
-    Folders folders;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
+// From the values of $XDG_RUNTIME_DIR and $TMPDIR (null when unset); one that is not absolute is ignored.
+UnixSocketIpc::Folders foldersFrom(const char* runtime, const char* temporary) {
+    UnixSocketIpc::Folders folders;
+    if (runtime != nullptr && runtime[0] == '/') {
         folders.runtimeDirectory = runtime;
     }
-    if (const char* temporary = std::getenv("TMPDIR"); temporary != nullptr && temporary[0] == '/') {
+    if (temporary != nullptr && temporary[0] == '/') {
         folders.temporaryDirectory = temporary;
     }
     return folders;
 }
 
+// The environment the process was started with, its "NAME=value" entries each ended by a NUL; nothing
+// when it cannot be read (not ours, or gone).
+std::optional<std::string> startEnvironmentOf(std::int32_t pid) {
+    // Whether it may be read is decided when it is opened.
+    std::ifstream file("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    if (!file.is_open()) {
+        return std::nullopt;
+    }
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The variable's value in such an environment; null when it is not there.
+const char* variableIn(const std::string& environment, std::string_view name) {
+    for (std::size_t start = 0; start < environment.size();) {
+        const std::string_view entry(environment.c_str() + start); // up to its NUL
+        if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=') {
+            return entry.data() + name.size() + 1;
+        }
+        start += entry.size() + 1;
+    }
+    return nullptr;
+}
+
+struct SocketFolder {
+    std::string path;
+    bool isFallback = false; // the private folder under the temporary folder, made when it is used
+};
+
+// The runtime folder only when it is private to this user (another's, or one open to others, could let
+// them stand in for a listener); else the private folder under the temporary folder. Nothing is made.
+SocketFolder socketFolder(const UnixSocketIpc::Folders& folders) {
+    if (folders.runtimeDirectory && folders.runtimeDirectory->starts_with('/') &&
+        !PosixFileSystem::checkPrivateDirectory(*folders.runtimeDirectory)) {
+        return {*folders.runtimeDirectory};
+    }
+    return {folders.temporaryDirectory + privateFolderPrefix + std::to_string(::geteuid()), true};
+}
+
+// Both paths name one existing folder, however each is spelt.
+bool sameFolder(const std::string& one, const std::string& other) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+} // namespace
+
+UnixSocketIpc::Folders UnixSocketIpc::Folders::fromEnvironment() {
+    return foldersFrom(std::getenv(runtimeVariable), std::getenv(temporaryVariable));
+}
+
 UnixSocketIpc::UnixSocketIpc(Folders folders) : folders_(std::move(folders)) {}
+
+bool UnixSocketIpc::sharesFolderWith(std::int32_t pid) const {
+    const std::optional<std::string> environment = startEnvironmentOf(pid);
+    if (!environment) {
+        return false;
+    }
+    const Folders theirs =
+        foldersFrom(variableIn(*environment, runtimeVariable), variableIn(*environment, temporaryVariable));
+    return sameFolder(socketFolder(folders_).path, socketFolder(theirs).path);
+}
 
 UnixSocketIpc::SocketPath UnixSocketIpc::socketPath(const std::string& serviceName) const {
     if (serviceName.empty() || serviceName == "." || serviceName == ".." ||
         serviceName.find_first_of(std::string("/\0", 2)) != std::string::npos) {
         return {"", badName};
     }
-    std::string folder;
-    if (folders_.runtimeDirectory && folders_.runtimeDirectory->starts_with('/')) {
-        folder = *folders_.runtimeDirectory;
-    } else {
-        folder = folders_.temporaryDirectory + privateFolderPrefix + std::to_string(::geteuid());
+    const SocketFolder chosen = socketFolder(folders_);
+    std::string folder = chosen.path;
+    if (chosen.isFallback) {
         PosixFileSystem files;
         if (const auto error = files.ensurePrivateDirectory(folder)) {
             return {folder + "/" + serviceName, folder + ": " + error->description};

@@ -2,6 +2,7 @@
 
 #include "Platform/Ipc.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -9,18 +10,18 @@
 namespace kestrio::Platform {
 
 // Local connections over Unix-domain stream sockets. A service's socket is the service name in the
-// user's runtime folder ($XDG_RUNTIME_DIR), or, without one, in "kestrio-<uid>" under the temporary
-// folder, a folder private to the user (made 0700, refused when it is a link, not the user's own, or
-// open to others). The socket is bound with a 077 umask. A listener holds "<socket>.lock" for its life,
-// so one listener serves a name; a socket file left by a listener that is gone is removed only once a
-// connection to it has been refused.
+// user's runtime folder ($XDG_RUNTIME_DIR) when that is private to the user, else in "kestrio-<uid>"
+// under the temporary folder, made 0700. Private: a folder, not a link, the user's own and closed to
+// others; the folder under the temporary folder is refused when it is not. The socket is bound with a
+// 077 umask. A listener holds "<socket>.lock" for its life, so one listener serves a name; a socket
+// file left by a listener that is gone is removed only once a connection to it has been refused.
 //
 // The peer check reads the peer's user and process id from the socket (SO_PEERCRED) and its
 // executable from /proc/<pid>/exe. Every descriptor is close-on-exec and every send is MSG_NOSIGNAL.
 class UnixSocketIpc final : public Ipc {
 public:
     struct Folders {
-        // Nothing, or not absolute: the private folder under `temporaryDirectory` is used.
+        // Nothing, not absolute or not private: the private folder under `temporaryDirectory` is used.
         std::optional<std::string> runtimeDirectory;
         std::string temporaryDirectory = "/tmp";
 
@@ -38,6 +39,9 @@ public:
 
     // Where the service's socket is, making the private folder when that is the one used.
     SocketPath socketPath(const std::string& serviceName) const;
+    // Whether the process `pid` of this user, by the environment it was started with, keeps its
+    // sockets in the same folder as this transport. False when that environment cannot be read.
+    bool sharesFolderWith(std::int32_t pid) const;
 
     std::variant<std::unique_ptr<IpcListener>, IpcListenError>
     listen(const std::string& serviceName, IpcPeerRequirement requirement,

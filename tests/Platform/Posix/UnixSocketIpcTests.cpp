@@ -5,6 +5,7 @@
 #include "Platform/Posix/UnixSocketIpc.h"
 #include "Support/FileModes.h"
 #include "Support/IpcPeers.h"
+#include "Support/SpawnedProgram.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,84 @@ TEST(UnixSocketIpc, TheSocketLivesInTheRuntimeFolderOrInAPrivateFolderOfTheUsers
          std::vector<std::string>{"", ".", "..", "a/b", std::string("a\0b", 3), std::string(200, 'x')}) {
         EXPECT_TRUE(inRuntime.socketPath(name).failure) << name;
     }
+}
+
+TEST(UnixSocketIpc, ARuntimeFolderThatIsNotPrivateGivesWayToThePrivateFolder) {
+    TemporaryFolder folder;
+    const std::string privateFolder = folder / ("kestrio-" + std::to_string(::geteuid()));
+    std::filesystem::create_directory(folder / "private");
+    std::filesystem::permissions(folder / "private", std::filesystem::perms::owner_all);
+    std::filesystem::create_directory_symlink(folder / "private", folder / "link");
+    for (const auto& [name, mode] : {std::pair{"open", 0777}, std::pair{"readable", 0755}}) {
+        std::filesystem::create_directory(folder / name);
+        std::filesystem::permissions(folder / name, static_cast<std::filesystem::perms>(mode));
+    }
+    std::vector<std::string> refused = {"open", "readable", "link", "missing"};
+    if (::geteuid() == 0) {
+        std::filesystem::create_directory(folder / "another's");
+        std::filesystem::permissions(folder / "another's", std::filesystem::perms::owner_all);
+        ASSERT_EQ(::chown((folder / "another's").c_str(), 65534, 65534), 0);
+        refused.push_back("another's");
+    }
+    for (const std::string& runtime : refused) {
+        SCOPED_TRACE(runtime);
+        const UnixSocketIpc::SocketPath location =
+            UnixSocketIpc({folder / runtime, folder.path()}).socketPath(service);
+        EXPECT_EQ(location.path, privateFolder + "/" + service);
+        EXPECT_FALSE(location.failure);
+    }
+}
+
+TEST(UnixSocketIpc, AProcessSharesTheFolderThatItsStartingEnvironmentNames) {
+    TemporaryFolder folder;
+    for (const char* name : {"run", "other", "open"}) {
+        std::filesystem::create_directory(folder / name);
+        std::filesystem::permissions(folder / name, std::filesystem::perms::owner_all);
+    }
+    std::filesystem::permissions(folder / "open", std::filesystem::perms::others_read,
+                                 std::filesystem::perm_options::add);
+    std::filesystem::create_directory_symlink(folder.path(), folder / "link");
+    const UnixSocketIpc inRuntime({folder / "run", folder.path()});
+    const UnixSocketIpc fallback({std::nullopt, folder.path()});
+    ASSERT_FALSE(fallback.socketPath(service).failure); // makes the private folder
+
+    struct Case {
+        const char* name;
+        const UnixSocketIpc& ipc;
+        std::vector<std::string> environment;
+        bool shares;
+    };
+    const std::vector<Case> cases = {
+        {"the same runtime folder", inRuntime, {"XDG_RUNTIME_DIR=" + (folder / "run")}, true},
+        {"the same one spelt otherwise", inRuntime, {"XDG_RUNTIME_DIR=" + (folder / "link/run/")}, true},
+        {"another runtime folder", inRuntime, {"XDG_RUNTIME_DIR=" + (folder / "other")}, false},
+        {"none: the private folder", inRuntime, {"TMPDIR=" + folder.path()}, false},
+        {"a name that only ends like it", inRuntime, {"MY_XDG_RUNTIME_DIR=" + (folder / "run")}, false},
+        {"both in the private folder", fallback, {"TMPDIR=" + folder.path()}, true},
+        {"one open to others gives way to the private folder",
+         fallback,
+         {"XDG_RUNTIME_DIR=" + (folder / "open"), "TMPDIR=" + folder.path()},
+         true},
+        {"the private folder of another temporary folder", fallback, {"TMPDIR=/tmp"}, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        TestSupport::SpawnedProgram process("/bin/cat", test.environment,
+                                            TestSupport::SpawnedProgram::Streams::piped);
+        // Once it echoes a line it runs the program, whose environment the system then shows.
+        ASSERT_TRUE(process.started() && process.write("ready\n"));
+        ASSERT_EQ(process.readLine(), "ready");
+        EXPECT_EQ(test.ipc.sharesFolderWith(process.pid()), test.shares);
+    }
+
+    // A process that has gone tells nothing.
+    pid_t gone = -1;
+    {
+        TestSupport::SpawnedProgram process("/bin/cat", {"XDG_RUNTIME_DIR=" + (folder / "run")},
+                                            TestSupport::SpawnedProgram::Streams::piped);
+        gone = process.pid();
+    }
+    EXPECT_FALSE(inRuntime.sharesFolderWith(gone));
 }
 
 TEST(UnixSocketIpc, CallsTravelOverTheSocketAndTheSocketIsPrivate) {
