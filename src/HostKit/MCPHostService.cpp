@@ -70,7 +70,12 @@ MCPHostService::MCPHostService(MCPServer server, const HostContext& host)
 
 void MCPHostService::handle(std::string line, Reply<std::optional<std::string>> reply) {
     services_.log->request(line);
-    auto respond = [this, line = std::move(line), reply = std::move(reply)] {
+    const std::shared_ptr<Platform::IpcConnection> connection = Platform::IpcConnection::current();
+    auto respond = [this, line = std::move(line), reply = std::move(reply),
+                    peer = std::weak_ptr<Platform::IpcConnection>(connection)] {
+        if (const auto current = peer.lock()) {
+            current->awaitOutgoingRoom();
+        }
         const std::optional<std::string> response = server_.handleLine(line);
         const std::optional<std::string> text =
             response ? std::optional(Text::repairedUTF8(*response)) : std::nullopt;
@@ -82,7 +87,6 @@ void MCPHostService::handle(std::string line, Reply<std::optional<std::string>> 
     };
     // With nothing ahead of it, the request runs right here, the connection read meanwhile by its other
     // reader thread: a wake of the queue's thread saved.
-    const std::shared_ptr<Platform::IpcConnection> connection = Platform::IpcConnection::current();
     const bool ranHere = connection && requestQueue_.runHereIfIdle([&] {
         connection->continueReadingElsewhere();
         respond();

@@ -18,8 +18,10 @@ namespace kestrio {
 // the rest on the service's own serial request queue, so the requests of one connection run one at a
 // time, in order, and a tool that blocks holds up only its own connection: with the queue idle, on the
 // calling thread once the connection's reading has moved to its other thread, else on the queue's own
-// thread. The other calls run to the end on the calling thread. Requests still queued when the service goes
-// run first; their replies go nowhere once the connection has ended.
+// thread. A request starts only once the connection's peer has taken most of what it was sent
+// (`IpcConnection::awaitOutgoingRoom`), so answers never pile up faster than the peer reads them. The
+// other calls run to the end on the calling thread. Requests still queued when the service goes run
+// first; their replies go nowhere once the connection has ended.
 class MCPHostService final : public MCPHostProtocol {
 public:
     // The connection's server, around the process's services.

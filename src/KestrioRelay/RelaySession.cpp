@@ -1,33 +1,52 @@
 #include "KestrioRelay/RelaySession.h"
 
 #include "KestrioMCPCore/Server/JSONRPC.h"
+#include "Platform/IpcConnection.h"
 
 namespace kestrio {
 
 RelaySession::RelaySession(Forward forward, Write write)
-    : forward_(std::move(forward)), write_(std::move(write)) {}
+    : forward_(std::move(forward)), write_(std::move(write)), writer_([this] { writeAnswers(); }) {}
 
-void RelaySession::submit(std::string line) {
-    const std::uint64_t sequence = open(line);
-    forward_(
-        std::move(line),
-        [this, sequence](std::optional<std::string> answer) { complete(sequence, std::move(answer)); },
-        [this, sequence](const std::string& description) { fail(sequence, description); });
+RelaySession::~RelaySession() {
+    stopWriting();
+    writer_.join();
 }
 
-void RelaySession::answerInTurn(std::string answer) {
-    complete(open(std::string()), std::move(answer));
+bool RelaySession::submit(std::string line) {
+    const std::optional<std::uint64_t> sequence = open(line);
+    if (!sequence) {
+        return false;
+    }
+    forward_(
+        std::move(line),
+        [this, sequence = *sequence](std::optional<std::string> answer) {
+            complete(sequence, std::move(answer));
+        },
+        [this, sequence = *sequence](const std::string& description) { fail(sequence, description); });
+    return true;
+}
+
+bool RelaySession::answerInTurn(std::string answer) {
+    const std::optional<std::uint64_t> sequence = open(std::string());
+    if (!sequence) {
+        return false;
+    }
+    complete(*sequence, std::move(answer));
+    return true;
 }
 
 void RelaySession::waitForAnswers() {
     std::unique_lock lock(mutex_);
-    drained_.wait(lock, [this] { return slots_.empty() || !writing_; });
+    const std::uint64_t last = firstSequence_ + slots_.size();
+    changed_.wait(lock, [&] { return firstSequence_ >= last || !writingLocked(); });
 }
 
 void RelaySession::stopWriting() {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     writing_ = false;
-    drained_.notify_all();
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !writingNow_; });
 }
 
 bool RelaySession::outputFailed() const {
@@ -35,18 +54,30 @@ bool RelaySession::outputFailed() const {
     return outputFailed_;
 }
 
-std::optional<std::string> RelaySession::unreachableAnswer(std::string_view line,
-                                                           std::string_view description) {
+std::optional<std::string> RelaySession::failureAnswer(std::string_view line, std::string_view description) {
     const std::optional<JSONRPCRequest> request = JSONRPC::parse(line);
     if (!request || request->isNotification()) {
         return std::nullopt;
     }
-    return JSONRPC::errorData(request->id, unreachableCode,
-                              std::string(unreachablePrefix) + std::string(description));
+    // A message too large for the connection is no fault of the host's.
+    std::string message;
+    if (description == Platform::IpcConnection::callTooLargeDescription) {
+        message = lineTooLarge;
+    } else if (description == Platform::IpcConnection::replyTooLargeDescription) {
+        message = answerTooLarge;
+    } else {
+        message = std::string(unreachablePrefix) + std::string(description);
+    }
+    return JSONRPC::errorData(request->id, failureCode, message);
 }
 
-std::uint64_t RelaySession::open(std::string line) {
-    std::lock_guard lock(mutex_);
+std::optional<std::uint64_t> RelaySession::open(std::string line) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return inFlightBytes_ < maxInFlightBytes || !writingLocked(); });
+    if (!writingLocked()) {
+        return std::nullopt;
+    }
+    inFlightBytes_ += line.size();
     slots_.push_back(Slot{std::move(line), false, std::nullopt});
     return firstSequence_ + slots_.size() - 1;
 }
@@ -57,10 +88,12 @@ void RelaySession::complete(std::uint64_t sequence, std::optional<std::string> a
         return;
     }
     Slot& slot = slots_[sequence - firstSequence_];
+    inFlightBytes_ -= slot.line.size();
+    inFlightBytes_ += answer ? answer->size() : 0;
     slot.done = true;
     slot.answer = std::move(answer);
     std::string().swap(slot.line);
-    writeReadyLocked();
+    changed_.notify_all();
 }
 
 void RelaySession::fail(std::uint64_t sequence, const std::string& description) {
@@ -70,21 +103,37 @@ void RelaySession::fail(std::uint64_t sequence, const std::string& description) 
         if (sequence < firstSequence_ || sequence - firstSequence_ >= slots_.size()) {
             return;
         }
-        answer = unreachableAnswer(slots_[sequence - firstSequence_].line, description);
+        answer = failureAnswer(slots_[sequence - firstSequence_].line, description);
     }
     complete(sequence, std::move(answer));
 }
 
-void RelaySession::writeReadyLocked() {
-    while (!slots_.empty() && slots_.front().done) {
-        if (writing_ && !outputFailed_ && slots_.front().answer && !write_(*slots_.front().answer)) {
-            outputFailed_ = true;
+bool RelaySession::writingLocked() const {
+    return writing_ && !outputFailed_;
+}
+
+// The writer thread: answers in the order of their lines, each as soon as it and all before it are
+// there. Once writing has failed or stopped, answers are dropped as they come.
+void RelaySession::writeAnswers() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        changed_.wait(lock, [this] { return (!slots_.empty() && slots_.front().done) || !writing_; });
+        if (slots_.empty() || !slots_.front().done) {
+            return; // writing has stopped, with nothing ready
         }
+        std::optional<std::string> answer = std::move(slots_.front().answer);
+        if (answer && writingLocked()) {
+            writingNow_ = true;
+            lock.unlock();
+            const bool written = write_(*answer);
+            lock.lock();
+            writingNow_ = false;
+            outputFailed_ = outputFailed_ || !written;
+        }
+        inFlightBytes_ -= answer ? answer->size() : 0;
         slots_.pop_front();
         ++firstSequence_;
-    }
-    if (slots_.empty()) {
-        drained_.notify_all();
+        changed_.notify_all();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -8,16 +9,22 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace kestrio {
 
 // The relay between an MCP client's lines and the host: each line goes to the host as it is read, and
 // the answers go out in the order of the lines, whatever order they come back in. A line the host
-// could not answer (the connection failed before its answer) is answered here with a JSON-RPC error
-// (-32603, "host unreachable: …") when it is a request with an id, and not at all otherwise.
+// could not answer (the connection failed before its answer, or the line or its answer was too large
+// to pass) is answered here with a JSON-RPC error (-32603) saying what failed when it is a request with
+// an id, and not at all otherwise.
 //
-// Threads: lines are submitted from one thread; answers arrive on any. Writes happen one at a time,
-// under the session's lock.
+// What is in flight is bounded: a line waits before it is passed on while the lines still unanswered
+// and the answers not yet written come to `maxInFlightBytes` or more. A client that stops reading, or a
+// host that stops taking lines, so stops the reading of the client's lines instead of filling queues.
+//
+// Threads: lines are submitted from one thread; answers arrive on any and never wait for the output.
+// The session's own thread writes them, one at a time.
 class RelaySession {
 public:
     using Answered = std::function<void(std::optional<std::string> answer)>;
@@ -27,24 +34,34 @@ public:
     // Writes one answer as a line and flushes it; false when the output has gone.
     using Write = std::function<bool(std::string_view answer)>;
 
-    static constexpr int unreachableCode = -32603;
+    // Lines even escaped six times over stay well inside what a connection lets wait before it gives up.
+    static constexpr std::size_t maxInFlightBytes = 4u << 20;
+    static constexpr int failureCode = -32603;
     static constexpr std::string_view unreachablePrefix = "host unreachable: ";
+    static constexpr std::string_view lineTooLarge = "the line is too large to pass to the host";
+    static constexpr std::string_view answerTooLarge = "the host's answer is too large to pass on";
 
     RelaySession(Forward forward, Write write);
+    // Stops writing, as `stopWriting`.
+    ~RelaySession();
     RelaySession(const RelaySession&) = delete;
     RelaySession& operator=(const RelaySession&) = delete;
 
-    void submit(std::string line);
-    // An answer of the relay's own, written in its turn among the host's.
-    void answerInTurn(std::string answer);
-    // Waits until every line submitted so far is answered (or left unanswered), or writing has stopped.
+    // Passes the line on once there is room for it; false, passing nothing, once the output has failed
+    // or writing has stopped.
+    bool submit(std::string line);
+    // An answer of the relay's own, written in its turn among the host's; false as `submit`.
+    bool answerInTurn(std::string answer);
+    // Waits until every line submitted so far has its answer written (or needs none), or writing has
+    // failed or stopped.
     void waitForAnswers();
-    // Nothing more is written once this returns: the process is about to end.
+    // Nothing more is written once this returns (a write under way is waited for): the process is about
+    // to end.
     void stopWriting();
     bool outputFailed() const;
 
-    // What the relay answers for a line the host could not answer.
-    static std::optional<std::string> unreachableAnswer(std::string_view line, std::string_view description);
+    // What the relay answers for a line the host did not answer, given why.
+    static std::optional<std::string> failureAnswer(std::string_view line, std::string_view description);
 
 private:
     struct Slot {
@@ -53,19 +70,23 @@ private:
         std::optional<std::string> answer;
     };
 
-    std::uint64_t open(std::string line);
+    std::optional<std::uint64_t> open(std::string line);
     void complete(std::uint64_t sequence, std::optional<std::string> answer);
     void fail(std::uint64_t sequence, const std::string& description);
-    void writeReadyLocked();
+    bool writingLocked() const;
+    void writeAnswers();
 
     const Forward forward_;
     const Write write_;
     mutable std::mutex mutex_;
-    std::condition_variable drained_;
+    std::condition_variable changed_;
     std::deque<Slot> slots_;
     std::uint64_t firstSequence_ = 0; // the sequence number of slots_.front()
+    std::size_t inFlightBytes_ = 0;   // of the lines unanswered and the answers unwritten
     bool writing_ = true;
+    bool writingNow_ = false; // the writer thread is inside `write_`
     bool outputFailed_ = false;
+    std::thread writer_; // last: it starts once the rest is there
 };
 
 } // namespace kestrio

@@ -2,8 +2,9 @@
 // standard input to the host agent and writes the answers to its standard output, in the order of the
 // lines. It ends with status 0 once its input has ended and every line is answered, and with status 1
 // when the host goes away (answering first every request still waiting with an error) or when its
-// output went away. When the host cannot be reached at all, every request it reads is answered with
-// that error, so the client learns why, and it ends with status 1 once its input has ended.
+// output went away (reading no further line: nobody would see what the host did for it). When the host
+// cannot be reached at all, every request it reads is answered with that error, so the client learns
+// why, and it ends with status 1 once its input has ended.
 
 #include "HostKit/AgentRegistration.h"
 #include "HostKit/BundleLayout.h"
@@ -14,9 +15,12 @@
 #include "KestrioMCPCore/Transport/LineTransport.h"
 #include "KestrioRelay/HostReach.h"
 #include "KestrioRelay/RelaySession.h"
+#include "Platform/IpcFrame.h"
+#include "Platform/Posix/PosixCommandRunner.h"
 #include "Platform/Posix/PosixDetachedLauncher.h"
 #include "Platform/Posix/PosixFileSystem.h"
 #include "Platform/Posix/PosixProcessEnvironment.h"
+#include "Platform/Posix/PosixStandardOutput.h"
 #include "Platform/Posix/PosixUserFolders.h"
 #include "Platform/Posix/SystemClock.h"
 #include "Platform/Posix/UnixSocketIpc.h"
@@ -29,7 +33,22 @@
 
 namespace {
 
+using kestrio::LineTransport;
+using kestrio::Platform::IpcFrame::maxPayloadBytes;
+namespace StandardOutput = kestrio::Platform::PosixStandardOutput;
+
 constexpr const char* noHostInterface = "the service does not offer the host's interface";
+
+// Every line the relay takes, and every answer the host makes, travels in one frame. Escaped into a
+// frame, a line grows at most six times (a control byte as "\u00XX"). An answer holds at most its
+// whole line and a command's whole output, which the tool's text, the answer and the frame each escape
+// again: at most eight times for a byte of the line (a "/"), nine for a byte of output (a control
+// byte). 1 MiB is left for the envelopes.
+constexpr std::size_t envelopeBytes = 1u << 20;
+static_assert(6 * LineTransport::maxLineBytes + envelopeBytes <= maxPayloadBytes);
+static_assert(8 * LineTransport::maxLineBytes +
+                  9 * kestrio::Platform::PosixCommandRunner::defaultOutputLimit + envelopeBytes <=
+              maxPayloadBytes);
 
 // Ends the process at once: no destructor runs while the connection's threads may still run.
 [[noreturn]] void end(int status) {
@@ -44,19 +63,23 @@ bool writeLine(std::string_view answer) {
     return static_cast<bool>(std::cout);
 }
 
-// Submits every line of standard input to `session` until the input ends, then waits for the answers.
-void relayInput(kestrio::RelaySession& session) {
-    kestrio::LineTransport transport(std::cin, std::cout);
-    transport.read({[&](std::string_view line) {
-                        session.submit(std::string(line));
-                        return true;
-                    },
-                    [&] {
-                        session.answerInTurn(kestrio::MCPServer::parseErrorAnswer());
-                        return true;
-                    }});
-    session.waitForAnswers();
+// Submits every line of standard input to `session` until the input ends, then waits for the answers;
+// stops reading as soon as the output has gone. Whether every answer went out.
+bool relayInput(kestrio::RelaySession& session) {
+    LineTransport transport(std::cin, std::cout);
+    const bool ended =
+        transport.read({[&](std::string_view line) {
+                            return StandardOutput::hasReader() && session.submit(std::string(line));
+                        },
+                        [&] {
+                            return StandardOutput::hasReader() &&
+                                   session.answerInTurn(kestrio::MCPServer::parseErrorAnswer());
+                        }});
+    if (ended) {
+        session.waitForAnswers();
+    }
     session.stopWriting();
+    return ended && !session.outputFailed();
 }
 
 // Without a host, each line fails at once with why the host could not be reached.
@@ -104,13 +127,14 @@ int main() {
                 ->handle(std::move(line), std::move(answered));
         },
         writeLine);
-    // By the time the connection's end is reported, every line waiting for the host has its answer.
+    // By the time the connection's end is reported, every line waiting for the host has its answer:
+    // those answers go out before the end.
     connection->setInvalidationHandler([&session] {
+        session.waitForAnswers();
         session.stopWriting();
         end(1);
     });
     connection->resume();
 
-    relayInput(session);
-    end(session.outputFailed() ? 1 : 0);
+    end(relayInput(session) ? 0 : 1);
 }

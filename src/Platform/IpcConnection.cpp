@@ -26,7 +26,6 @@ constexpr const char* descriptionKey = "description";
 constexpr std::string_view unknownSelector = "the peer does not answer this selector";
 constexpr std::string_view unfitArguments = "the arguments do not fit the selector";
 constexpr std::string_view unanswered = "the call was not answered";
-constexpr std::string_view tooLarge = "the message is too large to send";
 
 constexpr std::size_t readChunkBytes = 64 * 1024;
 
@@ -248,6 +247,11 @@ bool IpcConnection::awaitHello(double seconds) {
     return readHello(seconds);
 }
 
+void IpcConnection::awaitOutgoingRoom() {
+    std::unique_lock lock(outgoingMutex_);
+    roomChanged_.wait(lock, [this] { return outgoing_ != Outgoing::open || queuedBytes_ <= backlogBytes; });
+}
+
 bool IpcConnection::peerExports(std::string_view interfaceName) const {
     std::lock_guard lock(mutex_);
     if (!peerInterfaces_) {
@@ -365,6 +369,9 @@ bool IpcConnection::dispatch(Json::Value& message) {
             !message[argumentsKey].is_array() || (kind == IpcMessageKind::call && !idOf(message))) {
             return false;
         }
+        if (kind == IpcMessageKind::call) {
+            awaitOutgoingRoom(); // its answer would only add to what the peer has not taken yet
+        }
         dispatchToExported(message, kind);
         return true;
     }
@@ -441,6 +448,7 @@ void IpcConnection::finish(const std::string& description) {
         writer = std::move(writer_);
     }
     outgoingChanged_.notify_all();
+    roomChanged_.notify_all();
     if (writer.joinable()) {
         writer.join();
     }
@@ -491,7 +499,7 @@ void IpcConnection::call(std::string_view selector, Json::Value arguments, IpcRe
     const bool sent = frame && enqueue(std::move(*frame));
     if (!sent) {
         if (std::optional<PendingCall> call = takePending(id)) {
-            call->onError(std::string(frame ? invalidatedDescription : tooLarge));
+            call->onError(std::string(frame ? invalidatedDescription : callTooLargeDescription));
         }
     }
 }
@@ -503,7 +511,7 @@ bool IpcConnection::sendOneway(std::string_view selector, Json::Value arguments)
 
 void IpcConnection::answer(std::uint64_t id, Json::Value value) {
     if (!sendMessage({{typeKey, replyType}, {idKey, id}, {valueKey, std::move(value)}})) {
-        answerWithError(id, tooLarge); // goes nowhere when the connection has ended instead
+        answerWithError(id, replyTooLargeDescription); // goes nowhere when the connection has ended instead
     }
 }
 
@@ -531,11 +539,12 @@ bool IpcConnection::enqueue(std::string frame) {
         accepted = written >= 0;
         frame.erase(0, written > 0 ? static_cast<std::size_t>(written) : 0);
     }
-    accepted = accepted && queuedBytes_ + frame.size() <= maxOutgoingBytes;
+    accepted = accepted && queuedBytes_ <= maxOutgoingBytes;
     if (!accepted) {
         outgoing_ = Outgoing::closed;
         queued_.clear();
         lock.unlock();
+        roomChanged_.notify_all();
         invalidate();
         return false;
     }
@@ -571,6 +580,9 @@ void IpcConnection::writeQueued() {
         if (!written) {
             outgoing_ = Outgoing::closed;
             queued_.clear();
+        }
+        roomChanged_.notify_all();
+        if (!written) {
             lock.unlock();
             invalidate();
             return;

@@ -89,14 +89,24 @@ private:
 // (`continueReadingElsewhere`); a resumed connection has at most two. Answers and messages
 // may be sent from any thread. Frames go out in the order they are sent, through the connection's own
 // outgoing queue: a send never waits for the peer, and a peer that stops reading holds up nothing but
-// its own connection (beyond `maxOutgoingBytes` waiting, the connection is invalidated).
+// its own connection.
+//
+// Back-pressure: while more than `backlogBytes` wait to be sent, no received call is dispatched (so the
+// connection is not read meanwhile) and `awaitOutgoingRoom` waits: answers are not made faster than
+// the peer takes them. A side that only receives answers never pauses, so two peers cannot hold each
+// other up. Beyond that, a frame sent while more than `maxOutgoingBytes` already wait invalidates the
+// connection: a guard against a peer that sends calls and never reads.
 class IpcConnection : public std::enable_shared_from_this<IpcConnection> {
 public:
     using Handler = std::function<void()>;
 
-    static constexpr std::size_t maxOutgoingBytes = 4 * IpcFrame::maxPayloadBytes;
+    static constexpr std::size_t backlogBytes = 16u << 20;
+    static constexpr std::size_t maxOutgoingBytes = 64u << 20;
     static constexpr std::string_view invalidatedDescription = "the connection was invalidated";
     static constexpr std::string_view interruptedDescription = "the connection was interrupted";
+    // Why a call failed when its message, or the peer's answer to it, was beyond the largest frame.
+    static constexpr std::string_view callTooLargeDescription = "the call is too large to send";
+    static constexpr std::string_view replyTooLargeDescription = "the reply is too large to send";
 
     // A connection over `channel` to the peer process `peerPid`, made by a transport.
     static std::shared_ptr<IpcConnection> make(std::unique_ptr<IpcChannel> channel, std::int32_t peerPid);
@@ -133,6 +143,11 @@ public:
     // Before `resume`: reads the peer's hello on the calling thread, waiting up to `seconds`. False
     // when it did not come (the stream ended, failed, or held something else first).
     bool awaitHello(double seconds);
+    // Waits while more than `backlogBytes` wait to be sent to the peer, as long as the connection is
+    // open: work whose answer goes to this peer waits here for the peer to catch up. Any thread; a
+    // connection that ends, or is not resumed yet, does not wait.
+    void awaitOutgoingRoom();
+
     // Whether the peer's hello named the interface; false before the hello arrived.
     bool peerExports(std::string_view interfaceName) const;
     // A proxy of the peer's interface; null when the peer does not export it.
@@ -192,7 +207,8 @@ private:
     IpcFrame::Decoder decoder_;
 
     std::mutex outgoingMutex_;
-    std::condition_variable outgoingChanged_;
+    std::condition_variable outgoingChanged_; // the writer thread waits on it
+    std::condition_variable roomChanged_;     // `awaitOutgoingRoom` waits on it
     Outgoing outgoing_ = Outgoing::held;
     std::deque<std::string> queued_;
     std::size_t queuedBytes_ = 0;

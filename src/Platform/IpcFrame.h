@@ -13,7 +13,9 @@
 namespace kestrio::Platform::IpcFrame {
 
 inline constexpr std::size_t headerBytes = 4;
-inline constexpr std::size_t maxPayloadBytes = 16u << 20;
+// Room for the largest message the system's programs pass, escaped: the programs that pass lines and
+// answers check their own limits against it. A length beyond it is a broken stream, not a message.
+inline constexpr std::size_t maxPayloadBytes = 705u << 20;
 
 // The frame of `message`; nothing when its JSON is longer than maxPayloadBytes or cannot be written.
 std::optional<std::string> encode(const Json::Value& message);

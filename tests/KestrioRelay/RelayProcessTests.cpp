@@ -4,6 +4,7 @@
 
 #include "HostKit/AgentRegistration.h"
 #include "KestrioMCPCore/Server/AppIdentity.h"
+#include "KestrioMCPCore/Server/JSONRPC.h"
 #include "Platform/Posix/PosixCommandRunner.h"
 #include "Platform/Posix/PosixUserFolders.h"
 #include "Support/LogRecords.h"
@@ -14,13 +15,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace kestrio {
 namespace {
@@ -122,6 +126,108 @@ void endForeignHost(pid_t pid) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
+
+// Whether `condition` came true within a generous limit, checked every few milliseconds.
+bool becomesTrue(const std::function<bool()>& condition,
+                 std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+std::size_t countOf(const std::vector<TestSupport::LogRecord>& records, const std::string& kind) {
+    return static_cast<std::size_t>(
+        std::count_if(records.begin(), records.end(),
+                      [&](const TestSupport::LogRecord& record) { return record.kind == kind; }));
+}
+
+std::string toolsListRequest(int id) {
+    return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"tools/list"})" + "\n";
+}
+
+// A host agent of the session, and a relay to it whose input and output are pipes of the test's: the
+// test writes on a thread of its own and reads when it chooses. The host logs no bodies, so that its
+// records stay small however large the lines. The host can be held (stopped) and let go.
+class PipedRelay {
+public:
+    explicit PipedRelay(const Session& session) : environment_(session.environment) {
+        // A relay that ends before it has read everything fails the writes instead of ending the test.
+        std::signal(SIGPIPE, SIG_IGN);
+        std::replace(environment_.begin(), environment_.end(), std::string("KESTRIO_LOG_BODIES=1"),
+                     std::string("KESTRIO_LOG_BODIES=0"));
+        host_ = std::make_unique<TestSupport::SpawnedProgram>(KESTRIO_HOST_PROGRAM, environment_);
+        if (host_->started() && TestSupport::answersWithin(session.socketPath(), std::chrono::seconds(10))) {
+            relay_ = std::make_unique<TestSupport::SpawnedProgram>(
+                KESTRIO_RELAY_PROGRAM, environment_, TestSupport::SpawnedProgram::Streams::piped);
+        }
+    }
+    ~PipedRelay() {
+        letHostGo();
+        if (writer_.joinable()) {
+            // A writer still blocked on the relay's input returns once the relay has gone.
+            if (relay_->pid() > 0) {
+                ::kill(relay_->pid(), SIGKILL);
+            }
+            writer_.join();
+        }
+    }
+
+    // Whether the relay is connected: it answered an initialize.
+    bool connected() {
+        return relay_ && relay_->write(initializeLine) &&
+               relay_->readLine().find(R"("serverInfo")") != std::string::npos;
+    }
+
+    void holdHost() { signalHost(SIGSTOP); }
+    void letHostGo() { signalHost(SIGCONT); }
+
+    // Writes `lines` to the relay on a thread of its own.
+    void writeInBackground(std::string lines) {
+        writer_ = std::thread([this, lines = std::move(lines)] {
+            relay_->write(lines);
+            written_ = true;
+        });
+    }
+    bool written() const { return written_; }
+
+    // Ends the relay's input once everything is written, reads its answers to the end of its output,
+    // and waits for it to end.
+    std::vector<Json::Value> finish() {
+        std::vector<Json::Value> answers;
+        std::thread reader([&] {
+            for (std::string line = relay_->readLine(); !line.empty(); line = relay_->readLine()) {
+                answers.push_back(Json::parseContainer(line).value_or(Json::Value()));
+            }
+        });
+        writer_.join();
+        relay_->closeInput();
+        reader.join();
+        status = relay_->waitForExit();
+        return answers;
+    }
+
+    TestSupport::SpawnedProgram& relay() { return *relay_; }
+
+    int status = -1;
+
+private:
+    void signalHost(int signal) {
+        if (host_->pid() > 0) {
+            ::kill(host_->pid(), signal);
+        }
+    }
+
+    std::vector<std::string> environment_;
+    std::unique_ptr<TestSupport::SpawnedProgram> host_;
+    std::unique_ptr<TestSupport::SpawnedProgram> relay_;
+    std::thread writer_;
+    std::atomic<bool> written_{false};
+};
 
 TEST(RelayProcess, ASessionThroughTheRelayReachesTheHostsFullServer) {
     const Session session;
@@ -235,6 +341,132 @@ TEST(RelayProcess, ARelayWhoseOutputHasGoneEndsWithStatusOneRatherThanBySignal) 
     ASSERT_EQ(::waitpid(relay, &status, 0), relay);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+TEST(RelayProcess, ARelayWhoseOutputHasGonePassesNothingOnToTheHost) {
+    const Session session;
+    const TestSupport::SpawnedProgram host(KESTRIO_HOST_PROGRAM, session.environment);
+    ASSERT_TRUE(host.started());
+    ASSERT_TRUE(TestSupport::answersWithin(session.socketPath(), std::chrono::seconds(10)));
+    // A thousand key presses for a client that will see none of their answers.
+    std::string lines = initializeLine;
+    for (int id = 2; id <= 1001; ++id) {
+        lines += R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
+                 R"(,"method":"tools/call","params":{"name":"key","arguments":{"keys":"a"}}})"
+                 "\n";
+    }
+    const std::string input = session.home.write("session", lines);
+    int output[2];
+    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+    ::close(output[0]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    const pid_t relay = TestSupport::spawnProgram(KESTRIO_RELAY_PROGRAM, session.environment, &actions);
+    ASSERT_GT(relay, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+
+    int status = 0;
+    ASSERT_EQ(::waitpid(relay, &status, 0), relay);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::vector<TestSupport::LogRecord> records = session.recordsOnceThereIs("DISCONNECT");
+    EXPECT_EQ(countOf(records, "DISCONNECT"), 1u);
+    EXPECT_EQ(countOf(records, "REQUEST"), 0u);
+}
+
+TEST(RelayProcess, AClientThatPausesReadingLosesNoAnswer) {
+    const Session session;
+    PipedRelay link(session);
+    ASSERT_TRUE(link.connected());
+
+    // Held while the relay passes every request on, then let go: answers of many times what any queue
+    // holds come back at once, to a client that reads none of them yet.
+    constexpr int requests = 3000;
+    link.holdHost();
+    std::string lines;
+    for (int id = 2; id < 2 + requests; ++id) {
+        lines += toolsListRequest(id);
+    }
+    link.writeInBackground(lines);
+    ASSERT_TRUE(becomesTrue([&] { return link.written() && !link.relay().inputPending(); }));
+    link.letHostGo();
+    // The client starts reading only once the host has answered everything, or given the connection up.
+    ASSERT_TRUE(becomesTrue([&] {
+        const std::vector<TestSupport::LogRecord> records = TestSupport::logRecords(session.log.string());
+        return countOf(records, "DISCONNECT") > 0 || countOf(records, "RESPONSE") == requests + 1u;
+    }));
+
+    const std::vector<Json::Value> answers = link.finish();
+    EXPECT_EQ(link.status, 0);
+    ASSERT_EQ(answers.size(), static_cast<std::size_t>(requests));
+    for (int index = 0; index < requests; ++index) {
+        const Json::Value& answer = answers[index];
+        ASSERT_TRUE(answer.value("id", 0) == index + 2 && answer.contains("result") &&
+                    answer["result"].value("tools", Json::Value::array()).size() == 41u)
+            << answer.dump().substr(0, 300);
+    }
+}
+
+TEST(RelayProcess, LargeRequestsToAHostThatIsHeldUpAreAllAnswered) {
+    const Session session;
+    PipedRelay link(session);
+    ASSERT_TRUE(link.connected());
+
+    // Eight requests of 9 MiB each arrive while the host reads nothing.
+    constexpr int requests = 8;
+    const std::string padding(9 << 20, 'x');
+    std::string lines;
+    for (int id = 2; id < 2 + requests; ++id) {
+        lines += R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"ping","params":{"pad":")" +
+                 padding + "\"}}\n";
+    }
+    link.holdHost();
+    link.writeInBackground(std::move(lines));
+    // The host is let go once the relay has taken every line, or has stopped taking them: its input
+    // has stayed full for a while.
+    int fullChecks = 0;
+    ASSERT_TRUE(becomesTrue([&] {
+        fullChecks = link.relay().inputFull() ? fullChecks + 1 : 0;
+        return link.written() || fullChecks > 60;
+    }));
+    link.letHostGo();
+
+    const std::vector<Json::Value> answers = link.finish();
+    EXPECT_EQ(link.status, 0);
+    ASSERT_EQ(answers.size(), static_cast<std::size_t>(requests));
+    for (int index = 0; index < requests; ++index) {
+        EXPECT_EQ(answers[index], Json::parseContainer(R"({"jsonrpc":"2.0","id":)" +
+                                                       std::to_string(index + 2) + R"(,"result":{}})")
+                                      .value())
+            << answers[index].dump();
+    }
+}
+
+TEST(RelayProcess, LinesAndAnswersThatGrowWhenEscapedStillTravel) {
+    const Session session;
+    PipedRelay link(session);
+    ASSERT_TRUE(link.connected());
+
+    // Each "/" is escaped on its way: a line of 9 MiB of them, and an answer that quotes 2 MB of them
+    // twice escaped.
+    const std::string target(2'100'000, '/');
+    link.writeInBackground(
+        std::string(9 << 20, '/') + "\n" +
+        R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"open","arguments":{"target":")" +
+        target + "\"}}}\n");
+    const std::vector<Json::Value> answers = link.finish();
+    EXPECT_EQ(link.status, 0);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0]["error"]["code"], JSONRPC::parseErrorCode) << answers[0].dump().substr(0, 300);
+    EXPECT_EQ(answers[1]["id"], 3) << answers[1].dump().substr(0, 300);
+    ASSERT_TRUE(answers[1]["result"]["content"][0]["text"].is_string()) << answers[1].dump().substr(0, 300);
+    const Json::Value opened =
+        Json::parseContainer(answers[1]["result"]["content"][0]["text"].get<std::string>())
+            .value_or(Json::Value());
+    EXPECT_EQ(opened["target"], target);
 }
 
 } // namespace

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kestrio {
@@ -92,12 +95,130 @@ TEST(RelaySession, ALostHostAnswersEveryWaitingRequestWithAnErrorAndTheRelayDoes
     for (std::size_t index = 0; index < written.size(); ++index) {
         const Json::Value answer = parsed(written[index]);
         EXPECT_EQ(answer["id"], index + 1);
-        EXPECT_EQ(answer["error"]["code"], RelaySession::unreachableCode);
+        EXPECT_EQ(answer["error"]["code"], RelaySession::failureCode);
         EXPECT_TRUE(
             answer["error"]["message"].get<std::string>().starts_with(RelaySession::unreachablePrefix))
             << written[index];
     }
     gate.open(); // the host's queue drains; its late answer goes nowhere
+}
+
+std::string pingLine(int id) {
+    return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"ping"})";
+}
+
+// A session whose lines the test answers itself: each line forwarded is noted and its answer kept for
+// the test to give; answers longer than `heldLength` wait at `output` before they are written.
+struct ManualRelay {
+    static constexpr std::size_t heldLength = 1 << 20;
+
+    RelaySession::Answered answerOf(std::size_t index) {
+        std::lock_guard lock(mutex);
+        return answers.at(index);
+    }
+
+    Gate output;
+    Notes forwarded;
+    Notes written;
+    std::mutex mutex;
+    std::vector<RelaySession::Answered> answers;
+    RelaySession session{[this](std::string line, RelaySession::Answered answered, RelaySession::Failed) {
+                             {
+                                 std::lock_guard lock(mutex);
+                                 answers.push_back(std::move(answered));
+                             }
+                             forwarded.add(std::to_string(line.size()));
+                         },
+                         [this](std::string_view answer) {
+                             if (answer.size() > heldLength) {
+                                 output.pass();
+                             }
+                             written.add(std::string(answer.substr(0, 64)));
+                             return true;
+                         }};
+};
+
+TEST(RelaySession, AnswersAreTakenWhileTheOutputIsHeldUpAndWrittenInOrderOnceItMoves) {
+    ManualRelay relay;
+    for (int id = 1; id <= 3; ++id) {
+        relay.session.submit(pingLine(id));
+    }
+    ASSERT_TRUE(relay.forwarded.waitFor(3));
+    // The first answer cannot be written yet; the host's thread hands over all three all the same.
+    const std::string large(ManualRelay::heldLength + 1, 'a');
+    Notes delivered;
+    std::thread host([&] {
+        for (std::size_t index = 0; index < 3; ++index) {
+            relay.answerOf(index)(index == 0 ? large : "answer " + std::to_string(index));
+            delivered.add("delivered");
+        }
+    });
+    EXPECT_TRUE(delivered.waitFor(3));
+    EXPECT_TRUE(relay.written.all().empty());
+    relay.output.open();
+    host.join();
+    relay.session.waitForAnswers();
+    EXPECT_EQ(relay.written.all(), (std::vector<std::string>{large.substr(0, 64), "answer 1", "answer 2"}));
+}
+
+// How many lines were forwarded once the reading thread has had time to go on: a line that waits for
+// room is not passed on meanwhile, however long that is.
+std::size_t forwardedAfterAWhile(const ManualRelay& relay) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return relay.forwarded.all().size();
+}
+
+TEST(RelaySession, LinesWaitWhileTooManyBytesAreUnansweredOrUnwritten) {
+    ManualRelay relay;
+    // A line as long as everything in flight may be: the next line waits for its answer.
+    const std::string longLine(RelaySession::maxInFlightBytes, ' ');
+    std::thread reader([&] {
+        relay.session.submit(longLine);
+        relay.session.submit(pingLine(2));
+    });
+    ASSERT_TRUE(relay.forwarded.waitFor(1));
+    EXPECT_EQ(forwardedAfterAWhile(relay), 1u);
+    relay.answerOf(0)("answer 1");
+    ASSERT_TRUE(relay.forwarded.waitFor(2));
+    reader.join();
+    relay.answerOf(1)("answer 2");
+
+    // An answer as long as everything in flight may be, not yet written: the next line waits until it is.
+    relay.session.answerInTurn(std::string(RelaySession::maxInFlightBytes, 'b'));
+    std::thread laterReader([&] { relay.session.submit(pingLine(3)); });
+    EXPECT_EQ(forwardedAfterAWhile(relay), 2u);
+    relay.output.open();
+    ASSERT_TRUE(relay.forwarded.waitFor(3));
+    laterReader.join();
+    relay.answerOf(2)("answer 3");
+    relay.session.waitForAnswers();
+    EXPECT_EQ(relay.written.all().size(), 4u);
+}
+
+TEST(RelaySession, ARequestTheHostDidNotAnswerIsAnsweredWithWhatFailed) {
+    struct Case {
+        std::string_view description;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {Platform::IpcConnection::invalidatedDescription,
+         std::string(RelaySession::unreachablePrefix) +
+             std::string(Platform::IpcConnection::invalidatedDescription)},
+        {Platform::IpcConnection::callTooLargeDescription, std::string(RelaySession::lineTooLarge)},
+        {Platform::IpcConnection::replyTooLargeDescription, std::string(RelaySession::answerTooLarge)},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.description);
+        const std::optional<std::string> answer = RelaySession::failureAnswer(pingLine(5), test.description);
+        ASSERT_TRUE(answer);
+        const Json::Value error = parsed(*answer)["error"];
+        EXPECT_EQ(parsed(*answer)["id"], 5);
+        EXPECT_EQ(error["code"], RelaySession::failureCode);
+        EXPECT_EQ(error["message"], test.message);
+    }
+    // A notification gets no answer, whatever failed.
+    EXPECT_FALSE(RelaySession::failureAnswer(R"({"jsonrpc":"2.0","method":"notifications/initialized"})",
+                                             Platform::IpcConnection::callTooLargeDescription));
 }
 
 } // namespace

@@ -34,10 +34,12 @@ TEST(IpcFrame, FramesAreCutOutHoweverTheBytesArrive) {
 }
 
 TEST(IpcFrame, LengthsAndPayloadsOutsideTheRulesMakeTheStreamUnusable) {
-    // The largest payload allowed: an object of exactly 16 MiB.
     const std::size_t largest = IpcFrame::maxPayloadBytes;
-    const std::string filler(largest - std::string(R"({"s":""})").size(), 'x');
-    const std::string biggest = R"({"s":")" + filler + R"("})";
+    // A line of 16 MiB of "/" is twice as long escaped, and still one frame.
+    const std::string filler(16u << 20, '/');
+    const std::optional<std::string> escaped = IpcFrame::encode({{"s", filler}});
+    ASSERT_TRUE(escaped);
+    EXPECT_GT(escaped->size(), 2 * filler.size());
     struct Case {
         const char* name;
         std::string bytes;
@@ -45,8 +47,9 @@ TEST(IpcFrame, LengthsAndPayloadsOutsideTheRulesMakeTheStreamUnusable) {
     };
     const std::vector<Case> cases = {
         {"zero length", header(0), Status::malformed},
-        {"above 16 MiB, refused at the header", header(largest + 1), Status::malformed},
-        {"exactly 16 MiB", header(largest) + biggest, Status::message},
+        {"above the largest payload, refused at the header", header(largest + 1), Status::malformed},
+        {"the largest payload's length, waiting for its bytes", header(largest), Status::incomplete},
+        {"a line of 16 MiB of \"/\", escaped", *escaped, Status::message},
         {"one byte, not an object", header(1) + "1", Status::malformed},
         {"an array", header(2) + "[]", Status::malformed},
         {"invalid UTF-8", header(8) + "{\"a\":\"\xff\"}", Status::malformed},
@@ -60,8 +63,6 @@ TEST(IpcFrame, LengthsAndPayloadsOutsideTheRulesMakeTheStreamUnusable) {
         Json::Value message;
         EXPECT_EQ(decoder.next(message), test.expected);
     }
-    EXPECT_TRUE(IpcFrame::encode({{"s", filler}}));
-    EXPECT_FALSE(IpcFrame::encode({{"s", filler + "x"}}));
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -81,8 +83,8 @@ public:
         out_ = output[0];
     }
     ~SpawnedProgram() {
-        if (in_ >= 0) {
-            ::close(in_);
+        closeInput();
+        if (out_ >= 0) {
             ::close(out_);
         }
         if (pid_ > 0) {
@@ -107,6 +109,33 @@ public:
             sent += static_cast<std::size_t>(written);
         }
         return true;
+    }
+
+    // Ends the program's input.
+    void closeInput() {
+        if (in_ >= 0) {
+            ::close(in_);
+            in_ = -1;
+        }
+    }
+
+    // Whether the pipe of the program's input takes no more for now: the program is not reading it.
+    bool inputFull() const {
+        pollfd input{in_, POLLOUT, 0};
+        return in_ >= 0 && ::poll(&input, 1, 0) == 0;
+    }
+    // Whether the program has yet to read some of its input.
+    bool inputPending() const {
+        int held = 0;
+        return in_ >= 0 && ::ioctl(in_, FIONREAD, &held) == 0 && held > 0;
+    }
+
+    // Waits for the program to end: its exit status, or -1 when a signal ended it.
+    int waitForExit() {
+        int status = 0;
+        const pid_t ended = ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     // The next line of the program's output, without its line feed; "" once the output has ended.

@@ -17,7 +17,7 @@ namespace kestrio {
 // after it is served as usual. One thread serves a transport; the streams are its own while it runs.
 class LineTransport {
 public:
-    // The longest line served, the same as the largest IPC frame.
+    // The longest line served.
     static constexpr std::size_t maxLineBytes = 16u << 20;
 
     // The answer to a line, or nothing for a line that gets none.

@@ -10,12 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <variant>
 
@@ -118,6 +123,29 @@ public:
         }
     }
     bool ended() const { return ended_; }
+    // The next message the host sent; nothing once the stream has ended or failed.
+    std::optional<Json::Value> receiveMessage() {
+        std::string head(IpcFrame::headerBytes, '\0');
+        if (::recv(fd_, head.data(), head.size(), MSG_WAITALL) != static_cast<ssize_t>(head.size())) {
+            return std::nullopt;
+        }
+        std::size_t length = 0;
+        for (const char byte : head) {
+            length = (length << 8) | static_cast<unsigned char>(byte);
+        }
+        std::string payload(length, '\0');
+        if (::recv(fd_, payload.data(), length, MSG_WAITALL) != static_cast<ssize_t>(length)) {
+            return std::nullopt;
+        }
+        return Json::parseContainer(payload);
+    }
+    // Whether a send would take some bytes at once.
+    bool writable() const {
+        pollfd socket{fd_, POLLOUT, 0};
+        return ::poll(&socket, 1, 0) > 0;
+    }
+    // Ends the stream both ways, so that a thread sending on it returns.
+    void hangUp() { ::shutdown(fd_, SHUT_RDWR); }
     void readSome(std::size_t count) {
         std::string bytes(count, '\0');
         EXPECT_GT(::recv(fd_, bytes.data(), count, MSG_WAITALL), 0);
@@ -359,7 +387,7 @@ TEST(UnixSocketIpc, AnUnusableStreamEndsTheConnection) {
         {"type", "call"}, {"id", 1}, {"selector", "echo:withReply:"}, {"arguments", {1}}};
     const std::vector<Case> cases = {
         {"a zero length", true, header(0)},
-        {"a length above 16 MiB", true, header((16u << 20) + 1)},
+        {"a length above the largest payload", true, header(IpcFrame::maxPayloadBytes + 1)},
         {"bytes that are not JSON", true, header(3) + "{x}"},
         {"JSON that is not an object", true, header(3) + "[1]"},
         {"a message of no known type", true, *IpcFrame::encode({{"type", "shout"}})},
@@ -406,17 +434,32 @@ TEST(UnixSocketIpc, APeerClosingInTheMiddleOfAReplyEndsOnlyItsConnection) {
     EXPECT_EQ(host.invalidations.all().size(), 1u);
 }
 
-TEST(UnixSocketIpc, APeerThatStopsReadingHoldsUpOnlyItsOwnConnection) {
+TEST(UnixSocketIpc, APeerThatStopsReadingIsReadNoFurtherTillItCatchesUpAndHoldsUpOnlyItsOwnConnection) {
     SocketHost host;
     RawClient stalled(host.socketPath());
     stalled.sendHello();
+    // Answers of far more than the queue's bound: the host stops taking the calls while their answers
+    // wait, rather than giving the connection up. The sender is blocked meanwhile.
+    constexpr int calls = 20;
     const std::string large(4 << 20, 'z');
-    // Replies far beyond what the socket holds wait in the stalled connection's own queue.
-    for (int id = 1; id <= 8; ++id) {
-        stalled.sendMessage(
-            {{"type", "call"}, {"id", id}, {"selector", "echo:withReply:"}, {"arguments", {large}}});
+    ASSERT_GT(calls * large.size(), IpcConnection::maxOutgoingBytes);
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+        for (int id = 1; id <= calls; ++id) {
+            stalled.sendMessage(
+                {{"type", "call"}, {"id", id}, {"selector", "echo:withReply:"}, {"arguments", {large}}});
+        }
+        sent = true;
+    });
+    // The peer reads nothing until everything is sent, the connection is given up, or the host has
+    // stopped taking calls: the sending has stayed blocked for a while.
+    int blocked = 0;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!sent && host.invalidations.all().empty() && blocked < 30 &&
+           std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        blocked = stalled.writable() ? 0 : blocked + 1;
     }
-    ASSERT_TRUE(host.echo->received.waitFor(8));
 
     const auto other = host.connect();
     Notes answers;
@@ -424,13 +467,43 @@ TEST(UnixSocketIpc, APeerThatStopsReadingHoldsUpOnlyItsOwnConnection) {
     for (int index = 0; index < 20; ++index) {
         proxy->call("echo:withReply:", {index}, [&](Json::Value value) { answers.add(value.dump()); });
     }
-    ASSERT_TRUE(answers.waitFor(20));
-    EXPECT_TRUE(host.invalidations.all().empty());
+    EXPECT_TRUE(answers.waitFor(20));
 
-    // Beyond the queue's bound the stalled connection is given up.
-    for (int id = 9; id <= 20; ++id) {
+    // Once the peer reads again, every answer comes, in order.
+    std::vector<Json::Value> replies;
+    for (int frame = 0; frame <= calls; ++frame) {
+        std::optional<Json::Value> message = stalled.receiveMessage();
+        if (!message) {
+            stalled.hangUp(); // so that the sender is not left waiting
+            break;
+        }
+        replies.push_back(std::move(*message));
+    }
+    sender.join();
+    ASSERT_EQ(replies.size(), calls + 1u);
+    EXPECT_EQ(replies[0]["type"], "hello");
+    for (int id = 1; id <= calls; ++id) {
+        EXPECT_EQ(replies[id]["id"], id);
+        EXPECT_TRUE(replies[id]["value"] == large);
+    }
+    EXPECT_TRUE(host.invalidations.all().empty());
+}
+
+TEST(UnixSocketIpc, APeerThatNeverReadsIsGivenUpOnceItsAnswersWaitBeyondTheBound) {
+    SocketHost host;
+    host.echo->holdReplies = true;
+    RawClient stalled(host.socketPath());
+    stalled.sendHello();
+    // Calls answered later, all at once: nothing waited while they were read.
+    const std::string large(4 << 20, 'z');
+    constexpr int calls = 20;
+    for (int id = 1; id <= calls; ++id) {
         stalled.sendMessage(
             {{"type", "call"}, {"id", id}, {"selector", "echo:withReply:"}, {"arguments", {large}}});
+    }
+    ASSERT_TRUE(host.echo->received.waitFor(calls));
+    for (const IpcReply& reply : host.echo->takeHeld()) {
+        reply(large);
     }
     ASSERT_TRUE(host.invalidations.waitFor(1));
     EXPECT_EQ(host.invalidations.all().size(), 1u);
