@@ -27,8 +27,15 @@ constexpr const char* notARegularFile = "Not a regular file";
 constexpr int maxRemovalDepth = 64;
 
 FileError errorFromCode(int code) {
-    return FileError{code == ENOENT, code == EEXIST,
-                     std::error_code(code, std::generic_category()).message()};
+    return FileError{.noSuchFile = code == ENOENT,
+                     .alreadyExists = code == EEXIST,
+                     .description = std::error_code(code, std::generic_category()).message()};
+}
+
+FileError tooLargeError() {
+    FileError error = errorFromCode(EFBIG);
+    error.tooLarge = true;
+    return error;
 }
 
 FileError lastError() {
@@ -274,7 +281,8 @@ std::optional<std::uint64_t> PosixFileSystem::fileSize(const std::string& path) 
     return static_cast<std::uint64_t>(info.st_size);
 }
 
-std::variant<std::string, FileError> PosixFileSystem::readFile(const std::string& path) const {
+std::variant<std::string, FileError> PosixFileSystem::readFile(const std::string& path,
+                                                               std::uint64_t maxBytes) const {
     if (hasNul(path)) {
         return errorFromCode(EINVAL);
     }
@@ -293,12 +301,19 @@ std::variant<std::string, FileError> PosixFileSystem::readFile(const std::string
     if (!S_ISREG(info.st_mode)) {
         return FileError{.description = notARegularFile};
     }
+    if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+        return tooLargeError();
+    }
     try {
         std::string bytes;
         bytes.reserve(static_cast<std::size_t>(info.st_size));
         char buffer[65536];
         while (true) {
-            const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+            // One byte past the bound is enough to tell a file that grew since the fstat.
+            const std::uint64_t room = maxBytes - bytes.size();
+            const std::size_t wanted =
+                room < sizeof buffer ? static_cast<std::size_t>(room) + 1 : sizeof buffer;
+            const ssize_t count = ::read(file.get(), buffer, wanted);
             if (count == 0) {
                 return bytes;
             }
@@ -307,6 +322,9 @@ std::variant<std::string, FileError> PosixFileSystem::readFile(const std::string
                     continue;
                 }
                 return lastError();
+            }
+            if (static_cast<std::uint64_t>(count) > room) {
+                return tooLargeError();
             }
             bytes.append(buffer, static_cast<std::size_t>(count));
         }

@@ -87,10 +87,10 @@ TEST_F(PosixFileSystemTest, TellsAMissingFileFromOtherFailures) {
         ASSERT_TRUE(error);
         EXPECT_EQ(error->noSuchFile, c.noSuchFile);
     }
-    const auto missing = files.readFile(root / "none");
+    const auto missing = files.readFile(root / "none", FileSystem::anySize);
     ASSERT_TRUE(std::holds_alternative<FileError>(missing));
     EXPECT_TRUE(std::get<FileError>(missing).noSuchFile);
-    const auto aFolder = files.readFile(root.path());
+    const auto aFolder = files.readFile(root.path(), FileSystem::anySize);
     ASSERT_TRUE(std::holds_alternative<FileError>(aFolder));
     EXPECT_EQ(std::get<FileError>(aFolder).description, "Is a directory");
     EXPECT_FALSE(std::get<FileError>(aFolder).noSuchFile);
@@ -248,13 +248,28 @@ TEST_F(PosixFileSystemTest, OnlyRegularFilesAreRead) {
     EXPECT_EQ(fileText(root / "link.png", files), std::string("\0bytes", 6));
     for (const std::string& other :
          {root.path(), root / "pipe", std::string("/dev/zero"), root / "missing"}) {
-        EXPECT_TRUE(std::holds_alternative<FileError>(files.readFile(other))) << other;
+        EXPECT_TRUE(std::holds_alternative<FileError>(files.readFile(other, FileSystem::anySize))) << other;
     }
-    const auto pipe = files.readFile(root / "pipe");
+    const auto pipe = files.readFile(root / "pipe", FileSystem::anySize);
     ASSERT_TRUE(std::holds_alternative<FileError>(pipe));
     EXPECT_EQ(std::get<FileError>(pipe).description, "Not a regular file");
     EXPECT_EQ(fileText(file + std::string("\0.txt", 5), files),
               TestSupport::unreadableFile); // never cut short at the NUL
+}
+
+// A file longer than the read allows is a failure of its own kind, found without reading it whole.
+TEST_F(PosixFileSystemTest, AReadIsBounded) {
+    const std::string file = root.write("settings.json", "12345");
+    EXPECT_EQ(std::get<std::string>(files.readFile(file, 5)), "12345");
+    const auto over = files.readFile(file, 4);
+    ASSERT_TRUE(std::holds_alternative<FileError>(over));
+    EXPECT_TRUE(std::get<FileError>(over).tooLarge);
+    EXPECT_EQ(std::get<FileError>(over).description, "File too large");
+    EXPECT_FALSE(std::get<FileError>(files.readFile(root / "none", 4)).tooLarge);
+
+    const std::string huge = root.write("huge", "");
+    fs::resize_file(huge, 1ull << 40); // sparse: a terabyte no read could hold
+    EXPECT_TRUE(std::get<FileError>(files.readFile(huge, 1 << 20)).tooLarge);
 }
 
 TEST_F(PosixFileSystemTest, AnOpenFolderListsAndRemovesItsOwnEntriesWithoutFollowingLinks) {
