@@ -23,11 +23,13 @@ namespace kestrio {
 // grown past 64 MiB. The log and its lock file are private to the user (0600).
 //
 // Logging never fails or changes anything for its caller: a record that cannot be written (no folder,
-// no lock file, the lock busy for about 50 ms, the file not writable) is dropped silently.
+// no lock file, the lock busy for about 50 ms, the file not writable or not a regular file) is dropped
+// silently.
 //
 // The log file stays open between records; before each record, under the lock, the path is looked up
 // again, so a log removed or moved aside by another process is noticed at once and the record goes to
-// the file now at the path.
+// the file now at the path. Anything but a regular file at the log's or the lock file's path (a pipe
+// made to watch the log, say) drops the record and is never waited on.
 //
 // Thread rules: any thread. The records of one process never interleave, and a record is on disk when
 // the call that wrote it returns. Records that come while another thread appends wait, then go out
@@ -79,7 +81,8 @@ public:
     // The override when there is one, else whether the marker exists, links followed (looked up on
     // every read).
     bool logBodiesEnabled() const;
-    // Creates or removes the marker; a failure is logged as "LOG_BODIES_TOGGLE_FAILED".
+    // Creates or removes the marker; a failure is logged as "LOG_BODIES_TOGGLE_FAILED". Anything but a
+    // regular file at the marker's path is a failure to create it, never waited on.
     void setLogBodies(bool enabled);
 
     // "v<version> build <number> binary <executable's time, or unknown>".

@@ -114,10 +114,12 @@ public:
     // existing entry (`alreadyExists`) and never through a link, dangling or not. A write that fails
     // part way removes the file it made.
     virtual std::optional<FileError> writeNewFile(const std::string& path, std::string_view bytes) = 0;
-    // Creates the file empty with mode 0600, emptying an existing one.
+    // Creates the file empty with mode 0600, emptying an existing one. Anything but a regular file at
+    // the path (a pipe, a device) is a failure and is never waited on.
     virtual std::optional<FileError> createEmptyFile(const std::string& path) = 0;
     // Opens the file for appending, creating it with mode 0600 when missing and setting its mode to
-    // 0600; null on failure.
+    // 0600; null on failure, and for anything but a regular file (a pipe is never waited on, so an
+    // append cannot block on a reader that went away).
     virtual std::unique_ptr<AppendFile> openAppendFile(const std::string& path) = 0;
 
     virtual std::optional<FileError> setPermissions(const std::string& path, std::uint32_t mode) = 0;
@@ -126,7 +128,8 @@ public:
     // Renames within one file system, replacing an existing file at `to`.
     virtual std::optional<FileError> moveFile(const std::string& from, const std::string& to) = 0;
 
-    // Opens (creating with mode 0600 when missing, and setting 0600) a lock file; null on failure.
+    // Opens (creating with mode 0600 when missing, and setting 0600) a lock file; null on failure, and
+    // for anything but a regular file, which is never waited on.
     virtual std::unique_ptr<LockFile> openLockFile(const std::string& path) = 0;
 };
 

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <variant>
 
 namespace kestrio::Platform {
 
@@ -58,6 +59,23 @@ FileDescriptor openFile(const std::string& path, int flags, mode_t mode = 0) {
         fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return FileDescriptor(fd);
+}
+
+// Opens what is at the path without waiting on it (a pipe without a reader, a device) and keeps it only
+// when it is a regular file, which `info` then describes. O_NONBLOCK changes nothing for a regular file.
+std::variant<FileDescriptor, FileError> openRegularFile(const std::string& path, int flags, mode_t mode,
+                                                        struct stat& info) {
+    FileDescriptor file = openFile(path, flags | O_NONBLOCK, mode);
+    if (!file || ::fstat(file.get(), &info) != 0) {
+        return lastError();
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return errorFromCode(EISDIR);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return FileError{.description = notARegularFile};
+    }
+    return file;
 }
 
 // write(2) until every byte is out: a write may take fewer bytes than it was given.
@@ -286,21 +304,12 @@ std::variant<std::string, FileError> PosixFileSystem::readFile(const std::string
     if (hasNul(path)) {
         return errorFromCode(EINVAL);
     }
-    // Non-blocking, so that opening a pipe cannot hang the caller; it is refused just below.
-    const FileDescriptor file = openFile(path, O_RDONLY | O_NONBLOCK);
-    if (!file) {
-        return lastError();
-    }
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
-        return lastError();
+    auto opened = openRegularFile(path, O_RDONLY, 0, info);
+    if (auto* error = std::get_if<FileError>(&opened)) {
+        return std::move(*error);
     }
-    if (S_ISDIR(info.st_mode)) {
-        return errorFromCode(EISDIR);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return FileError{.description = notARegularFile};
-    }
+    const FileDescriptor& file = std::get<FileDescriptor>(opened);
     if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
         return tooLargeError();
     }
@@ -385,10 +394,12 @@ std::optional<FileError> PosixFileSystem::createEmptyFile(const std::string& pat
     if (hasNul(path)) {
         return errorFromCode(EINVAL);
     }
-    const FileDescriptor file = openFile(path, O_WRONLY | O_CREAT | O_TRUNC, privateFileMode);
-    if (!file) {
-        return lastError();
+    struct stat info {};
+    const auto opened = openRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC, privateFileMode, info);
+    if (const auto* error = std::get_if<FileError>(&opened)) {
+        return *error;
     }
+    const FileDescriptor& file = std::get<FileDescriptor>(opened);
     // The mode given to open only applies to a new file, and the umask may have narrowed it.
     if (::fchmod(file.get(), privateFileMode) != 0) {
         return lastError();
@@ -402,13 +413,14 @@ std::unique_ptr<FileSystem::AppendFile> PosixFileSystem::openAppendFile(const st
     }
     // O_APPEND puts every write at the end as the file stands then, even when another process has
     // appended since the open.
-    FileDescriptor file = openFile(path, O_WRONLY | O_APPEND | O_CREAT, privateFileMode);
     struct stat info {};
-    if (!file || ::fstat(file.get(), &info) != 0) {
+    auto opened = openRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, privateFileMode, info);
+    auto* file = std::get_if<FileDescriptor>(&opened);
+    if (file == nullptr) {
         return nullptr;
     }
-    ::fchmod(file.get(), privateFileMode); // a file we may append to but not chmod keeps its mode
-    return std::make_unique<PosixAppendFile>(std::move(file), info);
+    ::fchmod(file->get(), privateFileMode); // a file we may append to but not chmod keeps its mode
+    return std::make_unique<PosixAppendFile>(std::move(*file), info);
 }
 
 std::optional<FileError> PosixFileSystem::setPermissions(const std::string& path, std::uint32_t mode) {
@@ -445,12 +457,14 @@ std::unique_ptr<LockFile> PosixFileSystem::openLockFile(const std::string& path)
     if (hasNul(path)) {
         return nullptr;
     }
-    FileDescriptor file = openFile(path, O_RDWR | O_CREAT, privateFileMode);
-    if (!file) {
+    struct stat info {};
+    auto opened = openRegularFile(path, O_RDWR | O_CREAT, privateFileMode, info);
+    auto* file = std::get_if<FileDescriptor>(&opened);
+    if (file == nullptr) {
         return nullptr;
     }
-    ::fchmod(file.get(), privateFileMode);
-    return std::make_unique<PosixLockFile>(std::move(file));
+    ::fchmod(file->get(), privateFileMode);
+    return std::make_unique<PosixLockFile>(std::move(*file));
 }
 
 } // namespace kestrio::Platform

@@ -1,5 +1,6 @@
 #include "Platform/Posix/PosixFileSystem.h"
 #include "Platform/Posix/PosixUserFolders.h"
+#include "Support/FifoAtPath.h"
 #include "Support/FileModes.h"
 #include "Support/FileText.h"
 #include "Support/TemporaryFolder.h"
@@ -147,6 +148,37 @@ TEST_F(PosixFileSystemTest, LockFilesExcludeEachOther) {
     second.reset(); // closing releases it
     EXPECT_TRUE(first->tryLockExclusive());
     EXPECT_EQ(files.openLockFile(root / "missing/x.lock"), nullptr);
+}
+
+// What opens a file to write it (creating it when missing) refuses anything else at the path, and
+// never waits on a pipe: not for a reader to come, nor for a stalled one to read.
+TEST_F(PosixFileSystemTest, FilesOpenedForWritingAreRegularFilesAndNeverWaitedOn) {
+    using Reader = TestSupport::FifoAtPath::Reader;
+    const std::string path = root / "pipe";
+    const struct {
+        const char* name;
+        std::function<bool()> opens;
+    } cases[] = {
+        {"emptying", [&] { return !files.createEmptyFile(path); }},
+        {"appending", [&] { return files.openAppendFile(path) != nullptr; }},
+        {"locking", [&] { return files.openLockFile(path) != nullptr; }},
+    };
+    for (const auto& c : cases) {
+        for (const Reader reader : {Reader::none, Reader::stalled}) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (reader == Reader::none ? ", no reader" : ", a stalled reader"));
+            TestSupport::FifoAtPath fifo(path, reader);
+            bool opened = true;
+            EXPECT_TRUE(fifo.returnsWithoutWaiting([&] { opened = c.opens(); }));
+            EXPECT_FALSE(opened);
+            fs::remove(path);
+        }
+    }
+    const auto emptying = files.createEmptyFile(root.path());
+    ASSERT_TRUE(emptying);
+    EXPECT_EQ(emptying->description, "Is a directory");
+    EXPECT_EQ(files.openAppendFile(root.path()), nullptr);
+    EXPECT_EQ(files.openLockFile(root.path()), nullptr);
 }
 
 TEST_F(PosixFileSystemTest, TheUserTemporaryFolderIsTMPDIROrAPrivateFolderOfTheUser) {
