@@ -351,6 +351,37 @@ TEST_F(DebugLogTest, APipeAtTheLogPathDropsTheRecordAndIsNeverWaitedOn) {
     }
 }
 
+// The lock file is looked up again like the log: once it was removed, or the whole folder (and made
+// again by another writer), the lock is taken on the file now at the path, which another writer holds.
+TEST_F(DebugLogTest, TheLockIsTakenOnTheLockFileNowAtItsPath) {
+    const struct {
+        const char* name;
+        std::function<void()> remove;
+        std::vector<std::string> bodies;
+    } cases[] = {
+        {"the lock file removed", [&] { std::filesystem::remove(logPath + ".lock"); }, {"first", "written"}},
+        {"the folder removed", [&] { std::filesystem::remove_all(folder / "logs"); }, {"written"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "logs");
+        const auto log = makeLog();
+        log->event("launch", "first"); // opens the lock file, kept open
+        c.remove();
+        std::filesystem::create_directories(folder / "logs/KestrioMCP");
+        const auto other = Platform::PosixFileSystem().openLockFile(logPath + ".lock");
+        ASSERT_TRUE(other->tryLockExclusive());
+        const int pausesBefore = clock->sleepCount();
+
+        log->event("connect", "dropped");
+        EXPECT_EQ(clock->sleepCount() - pausesBefore, DebugLog::lockAttempts);
+
+        other->unlock();
+        log->event("connect", "written");
+        EXPECT_EQ(bodies(logPath), c.bodies);
+    }
+}
+
 TEST_F(DebugLogTest, ARecordIsDroppedAfterFivePausesWhenAnotherHoldsTheLock) {
     const auto log = makeLog();
     log->event("launch", "first"); // creates the folder and the lock file

@@ -1,6 +1,7 @@
 #include "Platform/Posix/PosixFileSystem.h"
 
 #include "Platform/Posix/FileDescriptor.h"
+#include "Platform/Posix/FileIdentity.h"
 #include "Platform/Posix/PosixLockFile.h"
 
 #include <cerrno>
@@ -142,28 +143,20 @@ bool removeEntry(int folder, const char* name, int depth) {
     return ::unlinkat(folder, name, AT_REMOVEDIR) == 0;
 }
 
-// The file is known by its device and inode, so that a file moved away from its path and one made in
-// its place are told apart.
 class PosixAppendFile final : public FileSystem::AppendFile {
 public:
-    PosixAppendFile(FileDescriptor file, const struct stat& info)
-        : file_(std::move(file)), device_(info.st_dev), inode_(info.st_ino) {}
+    PosixAppendFile(FileDescriptor file, FileIdentity identity)
+        : file_(std::move(file)), identity_(identity) {}
 
     std::optional<std::uint64_t> sizeIfStillAt(const std::string& path) const override {
-        struct stat info {};
-        if (hasNul(path) || ::stat(path.c_str(), &info) != 0 || info.st_dev != device_ ||
-            info.st_ino != inode_) {
-            return std::nullopt;
-        }
-        return static_cast<std::uint64_t>(info.st_size);
+        return identity_.sizeIfAt(path);
     }
 
     std::optional<FileError> append(std::string_view bytes) override { return writeAll(file_.get(), bytes); }
 
 private:
     const FileDescriptor file_;
-    const dev_t device_;
-    const ino_t inode_;
+    const FileIdentity identity_;
 };
 
 class PosixDirectory final : public FileSystem::Directory {
@@ -420,7 +413,7 @@ std::unique_ptr<FileSystem::AppendFile> PosixFileSystem::openAppendFile(const st
         return nullptr;
     }
     ::fchmod(file->get(), privateFileMode); // a file we may append to but not chmod keeps its mode
-    return std::make_unique<PosixAppendFile>(std::move(*file), info);
+    return std::make_unique<PosixAppendFile>(std::move(*file), FileIdentity(info));
 }
 
 std::optional<FileError> PosixFileSystem::setPermissions(const std::string& path, std::uint32_t mode) {
@@ -464,7 +457,7 @@ std::unique_ptr<LockFile> PosixFileSystem::openLockFile(const std::string& path)
         return nullptr;
     }
     ::fchmod(file->get(), privateFileMode);
-    return std::make_unique<PosixLockFile>(std::move(*file));
+    return std::make_unique<PosixLockFile>(std::move(*file), FileIdentity(info));
 }
 
 } // namespace kestrio::Platform

@@ -150,6 +150,24 @@ TEST_F(PosixFileSystemTest, LockFilesExcludeEachOther) {
     EXPECT_EQ(files.openLockFile(root / "missing/x.lock"), nullptr);
 }
 
+// A lock file removed (or its folder) no longer keeps out whoever opens the path next, so its holder
+// must notice that the path leads elsewhere now.
+TEST_F(PosixFileSystemTest, ALockFileKnowsWhetherItIsStillTheFileAtItsPath) {
+    const std::string path = root / "x.lock";
+    const auto lock = files.openLockFile(path);
+    ASSERT_TRUE(lock);
+    EXPECT_TRUE(lock->isStillAt(path));
+    EXPECT_FALSE(lock->isStillAt(root / "other.lock"));
+    EXPECT_FALSE(files.moveFile(path, path + ".moved"));
+    EXPECT_TRUE(lock->isStillAt(path + ".moved"));
+    EXPECT_FALSE(lock->isStillAt(path));
+    EXPECT_TRUE(files.openLockFile(path)); // made again in its place
+    EXPECT_FALSE(lock->isStillAt(path));
+    EXPECT_FALSE(files.removeFile(path + ".moved"));
+    EXPECT_FALSE(lock->isStillAt(path + ".moved"));
+    EXPECT_FALSE(lock->isStillAt(std::string("x\0.lock", 7)));
+}
+
 // What opens a file to write it (creating it when missing) refuses anything else at the path, and
 // never waits on a pipe: not for a reader to come, nor for a stalled one to read.
 TEST_F(PosixFileSystemTest, FilesOpenedForWritingAreRegularFilesAndNeverWaitedOn) {
