@@ -35,7 +35,7 @@ std::string joinedLines(const std::vector<std::string>& lines) {
 
 std::optional<Platform::Image> loadImage(Platform::FileSystem& files, const Platform::ImageCodec& codec,
                                          const std::string& path) {
-    const auto bytes = files.readFile(path);
+    const auto bytes = files.readFile(path, Platform::FileSystem::anySize);
     if (!std::holds_alternative<std::string>(bytes)) {
         return std::nullopt;
     }

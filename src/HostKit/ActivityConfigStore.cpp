@@ -3,6 +3,7 @@
 #include "HostKit/DebugLog.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 
+#include <string>
 #include <variant>
 
 namespace kestrio {
@@ -58,24 +59,27 @@ ActivityConfig ActivityConfigStore::load() {
         return ActivityConfig::disabled;
     }
     const std::string& path = *filePath_;
-    const auto read = files_->readFile(path);
+    const auto read = files_->readFile(path, maxFileBytes);
+    std::string problem;
     if (const auto* error = std::get_if<Platform::FileError>(&read)) {
         if (error->noSuchFile) {
             return ActivityConfig::disabled;
         }
-        log_->event(settingsTag, "unreadable at " + path + ": " + error->description);
-        setAsideCorruptFile();
-        return ActivityConfig::disabled;
+        problem = error->tooLarge
+                      ? "malformed at " + path + ": larger than " + std::to_string(maxFileBytes) + " bytes"
+                      : "unreadable at " + path + ": " + error->description;
+    } else {
+        const std::optional<Json::Value> json = JSONText::object(std::get<std::string>(read));
+        const std::optional<ActivityConfig> decoded = json ? ActivityConfig::decode(*json) : std::nullopt;
+        if (decoded) {
+            return decoded->clamped();
+        }
+        problem = "malformed at " + path + ": " +
+                  (json ? "a setting is missing or has the wrong type" : "not a JSON object");
     }
-    const std::optional<Json::Value> json = JSONText::object(std::get<std::string>(read));
-    const std::optional<ActivityConfig> decoded = json ? ActivityConfig::decode(*json) : std::nullopt;
-    if (!decoded) {
-        const char* reason = json ? "a setting is missing or has the wrong type" : "not a JSON object";
-        log_->event(settingsTag, "malformed at " + path + ": " + reason);
-        setAsideCorruptFile();
-        return ActivityConfig::disabled;
-    }
-    return decoded->clamped();
+    log_->event(settingsTag, problem);
+    setAsideCorruptFile();
+    return ActivityConfig::disabled;
 }
 
 void ActivityConfigStore::setAsideCorruptFile() {

@@ -5,6 +5,7 @@
 #include "Platform/FileSystem.h"
 #include "Platform/UserFolders.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,15 +17,19 @@ class DebugLog;
 
 // The host's activity settings in force, kept in a JSON file so that they survive restarts. The file
 // is read once, at construction: a missing one means `ActivityConfig::disabled`; a damaged or unreadable
-// one is logged, set aside under the ".corrupt" name and `disabled` is used, so it never stops the
-// host. Every update is clamped, stored, and written before `update` returns; a failed write is logged
-// and the new value stays in force for the life of the process.
+// one, or one larger than `maxFileBytes` (never read whole), is logged, set aside under the ".corrupt"
+// name and `disabled` is used, so it never stops the host. Every update is clamped, stored, and written
+// before `update` returns; a failed write is logged and the new value stays in force for the life of
+// the process.
 //
 // Thread rules: any thread. One lock guards the value; writes run one at a time, in the order of the
 // updates, on the store's own queue, and `update` waits for them without holding the lock, so readers
 // of `current` are never held up by a slow disk.
 class ActivityConfigStore {
 public:
+    // A settings file is a few hundred bytes; a larger file than this is not one the store wrote.
+    static constexpr std::uint64_t maxFileBytes = 1024 * 1024;
+
     // "KestrioMCP/activity-config.json" in the user's application-support folder.
     static std::optional<std::string> defaultFilePath(const Platform::UserFolders& folders);
 

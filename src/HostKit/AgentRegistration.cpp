@@ -26,7 +26,7 @@ std::optional<std::string> registeredProgram(const Platform::FileSystem& files,
     if (!path) {
         return std::nullopt;
     }
-    const auto read = files.readFile(*path);
+    const auto read = files.readFile(*path, Platform::FileSystem::anySize);
     const std::string* text = std::get_if<std::string>(&read);
     if (text == nullptr) {
         return std::nullopt;

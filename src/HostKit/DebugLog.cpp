@@ -182,6 +182,11 @@ void DebugLog::append(const std::string& records) {
         return;
     }
     const std::string& logPath = *options_.logPath;
+    // A lock file removed while held open (with its folder, say) no longer keeps out the other writers,
+    // who lock the file now at the path: so does this one.
+    if (lockFile_ && !lockFile_->isStillAt(logPath + lockSuffix)) {
+        lockFile_.reset();
+    }
     if (!lockFile_) {
         if (files_->createDirectories(Platform::FileSystem::folderOf(logPath))) {
             return;

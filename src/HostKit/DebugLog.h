@@ -23,11 +23,14 @@ namespace kestrio {
 // grown past 64 MiB. The log and its lock file are private to the user (0600).
 //
 // Logging never fails or changes anything for its caller: a record that cannot be written (no folder,
-// no lock file, the lock busy for about 50 ms, the file not writable) is dropped silently.
+// no lock file, the lock busy for about 50 ms, the file not writable or not a regular file) is dropped
+// silently.
 //
-// The log file stays open between records; before each record, under the lock, the path is looked up
-// again, so a log removed or moved aside by another process is noticed at once and the record goes to
-// the file now at the path.
+// The log file and its lock file stay open between records, yet both paths are looked up again for each
+// record, so a file removed or moved aside by another process, or with its whole folder, is noticed at
+// once: the lock is taken on the lock file now at its path and the record goes to the log file now at
+// its path. Anything but a regular file at either path (a pipe made to watch the log, say) drops the
+// record and is never waited on.
 //
 // Thread rules: any thread. The records of one process never interleave, and a record is on disk when
 // the call that wrote it returns. Records that come while another thread appends wait, then go out
@@ -79,7 +82,8 @@ public:
     // The override when there is one, else whether the marker exists, links followed (looked up on
     // every read).
     bool logBodiesEnabled() const;
-    // Creates or removes the marker; a failure is logged as "LOG_BODIES_TOGGLE_FAILED".
+    // Creates or removes the marker; a failure is logged as "LOG_BODIES_TOGGLE_FAILED". Anything but a
+    // regular file at the marker's path is a failure to create it, never waited on.
     void setLogBodies(bool enabled);
 
     // "v<version> build <number> binary <executable's time, or unknown>".
@@ -109,7 +113,7 @@ private:
     std::uint64_t recordsAppended_ = 0;
     bool appending_ = false;
     // The appending thread's.
-    std::unique_ptr<Platform::LockFile> lockFile_;              // opened by the first record, kept open
+    std::unique_ptr<Platform::LockFile> lockFile_;              // kept open while it is the file at its path
     std::unique_ptr<Platform::FileSystem::AppendFile> logFile_; // kept open while it is the file at the path
     std::mutex bodiesMutex_;                                    // creating or removing the marker
 };

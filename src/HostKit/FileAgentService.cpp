@@ -66,7 +66,7 @@ Platform::AgentStatus FileAgentService::status() const {
     if (!files_.exists(*registered)) {
         return Platform::AgentStatus::notFound;
     }
-    const auto entry = files_.readFile(entryPath());
+    const auto entry = files_.readFile(entryPath(), Platform::FileSystem::anySize);
     const std::string* text = std::get_if<std::string>(&entry);
     if (text == nullptr || isTurnedOff(*text)) {
         return Platform::AgentStatus::requiresApproval;

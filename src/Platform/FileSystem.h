@@ -3,6 +3,7 @@
 #include "Platform/LockFile.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,8 @@ struct FileError {
     bool noSuchFile = false;
     // Something already stands where the operation was to make a new entry.
     bool alreadyExists = false;
+    // The file holds more bytes than the read allowed.
+    bool tooLarge = false;
     // The system's sentence for the failure ("Permission denied").
     std::string description;
 };
@@ -66,6 +69,9 @@ public:
 
     virtual ~FileSystem() = default;
 
+    // A read bound that lets a file of any size through.
+    static constexpr std::uint64_t anySize = std::numeric_limits<std::uint64_t>::max();
+
     // The folder that holds the entry at `path`: everything before its last "/".
     static std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
@@ -95,8 +101,10 @@ public:
     // The size in bytes of what is at `path` (links followed); nothing when it cannot be read.
     virtual std::optional<std::uint64_t> fileSize(const std::string& path) const = 0;
     // The bytes of a regular file (links followed). Anything else (a folder, a pipe, a device) is a
-    // failure, and is never read from.
-    virtual std::variant<std::string, FileError> readFile(const std::string& path) const = 0;
+    // failure, and is never read from. A file of more than `maxBytes` bytes is a failure (`tooLarge`),
+    // and no more than that is ever held in memory for it.
+    virtual std::variant<std::string, FileError> readFile(const std::string& path,
+                                                          std::uint64_t maxBytes) const = 0;
 
     // Replaces the file whole: the bytes go to a new private file (mode 0600, created exclusively
     // beside the target), are synced, and the new file is renamed over the target, so a reader sees
@@ -106,10 +114,12 @@ public:
     // existing entry (`alreadyExists`) and never through a link, dangling or not. A write that fails
     // part way removes the file it made.
     virtual std::optional<FileError> writeNewFile(const std::string& path, std::string_view bytes) = 0;
-    // Creates the file empty with mode 0600, emptying an existing one.
+    // Creates the file empty with mode 0600, emptying an existing one. Anything but a regular file at
+    // the path (a pipe, a device) is a failure and is never waited on.
     virtual std::optional<FileError> createEmptyFile(const std::string& path) = 0;
     // Opens the file for appending, creating it with mode 0600 when missing and setting its mode to
-    // 0600; null on failure.
+    // 0600; null on failure, and for anything but a regular file (a pipe is never waited on, so an
+    // append cannot block on a reader that went away).
     virtual std::unique_ptr<AppendFile> openAppendFile(const std::string& path) = 0;
 
     virtual std::optional<FileError> setPermissions(const std::string& path, std::uint32_t mode) = 0;
@@ -118,7 +128,8 @@ public:
     // Renames within one file system, replacing an existing file at `to`.
     virtual std::optional<FileError> moveFile(const std::string& from, const std::string& to) = 0;
 
-    // Opens (creating with mode 0600 when missing, and setting 0600) a lock file; null on failure.
+    // Opens (creating with mode 0600 when missing, and setting 0600) a lock file; null on failure, and
+    // for anything but a regular file, which is never waited on.
     virtual std::unique_ptr<LockFile> openLockFile(const std::string& path) = 0;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace kestrio::Platform {
 
 // An open lock file whose advisory lock serialises work between processes (and between two opens of
@@ -13,6 +15,10 @@ public:
     // One attempt, without waiting, to take the exclusive lock; true when it is now held.
     virtual bool tryLockExclusive() = 0;
     virtual void unlock() = 0;
+    // Whether `path` (links followed) still leads to this very file; false once the file was removed
+    // or replaced (its folder removed and made again, say), or the path cannot be read. Another opener
+    // of the path then locks another file, so the lock no longer excludes it.
+    virtual bool isStillAt(const std::string& path) const = 0;
 };
 
 } // namespace kestrio::Platform

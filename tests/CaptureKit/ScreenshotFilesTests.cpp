@@ -133,7 +133,7 @@ TEST_F(WriteAndOCRTest, AWrittenImageIsAPNGFileAtItsPath) {
     const Json::Value item = write(false, root.path());
     EXPECT_EQ(item, (Json::Value{
                         {"appName", "Safari"}, {"success", true}, {"path", root / "safari_00000001.png"}}));
-    const auto bytes = files.readFile(root / "safari_00000001.png");
+    const auto bytes = files.readFile(root / "safari_00000001.png", Platform::FileSystem::anySize);
     ASSERT_TRUE(std::holds_alternative<std::string>(bytes));
     EXPECT_EQ(codec.decode(std::get<std::string>(bytes)), image);
     EXPECT_EQ(recognizer.calls(), 0);
@@ -142,7 +142,9 @@ TEST_F(WriteAndOCRTest, AWrittenImageIsAPNGFileAtItsPath) {
 TEST_F(WriteAndOCRTest, ATakenNameIsNeverOverwrittenButDrawnAgain) {
     root.write("safari_00000001.png", "someone else's");
     EXPECT_EQ(write(false, root.path())["path"], root / "safari_00000002.png");
-    EXPECT_EQ(std::get<std::string>(files.readFile(root / "safari_00000001.png")), "someone else's");
+    EXPECT_EQ(
+        std::get<std::string>(files.readFile(root / "safari_00000001.png", Platform::FileSystem::anySize)),
+        "someone else's");
 
     draws = {7};
     drawn = 0;

@@ -117,6 +117,33 @@ TEST_F(ActivityConfigStoreTest, SetsADamagedFileAside) {
     }
 }
 
+// A settings file is a few hundred bytes: a longer one (here valid settings after a run of blanks) is
+// never read whole, but set aside as malformed; one just at the bound still loads.
+TEST_F(ActivityConfigStoreTest, AFileLargerThanTheBoundIsSetAsideUnread) {
+    const ActivityConfig settings{5, 60, OnDeferTimeout::executeAnyway, false};
+    const std::string json = settings.jsonString();
+    for (const std::uint64_t size :
+         {ActivityConfigStore::maxFileBytes, ActivityConfigStore::maxFileBytes + 1}) {
+        SCOPED_TRACE(size);
+        std::filesystem::remove_all(folder / "data");
+        std::filesystem::remove_all(folder / "logs");
+        writeFile(path, std::string(size - json.size(), ' ') + json);
+        const bool fits = size <= ActivityConfigStore::maxFileBytes;
+
+        EXPECT_EQ(makeStore()->current(), fits ? settings : ActivityConfig::disabled);
+
+        if (fits) {
+            EXPECT_TRUE(records().empty());
+            continue;
+        }
+        EXPECT_EQ(records(),
+                  (std::vector<std::pair<std::string, std::string>>{
+                      {"ACTIVITY_CONFIG", "malformed at " + path + ": larger than 1048576 bytes"}}));
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(std::filesystem::file_size(path + ".corrupt"), size);
+    }
+}
+
 TEST_F(ActivityConfigStoreTest, AQuarantineThatFailsIsLoggedAndTheFileStays) {
     writeFile(path, "garbage");
     std::filesystem::create_directories(path + ".corrupt/inside"); // cannot be removed or replaced

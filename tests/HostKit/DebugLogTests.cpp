@@ -2,6 +2,7 @@
 #include "Platform/Posix/PosixFileSystem.h"
 #include "Platform/Posix/PosixUserFolders.h"
 #include "Platform/Simulated/FakeClock.h"
+#include "Support/FifoAtPath.h"
 #include "Support/FileModes.h"
 #include "Support/FileText.h"
 #include "Support/LogRecords.h"
@@ -49,6 +50,14 @@ protected:
     }
     std::unique_ptr<DebugLog> makeLog() {
         return std::make_unique<DebugLog>(options(), std::make_shared<Platform::PosixFileSystem>(), clock);
+    }
+    // The bodies of the records of the log at `path`, in order.
+    static std::vector<std::string> bodies(const std::string& path) {
+        std::vector<std::string> found;
+        for (const auto& record : logRecords(path)) {
+            found.push_back(record.body);
+        }
+        return found;
     }
     void createMarker() {
         std::filesystem::create_directories(folder / "data/KestrioMCP");
@@ -228,6 +237,30 @@ TEST_F(DebugLogTest, AMarkerThatCannotBeSwitchedIsLogged) {
     }
 }
 
+// A pipe made at the marker's path is no marker written: switching on fails and is logged, and it
+// never waits for a reader.
+TEST_F(DebugLogTest, APipeAtTheMarkerPathIsAFailedSwitchNeverWaitedOn) {
+    using Reader = TestSupport::FifoAtPath::Reader;
+    for (const Reader reader : {Reader::none, Reader::stalled}) {
+        SCOPED_TRACE(reader == Reader::none ? "no reader" : "a stalled reader");
+        std::filesystem::remove_all(folder / "data");
+        std::filesystem::remove_all(folder / "logs");
+        std::filesystem::create_directories(folder / "data/KestrioMCP");
+        const auto log = makeLog();
+        {
+            TestSupport::FifoAtPath fifo(markerPath, reader);
+            EXPECT_TRUE(fifo.returnsWithoutWaiting([&] { log->setLogBodies(true); }));
+        }
+        const auto records = logRecords(logPath);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].kind, "LOG_BODIES_TOGGLE_FAILED");
+        EXPECT_EQ(records[0].body, "could not write log-bodies-enabled");
+        std::filesystem::remove(markerPath);
+        log->setLogBodies(true);
+        EXPECT_TRUE(std::filesystem::is_regular_file(markerPath));
+    }
+}
+
 TEST_F(DebugLogTest, SwitchedOffItWritesAndCreatesNothing) {
     environment = {{"KESTRIO_LOG", "0"}};
     const auto log = makeLog();
@@ -280,13 +313,6 @@ TEST_F(DebugLogTest, RotatesALogThatGrewPast64MiB) {
 // then: after another process moved the log aside, after the user removed it, or its whole folder.
 TEST_F(DebugLogTest, EachRecordGoesToTheFileAtTheLogPathAsItIsThen) {
     const auto log = makeLog();
-    const auto bodies = [](const std::string& path) {
-        std::vector<std::string> found;
-        for (const auto& record : logRecords(path)) {
-            found.push_back(record.body);
-        }
-        return found;
-    };
     log->event("launch", "first");
     log->event("launch", "second");
     std::filesystem::rename(logPath, logPath + ".1");
@@ -302,6 +328,58 @@ TEST_F(DebugLogTest, EachRecordGoesToTheFileAtTheLogPathAsItIsThen) {
     std::filesystem::remove_all(folder / "logs");
     log->event("disconnect", "fifth");
     EXPECT_EQ(bodies(logPath), std::vector<std::string>{"fifth"});
+}
+
+// A pipe at the log path (made to watch the log) would hold the writer for good: at the open while no
+// one reads it, at the write once its reader stops reading. Its record is dropped at once instead, and
+// once a regular file stands at the path again, records go to it.
+TEST_F(DebugLogTest, APipeAtTheLogPathDropsTheRecordAndIsNeverWaitedOn) {
+    using Reader = TestSupport::FifoAtPath::Reader;
+    for (const Reader reader : {Reader::none, Reader::stalled}) {
+        SCOPED_TRACE(reader == Reader::none ? "no reader" : "a stalled reader");
+        std::filesystem::remove_all(folder / "logs");
+        const auto log = makeLog();
+        log->event("launch", "first"); // the log open on a regular file, which is then replaced
+        std::filesystem::remove(logPath);
+        {
+            TestSupport::FifoAtPath fifo(logPath, reader);
+            EXPECT_TRUE(fifo.returnsWithoutWaiting([&] { log->event("connect", "dropped"); }));
+            std::filesystem::remove(logPath);
+        }
+        log->event("connect", "written");
+        EXPECT_EQ(bodies(logPath), std::vector<std::string>{"written"});
+    }
+}
+
+// The lock file is looked up again like the log: once it was removed, or the whole folder (and made
+// again by another writer), the lock is taken on the file now at the path, which another writer holds.
+TEST_F(DebugLogTest, TheLockIsTakenOnTheLockFileNowAtItsPath) {
+    const struct {
+        const char* name;
+        std::function<void()> remove;
+        std::vector<std::string> bodies;
+    } cases[] = {
+        {"the lock file removed", [&] { std::filesystem::remove(logPath + ".lock"); }, {"first", "written"}},
+        {"the folder removed", [&] { std::filesystem::remove_all(folder / "logs"); }, {"written"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder / "logs");
+        const auto log = makeLog();
+        log->event("launch", "first"); // opens the lock file, kept open
+        c.remove();
+        std::filesystem::create_directories(folder / "logs/KestrioMCP");
+        const auto other = Platform::PosixFileSystem().openLockFile(logPath + ".lock");
+        ASSERT_TRUE(other->tryLockExclusive());
+        const int pausesBefore = clock->sleepCount();
+
+        log->event("connect", "dropped");
+        EXPECT_EQ(clock->sleepCount() - pausesBefore, DebugLog::lockAttempts);
+
+        other->unlock();
+        log->event("connect", "written");
+        EXPECT_EQ(bodies(logPath), c.bodies);
+    }
 }
 
 TEST_F(DebugLogTest, ARecordIsDroppedAfterFivePausesWhenAnotherHoldsTheLock) {

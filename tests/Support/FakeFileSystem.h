@@ -57,11 +57,12 @@ public:
     std::optional<std::uint64_t> fileSize(const std::string& path) const override {
         return real_.fileSize(path);
     }
-    std::variant<std::string, Platform::FileError> readFile(const std::string& path) const override {
+    std::variant<std::string, Platform::FileError> readFile(const std::string& path,
+                                                            std::uint64_t maxBytes) const override {
         if (auto error = failure(Operation::readFile)) {
             return *error;
         }
-        return real_.readFile(path);
+        return real_.readFile(path, maxBytes);
     }
     std::optional<Platform::FileError> writeFileAtomically(const std::string& path,
                                                            std::string_view bytes) override {

@@ -15,7 +15,7 @@ inline constexpr const char* unreadableFile = "<unreadable>";
 // `unreadableFile`.
 inline std::string fileText(const std::string& path,
                             const Platform::FileSystem& files = Platform::PosixFileSystem()) {
-    const auto read = files.readFile(path);
+    const auto read = files.readFile(path, Platform::FileSystem::anySize);
     return std::holds_alternative<std::string>(read) ? std::get<std::string>(read) : unreadableFile;
 }
 

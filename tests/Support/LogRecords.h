@@ -45,7 +45,7 @@ inline std::optional<LogRecord> recordHeader(const std::string& line) {
 // The records of the log at `path`; none when it does not exist. A line that starts no record belongs
 // to the body of the record before it.
 inline std::vector<LogRecord> logRecords(const std::string& path) {
-    const auto read = Platform::PosixFileSystem().readFile(path);
+    const auto read = Platform::PosixFileSystem().readFile(path, Platform::FileSystem::anySize);
     if (!std::holds_alternative<std::string>(read)) {
         return {};
     }

@@ -1,6 +1,7 @@
 #include "Platform/Posix/PosixFileSystem.h"
 
 #include "Platform/Posix/FileDescriptor.h"
+#include "Platform/Posix/FileIdentity.h"
 #include "Platform/Posix/PosixLockFile.h"
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <variant>
 
 namespace kestrio::Platform {
 
@@ -27,8 +29,15 @@ constexpr const char* notARegularFile = "Not a regular file";
 constexpr int maxRemovalDepth = 64;
 
 FileError errorFromCode(int code) {
-    return FileError{code == ENOENT, code == EEXIST,
-                     std::error_code(code, std::generic_category()).message()};
+    return FileError{.noSuchFile = code == ENOENT,
+                     .alreadyExists = code == EEXIST,
+                     .description = std::error_code(code, std::generic_category()).message()};
+}
+
+FileError tooLargeError() {
+    FileError error = errorFromCode(EFBIG);
+    error.tooLarge = true;
+    return error;
 }
 
 FileError lastError() {
@@ -51,6 +60,23 @@ FileDescriptor openFile(const std::string& path, int flags, mode_t mode = 0) {
         fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return FileDescriptor(fd);
+}
+
+// Opens what is at the path without waiting on it (a pipe without a reader, a device) and keeps it only
+// when it is a regular file, which `info` then describes. O_NONBLOCK changes nothing for a regular file.
+std::variant<FileDescriptor, FileError> openRegularFile(const std::string& path, int flags, mode_t mode,
+                                                        struct stat& info) {
+    FileDescriptor file = openFile(path, flags | O_NONBLOCK, mode);
+    if (!file || ::fstat(file.get(), &info) != 0) {
+        return lastError();
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return errorFromCode(EISDIR);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return FileError{.description = notARegularFile};
+    }
+    return file;
 }
 
 // write(2) until every byte is out: a write may take fewer bytes than it was given.
@@ -117,28 +143,20 @@ bool removeEntry(int folder, const char* name, int depth) {
     return ::unlinkat(folder, name, AT_REMOVEDIR) == 0;
 }
 
-// The file is known by its device and inode, so that a file moved away from its path and one made in
-// its place are told apart.
 class PosixAppendFile final : public FileSystem::AppendFile {
 public:
-    PosixAppendFile(FileDescriptor file, const struct stat& info)
-        : file_(std::move(file)), device_(info.st_dev), inode_(info.st_ino) {}
+    PosixAppendFile(FileDescriptor file, FileIdentity identity)
+        : file_(std::move(file)), identity_(identity) {}
 
     std::optional<std::uint64_t> sizeIfStillAt(const std::string& path) const override {
-        struct stat info {};
-        if (hasNul(path) || ::stat(path.c_str(), &info) != 0 || info.st_dev != device_ ||
-            info.st_ino != inode_) {
-            return std::nullopt;
-        }
-        return static_cast<std::uint64_t>(info.st_size);
+        return identity_.sizeIfAt(path);
     }
 
     std::optional<FileError> append(std::string_view bytes) override { return writeAll(file_.get(), bytes); }
 
 private:
     const FileDescriptor file_;
-    const dev_t device_;
-    const ino_t inode_;
+    const FileIdentity identity_;
 };
 
 class PosixDirectory final : public FileSystem::Directory {
@@ -287,31 +305,30 @@ std::optional<std::uint64_t> PosixFileSystem::fileSize(const std::string& path) 
     return static_cast<std::uint64_t>(info.st_size);
 }
 
-std::variant<std::string, FileError> PosixFileSystem::readFile(const std::string& path) const {
+std::variant<std::string, FileError> PosixFileSystem::readFile(const std::string& path,
+                                                               std::uint64_t maxBytes) const {
     if (hasNul(path)) {
         return errorFromCode(EINVAL);
     }
-    // Non-blocking, so that opening a pipe cannot hang the caller; it is refused just below.
-    const FileDescriptor file = openFile(path, O_RDONLY | O_NONBLOCK);
-    if (!file) {
-        return lastError();
-    }
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
-        return lastError();
+    auto opened = openRegularFile(path, O_RDONLY, 0, info);
+    if (auto* error = std::get_if<FileError>(&opened)) {
+        return std::move(*error);
     }
-    if (S_ISDIR(info.st_mode)) {
-        return errorFromCode(EISDIR);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return FileError{.description = notARegularFile};
+    const FileDescriptor& file = std::get<FileDescriptor>(opened);
+    if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+        return tooLargeError();
     }
     try {
         std::string bytes;
         bytes.reserve(static_cast<std::size_t>(info.st_size));
         char buffer[65536];
         while (true) {
-            const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+            // One byte past the bound is enough to tell a file that grew since the fstat.
+            const std::uint64_t room = maxBytes - bytes.size();
+            const std::size_t wanted =
+                room < sizeof buffer ? static_cast<std::size_t>(room) + 1 : sizeof buffer;
+            const ssize_t count = ::read(file.get(), buffer, wanted);
             if (count == 0) {
                 return bytes;
             }
@@ -320,6 +337,9 @@ std::variant<std::string, FileError> PosixFileSystem::readFile(const std::string
                     continue;
                 }
                 return lastError();
+            }
+            if (static_cast<std::uint64_t>(count) > room) {
+                return tooLargeError();
             }
             bytes.append(buffer, static_cast<std::size_t>(count));
         }
@@ -380,10 +400,12 @@ std::optional<FileError> PosixFileSystem::createEmptyFile(const std::string& pat
     if (hasNul(path)) {
         return errorFromCode(EINVAL);
     }
-    const FileDescriptor file = openFile(path, O_WRONLY | O_CREAT | O_TRUNC, privateFileMode);
-    if (!file) {
-        return lastError();
+    struct stat info {};
+    const auto opened = openRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC, privateFileMode, info);
+    if (const auto* error = std::get_if<FileError>(&opened)) {
+        return *error;
     }
+    const FileDescriptor& file = std::get<FileDescriptor>(opened);
     // The mode given to open only applies to a new file, and the umask may have narrowed it.
     if (::fchmod(file.get(), privateFileMode) != 0) {
         return lastError();
@@ -397,13 +419,14 @@ std::unique_ptr<FileSystem::AppendFile> PosixFileSystem::openAppendFile(const st
     }
     // O_APPEND puts every write at the end as the file stands then, even when another process has
     // appended since the open.
-    FileDescriptor file = openFile(path, O_WRONLY | O_APPEND | O_CREAT, privateFileMode);
     struct stat info {};
-    if (!file || ::fstat(file.get(), &info) != 0) {
+    auto opened = openRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, privateFileMode, info);
+    auto* file = std::get_if<FileDescriptor>(&opened);
+    if (file == nullptr) {
         return nullptr;
     }
-    ::fchmod(file.get(), privateFileMode); // a file we may append to but not chmod keeps its mode
-    return std::make_unique<PosixAppendFile>(std::move(file), info);
+    ::fchmod(file->get(), privateFileMode); // a file we may append to but not chmod keeps its mode
+    return std::make_unique<PosixAppendFile>(std::move(*file), FileIdentity(info));
 }
 
 std::optional<FileError> PosixFileSystem::setPermissions(const std::string& path, std::uint32_t mode) {
@@ -440,12 +463,14 @@ std::unique_ptr<LockFile> PosixFileSystem::openLockFile(const std::string& path)
     if (hasNul(path)) {
         return nullptr;
     }
-    FileDescriptor file = openFile(path, O_RDWR | O_CREAT, privateFileMode);
-    if (!file) {
+    struct stat info {};
+    auto opened = openRegularFile(path, O_RDWR | O_CREAT, privateFileMode, info);
+    auto* file = std::get_if<FileDescriptor>(&opened);
+    if (file == nullptr) {
         return nullptr;
     }
-    ::fchmod(file.get(), privateFileMode);
-    return std::make_unique<PosixLockFile>(std::move(file));
+    ::fchmod(file->get(), privateFileMode);
+    return std::make_unique<PosixLockFile>(std::move(*file), FileIdentity(info));
 }
 
 } // namespace kestrio::Platform

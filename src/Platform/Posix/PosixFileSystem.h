@@ -31,7 +31,8 @@ public:
     bool isWritable(const std::string& path) const override;
     bool exists(const std::string& path) const override;
     std::optional<std::uint64_t> fileSize(const std::string& path) const override;
-    std::variant<std::string, FileError> readFile(const std::string& path) const override;
+    std::variant<std::string, FileError> readFile(const std::string& path,
+                                                  std::uint64_t maxBytes) const override;
     std::optional<FileError> writeFileAtomically(const std::string& path, std::string_view bytes) override;
     std::optional<FileError> writeNewFile(const std::string& path, std::string_view bytes) override;
     std::optional<FileError> createEmptyFile(const std::string& path) override;

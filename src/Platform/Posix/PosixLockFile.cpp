@@ -17,4 +17,8 @@ void PosixLockFile::unlock() {
     ::flock(descriptor_.get(), LOCK_UN);
 }
 
+bool PosixLockFile::isStillAt(const std::string& path) const {
+    return identity_.sizeIfAt(path).has_value();
+}
+
 } // namespace kestrio::Platform

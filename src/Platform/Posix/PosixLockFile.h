@@ -2,6 +2,7 @@
 
 #include "Platform/LockFile.h"
 #include "Platform/Posix/FileDescriptor.h"
+#include "Platform/Posix/FileIdentity.h"
 
 namespace kestrio::Platform {
 
@@ -9,13 +10,16 @@ namespace kestrio::Platform {
 // even inside one process.
 class PosixLockFile final : public LockFile {
 public:
-    explicit PosixLockFile(FileDescriptor descriptor) : descriptor_(std::move(descriptor)) {}
+    PosixLockFile(FileDescriptor descriptor, FileIdentity identity)
+        : descriptor_(std::move(descriptor)), identity_(identity) {}
 
     bool tryLockExclusive() override;
     void unlock() override;
+    bool isStillAt(const std::string& path) const override;
 
 private:
     FileDescriptor descriptor_;
+    const FileIdentity identity_;
 };
 
 } // namespace kestrio::Platform

@@ -132,7 +132,8 @@ TEST_F(DisplayToolsTest, EachDisplayBecomesAPNGNamedAfterItsNumber) {
     EXPECT_FALSE(second.contains("ocrSuccess"));
     const std::string path = second["path"].get<std::string>();
     EXPECT_EQ(path.rfind(rig.screenshots() + "/display_2_", 0), 0u) << path;
-    const auto image = rig.platform.imageCodec->decode(std::get<std::string>(rig.files->readFile(path)));
+    const auto image = rig.platform.imageCodec->decode(
+        std::get<std::string>(rig.files->readFile(path, Platform::FileSystem::anySize)));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width, 960u);
     EXPECT_EQ(image->height, 540u);

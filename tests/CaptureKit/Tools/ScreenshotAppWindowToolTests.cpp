@@ -117,7 +117,7 @@ TEST_F(ScreenshotAppWindowToolTest, EachWindowBecomesAPNGOfItsOwnInTheSortedOrde
     EXPECT_EQ(result["screenshots"][0]["display"], "Built-in Display");
     const std::string path = second["path"].get<std::string>();
     EXPECT_EQ(path.rfind(rig.screenshots() + "/alpha_", 0), 0u) << path;
-    const auto bytes = rig.files->readFile(path);
+    const auto bytes = rig.files->readFile(path, Platform::FileSystem::anySize);
     ASSERT_TRUE(std::holds_alternative<std::string>(bytes));
     const auto image = rig.platform.imageCodec->decode(std::get<std::string>(bytes));
     ASSERT_TRUE(image);

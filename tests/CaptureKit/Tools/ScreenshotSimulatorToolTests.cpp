@@ -49,7 +49,8 @@ TEST_F(ScreenshotSimulatorToolTest, EachBootedDeviceBecomesAPNGOfItsScreen) {
     EXPECT_EQ(phone["success"], true);
     const std::string path = phone["path"].get<std::string>();
     EXPECT_EQ(path.rfind(rig.screenshots() + "/simulator_demo_phone_15_pro_", 0), 0u) << path;
-    const auto image = rig.platform.imageCodec->decode(std::get<std::string>(rig.files->readFile(path)));
+    const auto image = rig.platform.imageCodec->decode(
+        std::get<std::string>(rig.files->readFile(path, Platform::FileSystem::anySize)));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width, 1179u);
     EXPECT_EQ(result["guidance"][1].get<std::string>().find("ocr(path: \"" + path + "\")"), 2u);

@@ -1,5 +1,6 @@
 #include "Platform/Posix/PosixFileSystem.h"
 #include "Platform/Posix/PosixUserFolders.h"
+#include "Support/FifoAtPath.h"
 #include "Support/FileModes.h"
 #include "Support/FileText.h"
 #include "Support/TemporaryFolder.h"
@@ -87,10 +88,10 @@ TEST_F(PosixFileSystemTest, TellsAMissingFileFromOtherFailures) {
         ASSERT_TRUE(error);
         EXPECT_EQ(error->noSuchFile, c.noSuchFile);
     }
-    const auto missing = files.readFile(root / "none");
+    const auto missing = files.readFile(root / "none", FileSystem::anySize);
     ASSERT_TRUE(std::holds_alternative<FileError>(missing));
     EXPECT_TRUE(std::get<FileError>(missing).noSuchFile);
-    const auto aFolder = files.readFile(root.path());
+    const auto aFolder = files.readFile(root.path(), FileSystem::anySize);
     ASSERT_TRUE(std::holds_alternative<FileError>(aFolder));
     EXPECT_EQ(std::get<FileError>(aFolder).description, "Is a directory");
     EXPECT_FALSE(std::get<FileError>(aFolder).noSuchFile);
@@ -147,6 +148,55 @@ TEST_F(PosixFileSystemTest, LockFilesExcludeEachOther) {
     second.reset(); // closing releases it
     EXPECT_TRUE(first->tryLockExclusive());
     EXPECT_EQ(files.openLockFile(root / "missing/x.lock"), nullptr);
+}
+
+// A lock file removed (or its folder) no longer keeps out whoever opens the path next, so its holder
+// must notice that the path leads elsewhere now.
+TEST_F(PosixFileSystemTest, ALockFileKnowsWhetherItIsStillTheFileAtItsPath) {
+    const std::string path = root / "x.lock";
+    const auto lock = files.openLockFile(path);
+    ASSERT_TRUE(lock);
+    EXPECT_TRUE(lock->isStillAt(path));
+    EXPECT_FALSE(lock->isStillAt(root / "other.lock"));
+    EXPECT_FALSE(files.moveFile(path, path + ".moved"));
+    EXPECT_TRUE(lock->isStillAt(path + ".moved"));
+    EXPECT_FALSE(lock->isStillAt(path));
+    EXPECT_TRUE(files.openLockFile(path)); // made again in its place
+    EXPECT_FALSE(lock->isStillAt(path));
+    EXPECT_FALSE(files.removeFile(path + ".moved"));
+    EXPECT_FALSE(lock->isStillAt(path + ".moved"));
+    EXPECT_FALSE(lock->isStillAt(std::string("x\0.lock", 7)));
+}
+
+// What opens a file to write it (creating it when missing) refuses anything else at the path, and
+// never waits on a pipe: not for a reader to come, nor for a stalled one to read.
+TEST_F(PosixFileSystemTest, FilesOpenedForWritingAreRegularFilesAndNeverWaitedOn) {
+    using Reader = TestSupport::FifoAtPath::Reader;
+    const std::string path = root / "pipe";
+    const struct {
+        const char* name;
+        std::function<bool()> opens;
+    } cases[] = {
+        {"emptying", [&] { return !files.createEmptyFile(path); }},
+        {"appending", [&] { return files.openAppendFile(path) != nullptr; }},
+        {"locking", [&] { return files.openLockFile(path) != nullptr; }},
+    };
+    for (const auto& c : cases) {
+        for (const Reader reader : {Reader::none, Reader::stalled}) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (reader == Reader::none ? ", no reader" : ", a stalled reader"));
+            TestSupport::FifoAtPath fifo(path, reader);
+            bool opened = true;
+            EXPECT_TRUE(fifo.returnsWithoutWaiting([&] { opened = c.opens(); }));
+            EXPECT_FALSE(opened);
+            fs::remove(path);
+        }
+    }
+    const auto emptying = files.createEmptyFile(root.path());
+    ASSERT_TRUE(emptying);
+    EXPECT_EQ(emptying->description, "Is a directory");
+    EXPECT_EQ(files.openAppendFile(root.path()), nullptr);
+    EXPECT_EQ(files.openLockFile(root.path()), nullptr);
 }
 
 TEST_F(PosixFileSystemTest, TheUserTemporaryFolderIsTMPDIROrAPrivateFolderOfTheUser) {
@@ -248,13 +298,28 @@ TEST_F(PosixFileSystemTest, OnlyRegularFilesAreRead) {
     EXPECT_EQ(fileText(root / "link.png", files), std::string("\0bytes", 6));
     for (const std::string& other :
          {root.path(), root / "pipe", std::string("/dev/zero"), root / "missing"}) {
-        EXPECT_TRUE(std::holds_alternative<FileError>(files.readFile(other))) << other;
+        EXPECT_TRUE(std::holds_alternative<FileError>(files.readFile(other, FileSystem::anySize))) << other;
     }
-    const auto pipe = files.readFile(root / "pipe");
+    const auto pipe = files.readFile(root / "pipe", FileSystem::anySize);
     ASSERT_TRUE(std::holds_alternative<FileError>(pipe));
     EXPECT_EQ(std::get<FileError>(pipe).description, "Not a regular file");
     EXPECT_EQ(fileText(file + std::string("\0.txt", 5), files),
               TestSupport::unreadableFile); // never cut short at the NUL
+}
+
+// A file longer than the read allows is a failure of its own kind, found without reading it whole.
+TEST_F(PosixFileSystemTest, AReadIsBounded) {
+    const std::string file = root.write("settings.json", "12345");
+    EXPECT_EQ(std::get<std::string>(files.readFile(file, 5)), "12345");
+    const auto over = files.readFile(file, 4);
+    ASSERT_TRUE(std::holds_alternative<FileError>(over));
+    EXPECT_TRUE(std::get<FileError>(over).tooLarge);
+    EXPECT_EQ(std::get<FileError>(over).description, "File too large");
+    EXPECT_FALSE(std::get<FileError>(files.readFile(root / "none", 4)).tooLarge);
+
+    const std::string huge = root.write("huge", "");
+    fs::resize_file(huge, 1ull << 40); // sparse: a terabyte no read could hold
+    EXPECT_TRUE(std::get<FileError>(files.readFile(huge, 1 << 20)).tooLarge);
 }
 
 TEST_F(PosixFileSystemTest, AnOpenFolderListsAndRemovesItsOwnEntriesWithoutFollowingLinks) {
