@@ -60,6 +60,7 @@ inline constexpr std::string_view comboBox = "AXComboBox";
 inline constexpr std::string_view disclosureTriangle = "AXDisclosureTriangle";
 inline constexpr std::string_view grid = "AXGrid";
 inline constexpr std::string_view group = "AXGroup";
+inline constexpr std::string_view incrementor = "AXIncrementor";
 inline constexpr std::string_view list = "AXList";
 inline constexpr std::string_view menu = "AXMenu";
 inline constexpr std::string_view menuBar = "AXMenuBar";

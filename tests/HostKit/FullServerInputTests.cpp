@@ -220,6 +220,23 @@ TEST_F(ServedInputTest, KeyChordsEditTheFocusedTextThroughTheDesktopsPasteboard)
     ASSERT_FALSE(observed["diff"]["changed"].empty()) << observed.dump();
 }
 
+// A key named alone is typed as the keyboard's layout gives it, as a prompt answered with "y" needs.
+TEST_F(ServedInputTest, KeysWithoutTextTypeTheirCharacters) {
+    const SimulatedNodeId document = node(Demo::textEditorBundleId, Trees::editorText);
+    EXPECT_EQ(call("click_point", at(centre(document)))["ok"], true);
+    const struct {
+        const char* keys;
+        std::string text;
+    } steps[] = {
+        {"y", "y"},        {"shift+y", "yY"},  {"shift+/", "yY?"},
+        {"space", "yY? "}, {"ctrl+y", "yY? "}, {"cmd+a", "yY? "},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(call("key", {{"keys", step.keys}})["ok"], true) << step.keys;
+        EXPECT_EQ(text(document), step.text) << step.keys;
+    }
+}
+
 // The pointer tools on the settings pane: a drag along the volume slider sets it, a right click on the
 // theme pop-up shows its menu and a click chooses from it.
 TEST_F(ServedInputTest, PointerGesturesSetASliderAndChooseFromAContextMenu) {

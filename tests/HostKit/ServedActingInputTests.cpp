@@ -113,5 +113,36 @@ TEST_F(ServedActingInputTest, ClickingTheNotificationsCheckboxTogglesIt) {
     EXPECT_TRUE(shows(answer, "Enable notifications")) << answer["hierarchy"];
 }
 
+// An app brought forward takes the clicks and keys aimed at it, though another app's window lay over it:
+// the find field takes keystrokes only, so typing clicks it first; the calculator's key is pressed by a
+// click at its place.
+TEST_F(ServedActingInputTest, AnAppBroughtForwardOverAnotherTakesTheClicksAndKeysAimedAtIt) {
+    ASSERT_EQ(call("open", {{"target", "Settings"}})["ok"], true);
+    EXPECT_EQ(desktop->windows().front().ownerPid, pidOf(Demo::settingsBundleId));
+
+    ASSERT_EQ(call("app", {{"identity", "Text Editor"}})["success"], true);
+    const Json::Value found = call(
+        "find_elements",
+        {{"pid", pidOf(Demo::textEditorBundleId)}, {"role", "textField"}, {"identifier", Trees::editorFind}});
+    ASSERT_EQ(found["matches"].size(), 1u) << found;
+    const std::string findRef = found["matches"][0].value("ref", std::string());
+    const Json::Value typed = call("type", {{"ref", findRef}, {"text", "brown fox"}, {"refresh", "none"}});
+    EXPECT_EQ(
+        typed,
+        (Json::Value{{"success", true}, {"ref", findRef}, {"chars", 9}, {"focused", true}, {"via", "keys"}}));
+    const Json::Value detail = call("element_detail", {{"ref", findRef}});
+    EXPECT_NE(detail.dump().find("brown fox"), std::string::npos) << detail;
+    EXPECT_EQ(DemoApps::text(desktop->accessibility(), node(Demo::textEditorBundleId, Trees::editorFind)),
+              "brown fox");
+
+    ASSERT_EQ(call("app", {{"identity", "Calculator"}})["success"], true);
+    const std::string nine = ref(Demo::calculatorBundleId, "calculator.key.nine");
+    EXPECT_EQ(call("click", {{"ref", nine}, {"refresh", "none"}})["success"], true);
+    EXPECT_EQ(
+        DemoApps::text(desktop->accessibility(), node(Demo::calculatorBundleId, Trees::calculatorDisplay)),
+        "9");
+    EXPECT_EQ(desktop->frontmostPid(), pidOf(Demo::calculatorBundleId));
+}
+
 } // namespace
 } // namespace kestrio

@@ -24,6 +24,9 @@ bool isEmpty(const Rect& rect) {
     return !(rect.size.width > 0) || !(rect.size.height > 0);
 }
 
+// How tall the band of a table's column titles is.
+constexpr double headerHeight = 24;
+
 } // namespace
 
 SimulatedAppLook SimulatedAppearance::look(std::int32_t pid) const {
@@ -93,7 +96,7 @@ void SimulatedAppearance::collect(SimulatedNodeId from, const Rect& clip,
         if (isEmpty(visible)) {
             continue;
         }
-        into.push_back(lookOf(id, *frame, visible));
+        into.push_back(lookOf(id, *frame, within));
         pushChildren(id, visible);
     }
 }
@@ -113,7 +116,7 @@ void SimulatedAppearance::collectMenus(std::vector<SimulatedNodeId> menus, Simul
 }
 
 SimulatedElementLook SimulatedAppearance::lookOf(SimulatedNodeId id, const Rect& frame,
-                                                 const Rect& visible) const {
+                                                 const Rect& within) const {
     const auto text = [&](std::string_view name) {
         const auto value = store_.attribute(id, name);
         return value && value->asText() ? *value->asText() : std::string();
@@ -126,7 +129,7 @@ SimulatedElementLook SimulatedAppearance::lookOf(SimulatedNodeId id, const Rect&
     look.role = std::string(store_.node(id)->role());
     look.subrole = text(AXAttribute::subrole);
     look.frame = frame;
-    look.visible = visible;
+    look.visible = intersection(frame, within);
     look.title = text(AXAttribute::title);
     look.text = text(AXAttribute::value);
     look.number = number(AXAttribute::value);
@@ -134,14 +137,54 @@ SimulatedElementLook SimulatedAppearance::lookOf(SimulatedNodeId id, const Rect&
     look.minValue = number(AXAttribute::minValue);
     look.maxValue = number(AXAttribute::maxValue);
     look.selected = number(AXAttribute::selected).value_or(0) == 1.0;
-    if (const auto titles = store_.attribute(id, AXAttribute::columnTitles); titles && titles->asArray()) {
-        for (const AXValue& title : *titles->asArray()) {
-            if (title.asText()) {
-                look.columnTitles.push_back(*title.asText());
-            }
-        }
+    if (look.role == AXRole::disclosureTriangle) {
+        const auto disclosing = store_.attribute(store_.node(id)->parent, AXAttribute::disclosing);
+        look.disclosing = disclosing && disclosing->asBoolean() && *disclosing->asBoolean();
+    }
+    look.columnTitles = columnTitlesOf(id, frame);
+    if (!look.columnTitles.empty()) {
+        look.headerVisible = intersection(
+            {{frame.origin.x, frame.origin.y - headerHeight}, {frame.size.width, headerHeight}}, within);
     }
     return look;
+}
+
+std::vector<SimulatedElementLook::ColumnTitle> SimulatedAppearance::columnTitlesOf(SimulatedNodeId table,
+                                                                                   const Rect& frame) const {
+    std::vector<SimulatedElementLook::ColumnTitle> columns;
+    const auto titles = store_.attribute(table, AXAttribute::columnTitles);
+    if (!titles || !titles->asArray()) {
+        return columns;
+    }
+    for (const AXValue& title : *titles->asArray()) {
+        if (title.asText()) {
+            columns.push_back({*title.asText(), {}});
+        }
+    }
+    // Where the first row's cells stand, column by column.
+    std::vector<Rect> cells;
+    for (const SimulatedNodeId child : store_.node(table)->children) {
+        const SimulatedNode* row = store_.node(child);
+        if (!row || !row->alive || row->role() != AXRole::row) {
+            continue;
+        }
+        for (const SimulatedNodeId cell : row->children) {
+            const SimulatedNode* c = store_.node(cell);
+            if (const std::optional<Rect> cellFrame = c && c->alive ? c->frame() : std::nullopt) {
+                cells.push_back(*cellFrame);
+            }
+        }
+        break;
+    }
+    const double top = frame.origin.y - headerHeight;
+    const double share = frame.size.width / static_cast<double>(std::max<std::size_t>(columns.size(), 1));
+    for (std::size_t index = 0; index < columns.size(); ++index) {
+        columns[index].box =
+            cells.size() >= columns.size()
+                ? Rect{{cells[index].origin.x, top}, {cells[index].size.width, headerHeight}}
+                : Rect{{frame.origin.x + share * static_cast<double>(index), top}, {share, headerHeight}};
+    }
+    return columns;
 }
 
 } // namespace kestrio::Platform

@@ -27,7 +27,18 @@ struct SimulatedElementLook {
     std::optional<double> minValue;
     std::optional<double> maxValue;
     bool selected = false;
-    std::vector<std::string> columnTitles;
+    // A disclosure triangle: the row that holds it shows what is below it ("AXDisclosing").
+    bool disclosing = false;
+    // A table's "AXColumnTitles", each with the box it heads in a band just above the table's frame:
+    // over its column's cell in the first row, or an even share of the width when the first row has
+    // no cell for every title.
+    struct ColumnTitle {
+        std::string title;
+        Rect box;
+    };
+    std::vector<ColumnTitle> columnTitles;
+    // The part of that band the element's framed ancestors let through.
+    Rect headerVisible;
 };
 
 // A window element with what is drawn in it, parents before their children.
@@ -60,7 +71,10 @@ public:
     SimulatedAppLook look(std::int32_t pid) const;
 
 private:
-    SimulatedElementLook lookOf(SimulatedNodeId id, const Rect& frame, const Rect& visible) const;
+    // `within`: what the element's window (or menu) and framed ancestors let through.
+    SimulatedElementLook lookOf(SimulatedNodeId id, const Rect& frame, const Rect& within) const;
+    std::vector<SimulatedElementLook::ColumnTitle> columnTitlesOf(SimulatedNodeId table,
+                                                                  const Rect& frame) const;
     // Appends the looks of the node's listed descendants to `into`, and menus to `menus`.
     void collect(SimulatedNodeId id, const Rect& clip, std::vector<SimulatedElementLook>& into,
                  std::vector<SimulatedNodeId>& menus, std::unordered_set<SimulatedNodeId>& visited) const;

@@ -240,8 +240,7 @@ std::optional<std::int32_t> SimulatedDesktop::launchLocked(const SimulatedAppSpe
         for (const SimulatedApp& app : apps_) {
             if (app.bundleId == spec.bundleId) {
                 if (options.activate) {
-                    activeIdentity_ = app.identity;
-                    syncAccessibilityLocked();
+                    activateLocked(app);
                 }
                 return app.pid;
             }
@@ -337,12 +336,20 @@ bool SimulatedDesktop::activate(std::int32_t pid) {
     std::lock_guard guard(mutex_);
     for (const SimulatedApp& app : apps_) {
         if (app.pid == pid) {
-            activeIdentity_ = app.identity;
-            syncAccessibilityLocked();
+            activateLocked(app);
             return true;
         }
     }
     return false;
+}
+
+void SimulatedDesktop::activateLocked(const SimulatedApp& app) {
+    activeIdentity_ = app.identity;
+    // The app's windows come up above every other, as they stood among themselves: otherwise a click
+    // aimed at the frontmost app would land in another app's window lying over it.
+    std::stable_partition(windows_.begin(), windows_.end(),
+                          [pid = app.pid](const SimulatedWindow& window) { return window.ownerPid == pid; });
+    syncAccessibilityLocked();
 }
 
 std::optional<std::int32_t> SimulatedDesktop::frontmostPid() const {

@@ -170,7 +170,8 @@ public:
     std::uint64_t addRunningApp(SimulatedApp app);
     std::vector<SimulatedApp> runningApps() const;
     std::optional<SimulatedApp> appForPid(std::int32_t pid) const;
-    // Makes the app of `pid` the active (frontmost) one. False when no app has that pid.
+    // Makes the app of `pid` the active (frontmost) one and raises its windows above all others,
+    // keeping their order among themselves. False when no app has that pid.
     bool activate(std::int32_t pid);
     std::optional<std::int32_t> frontmostPid() const;
 
@@ -261,6 +262,8 @@ private:
     std::int32_t addProcessLocked(std::string executablePath);
     std::optional<SimulatedAppSpec> installedAppLocked(const std::string& bundleId) const;
     std::optional<std::int32_t> frontmostPidLocked() const;
+    // Makes the app the active one, its windows in front (what activate does).
+    void activateLocked(const SimulatedApp& app);
     void endProcessLocked(std::int32_t pid);
     std::uint32_t addWindowLocked(SimulatedWindow window);
     // `windowIds` gets the ids of the windows `spec` describes when the app was started.

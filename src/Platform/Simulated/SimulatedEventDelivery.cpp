@@ -2,6 +2,7 @@
 
 #include "Platform/AXNames.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
+#include "Platform/Simulated/SimulatedKeyboardLayout.h"
 #include "Platform/Simulated/SimulatedPasteboard.h"
 #include "Platform/Simulated/SimulatedUserInterface.h"
 #include "Text/Text.h"
@@ -238,6 +239,14 @@ void SimulatedEventDelivery::keyDown(const InputEvent& event) {
     if (!event.unicodeString.empty()) {
         ui().insertText(Text::fromUTF16(event.unicodeString));
         return;
+    }
+    // A bare key types what the layout puts on it; a control or option chord types nothing here.
+    if ((event.flags & (EventFlagMask::control | EventFlagMask::alternate)) == 0) {
+        if (const auto character = SimulatedKeyboardLayout::character(
+                event.keyCode, (event.flags & EventFlagMask::shift) != 0)) {
+            ui().insertText(*character);
+            return;
+        }
     }
     switch (event.keyCode) {
     case Key::deleteKey:

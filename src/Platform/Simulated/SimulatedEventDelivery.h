@@ -23,10 +23,12 @@ class SimulatedUserInterface;
 //   pressed, a checkbox toggles, a menu opens or its item is chosen. A right click shows the menu of
 //   the element (or of the nearest element above it) that has one.
 // * A scroll wheel scrolls the scroll area under the pointer by its pixel deltas (vertical: wheel 1).
-// * A key-down goes to the focused element: a Unicode payload is typed at the selection; delete,
-//   return, tab (shift+tab back) and the arrows edit, move the focus and move the caret; cmd+A selects
-//   all, cmd+C copies the selection to the pasteboard and cmd+V pastes its plain text. Key-ups and
-//   other keys only enter the log.
+// * A key-down goes to the focused element: a Unicode payload is typed at the selection; without
+//   one, a key that types a character types it as the US layout gives it (SimulatedKeyboardLayout;
+//   shift for capitals and the shifted symbols), unless control or option is held; delete, return,
+//   tab (shift+tab back) and the arrows edit, move the focus and move the caret; cmd+A selects all,
+//   cmd+C copies the selection to the pasteboard and cmd+V pastes its plain text. Key-ups and other
+//   keys only enter the log.
 //
 // Events are taken one at a time on the caller's thread, with no lock of the desktop held; apps'
 // handlers run as they would for a person. Its own lock guards only the grab and is never held while

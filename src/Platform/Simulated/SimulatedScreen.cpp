@@ -5,6 +5,7 @@
 #include "Platform/Simulated/SimulatedAppearance.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
 #include "Platform/Simulated/SimulatedUserInterface.h"
+#include "Text/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,13 +115,27 @@ public:
         }
     }
 
-    // A small triangle pointing right, centred in the box.
-    void triangle(const Rect& box, Color color) {
+    enum class Pointing { right, down, up };
+
+    // A small triangle centred in the box: its base a line across it, its tip half as far off.
+    void triangle(const Rect& box, Pointing pointing, Color color) {
         const int side = std::max(2, static_cast<int>(std::lround(8 * scaleY_)));
-        const int left = x(box.origin.x + box.size.width / 2) - side / 4;
-        const int top = y(box.origin.y + box.size.height / 2) - side / 2;
-        for (int row = 0; row < side; ++row) {
-            canvas_.fillRect(left, top + row, side / 2 - std::abs(row - side / 2) + 1, 1, color);
+        const int middleX = x(box.origin.x + box.size.width / 2);
+        const int middleY = y(box.origin.y + box.size.height / 2);
+        for (int line = 0; line < side; ++line) {
+            const int length = side / 2 - std::abs(line - side / 2) + 1;
+            switch (pointing) {
+            case Pointing::right:
+                canvas_.fillRect(middleX - side / 4, middleY - side / 2 + line, length, 1, color);
+                break;
+            case Pointing::down:
+                canvas_.fillRect(middleX - side / 2 + line, middleY - side / 4, 1, length, color);
+                break;
+            case Pointing::up:
+                canvas_.fillRect(middleX - side / 2 + line, middleY + side / 4 - length + 1, 1, length,
+                                 color);
+                break;
+            }
         }
     }
 
@@ -219,6 +234,35 @@ void paintSlider(Painter& painter, const SimulatedElementLook& element) {
                  knobFill);
 }
 
+// The value in a field, with the arrows that step it up and down at its right end.
+void paintStepper(Painter& painter, const SimulatedElementLook& element) {
+    const Rect& frame = element.frame;
+    painter.fill(frame, fieldFill);
+    painter.outline(frame, controlEdge);
+    const double arrowsWidth = std::min(frame.size.width, boxSide);
+    const double valueWidth = frame.size.width - arrowsWidth;
+    if (element.number) {
+        painter.text(Text::formatG(*element.number), {frame.origin, {valueWidth, frame.size.height}},
+                     textPoints(frame.size.height), ink, Painter::Align::left);
+    }
+    const Rect arrows{{frame.origin.x + valueWidth, frame.origin.y}, {arrowsWidth, frame.size.height}};
+    painter.fill(arrows, controlFill);
+    painter.outline(arrows, controlEdge);
+    const Size half{arrowsWidth, frame.size.height / 2};
+    painter.triangle({arrows.origin, half}, Painter::Pointing::up, ink);
+    painter.triangle({{arrows.origin.x, arrows.origin.y + half.height}, half}, Painter::Pointing::down, ink);
+}
+
+// The titles in a band above the table, each over its column.
+void paintColumnTitles(Painter& painter, const SimulatedElementLook& element) {
+    painter.clip(element.headerVisible);
+    for (const SimulatedElementLook::ColumnTitle& column : element.columnTitles) {
+        painter.fill(column.box, titleBarFill);
+        painter.outline(column.box, controlEdge);
+        painter.text(column.title, column.box, textPoints(column.box.size.height), ink, Painter::Align::left);
+    }
+}
+
 void paintScrollBar(Painter& painter, const SimulatedElementLook& element) {
     const Rect& frame = element.frame;
     painter.fill(frame, menuBarFill);
@@ -255,7 +299,9 @@ void paintElement(Painter& painter, const SimulatedElementLook& element) {
             painter.fill(frame, selectionFill);
         }
     } else if (role == AXRole::disclosureTriangle) {
-        painter.triangle(frame, ink);
+        painter.triangle(frame, element.disclosing ? Painter::Pointing::down : Painter::Pointing::right, ink);
+    } else if (role == AXRole::incrementor) {
+        paintStepper(painter, element);
     } else if (role == AXRole::menuBar) {
         painter.fill(frame, menuBarFill);
     } else if (role == AXRole::menu) {
@@ -270,6 +316,9 @@ void paintElement(Painter& painter, const SimulatedElementLook& element) {
         painter.outline(frame, controlEdge);
     } else {
         painter.text(element.title, frame, points, ink, Painter::Align::left);
+    }
+    if (!element.columnTitles.empty()) {
+        paintColumnTitles(painter, element);
     }
 }
 

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace kestrio::Platform {
 namespace {
 
@@ -187,6 +191,92 @@ TEST_F(SimulatedDesktopTest, TheWorkspaceOpensApplicationBundlesOnly) {
         EXPECT_EQ(error->description, "The file \"" + path + "\" is not an application bundle.");
     }
     EXPECT_EQ(desktop->processes().size(), processes);
+}
+
+// However an app comes to the front, its windows come up above every other app's, in the order they
+// stood among themselves; a click on one of its windows puts that one on top. So a click aimed at the
+// front app lands in it, and the window server lists what the accessibility layer hit-tests first.
+TEST_F(SimulatedDesktopTest, EveryWayOfActivatingAnAppRaisesItsWindowsInTheirOwnOrder) {
+    SimulatedAppSpec editor;
+    editor.bundleId = "local.demo.editor";
+    editor.name = "Editor";
+    editor.bundlePath = "/Applications/Editor.app";
+    editor.windows = {{"Back", {{0, 0}, {300, 200}}}, {"Front", {{200, 0}, {300, 200}}}};
+    editor.onLaunch = [](SimulatedDesktop& owner, std::int32_t pid) {
+        SimulatedAccessibility& ax = owner.accessibility();
+        const SimulatedNodeId back = ax.children(*ax.appRoot(pid)).front();
+        ax.setFrame(ax.addNode(back, "AXButton"), {{20, 40}, {60, 30}});
+    };
+    SimulatedAppSpec viewer = editor;
+    viewer.bundleId = "local.demo.viewer";
+    viewer.name = "Viewer";
+    viewer.bundlePath = "/Applications/Viewer.app";
+    viewer.windows = {{"Viewer", {{10, 30}, {400, 400}}}};
+    viewer.onLaunch = nullptr;
+    desktop->install(editor);
+    desktop->install(viewer);
+    const Services services = desktop->services();
+
+    struct Case {
+        const char* name;
+        std::function<void(std::int32_t editorPid)> activate;
+        std::vector<std::string> order; // front to back
+    };
+    const Case cases[] = {
+        {"activate", [&](std::int32_t pid) { desktop->activate(pid); }, {"Front", "Back", "Viewer"}},
+        {"the app activation service",
+         [&](std::int32_t pid) {
+             services.appActivation->activate(*services.workspace->applicationForPid(pid));
+         },
+         {"Front", "Back", "Viewer"}},
+        {"launching the running app",
+         [&](std::int32_t) { desktop->launch("local.demo.editor", {}); },
+         {"Front", "Back", "Viewer"}},
+        {"the workspace opening it",
+         [&](std::int32_t) {
+             services.workspace->openApplication("/Applications/Editor.app", true, [](auto, auto) {});
+         },
+         {"Front", "Back", "Viewer"}},
+        {"the open command",
+         [&](std::int32_t) {
+             services.commandRunner->runDiscardingOutput("/usr/bin/open", {"-a", "Editor"}, 5);
+         },
+         {"Front", "Back", "Viewer"}},
+        {"a click on its back window",
+         [&](std::int32_t) {
+             for (const int type : {EventType::leftMouseDown, EventType::leftMouseUp}) {
+                 InputEvent event;
+                 event.type = type;
+                 event.location = {5, 5};
+                 desktop->deliver(event, true);
+             }
+         },
+         {"Back", "Front", "Viewer"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const SimulatedApp& app : desktop->runningApps()) {
+            desktop->endProcess(app.pid);
+        }
+        const std::int32_t pid = *desktop->launch("local.demo.editor", {});
+        desktop->launch("local.demo.viewer", {});
+        ASSERT_EQ(desktop->windows().front().title, "Viewer");
+
+        c.activate(pid);
+        EXPECT_EQ(desktop->frontmostPid(), pid);
+        std::vector<std::string> order;
+        for (const SimulatedWindow& window : desktop->windows()) {
+            order.push_back(window.title);
+        }
+        EXPECT_EQ(order, c.order);
+        // Where the viewer overlaps the editor's back window, both the window list and the
+        // accessibility layer now show the editor.
+        const auto listed = *services.windowServer->windowList(WindowListOption::onScreenOnly);
+        EXPECT_EQ(listed.front().ownerPid, pid);
+        const auto hit = desktop->userInterface().hitTest(50, 50);
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(desktop->userInterface().element(*hit)->role, "AXButton");
+    }
 }
 
 } // namespace

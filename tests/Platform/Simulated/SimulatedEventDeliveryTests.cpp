@@ -282,6 +282,23 @@ TEST_F(SimulatedEventDeliveryTest, KeysEditTheFocusedText) {
          },
          "new",
          {3, 0}},
+        {"a key without text types what the layout puts on it", [&] { key(16); }, "newy", {4, 0}},
+        {"shift gives capitals and the symbols above",
+         [&] {
+             key(16, Mask::shift);
+             key(18, Mask::shift);
+             key(39, Mask::shift);
+             key(49);
+         },
+         "newyY!\" ",
+         {8, 0}},
+        {"control and option chords type nothing",
+         [&] {
+             key(16, Mask::control);
+             key(16, Mask::alternate);
+         },
+         "newyY!\" ",
+         {8, 0}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);

@@ -1,3 +1,4 @@
+#include "Platform/AXNames.h"
 #include "Platform/Simulated/DemoAppTrees.h"
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 namespace kestrio::Platform {
 namespace {
@@ -103,6 +106,21 @@ TEST_F(SimulatedScreenTest, AWindowShowsItsTitleAndTheTextsItsTreeShowsInIt) {
               (Texts{"Board", "Ready", "Row 1", "Row 2"}));
 }
 
+// Column titles head a band above the table; without a cell in its first row for each, they share
+// the table's width.
+TEST_F(SimulatedScreenTest, ColumnTitlesWithoutCellsShareTheTablesWidth) {
+    SimulatedAccessibility& ax = desktop->accessibility();
+    const SimulatedNodeId table = ax.children(ax.children(*ax.appRoot(pid)).front())[2];
+    ax.setAttribute(table, AXAttribute::columnTitles,
+                    AXValue::ofArray({AXValue::ofText("Name"), AXValue::ofText("Size")}));
+    const auto picture = screen.window(*desktop, window.windowId, {600, 400});
+    EXPECT_TRUE(drew(picture->texts, "Name"));
+    EXPECT_TRUE(drew(picture->texts, "Size"));
+    // The second title's box begins halfway along the table, in the band above it.
+    EXPECT_EQ(pixelAt(picture->image, (220 - 100) * 2, (190 - 100) * 2), (Color{170, 170, 170, 255}));
+    EXPECT_EQ(pixelAt(picture->image, (222 - 100) * 2, (190 - 100) * 2), (Color{222, 222, 222, 255}));
+}
+
 TEST_F(SimulatedScreenTest, AWindowIsDrawnWhereTheWindowListPutsIt) {
     // The list moves the window 200 points right and 100 down; its contents move along.
     desktop->removeWindow(window.windowId);
@@ -158,6 +176,85 @@ TEST(SimulatedScreenDemo, TheFrontmostAppsMenuBarAndOpenMenusLieOnTheMainDisplay
     }
     // The second display shows neither.
     EXPECT_TRUE(screen.area(*desktop, SimulatedScreen::displays()[1].frame, {1920, 1080}).texts.empty());
+}
+
+// The ink's extent, in pixels, within a rectangle of a picture of the window at `origin` drawn at two
+// pixels per point.
+Size inkWithin(const Image& image, Point origin, const Rect& rect) {
+    constexpr Color ink{20, 20, 20, 255};
+    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+    for (int y = static_cast<int>((rect.origin.y - origin.y) * 2);
+         y < static_cast<int>((rect.origin.y + rect.size.height - origin.y) * 2); ++y) {
+        for (int x = static_cast<int>((rect.origin.x - origin.x) * 2);
+             x < static_cast<int>((rect.origin.x + rect.size.width - origin.x) * 2); ++x) {
+            if (pixelAt(image, x, y) == ink) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    return right < 0 ? Size{}
+                     : Size{static_cast<double>(right - left + 1), static_cast<double>(bottom - top + 1)};
+}
+
+// The settings window as its tree says: a section's disclosure triangle points down while the section
+// is open and right while it is closed, the history table's column titles head it, and the auto-lock
+// stepper shows its value beside its arrows.
+TEST(SimulatedScreenDemo, DisclosureTrianglesColumnTitlesAndSteppersAreDrawnAsTheirTreesSay) {
+    const auto desktop = DemoDesktop::make(std::make_shared<FakeClock>());
+    const std::int32_t settings = *desktop->launch(DemoDesktop::settingsBundleId, {});
+    const SimulatedWindow window = desktop->windows().front();
+    SimulatedAccessibility& ax = desktop->accessibility();
+    const SimulatedScreen screen;
+    const auto draw = [&] {
+        return *screen.window(
+            *desktop, window.windowId,
+            {std::llround(window.frame.size.width * 2), std::llround(window.frame.size.height * 2)});
+    };
+    const auto triangle = [&](const std::string& section) {
+        for (const SimulatedNodeId row :
+             ax.children(*ax.findByIdentifier(settings, DemoAppTrees::settingsSidebar))) {
+            for (const SimulatedNodeId child : ax.children(row)) {
+                const auto description = ax.attribute(child, AXAttribute::description);
+                if (description && description->asText() && *description->asText() == "disclose " + section) {
+                    return child;
+                }
+            }
+        }
+        ADD_FAILURE() << section;
+        return SimulatedNodeId{0};
+    };
+    // Pointing down, a triangle is wider than tall; pointing right, taller than wide.
+    const auto pointsDown = [&](const SimulatedScreen::Picture& picture, SimulatedNodeId node) {
+        const Size extent = inkWithin(picture.image, window.frame.origin, DemoAppTrees::frameOf(ax, node));
+        EXPECT_GT(extent.width * extent.height, 0);
+        return extent.width > extent.height;
+    };
+
+    const SimulatedScreen::Picture before = draw();
+    EXPECT_TRUE(pointsDown(before, triangle("General")));
+    EXPECT_FALSE(pointsDown(before, triangle("Network")));
+    for (const char* title : {"Date", "Event", "5"}) {
+        EXPECT_TRUE(drew(before.texts, title)) << title;
+    }
+    const SimulatedNodeId stepper = *ax.findByIdentifier(settings, DemoAppTrees::settingsAutoLock);
+    const Rect stepperFrame = DemoAppTrees::frameOf(ax, stepper);
+    const double arrowsLeft = stepperFrame.origin.x + stepperFrame.size.width - 14;
+    const double halfHeight = stepperFrame.size.height / 2;
+    for (const double top : {stepperFrame.origin.y, stepperFrame.origin.y + halfHeight}) {
+        const Size arrow =
+            inkWithin(before.image, window.frame.origin, {{arrowsLeft, top}, {14, halfHeight}});
+        EXPECT_GT(arrow.width, arrow.height) << "an arrow at " << top;
+    }
+
+    ASSERT_EQ(desktop->userInterface().perform(triangle("Network"), AXAction::press), AXError::success);
+    ASSERT_EQ(desktop->userInterface().perform(stepper, AXAction::increment), AXError::success);
+    const SimulatedScreen::Picture after = draw();
+    EXPECT_TRUE(pointsDown(after, triangle("Network")));
+    EXPECT_TRUE(drew(after.texts, "6"));
+    EXPECT_FALSE(drew(after.texts, "5"));
 }
 
 TEST(SimulatedScreenDevice, TheDevicesNameAndItsAppsAtThreePixelsPerPoint) {

@@ -96,16 +96,15 @@ TEST_F(SimulatedWindowBindingTest, AMinimisedWindowLeavesTheScreenAndComesBack) 
 }
 
 TEST_F(SimulatedWindowBindingTest, RaisingAWindowPutsItInFrontOfTheList) {
-    desktop->activate(back);
-    EXPECT_EQ(desktop->windows().front().ownerPid, front);
+    ASSERT_EQ(desktop->windows().front().ownerPid, front);
     ASSERT_EQ(ax().performAction(handleOf(back), AXAction::raise), AXError::success);
     EXPECT_EQ(desktop->windows().front().ownerPid, back);
     EXPECT_EQ(services.windowServer->windowList(WindowListOption::all)->front().ownerPid, back);
     // Raising does not activate: the frontmost app stays.
-    EXPECT_EQ(desktop->frontmostPid(), back);
-    desktop->activate(front);
-    ASSERT_EQ(ax().performAction(handleOf(back), AXAction::raise), AXError::success);
     EXPECT_EQ(desktop->frontmostPid(), front);
+    desktop->activate(back);
+    ASSERT_EQ(ax().performAction(handleOf(back), AXAction::raise), AXError::success);
+    EXPECT_EQ(desktop->frontmostPid(), back);
 }
 
 TEST_F(SimulatedWindowBindingTest, TheLinkOutlivesARestartOfTheApp) {
