@@ -289,6 +289,20 @@ TEST_F(ServedInputTest, TheActivityHeaderTellsTheServersOwnInputFromTheAbsentPer
     }
 }
 
+// The first call of the session posts input before anything else has read the monitor: the person's
+// absence is known all the same, so each hover puts the pointer back.
+TEST_F(ServedInputTest, HoversFromTheFirstCallOnPutThePointerBack) {
+    for (const char* hover : {"first", "second, 2 s later"}) {
+        SCOPED_TRACE(hover);
+        const Json::Value result = call("hover", at({1300, 850}));
+        EXPECT_EQ(result["ok"], true) << result;
+        EXPECT_FALSE(result.contains("deferred")) << result;
+        EXPECT_GE(result["userActivity"]["userIdleMs"].get<std::int64_t>(), 1'000'000);
+        EXPECT_EQ(desktop->pointerLocation(), Platform::SimulatedDesktop::initialPointerLocation);
+        clock->advance(2.0);
+    }
+}
+
 // The sampler reads the monitor while a long text is typed: none of the server's own keystrokes passes
 // for the person's, so the pointer goes back, the person still reads as away and the next key call,
 // with 3 s of idle required, does not wait for them.
