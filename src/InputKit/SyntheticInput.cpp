@@ -19,15 +19,24 @@ constexpr double typedCharacterPauseSeconds = 0.005;
 // Typed characters travel as Unicode payloads; the key code under them is that of "a".
 constexpr std::uint16_t typingKeyCode = 0;
 
-// Reports the operation to the activity monitor when it ends, however it ends.
-class ActivityReport {
+// Posts an operation's events and reports them to the activity monitor: each event as it goes out, so
+// a reading taken while a long operation is still posting does not take its earlier events for the
+// user's, and the operation once more when it ends, however it ends.
+class Posting {
 public:
-    ActivityReport(ActivityMonitor& monitor, SyntheticKind kind) : monitor_(monitor), kind_(kind) {}
-    ActivityReport(const ActivityReport&) = delete;
-    ActivityReport& operator=(const ActivityReport&) = delete;
-    ~ActivityReport() { monitor_.noteSyntheticInput(kind_); }
+    Posting(Platform::EventPoster& poster, ActivityMonitor& monitor, SyntheticKind kind)
+        : poster_(poster), monitor_(monitor), kind_(kind) {}
+    Posting(const Posting&) = delete;
+    Posting& operator=(const Posting&) = delete;
+    ~Posting() { monitor_.noteSyntheticInput(kind_); }
+
+    void send(const Platform::InputEvent& event) {
+        poster_.post(Platform::EventTapLocation::hidEventTap, event);
+        monitor_.noteSyntheticInput(kind_);
+    }
 
 private:
+    Platform::EventPoster& poster_;
     ActivityMonitor& monitor_;
     SyntheticKind kind_;
 };
@@ -47,12 +56,8 @@ std::optional<Platform::EventSource> SyntheticInput::newSource() {
     return poster_.createEventSource(Platform::EventSourceStateID::hidSystemState);
 }
 
-void SyntheticInput::send(const Platform::InputEvent& event) {
-    poster_.post(Platform::EventTapLocation::hidEventTap, event);
-}
-
 bool SyntheticInput::click(double x, double y, bool rightButton, std::int64_t clickCount) {
-    const ActivityReport report(monitor_, SyntheticKind::mouse);
+    Posting posting(poster_, monitor_, SyntheticKind::mouse);
     const auto source = newSource();
     const MouseButton button = rightButton ? MouseButton::right : MouseButton::left;
     const int downType =
@@ -70,24 +75,24 @@ bool SyntheticInput::click(double x, double y, bool rightButton, std::int64_t cl
         }
     }
     for (const Platform::InputEvent& event : events) {
-        send(event);
+        posting.send(event);
     }
     return true;
 }
 
 bool SyntheticInput::scroll(std::int64_t dx, std::int64_t dy) {
-    const ActivityReport report(monitor_, SyntheticKind::mouse);
+    Posting posting(poster_, monitor_, SyntheticKind::mouse);
     const auto event = poster_.createScrollWheelEvent(newSource(), Platform::ScrollEventUnit::pixel, 2,
                                                       saturatedInt32(dy), saturatedInt32(dx), 0);
     if (!event) {
         return false;
     }
-    send(*event);
+    posting.send(*event);
     return true;
 }
 
 bool SyntheticInput::post(const KeyChord& chord) {
-    const ActivityReport report(monitor_, SyntheticKind::keyboard);
+    Posting posting(poster_, monitor_, SyntheticKind::keyboard);
     const auto source = newSource();
     auto down = poster_.createKeyboardEvent(source, chord.keyCode, true);
     auto up = poster_.createKeyboardEvent(source, chord.keyCode, false);
@@ -95,25 +100,25 @@ bool SyntheticInput::post(const KeyChord& chord) {
         return false;
     }
     down->flags = chord.flags;
-    send(*down);
+    posting.send(*down);
     up->flags = chord.flags;
-    send(*up);
+    posting.send(*up);
     return true;
 }
 
 bool SyntheticInput::move(double x, double y) {
-    const ActivityReport report(monitor_, SyntheticKind::mouse);
+    Posting posting(poster_, monitor_, SyntheticKind::mouse);
     const auto event =
         poster_.createMouseEvent(newSource(), Platform::EventType::mouseMoved, {x, y}, MouseButton::left);
     if (!event) {
         return false;
     }
-    send(*event);
+    posting.send(*event);
     return true;
 }
 
 bool SyntheticInput::drag(double fromX, double fromY, double toX, double toY, std::int64_t steps) {
-    const ActivityReport report(monitor_, SyntheticKind::mouse);
+    Posting posting(poster_, monitor_, SyntheticKind::mouse);
     const auto source = newSource();
     const auto down = poster_.createMouseEvent(source, Platform::EventType::leftMouseDown, {fromX, fromY},
                                                MouseButton::left);
@@ -122,7 +127,7 @@ bool SyntheticInput::drag(double fromX, double fromY, double toX, double toY, st
     if (!down || !up) {
         return false;
     }
-    send(*down);
+    posting.send(*down);
     const std::int64_t count = std::max<std::int64_t>(steps, 1);
     for (std::int64_t step = 1; step <= count; ++step) {
         // lerp lands exactly on the end point at the last step and does not overflow between far points.
@@ -130,16 +135,16 @@ bool SyntheticInput::drag(double fromX, double fromY, double toX, double toY, st
         const Platform::Point at{std::lerp(fromX, toX, f), std::lerp(fromY, toY, f)};
         if (const auto moved = poster_.createMouseEvent(source, Platform::EventType::leftMouseDragged, at,
                                                         MouseButton::left)) {
-            send(*moved);
+            posting.send(*moved);
         }
         clock_.sleepFor(dragStepPauseSeconds);
     }
-    send(*up);
+    posting.send(*up);
     return true;
 }
 
 std::int64_t SyntheticInput::typeUnicode(std::string_view text) {
-    const ActivityReport report(monitor_, SyntheticKind::keyboard);
+    Posting posting(poster_, monitor_, SyntheticKind::keyboard);
     const auto source = newSource();
     std::int64_t typed = 0;
     for (const std::string_view character : Text::graphemes(text)) {
@@ -150,8 +155,8 @@ std::int64_t SyntheticInput::typeUnicode(std::string_view text) {
         }
         down->unicodeString = Text::utf16(character);
         up->unicodeString = down->unicodeString;
-        send(*down);
-        send(*up);
+        posting.send(*down);
+        posting.send(*up);
         ++typed;
         clock_.sleepFor(typedCharacterPauseSeconds);
     }

@@ -20,12 +20,13 @@ namespace kestrio {
 // display, y downwards); scroll deltas are pixels.
 //
 // Every event comes from a fresh event source for the HID system state and is posted at the HID event
-// tap. Each operation reports itself to the activity monitor exactly once (mouse or keyboard), whatever
-// its outcome, so the monitor can tell the system's own input from the user's. A gesture's events are
-// all made before any is posted, so a creation failure posts nothing of it; a drag's movement steps and
-// typed characters are made and posted one at a time instead. No operation throws: a false result or a
-// short count means an event could not be made. Whether this process may post events is not asked
-// here: callers check `EventPoster::preflightPostEventAccess` first.
+// tap. Each operation reports its input to the activity monitor (mouse or keyboard): every event as it
+// is posted, and the operation exactly once more when it ends, whatever its outcome, so the monitor can
+// tell the system's own input from the user's, even during an operation that takes a while. A gesture's
+// events are all made before any is posted, so a creation failure posts nothing of it; a drag's
+// movement steps and typed characters are made and posted one at a time instead. No operation throws: a
+// false result or a short count means an event could not be made. Whether this process may post events
+// is not asked here: callers check `EventPoster::preflightPostEventAccess` first.
 //
 // One instance serves a whole process: it holds the lock that keeps whole pastes from interleaving.
 // Operations run synchronously on the calling thread and sleep on the clock for their pauses (drag
@@ -65,7 +66,6 @@ public:
 
 private:
     std::optional<Platform::EventSource> newSource();
-    void send(const Platform::InputEvent& event);
     // Keeps the pasted text on the pasteboard until the target took it, somebody else wrote the
     // pasteboard (its change count left `ownChangeCount`), or the hold limit ran out.
     void holdUntilConsumed(std::int64_t ownChangeCount, const std::function<bool()>& consumed);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -303,6 +304,41 @@ TEST_F(ServedInputTest, TheActivityHeaderTellsTheServersOwnInputFromTheAbsentPer
     for (const Platform::SimulatedInputEvent& event : desktop->inputLog()) {
         EXPECT_TRUE(event.synthetic);
     }
+}
+
+// The first call of the session posts input before anything else has read the monitor: the person's
+// absence is known all the same, so each hover puts the pointer back.
+TEST_F(ServedInputTest, HoversFromTheFirstCallOnPutThePointerBack) {
+    for (const char* hover : {"first", "second, 2 s later"}) {
+        SCOPED_TRACE(hover);
+        const Json::Value result = call("hover", at({1300, 850}));
+        EXPECT_EQ(result["ok"], true) << result;
+        EXPECT_FALSE(result.contains("deferred")) << result;
+        EXPECT_GE(result["userActivity"]["userIdleMs"].get<std::int64_t>(), 1'000'000);
+        EXPECT_EQ(desktop->pointerLocation(), Platform::SimulatedDesktop::initialPointerLocation);
+        clock->advance(2.0);
+    }
+}
+
+// The sampler reads the monitor while a long text is typed: none of the server's own keystrokes passes
+// for the person's, so the pointer goes back, the person still reads as away and the next key call,
+// with 3 s of idle required, does not wait for them.
+TEST_F(ServedInputTest, TheServersOwnLongTypingNeverPassesForThePerson) {
+    host.services().settings->update({3, 60, OnDeferTimeout::reportBusy, false});
+    ASSERT_EQ(call("app", {{"identity", "Text Editor"}})["success"], true);
+    const SimulatedNodeId document = node(Demo::textEditorBundleId, Trees::editorText);
+    ASSERT_EQ(call("click_point", at(centre(document)))["ok"], true);
+    const Json::Value typed = call("type", {{"text", std::string(300, 'x')}, {"refresh", "none"}});
+    EXPECT_EQ(typed["chars"], 300) << typed;
+    EXPECT_FALSE(typed.contains("deferred")) << typed;
+    EXPECT_EQ(text(document), std::string(300, 'x'));
+
+    const Json::Value activity = call("check_user_activity", Json::Value::object());
+    EXPECT_EQ(activity["mayReflectOwnInput"], true);
+    EXPECT_GE(activity["userIdleMs"].get<std::int64_t>(), 1'000'000);
+    const Json::Value key = call("key", {{"keys", "cmd+a"}});
+    EXPECT_EQ(key["ok"], true) << key;
+    EXPECT_FALSE(key.contains("deferred")) << key;
 }
 
 // The served click_point, wrapped as the host wraps it, with the desktop's person at work or away.

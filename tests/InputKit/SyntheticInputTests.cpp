@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,28 @@ TEST(SyntheticInput, EventShapesClickStatesAndPauses) {
     };
     for (const Gesture& gesture : gestures) {
         expectGesture(gesture);
+    }
+}
+
+// A reading taken while an operation is still posting (as the deferring wrapper's sampler takes them)
+// must see the events posted so far as the system's own, not only those of operations that ended.
+TEST(SyntheticInput, LongOperationsReportTheirEventsAsTheyArePosted) {
+    const struct {
+        const char* name;
+        std::function<void(SyntheticInput&)> act;
+        SyntheticKind kind;
+    } operations[] = {
+        {"typing 300 characters for 1.5 s", [](auto& in) { in.typeUnicode(std::string(300, 'x')); },
+         SyntheticKind::keyboard},
+        {"a drag of 100 steps for 1 s", [](auto& in) { in.drag(0, 0, 100, 100, 100); }, SyntheticKind::mouse},
+    };
+    for (const auto& operation : operations) {
+        SCOPED_TRACE(operation.name);
+        TestSupport::InputRig rig;
+        std::optional<bool> midway;
+        rig.clock->scheduleAfter(0.5, [&] { midway = rig.reported(operation.kind); });
+        operation.act(rig.input);
+        EXPECT_EQ(midway, true);
     }
 }
 

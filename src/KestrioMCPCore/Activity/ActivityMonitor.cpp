@@ -62,7 +62,9 @@ Json::Value ActivityMonitor::Snapshot::dictionary() const {
 
 ActivityMonitor::ActivityMonitor(std::shared_ptr<const Platform::WindowServer> idleSource,
                                  std::shared_ptr<Platform::Clock> clock)
-    : idleSource_(std::move(idleSource)), clock_(std::move(clock)) {}
+    : idleSource_(std::move(idleSource)), clock_(std::move(clock)) {
+    readings();
+}
 
 void ActivityMonitor::noteSyntheticInput(SyntheticKind kind) {
     const double now = clock_->monotonicNow();

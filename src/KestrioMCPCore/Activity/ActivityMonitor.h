@@ -33,7 +33,9 @@ public:
     // A newest event within this many seconds of the system's own posting is taken to be the system's.
     static constexpr double ownInputWindowSeconds = 0.3;
 
-    // Reads idle times from `idleSource` (none: every reading is 0) and uptime from `clock`.
+    // Reads idle times from `idleSource` (none: every reading is 0) and uptime from `clock`, which must
+    // not be null. Takes one reading at once: the user's last events before the system posts anything
+    // are then known, so a masked reading never falls back to the system's own last event.
     ActivityMonitor(std::shared_ptr<const Platform::WindowServer> idleSource,
                     std::shared_ptr<Platform::Clock> clock);
 

@@ -5,7 +5,8 @@
 namespace kestrio {
 
 ToolContext ToolContext::forPlatform(Platform::Services platform) {
-    auto monitor = std::make_shared<ActivityMonitor>(platform.windowServer, platform.clock);
+    auto monitor =
+        platform.clock ? std::make_shared<ActivityMonitor>(platform.windowServer, platform.clock) : nullptr;
     return ToolContext{std::move(platform), std::move(monitor)};
 }
 

@@ -15,11 +15,11 @@ class ActivityMonitor;
 struct ToolContext {
     Platform::Services platform;
     // The process's one user-activity monitor: what check_user_activity and the activity header read
-    // and what synthetic input reports its own events to.
+    // and what synthetic input reports its own events to. Null on a platform without a clock.
     std::shared_ptr<ActivityMonitor> activityMonitor;
 
     // A context on `platform` with a monitor of its own that reads the platform's window server and
-    // clock.
+    // clock; without a clock, none (a monitor takes a reading as it is made).
     static ToolContext forPlatform(Platform::Services platform);
 };
 

@@ -65,13 +65,15 @@ struct MaskCase {
 TEST_F(ActivityMonitorTest, OwnInputIsMaskedWithinThreeTenthsOfASecond) {
     const MaskCase cases[] = {
         {"masked, measured from the user's last event", 90.0, 100.25, 10250, true},
-        {"masked before any user event: the raw idle", std::nullopt, 100.25, 100, true},
+        {"masked, measured from the user's last event before the monitor was made", std::nullopt, 100.25,
+         25250, true},
         {"too far from the posting: the user's own", 90.0, 100.45, 100, false},
     };
     for (const MaskCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto clockHere = std::make_shared<Platform::FakeClock>(80.0);
         auto sourceHere = std::make_shared<FakeWindowServer>();
+        sourceHere->setIdle(mouseMoved, 5); // the user's last event before the monitor, at 75.0
         ActivityMonitor fresh(sourceHere, clockHere);
         if (c.userEventAt) {
             clockHere->advance(*c.userEventAt + 1 - clockHere->monotonicNow());
