@@ -4,6 +4,8 @@
 #include "HostKit/MCPHostService.h"
 #include "HostKit/MCPProtocol.h"
 
+#include <system_error>
+
 namespace kestrio {
 
 namespace {
@@ -35,7 +37,12 @@ bool HostDelegate::shouldAcceptNewConnection(const std::shared_ptr<Platform::Ipc
         }
     });
     connection->setInterruptionHandler([log] { log->event(disconnectTag, interruptedMessage); });
-    auto service = std::make_shared<MCPHostService>(makeFullServer(host_), host_);
+    std::shared_ptr<MCPHostService> service;
+    try {
+        service = std::make_shared<MCPHostService>(makeFullServer(host_), host_);
+    } catch (const std::system_error&) {
+        return false; // no thread for its requests: this connection is refused, the others go on
+    }
     connection->setExportedObject(MCPProtocol::hostInterface(), MCPProtocol::exportHost(std::move(service)));
     connection->resume();
     return true;

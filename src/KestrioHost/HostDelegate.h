@@ -20,6 +20,9 @@ namespace kestrio {
 // record is written, the listener invalidated and the process ended (`exitProcess`, which does not
 // return in the agent).
 //
+// A connection for which no thread can be had (the process is at its thread limit) is refused; the
+// others go on.
+//
 // Threads: connections are accepted on the listener's thread, their handlers run on their reader
 // threads, checks come from a timer; one lock guards the count and the idle clock.
 class HostDelegate final : public Platform::IpcListenerDelegate,

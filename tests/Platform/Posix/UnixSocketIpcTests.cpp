@@ -2,17 +2,24 @@
 // what the requirements name.
 
 #include "Platform/IpcFrame.h"
+#include "Platform/Posix/FileDescriptor.h"
 #include "Platform/Posix/UnixSocketIpc.h"
 #include "Support/FileModes.h"
 #include "Support/IpcPeers.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/ThreadLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <mutex>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -355,6 +362,34 @@ TEST(UnixSocketIpc, APeerThatStopsReadingHoldsUpOnlyItsOwnConnection) {
     }
     ASSERT_TRUE(host.invalidations.waitFor(1));
     EXPECT_EQ(host.invalidations.all().size(), 1u);
+}
+
+TEST(UnixSocketIpc, AConnectionThatCannotHaveItsThreadsIsEndedAndTheOthersGoOn) {
+    const std::string outcome = TestSupport::ThreadLimit::runInChild([] {
+        Notes answers;
+        SocketHost host;
+        const auto survivor = host.connect();
+        const auto proxy =
+            survivor->remoteProxy("Echo", [&](const std::string& error) { answers.add(error); });
+        ASSERT_TRUE(TestSupport::ThreadLimit::refuseThreads(0, true));
+        const auto refused = host.ipc.connect(service, ourselves(), 5);
+        ASSERT_TRUE(std::holds_alternative<IpcConnectError>(refused));
+        EXPECT_EQ(std::get<IpcConnectError>(refused).kind, IpcConnectError::Kind::rejected);
+        ASSERT_TRUE(host.invalidations.waitFor(1));
+        proxy->call("echo:withReply:", {"still here"},
+                    [&](Json::Value value) { answers.add(value.get<std::string>()); });
+        ASSERT_TRUE(answers.waitFor(1));
+        EXPECT_EQ(answers.all(), std::vector<std::string>{"still here"});
+
+        ASSERT_TRUE(TestSupport::ThreadLimit::refuseThreads(0, false));
+        const auto later = host.connect();
+        later->remoteProxy("Echo", [&](const std::string& error) { answers.add(error); })
+            ->call("echo:withReply:", {"later"},
+                   [&](Json::Value value) { answers.add(value.get<std::string>()); });
+        ASSERT_TRUE(answers.waitFor(2));
+        EXPECT_EQ(answers.all().back(), "later");
+    });
+    EXPECT_EQ(outcome, "passed");
 }
 
 } // namespace
