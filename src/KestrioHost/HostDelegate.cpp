@@ -59,9 +59,17 @@ void HostDelegate::retirementTick() {
         std::lock_guard lock(mutex_);
         listener = retirementListener_.lock();
     }
-    if (listener) {
-        exitIfRetirable(*listener);
+    if (!listener) {
+        return;
     }
+    if (binary_.changed()) {
+        // Another program is installed: the next client starts it under the name, while this one
+        // serves the clients it has until the last one leaves.
+        listener->invalidate();
+    } else {
+        listener->reclaimName();
+    }
+    exitIfRetirable(*listener);
 }
 
 void HostDelegate::exitIfRetirable(Platform::IpcListener& listener) {

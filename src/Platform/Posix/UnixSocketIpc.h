@@ -11,9 +11,11 @@ namespace kestrio::Platform {
 // Local connections over Unix-domain stream sockets. A service's socket is the service name in the
 // user's runtime folder ($XDG_RUNTIME_DIR), or, without one, in "kestrio-<uid>" under the temporary
 // folder, a folder private to the user (made 0700, refused when it is a link, not the user's own, or
-// open to others). The socket is bound with a 077 umask. A listener holds "<socket>.lock" for its life,
-// so one listener serves a name; a socket file left by a listener that is gone is removed only once a
-// connection to it has been refused.
+// open to others). The socket is bound with a 077 umask. A listener holds "<socket>.lock" until it is
+// invalidated, so one listener serves a name; a socket file left by a listener that is gone is removed
+// only once a connection to it has been refused. A listener removes its socket file on invalidation only
+// while the file is still the socket it bound; `reclaimName` binds again when that file has gone or been
+// replaced.
 //
 // The peer check reads the peer's user and process id from the socket (SO_PEERCRED) and its
 // executable from /proc/<pid>/exe. Every descriptor is close-on-exec and every send is MSG_NOSIGNAL.

@@ -364,6 +364,87 @@ TEST(UnixSocketIpc, APeerThatStopsReadingHoldsUpOnlyItsOwnConnection) {
     EXPECT_EQ(host.invalidations.all().size(), 1u);
 }
 
+// The socket file at a path: its inode, or 0 when nothing stands there.
+ino_t inodeAt(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// A listening socket bound at a path, with nobody accepting.
+int boundSocketAt(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(fd, 4), 0);
+    return fd;
+}
+
+TEST(UnixSocketIpc, AListenerTakesItsNameBackWhenItsSocketFileIsGoneAndRemovesOnlyItsOwn) {
+    enum class Outcome { kept, reclaimed, leftToTheOther };
+    struct Case {
+        const char* name;
+        // Does something to the listener's socket file; may leave a descriptor for the test to close.
+        std::function<int(const std::string& path)> disturb;
+        Outcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {"left alone", [](const std::string&) { return -1; }, Outcome::kept},
+        {"removed", [](const std::string& path) { return ::unlink(path.c_str()), -1; }, Outcome::reclaimed},
+        {"replaced by the socket of a listener that is gone",
+         [](const std::string& path) {
+             ::unlink(path.c_str());
+             ::close(boundSocketAt(path));
+             return -1;
+         },
+         Outcome::reclaimed},
+        {"replaced by a file",
+         [](const std::string& path) {
+             ::unlink(path.c_str());
+             std::ofstream(path) << "a file";
+             return -1;
+         },
+         Outcome::leftToTheOther},
+        {"replaced by another listener",
+         [](const std::string& path) {
+             ::unlink(path.c_str());
+             return boundSocketAt(path);
+         },
+         Outcome::leftToTheOther},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Notes answers;
+        SocketHost host;
+        const auto survivor = host.connect();
+        const ino_t bound = inodeAt(host.socketPath());
+        const FileDescriptor other(test.disturb(host.socketPath()));
+        const ino_t disturbed = inodeAt(host.socketPath());
+
+        host.listener->reclaimName();
+        if (test.outcome == Outcome::leftToTheOther) {
+            EXPECT_EQ(inodeAt(host.socketPath()), disturbed);
+        } else {
+            if (test.outcome == Outcome::kept) {
+                EXPECT_EQ(inodeAt(host.socketPath()), bound);
+            }
+            EXPECT_TRUE(std::holds_alternative<std::shared_ptr<IpcConnection>>(
+                host.ipc.connect(service, ourselves(), 5)));
+        }
+        survivor->remoteProxy("Echo", [&](const std::string& error) { answers.add(error); })
+            ->call("echo:withReply:", {"still here"},
+                   [&](Json::Value value) { answers.add(value.get<std::string>()); });
+        ASSERT_TRUE(answers.waitFor(1));
+        EXPECT_EQ(answers.all(), std::vector<std::string>{"still here"});
+
+        // On invalidation only the listener's own socket file goes.
+        const ino_t before = inodeAt(host.socketPath());
+        host.listener->invalidate();
+        EXPECT_EQ(inodeAt(host.socketPath()), test.outcome == Outcome::leftToTheOther ? before : 0);
+    }
+}
+
 TEST(UnixSocketIpc, AConnectionThatCannotHaveItsThreadsIsEndedAndTheOthersGoOn) {
     const std::string outcome = TestSupport::ThreadLimit::runInChild([] {
         Notes answers;
