@@ -211,13 +211,17 @@ std::variant<BoundSocket, IpcListenError> bindListening(const std::string& path)
     return BoundSocket{std::move(socket), *file};
 }
 
+FileDescriptor spareDescriptor() {
+    return FileDescriptor(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+}
+
 class SocketListener final : public IpcListener {
 public:
     SocketListener(BoundSocket bound, FileDescriptor lock, std::string path, IpcPeerRequirement requirement,
                    std::shared_ptr<IpcListenerDelegate> delegate)
         : socket_(std::move(bound.socket)), file_(bound.file), lock_(std::move(lock)), path_(std::move(path)),
           requirement_(std::move(requirement)), delegate_(std::move(delegate)),
-          wake_(::eventfd(0, EFD_CLOEXEC)) {}
+          wake_(::eventfd(0, EFD_CLOEXEC)), spare_(spareDescriptor()) {}
     ~SocketListener() override {
         invalidate();
         std::thread acceptor;
@@ -301,7 +305,8 @@ private:
             }
             FileDescriptor accepted(::accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC));
             if (!accepted) {
-                continue; // the peer gave up meanwhile, or descriptors ran out for now
+                recoverFrom(errno); // out of descriptors or memory, else the peer gave up meanwhile
+                continue;
             }
             // A peer that fails the check is closed on before anything is read, and not reported.
             const std::optional<IpcPeer> peer = peerOf(accepted.get());
@@ -332,14 +337,33 @@ private:
         return true;
     }
 
+    // Out of descriptors, the connection stays waiting and the socket stays ready: the spare
+    // descriptor makes room to take that connection and close it, so its peer hears at once. Out of
+    // descriptors or memory, a short pause keeps the loop from spinning until there are some again.
+    void recoverFrom(int error) {
+        const bool noDescriptors = error == EMFILE || error == ENFILE;
+        if (noDescriptors) {
+            spare_.reset();
+            FileDescriptor(::accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+            spare_ = spareDescriptor();
+        }
+        if (noDescriptors || error == ENOBUFS || error == ENOMEM) {
+            pollfd woken{wake_.get(), POLLIN, 0};
+            ::poll(&woken, 1, recoveryPauseMilliseconds);
+        }
+    }
+
+    static constexpr int recoveryPauseMilliseconds = 100;
+
     FileDescriptor socket_;
     SocketFile file_;
     FileDescriptor lock_;
     const std::string path_;
     const IpcPeerRequirement requirement_;
     const std::shared_ptr<IpcListenerDelegate> delegate_;
-    FileDescriptor wake_; // written on invalidation and when a replacement socket waits
-    std::mutex mutex_;    // guards what follows, `file_` and `lock_`
+    FileDescriptor wake_;  // written on invalidation and when a replacement socket waits
+    FileDescriptor spare_; // given up for a moment when descriptors run out
+    std::mutex mutex_;     // guards what follows, `file_` and `lock_`
     bool resumed_ = false;
     bool invalidated_ = false;
     FileDescriptor replacement_;

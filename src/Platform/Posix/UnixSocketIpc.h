@@ -17,6 +17,9 @@ namespace kestrio::Platform {
 // while the file is still the socket it bound; `reclaimName` binds again when that file has gone or been
 // replaced.
 //
+// Out of descriptors, the listener closes each waiting connection at once (it keeps a spare descriptor
+// for the room to take it) and pauses briefly before it accepts again.
+//
 // The peer check reads the peer's user and process id from the socket (SO_PEERCRED) and its
 // executable from /proc/<pid>/exe. Every descriptor is close-on-exec and every send is MSG_NOSIGNAL.
 class UnixSocketIpc final : public Ipc {

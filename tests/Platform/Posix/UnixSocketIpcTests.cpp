@@ -445,6 +445,55 @@ TEST(UnixSocketIpc, AListenerTakesItsNameBackWhenItsSocketFileIsGoneAndRemovesOn
     }
 }
 
+// The descriptor limit of this process, lowered so that no descriptor is left, and raised again.
+class DescriptorsUsedUp {
+public:
+    DescriptorsUsedUp() {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        int highest = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            highest = std::max(highest, std::stoi(entry.path().filename().string()));
+        }
+        rlimit lowered = saved_;
+        lowered.rlim_cur = static_cast<rlim_t>(highest) + 1;
+        EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        for (int fd = ::dup(STDERR_FILENO); fd >= 0; fd = ::dup(STDERR_FILENO)) {
+            fillers_.emplace_back(fd);
+        }
+        EXPECT_EQ(errno, EMFILE);
+    }
+    ~DescriptorsUsedUp() { giveBack(); }
+
+    void giveBack() {
+        fillers_.clear();
+        ::setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+
+private:
+    rlimit saved_{};
+    std::vector<FileDescriptor> fillers_;
+};
+
+TEST(UnixSocketIpc, OutOfDescriptorsAWaitingClientIsClosedOnAtOnceAndLaterOnesAreServed) {
+    SocketHost host;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", host.socketPath().c_str());
+    // Made while there are descriptors: connecting takes none.
+    const FileDescriptor waiting(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const timeval limit{10, 0};
+    ::setsockopt(waiting.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    {
+        DescriptorsUsedUp usedUp;
+        ASSERT_EQ(::connect(waiting.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        char byte = 0;
+        EXPECT_EQ(::recv(waiting.get(), &byte, 1, 0), 0) << "closed on, not left waiting";
+    }
+    EXPECT_TRUE(host.delegate->asked.all().empty());
+    const auto later = host.connect();
+    EXPECT_EQ(host.delegate->asked.all().size(), 1u);
+}
+
 TEST(UnixSocketIpc, AConnectionThatCannotHaveItsThreadsIsEndedAndTheOthersGoOn) {
     const std::string outcome = TestSupport::ThreadLimit::runInChild([] {
         Notes answers;
