@@ -4,6 +4,8 @@
 #include "HostKit/MCPHostService.h"
 #include "HostKit/MCPProtocol.h"
 
+#include <system_error>
+
 namespace kestrio {
 
 namespace {
@@ -35,7 +37,12 @@ bool HostDelegate::shouldAcceptNewConnection(const std::shared_ptr<Platform::Ipc
         }
     });
     connection->setInterruptionHandler([log] { log->event(disconnectTag, interruptedMessage); });
-    auto service = std::make_shared<MCPHostService>(makeFullServer(host_), host_);
+    std::shared_ptr<MCPHostService> service;
+    try {
+        service = std::make_shared<MCPHostService>(makeFullServer(host_), host_);
+    } catch (const std::system_error&) {
+        return false; // no thread for its requests: this connection is refused, the others go on
+    }
     connection->setExportedObject(MCPProtocol::hostInterface(), MCPProtocol::exportHost(std::move(service)));
     connection->resume();
     return true;
@@ -52,9 +59,17 @@ void HostDelegate::retirementTick() {
         std::lock_guard lock(mutex_);
         listener = retirementListener_.lock();
     }
-    if (listener) {
-        exitIfRetirable(*listener);
+    if (!listener) {
+        return;
     }
+    if (binary_.changed()) {
+        // Another program is installed: the next client starts it under the name, while this one
+        // serves the clients it has until the last one leaves.
+        listener->invalidate();
+    } else {
+        listener->reclaimName();
+    }
+    exitIfRetirable(*listener);
 }
 
 void HostDelegate::exitIfRetirable(Platform::IpcListener& listener) {

@@ -20,6 +20,13 @@ namespace kestrio {
 // record is written, the listener invalidated and the process ended (`exitProcess`, which does not
 // return in the agent).
 //
+// The name: at every check, once the executable file has changed, the listener gives its name up (the
+// next client starts the new program under it) while the connections made go on; until then the
+// listener takes its name back if it was taken from it.
+//
+// A connection for which no thread can be had (the process is at its thread limit) is refused; the
+// others go on.
+//
 // Threads: connections are accepted on the listener's thread, their handlers run on their reader
 // threads, checks come from a timer; one lock guards the count and the idle clock.
 class HostDelegate final : public Platform::IpcListenerDelegate,
@@ -34,7 +41,8 @@ public:
 
     // The listener to give up on retirement.
     void setRetirementListener(std::shared_ptr<Platform::IpcListener> listener);
-    // The timer's check: exitIfRetirable with the retirement listener, once there is one.
+    // The timer's check, once there is a retirement listener: it looks after the listener's name, then
+    // exitIfRetirable.
     void retirementTick();
     void exitIfRetirable(Platform::IpcListener& listener);
 

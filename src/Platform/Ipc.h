@@ -38,7 +38,7 @@ public:
     virtual bool shouldAcceptNewConnection(const std::shared_ptr<IpcConnection>& connection) = 0;
 };
 
-// A named service that connections come in to. It accepts nothing before `resume`.
+// A named service that connections come in to. It accepts nothing before `resume`. Any thread.
 class IpcListener {
 public:
     virtual ~IpcListener() = default;
@@ -46,6 +46,10 @@ public:
     virtual void resume() = 0;
     // Stops accepting and gives the name up; connections already made go on. Once.
     virtual void invalidate() = 0;
+    // Takes the name back when it no longer leads here (what made it reachable was removed or replaced
+    // meanwhile). Nothing when it still leads here, once invalidated, or when the name cannot be had
+    // now: a later call tries again.
+    virtual void reclaimName() = 0;
 };
 
 // Why a listener could not be set up.

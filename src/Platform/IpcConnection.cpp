@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <system_error>
 #include <utility>
 
 namespace kestrio::Platform {
@@ -162,16 +163,25 @@ IpcConnection::Handler IpcConnection::interruptionHandler() const {
 
 void IpcConnection::resume() {
     Json::Value hello = {{typeKey, helloType}, {interfacesKey, Json::Value::array()}};
+    bool started = false;
     {
         std::lock_guard lock(mutex_);
         if (state_ != State::configuring || stopRequested_) {
             return;
         }
-        state_ = State::resumed;
         if (exported_) {
             hello[interfacesKey].push_back(exportedInterface_.name);
         }
-        readers_[0] = startReader(0);
+        started = startThreads();
+        if (started) {
+            state_ = State::resumed;
+        } else {
+            stopRequested_ = true; // no `invalidate` meanwhile: this thread ends the connection
+        }
+    }
+    if (!started) {
+        finish(std::string(invalidatedDescription));
+        return;
     }
     // The hello first, then whatever was sent while the connection was configured.
     std::unique_lock lock(outgoingMutex_);
@@ -228,11 +238,17 @@ void IpcConnection::continueReadingElsewhere() {
         if (readers_[reading_].get_id() != std::this_thread::get_id()) {
             return;
         }
-        reading_ = 1 - reading_;
-        if (!readers_[reading_].joinable()) {
-            readers_[reading_] = startReader(reading_);
+        const std::size_t other = 1 - reading_;
+        if (!readers_[other].joinable()) {
+            try {
+                readers_[other] = startReader(other);
+            } catch (const std::system_error&) {
+                return; // no thread to be had: this one reads on after its dispatch
+            }
+            reading_ = other;
             return;
         }
+        reading_ = other;
     }
     readingChanged_.notify_all();
 }
@@ -271,6 +287,19 @@ std::shared_ptr<IpcRemoteProxy> IpcConnection::remoteProxy(std::string_view inte
         return nullptr;
     }
     return std::make_shared<IpcRemoteProxy>(weak_from_this(), std::move(onError));
+}
+
+bool IpcConnection::startThreads() {
+    try {
+        {
+            std::lock_guard lock(outgoingMutex_);
+            writer_ = std::thread([this] { writeQueued(); });
+        }
+        readers_[0] = startReader(0);
+        return true;
+    } catch (const std::system_error&) {
+        return false; // a writer already started is stopped by `finish`
+    }
 }
 
 std::thread IpcConnection::startReader(std::size_t reader) {
@@ -551,9 +580,6 @@ bool IpcConnection::enqueue(std::string frame) {
     queuedBytes_ += frame.size();
     queued_.push_back(std::move(frame));
     if (outgoing_ == Outgoing::open) {
-        if (!writer_.joinable()) {
-            writer_ = std::thread([this] { writeQueued(); });
-        }
         outgoingChanged_.notify_one();
     }
     return true;
@@ -562,7 +588,10 @@ bool IpcConnection::enqueue(std::string frame) {
 void IpcConnection::writeQueued() {
     std::unique_lock lock(outgoingMutex_);
     while (true) {
-        outgoingChanged_.wait(lock, [this] { return !queued_.empty() || outgoing_ == Outgoing::closed; });
+        // Frames sent before `resume` wait for the hello, which `resume` sends ahead of them.
+        outgoingChanged_.wait(lock, [this] {
+            return outgoing_ == Outgoing::closed || (outgoing_ == Outgoing::open && !queued_.empty());
+        });
         if (outgoing_ == Outgoing::closed) {
             return;
         }

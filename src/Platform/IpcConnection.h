@@ -127,7 +127,9 @@ public:
     void setInterruptionHandler(Handler handler);
     Handler interruptionHandler() const;
 
-    // Sends the hello (then whatever was sent before) and starts dispatching. Once.
+    // Starts the connection's reader and writer threads, sends the hello (then whatever was sent
+    // before) and starts dispatching. Once. When the threads cannot be started (the process is at its
+    // thread limit), the connection is invalidated instead, on the calling thread.
     void resume();
     void invalidate();
     // A break the connection survives: the calls waiting for answers fail and the interruption handler
@@ -137,7 +139,8 @@ public:
     // From the thread reading the connection (else nothing happens), typically inside a dispatch that
     // is going to take long: the connection's other reader thread, made now the first time, takes
     // over receiving and dispatching (at once, or as soon as it has finished a dispatch of its own),
-    // and the calling thread waits as the spare once it is back from its dispatch.
+    // and the calling thread waits as the spare once it is back from its dispatch. When that thread
+    // cannot be made, the calling thread goes on reading once back from its dispatch.
     void continueReadingElsewhere();
 
     // Before `resume`: reads the peer's hello on the calling thread, waiting up to `seconds`. False
@@ -166,6 +169,8 @@ private:
 
     IpcConnection(std::unique_ptr<IpcChannel> channel, std::int32_t peerPid);
 
+    // Under `mutex_`: the writer and the first reader. False when either could not be started.
+    bool startThreads();
     // Reader threads.
     std::thread startReader(std::size_t reader);
     void serve(std::size_t reader);
@@ -213,7 +218,7 @@ private:
     std::deque<std::string> queued_;
     std::size_t queuedBytes_ = 0;
     bool writing_ = false; // the writer thread is between taking frames and writing them
-    std::thread writer_;   // started when a frame first has to wait
+    std::thread writer_;   // started by `resume`; writes what the stream did not take at once
 };
 
 } // namespace kestrio::Platform

@@ -1,16 +1,19 @@
 // The host agent on virtual time: its connection count, its retirement (idle, replaced executable,
 // never while the input gate is held), and its screenshot pruning, driven by its own timers.
 
+#include "HostKit/MCPProtocol.h"
 #include "KestrioHost/BinaryIdentity.h"
 #include "KestrioHost/HostAgent.h"
 #include "KestrioMCPCore/Server/AppIdentity.h"
 #include "Platform/Posix/PosixFileSystem.h"
 #include "Platform/Posix/PosixUserFolders.h"
+#include "Platform/Posix/UnixSocketIpc.h"
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Platform/Simulated/SimulatedIpc.h"
 #include "Support/FakeProcessEnvironment.h"
 #include "Support/FakeTimerScheduler.h"
+#include "Support/IpcPeers.h"
 #include "Support/LogRecords.h"
 #include "Support/TemporaryFolder.h"
 
@@ -21,6 +24,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -52,11 +56,32 @@ constexpr std::int64_t launched = 1'700'000'000'000'000'000;
 const Platform::IpcPeer hostProcess{501, 100, "/Applications/KestrioMCP.app/Host"};
 const Platform::IpcPeer relayProcess{501, 200, "/Applications/KestrioMCP.app/Relay"};
 
-// A started host agent on the demo desktop, virtual time and the in-memory transport; its log and
-// temporary folder in a folder of the test's. Ending the process only counts.
+// The two ends the agent and its clients connect with, and what each requires of the other.
+struct Transport {
+    std::shared_ptr<Platform::Ipc> host;
+    std::shared_ptr<Platform::Ipc> client;
+    Platform::IpcPeerRequirement callers;
+    Platform::IpcPeerRequirement hosts;
+};
+
+// In memory, between a host and a relay process.
+Transport simulatedTransport(const std::string&) {
+    const auto network = std::make_shared<Platform::SimulatedIpcNetwork>();
+    return {std::make_shared<Platform::SimulatedIpc>(network, hostProcess),
+            std::make_shared<Platform::SimulatedIpc>(network, relayProcess),
+            {{*relayProcess.executable}},
+            {{*hostProcess.executable}}};
+}
+
+// A started host agent on the demo desktop, virtual time and a transport (in memory, unless a test
+// asks for another, made for the test's folder); its log and temporary folder in a folder of the
+// test's. Ending the process only counts.
 class HostAgentTest : public ::testing::Test {
 protected:
-    HostAgentTest() {
+    using MakeTransport = std::function<Transport(const std::string& folder)>;
+
+    explicit HostAgentTest(const MakeTransport& makeTransport = simulatedTransport)
+        : transport(makeTransport(folder.path())) {
         executable->path = hostProcess.executable;
         executable->identity = Platform::FileIdentity{7, launched};
         std::filesystem::create_directories(screenshots);
@@ -74,14 +99,14 @@ protected:
 
     void start() {
         agent = std::make_unique<HostAgent>(
-            HostAgent::Parts{host, {{*relayProcess.executable}}, files, 100, [this] { ++exits; }});
+            HostAgent::Parts{host, transport.callers, files, 100, [this] { ++exits; }});
         ASSERT_FALSE(agent->start());
     }
 
     // A resumed connection of the relay to the agent.
     std::shared_ptr<Platform::IpcConnection> connect() {
         auto outcome =
-            client.connect(std::string(AppIdentity::machServiceName), {{*hostProcess.executable}}, 5);
+            transport.client->connect(std::string(AppIdentity::machServiceName), transport.hosts, 5);
         auto connection = std::get<std::shared_ptr<Platform::IpcConnection>>(outcome);
         connection->resume();
         connections_.push_back(connection);
@@ -110,6 +135,7 @@ protected:
     }
 
     TestSupport::TemporaryFolder folder;
+    const Transport transport;
     const std::string logPath = folder / "logs/KestrioMCP/kestrio.log";
     const std::string screenshots = folder / "tmp/kestrio-screenshots";
     const std::shared_ptr<Platform::FakeClock> clock = std::make_shared<Platform::FakeClock>();
@@ -119,10 +145,7 @@ protected:
     const std::shared_ptr<Platform::PosixFileSystem> files = std::make_shared<Platform::PosixFileSystem>(
         Platform::PosixFileSystem::TemporaryRoots{folder / "tmp", "/nonexistent"});
     const std::shared_ptr<Platform::SimulatedDesktop> desktop = Platform::DemoDesktop::make(clock);
-    const std::shared_ptr<Platform::SimulatedIpcNetwork> network =
-        std::make_shared<Platform::SimulatedIpcNetwork>();
     const HostContext host{platform(), services()};
-    Platform::SimulatedIpc client{network, relayProcess};
     std::unique_ptr<HostAgent> agent;
     std::atomic<int> exits{0};
 
@@ -132,7 +155,7 @@ private:
         machine.processEnvironment = executable;
         Platform::Services services = desktop->services(machine);
         services.clock = sleepingClock;
-        services.ipc = std::make_shared<Platform::SimulatedIpc>(network, hostProcess);
+        services.ipc = transport.host;
         return services;
     }
 
@@ -164,7 +187,7 @@ TEST_F(HostAgentTest, WithoutClientsItRetiresAtTheFirstCheckTenMinutesAfterLaunc
 
     // The listener is given up and the gate kept: no new client, no wrapped tool starts before the end.
     const auto outcome =
-        client.connect(std::string(AppIdentity::machServiceName), {{*hostProcess.executable}}, 5);
+        transport.client->connect(std::string(AppIdentity::machServiceName), transport.hosts, 5);
     ASSERT_TRUE(std::holds_alternative<Platform::IpcConnectError>(outcome));
     EXPECT_EQ(std::get<Platform::IpcConnectError>(outcome).kind, Platform::IpcConnectError::Kind::noService);
     EXPECT_FALSE(host.services().inputGate->tryAcquire());
@@ -275,6 +298,81 @@ TEST_F(HostAgentTest, PrunesScreenshotsOlderThanAnHourAtLaunchAndEveryFiveMinute
     EXPECT_FALSE(present("aging.png"));
     EXPECT_TRUE(present("fresh.png"));
     EXPECT_EQ(messages("LAUNCH").size(), 1u);
+}
+
+// This very test program at both ends of real sockets in the test's folder.
+Transport socketTransport(const std::string& folder) {
+    const Platform::IpcPeerRequirement ourselves{{std::filesystem::read_symlink("/proc/self/exe").string()}};
+    const auto ipc =
+        std::make_shared<Platform::UnixSocketIpc>(Platform::UnixSocketIpc::Folders{folder, "/tmp"});
+    return {ipc, ipc, ourselves, ourselves};
+}
+
+class HostAgentOnSocketsTest : public HostAgentTest {
+protected:
+    HostAgentOnSocketsTest() : HostAgentTest(socketTransport) {}
+
+    // Whether the agent still answers on the connection.
+    static bool answers(const std::shared_ptr<Platform::IpcConnection>& connection) {
+        TestSupport::Notes notes;
+        connection
+            ->remoteProxy(MCPProtocol::hostInterfaceName, [&](const std::string& error) { notes.add(error); })
+            ->call(MCPProtocol::buildInfoSelector, Json::Value::array(),
+                   [&](Json::Value value) { notes.add(value.is_string() ? "answered" : value.dump()); });
+        return notes.waitFor(1) && notes.all() == std::vector<std::string>{"answered"};
+    }
+
+    const std::string socketPath = folder / std::string(AppIdentity::machServiceName);
+};
+
+TEST_F(HostAgentOnSocketsTest, AReplacedExecutableGivesTheNameUpAndServesItsClientsToTheEnd) {
+    start();
+    const auto connection = connect();
+    executable->identity = Platform::FileIdentity{9, launched + 5};
+    clock->advance(15);
+    EXPECT_EQ(exits, 0);
+    EXPECT_FALSE(std::filesystem::exists(socketPath));
+
+    // The new program takes the name while the old one still serves its client.
+    const auto next = std::make_shared<TestSupport::AcceptingDelegate>([](const auto&) {});
+    auto listening =
+        transport.host->listen(std::string(AppIdentity::machServiceName), transport.callers, next);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<Platform::IpcListener>>(listening));
+    const auto nextListener = std::move(std::get<std::unique_ptr<Platform::IpcListener>>(listening));
+    nextListener->resume();
+    EXPECT_TRUE(answers(connection));
+
+    // The old one retires once its last client has gone, and leaves the new one's socket alone.
+    disconnect(connection);
+    clock->advance(15);
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(messages("RETIRE"), std::vector<std::string>{binaryRetirement});
+    const auto outcome =
+        transport.client->connect(std::string(AppIdentity::machServiceName), transport.hosts, 5);
+    EXPECT_TRUE(std::holds_alternative<std::shared_ptr<Platform::IpcConnection>>(outcome));
+    EXPECT_EQ(next->asked.all().size(), 1u);
+    nextListener->invalidate();
+}
+
+TEST_F(HostAgentOnSocketsTest, ARemovedSocketIsBoundAgainAtTheNextCheck) {
+    start();
+    const auto first = connect();
+    std::filesystem::remove(socketPath);
+    const auto refused =
+        transport.client->connect(std::string(AppIdentity::machServiceName), transport.hosts, 5);
+    ASSERT_TRUE(std::holds_alternative<Platform::IpcConnectError>(refused));
+    EXPECT_EQ(std::get<Platform::IpcConnectError>(refused).kind, Platform::IpcConnectError::Kind::noService);
+
+    clock->advance(15);
+    const auto outcome =
+        transport.client->connect(std::string(AppIdentity::machServiceName), transport.hosts, 5);
+    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<Platform::IpcConnection>>(outcome));
+    const auto second = std::get<std::shared_ptr<Platform::IpcConnection>>(outcome);
+    second->resume();
+    EXPECT_TRUE(answers(second));
+    EXPECT_TRUE(answers(first));
+    EXPECT_EQ(agent->delegate()->liveConnections(), 2);
+    second->invalidate();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "Support/LogRecords.h"
 #include "Support/SpawnedProgram.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/ThreadLimit.h"
 #include "Json/Json.h"
 
 #include <gtest/gtest.h>
@@ -467,6 +468,45 @@ TEST(RelayProcess, LinesAndAnswersThatGrowWhenEscapedStillTravel) {
         Json::parseContainer(answers[1]["result"]["content"][0]["text"].get<std::string>())
             .value_or(Json::Value());
     EXPECT_EQ(opened["target"], target);
+}
+
+// A host at its thread limit (12 relays under a limit of 40 threads, say) refuses the client it cannot
+// start threads for, and serves the others as before.
+TEST(RelayProcess, AClientTheHostCannotStartThreadsForIsRefusedAndTheOthersAreServed) {
+    const std::string outcome = TestSupport::ThreadLimit::runInChild([] {
+        const Session session;
+        TestSupport::SpawnedProgram host(KESTRIO_HOST_PROGRAM, session.environment);
+        ASSERT_TRUE(host.started());
+        ASSERT_TRUE(TestSupport::answersWithin(session.socketPath(), std::chrono::seconds(10)));
+        TestSupport::SpawnedProgram first(KESTRIO_RELAY_PROGRAM, session.environment,
+                                          TestSupport::SpawnedProgram::Streams::piped);
+        ASSERT_TRUE(first.write(std::string(initializeLine) + toolsListLine));
+        // Each answer read as one line: nothing once the relay has ended.
+        const auto nextAnswer = [&first] {
+            return Json::parseContainer(first.readLine()).value_or(Json::Value());
+        };
+        EXPECT_EQ(nextAnswer()["id"], 1);
+        EXPECT_EQ(nextAnswer()["id"], 2);
+
+        ASSERT_TRUE(TestSupport::ThreadLimit::refuseThreads(host.pid(), true));
+        const auto refused = session.relay(std::string(initializeLine) + toolsListLine);
+        EXPECT_EQ(refused.status, 1);
+        const std::vector<Json::Value> unreachable = parsedLines(refused.data);
+        ASSERT_EQ(unreachable.size(), 2u) << refused.data;
+        EXPECT_EQ(unreachable[0]["error"]["code"], -32603);
+        EXPECT_EQ(::waitpid(host.pid(), nullptr, WNOHANG), 0) << "the host has ended";
+        ASSERT_TRUE(first.write(R"({"jsonrpc":"2.0","id":3,"method":"tools/list"})"
+                                "\n"));
+        const Json::Value listed = nextAnswer();
+        EXPECT_EQ(listed["id"], 3);
+        EXPECT_EQ(listed["result"]["tools"].size(), 41u) << listed.dump();
+
+        ASSERT_TRUE(TestSupport::ThreadLimit::refuseThreads(host.pid(), false));
+        const auto later = session.relay(std::string(initializeLine) + toolsListLine);
+        EXPECT_EQ(later.status, 0) << later.data;
+        EXPECT_EQ(parsedLines(later.data).size(), 2u);
+    });
+    EXPECT_EQ(outcome, "passed");
 }
 
 } // namespace

@@ -140,13 +140,92 @@ private:
     FileDescriptor socket_;
 };
 
+// Binds with group and others masked out, so the socket is never open to them for a moment. The umask
+// is the process's: a file another thread makes at this moment is made private too, which only narrows
+// who may use it.
+int bindPrivately(int fd, const sockaddr_un& address) {
+    const mode_t previous = ::umask(077);
+    const int result = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int error = errno;
+    ::umask(previous);
+    return result == 0 ? 0 : error;
+}
+
+// Which file a socket was bound as.
+struct SocketFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    bool operator==(const SocketFile&) const = default;
+};
+
+// The socket standing at the path, if a socket stands there.
+std::optional<SocketFile> socketFileAt(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) {
+        return std::nullopt;
+    }
+    return SocketFile{info.st_dev, info.st_ino};
+}
+
+struct BoundSocket {
+    FileDescriptor socket; // listening
+    SocketFile file;
+};
+
+// Binds a listening socket at the path, for the holder of the name's lock. A socket left there by a
+// listener that is gone (it refuses connections) is replaced; a listener that answers there, or
+// anything other than a socket, is left alone.
+std::variant<BoundSocket, IpcListenError> bindListening(const std::string& path) {
+    using Kind = IpcListenError::Kind;
+    const sockaddr_un address = *addressOf(path);
+    FileDescriptor socket = newSocket();
+    if (!socket) {
+        return IpcListenError{Kind::failed, systemError(errno)};
+    }
+    int bound = bindPrivately(socket.get(), address);
+    if (bound == EADDRINUSE) {
+        // Something is there already: a live listener answers, a dead one's socket refuses.
+        FileDescriptor probe = newSocket();
+        const int probed = probe ? connectTo(probe.get(), address) : errno;
+        if (probed == 0) {
+            return IpcListenError{Kind::alreadyServed, std::string(IpcListenError::servedElsewhere)};
+        }
+        if (probed != ECONNREFUSED) {
+            return IpcListenError{Kind::failed, path + ": " + systemError(probed)};
+        }
+        if (!socketFileAt(path)) {
+            return IpcListenError{Kind::failed, path + ": " + notASocket};
+        }
+        ::unlink(path.c_str());
+        bound = bindPrivately(socket.get(), address);
+    }
+    if (bound != 0) {
+        return IpcListenError{Kind::failed, path + ": " + systemError(bound)};
+    }
+    if (::listen(socket.get(), SOMAXCONN) != 0) {
+        const int error = errno;
+        ::unlink(path.c_str());
+        return IpcListenError{Kind::failed, path + ": " + systemError(error)};
+    }
+    const std::optional<SocketFile> file = socketFileAt(path);
+    if (!file) {
+        return IpcListenError{Kind::failed, path + ": " + notASocket}; // taken away as it was made
+    }
+    return BoundSocket{std::move(socket), *file};
+}
+
+FileDescriptor spareDescriptor() {
+    return FileDescriptor(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+}
+
 class SocketListener final : public IpcListener {
 public:
-    SocketListener(FileDescriptor socket, FileDescriptor lock, std::string path,
-                   IpcPeerRequirement requirement, std::shared_ptr<IpcListenerDelegate> delegate)
-        : socket_(std::move(socket)), lock_(std::move(lock)), path_(std::move(path)),
+    SocketListener(BoundSocket bound, FileDescriptor lock, std::string path, IpcPeerRequirement requirement,
+                   std::shared_ptr<IpcListenerDelegate> delegate)
+        : socket_(std::move(bound.socket)), file_(bound.file), lock_(std::move(lock)), path_(std::move(path)),
           requirement_(std::move(requirement)), delegate_(std::move(delegate)),
-          stop_(::eventfd(0, EFD_CLOEXEC)) {}
+          wake_(::eventfd(0, EFD_CLOEXEC)), spare_(spareDescriptor()) {}
     ~SocketListener() override {
         invalidate();
         std::thread acceptor;
@@ -181,31 +260,57 @@ public:
                 return;
             }
             invalidated_ = true;
+            // The name goes while the lock still says it is ours, and the file only while it is the
+            // socket this listener bound, not one that has taken its place.
+            if (socketFileAt(path_) == file_) {
+                ::unlink(path_.c_str());
+            }
+            lock_.reset();
         }
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t woke = ::write(stop_.get(), &one, sizeof one);
-        // The name goes while the lock still says it is ours, so no other listener's socket is removed.
-        ::unlink(path_.c_str());
+        wake();
+    }
+
+    void reclaimName() override {
         std::lock_guard lock(mutex_);
-        lock_.reset();
+        if (invalidated_ || socketFileAt(path_) == file_) {
+            return;
+        }
+        auto bound = bindListening(path_);
+        auto* fresh = std::get_if<BoundSocket>(&bound);
+        if (fresh == nullptr) {
+            return; // the next check tries again
+        }
+        file_ = fresh->file;
+        replacement_ = std::move(fresh->socket);
+        wake();
     }
 
 private:
+    void wake() {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t woke = ::write(wake_.get(), &one, sizeof one);
+    }
+
+    // Only this thread touches the listening socket once the listener is resumed.
     void acceptLoop() {
-        pollfd watched[2] = {{socket_.get(), POLLIN, 0}, {stop_.get(), POLLIN, 0}};
         while (true) {
+            pollfd watched[2] = {{socket_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
             if (::poll(watched, 2, -1) < 0) {
                 if (errno == EINTR) {
                     continue;
                 }
-                return;
+                break;
             }
             if (watched[1].revents != 0) {
-                return;
+                if (!handleWake()) {
+                    break;
+                }
+                continue;
             }
             FileDescriptor accepted(::accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC));
             if (!accepted) {
-                continue; // the peer gave up meanwhile, or descriptors ran out for now
+                recoverFrom(errno); // out of descriptors or memory, else the peer gave up meanwhile
+                continue;
             }
             // A peer that fails the check is closed on before anything is read, and not reported.
             const std::optional<IpcPeer> peer = peerOf(accepted.get());
@@ -218,29 +323,56 @@ private:
                 connection->invalidate();
             }
         }
+        socket_.reset(); // connections still waiting are refused rather than left hanging
     }
 
+    // After a wake-up: false once invalidated; else the socket `reclaimName` bound, if any, takes the
+    // place of the one whose file went.
+    bool handleWake() {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t read = ::read(wake_.get(), &count, sizeof count);
+        std::lock_guard lock(mutex_);
+        if (invalidated_) {
+            return false;
+        }
+        if (replacement_) {
+            socket_ = std::move(replacement_);
+        }
+        return true;
+    }
+
+    // Out of descriptors, the connection stays waiting and the socket stays ready: the spare
+    // descriptor makes room to take that connection and close it, so its peer hears at once. Out of
+    // descriptors or memory, a short pause keeps the loop from spinning until there are some again.
+    void recoverFrom(int error) {
+        const bool noDescriptors = error == EMFILE || error == ENFILE;
+        if (noDescriptors) {
+            spare_.reset();
+            FileDescriptor(::accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+            spare_ = spareDescriptor();
+        }
+        if (noDescriptors || error == ENOBUFS || error == ENOMEM) {
+            pollfd woken{wake_.get(), POLLIN, 0};
+            ::poll(&woken, 1, recoveryPauseMilliseconds);
+        }
+    }
+
+    static constexpr int recoveryPauseMilliseconds = 100;
+
     FileDescriptor socket_;
+    SocketFile file_;
     FileDescriptor lock_;
     const std::string path_;
     const IpcPeerRequirement requirement_;
     const std::shared_ptr<IpcListenerDelegate> delegate_;
-    FileDescriptor stop_;
-    std::mutex mutex_;
+    FileDescriptor wake_;  // written on invalidation and when a replacement socket waits
+    FileDescriptor spare_; // given up for a moment when descriptors run out
+    std::mutex mutex_;     // guards what follows, `file_` and `lock_`
     bool resumed_ = false;
     bool invalidated_ = false;
+    FileDescriptor replacement_;
     std::thread acceptor_;
 };
-
-// Binds with group and others masked out, so the socket is never open to them for a moment. The umask
-// is the process's: this runs while a listener is set up, before the process serves anything.
-int bindPrivately(int fd, const sockaddr_un& address) {
-    const mode_t previous = ::umask(077);
-    const int result = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    const int error = errno;
-    ::umask(previous);
-    return result == 0 ? 0 : error;
-}
 
 // From the values of $XDG_RUNTIME_DIR and $TMPDIR (null when unset); one that is not absolute is ignored.
 UnixSocketIpc::Folders foldersFrom(const char* runtime, const char* temporary) {
@@ -350,7 +482,6 @@ UnixSocketIpc::listen(const std::string& serviceName, IpcPeerRequirement require
         return IpcListenError{Kind::failed, *location.failure};
     }
     const std::string& path = location.path;
-    const sockaddr_un address = *addressOf(path);
 
     FileDescriptor lock(::open((path + lockSuffix).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!lock) {
@@ -366,38 +497,12 @@ UnixSocketIpc::listen(const std::string& serviceName, IpcPeerRequirement require
                    : IpcListenError{Kind::failed, systemError(errno)};
     }
 
-    FileDescriptor socket = newSocket();
-    if (!socket) {
-        return IpcListenError{Kind::failed, systemError(errno)};
+    auto bound = bindListening(path);
+    if (auto* failure = std::get_if<IpcListenError>(&bound)) {
+        return std::move(*failure);
     }
-    int bound = bindPrivately(socket.get(), address);
-    if (bound == EADDRINUSE) {
-        // Something is there already: a live listener answers, a dead one's socket refuses.
-        FileDescriptor probe = newSocket();
-        const int probed = probe ? connectTo(probe.get(), address) : errno;
-        if (probed == 0) {
-            return IpcListenError{Kind::alreadyServed, std::string(IpcListenError::servedElsewhere)};
-        }
-        struct stat info {};
-        if (probed != ECONNREFUSED) {
-            return IpcListenError{Kind::failed, path + ": " + systemError(probed)};
-        }
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) {
-            return IpcListenError{Kind::failed, path + ": " + notASocket};
-        }
-        ::unlink(path.c_str());
-        bound = bindPrivately(socket.get(), address);
-    }
-    if (bound != 0) {
-        return IpcListenError{Kind::failed, path + ": " + systemError(bound)};
-    }
-    if (::listen(socket.get(), SOMAXCONN) != 0) {
-        const int error = errno;
-        ::unlink(path.c_str());
-        return IpcListenError{Kind::failed, path + ": " + systemError(error)};
-    }
-    return std::make_unique<SocketListener>(std::move(socket), std::move(lock), path, std::move(requirement),
-                                            std::move(delegate));
+    return std::make_unique<SocketListener>(std::move(std::get<BoundSocket>(bound)), std::move(lock), path,
+                                            std::move(requirement), std::move(delegate));
 }
 
 std::variant<std::shared_ptr<IpcConnection>, IpcConnectError>

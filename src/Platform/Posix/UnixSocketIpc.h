@@ -13,8 +13,13 @@ namespace kestrio::Platform {
 // user's runtime folder ($XDG_RUNTIME_DIR) when that is private to the user, else in "kestrio-<uid>"
 // under the temporary folder, made 0700. Private: a folder, not a link, the user's own and closed to
 // others; the folder under the temporary folder is refused when it is not. The socket is bound with a
-// 077 umask. A listener holds "<socket>.lock" for its life, so one listener serves a name; a socket
-// file left by a listener that is gone is removed only once a connection to it has been refused.
+// 077 umask. A listener holds "<socket>.lock" until it is invalidated, so one listener serves a name; a
+// socket file left by a listener that is gone is removed only once a connection to it has been refused.
+// A listener removes its socket file on invalidation only while the file is still the socket it bound;
+// `reclaimName` binds again when that file has gone or been replaced.
+//
+// Out of descriptors, the listener closes each waiting connection at once (it keeps a spare descriptor
+// for the room to take it) and pauses briefly before it accepts again.
 //
 // The peer check reads the peer's user and process id from the socket (SO_PEERCRED) and its
 // executable from /proc/<pid>/exe. Every descriptor is close-on-exec and every send is MSG_NOSIGNAL.

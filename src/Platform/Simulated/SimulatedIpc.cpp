@@ -99,6 +99,8 @@ public:
 
     void resume() override { listener_->resumed = true; }
     void invalidate() override { network_->release(name_, listener_.get()); }
+    // Nothing takes a name from the simulated network but its listener.
+    void reclaimName() override {}
 
 private:
     std::shared_ptr<SimulatedIpcNetwork> network_;

@@ -2,22 +2,29 @@
 // what the requirements name.
 
 #include "Platform/IpcFrame.h"
+#include "Platform/Posix/FileDescriptor.h"
 #include "Platform/Posix/UnixSocketIpc.h"
 #include "Support/FileModes.h"
 #include "Support/IpcPeers.h"
 #include "Support/SpawnedProgram.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/ThreadLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
@@ -507,6 +514,164 @@ TEST(UnixSocketIpc, APeerThatNeverReadsIsGivenUpOnceItsAnswersWaitBeyondTheBound
     }
     ASSERT_TRUE(host.invalidations.waitFor(1));
     EXPECT_EQ(host.invalidations.all().size(), 1u);
+}
+
+// The socket file at a path: its inode, or 0 when nothing stands there.
+ino_t inodeAt(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// A listening socket bound at a path, with nobody accepting.
+int boundSocketAt(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(fd, 4), 0);
+    return fd;
+}
+
+TEST(UnixSocketIpc, AListenerTakesItsNameBackWhenItsSocketFileIsGoneAndRemovesOnlyItsOwn) {
+    enum class Outcome { kept, reclaimed, leftToTheOther };
+    struct Case {
+        const char* name;
+        // Does something to the listener's socket file; may leave a descriptor for the test to close.
+        std::function<int(const std::string& path)> disturb;
+        Outcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {"left alone", [](const std::string&) { return -1; }, Outcome::kept},
+        {"removed", [](const std::string& path) { return ::unlink(path.c_str()), -1; }, Outcome::reclaimed},
+        {"replaced by the socket of a listener that is gone",
+         [](const std::string& path) {
+             ::unlink(path.c_str());
+             ::close(boundSocketAt(path));
+             return -1;
+         },
+         Outcome::reclaimed},
+        {"replaced by a file",
+         [](const std::string& path) {
+             ::unlink(path.c_str());
+             std::ofstream(path) << "a file";
+             return -1;
+         },
+         Outcome::leftToTheOther},
+        {"replaced by another listener",
+         [](const std::string& path) {
+             ::unlink(path.c_str());
+             return boundSocketAt(path);
+         },
+         Outcome::leftToTheOther},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Notes answers;
+        SocketHost host;
+        const auto survivor = host.connect();
+        const ino_t bound = inodeAt(host.socketPath());
+        const FileDescriptor other(test.disturb(host.socketPath()));
+        const ino_t disturbed = inodeAt(host.socketPath());
+
+        host.listener->reclaimName();
+        if (test.outcome == Outcome::leftToTheOther) {
+            EXPECT_EQ(inodeAt(host.socketPath()), disturbed);
+        } else {
+            if (test.outcome == Outcome::kept) {
+                EXPECT_EQ(inodeAt(host.socketPath()), bound);
+            }
+            EXPECT_TRUE(std::holds_alternative<std::shared_ptr<IpcConnection>>(
+                host.ipc.connect(service, ourselves(), 5)));
+        }
+        survivor->remoteProxy("Echo", [&](const std::string& error) { answers.add(error); })
+            ->call("echo:withReply:", {"still here"},
+                   [&](Json::Value value) { answers.add(value.get<std::string>()); });
+        ASSERT_TRUE(answers.waitFor(1));
+        EXPECT_EQ(answers.all(), std::vector<std::string>{"still here"});
+
+        // On invalidation only the listener's own socket file goes.
+        const ino_t before = inodeAt(host.socketPath());
+        host.listener->invalidate();
+        EXPECT_EQ(inodeAt(host.socketPath()), test.outcome == Outcome::leftToTheOther ? before : 0);
+    }
+}
+
+// The descriptor limit of this process, lowered so that no descriptor is left, and raised again.
+class DescriptorsUsedUp {
+public:
+    DescriptorsUsedUp() {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        int highest = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            highest = std::max(highest, std::stoi(entry.path().filename().string()));
+        }
+        rlimit lowered = saved_;
+        lowered.rlim_cur = static_cast<rlim_t>(highest) + 1;
+        EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        for (int fd = ::dup(STDERR_FILENO); fd >= 0; fd = ::dup(STDERR_FILENO)) {
+            fillers_.emplace_back(fd);
+        }
+        EXPECT_EQ(errno, EMFILE);
+    }
+    ~DescriptorsUsedUp() { giveBack(); }
+
+    void giveBack() {
+        fillers_.clear();
+        ::setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+
+private:
+    rlimit saved_{};
+    std::vector<FileDescriptor> fillers_;
+};
+
+TEST(UnixSocketIpc, OutOfDescriptorsAWaitingClientIsClosedOnAtOnceAndLaterOnesAreServed) {
+    SocketHost host;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", host.socketPath().c_str());
+    // Made while there are descriptors: connecting takes none.
+    const FileDescriptor waiting(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const timeval limit{10, 0};
+    ::setsockopt(waiting.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    {
+        DescriptorsUsedUp usedUp;
+        ASSERT_EQ(::connect(waiting.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        char byte = 0;
+        EXPECT_EQ(::recv(waiting.get(), &byte, 1, 0), 0) << "closed on, not left waiting";
+    }
+    EXPECT_TRUE(host.delegate->asked.all().empty());
+    const auto later = host.connect();
+    EXPECT_EQ(host.delegate->asked.all().size(), 1u);
+}
+
+TEST(UnixSocketIpc, AConnectionThatCannotHaveItsThreadsIsEndedAndTheOthersGoOn) {
+    const std::string outcome = TestSupport::ThreadLimit::runInChild([] {
+        Notes answers;
+        SocketHost host;
+        const auto survivor = host.connect();
+        const auto proxy =
+            survivor->remoteProxy("Echo", [&](const std::string& error) { answers.add(error); });
+        ASSERT_TRUE(TestSupport::ThreadLimit::refuseThreads(0, true));
+        const auto refused = host.ipc.connect(service, ourselves(), 5);
+        ASSERT_TRUE(std::holds_alternative<IpcConnectError>(refused));
+        EXPECT_EQ(std::get<IpcConnectError>(refused).kind, IpcConnectError::Kind::rejected);
+        ASSERT_TRUE(host.invalidations.waitFor(1));
+        proxy->call("echo:withReply:", {"still here"},
+                    [&](Json::Value value) { answers.add(value.get<std::string>()); });
+        ASSERT_TRUE(answers.waitFor(1));
+        EXPECT_EQ(answers.all(), std::vector<std::string>{"still here"});
+
+        ASSERT_TRUE(TestSupport::ThreadLimit::refuseThreads(0, false));
+        const auto later = host.connect();
+        later->remoteProxy("Echo", [&](const std::string& error) { answers.add(error); })
+            ->call("echo:withReply:", {"later"},
+                   [&](Json::Value value) { answers.add(value.get<std::string>()); });
+        ASSERT_TRUE(answers.waitFor(2));
+        EXPECT_EQ(answers.all().back(), "later");
+    });
+    EXPECT_EQ(outcome, "passed");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Platform/Simulated/SimulatedIpc.h"
 #include "Support/Gate.h"
 #include "Support/IpcPeers.h"
+#include "Support/ThreadLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -404,6 +405,20 @@ TEST(SimulatedIpc, TheConnectionEndsOnceWhileAHandedOffDispatchRuns) {
     ASSERT_TRUE(pair.record->ended.waitFor(2));
     EXPECT_EQ(pair.record->ended.all(), (std::vector<std::string>{"invalidated", "let go"}));
     EXPECT_EQ(pair.answers.all().size(), 1u);
+}
+
+TEST(SimulatedIpc, WithoutAThreadToHandTheReadingToTheDispatchRunsOnAndTheReadingWaitsForIt) {
+    const std::string outcome = TestSupport::ThreadLimit::runInChild([] {
+        HandOffPair pair;
+        ASSERT_TRUE(TestSupport::ThreadLimit::refuseThreads(0, true));
+        pair.call("inline");
+        pair.call("after");
+        ASSERT_TRUE(pair.answers.waitFor(2));
+        EXPECT_EQ(pair.answers.all(), (std::vector<std::string>{"inline", "after"}));
+        EXPECT_EQ(pair.threadOf("after"), pair.threadOf("inline"));
+        ASSERT_TRUE(TestSupport::ThreadLimit::refuseThreads(0, false));
+    });
+    EXPECT_EQ(outcome, "passed");
 }
 
 } // namespace
