@@ -6,8 +6,10 @@
 #include "Support/SmallStack.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -68,6 +70,37 @@ TEST_F(DeepTreeTest, ExpandingAtTheBottomOfATreeOfAnyDepthCopiesTheRestAsItWas) 
         EXPECT_EQ(bottom->hidden, HiddenCount::none());
         ASSERT_EQ(bottom->children.size(), 1u);
         EXPECT_EQ(bottom->children[0].label, "OK");
+    });
+}
+
+TEST_F(DeepTreeTest, SnapshotsAndChangesOfADeepChainHoldMemoryLinearInItsDepth) {
+    // Twenty thousand levels: a locator that kept its own copy of every ancestor's role made this 6 GB.
+    constexpr std::size_t levels = 20'000;
+    constexpr std::size_t heapLimitBytes = 200'000'000;
+    Platform::SimulatedNodeBuilder bottom = sim.window("Main");
+    for (std::size_t level = 1; level < levels; ++level) {
+        bottom = bottom.add("AXGroup");
+    }
+    const std::string bottomRef = ref(bottom.id());
+    TestSupport::runOnSmallStack([&] {
+        // Large blocks are mapped apart from the heap's arenas: both count.
+        const auto heapBytes = [] {
+            const struct mallinfo2 heap = mallinfo2();
+            return heap.uordblks + heap.hblkhd;
+        };
+        const std::size_t before = heapBytes();
+        const auto maxDepth = static_cast<std::int64_t>(2 * levels);
+        EXPECT_TRUE(registry->getChanges(sim.pid(), maxDepth).diff.isEmpty());
+        bottom.title("Renamed");
+        const ElementRegistry::Changes changes = registry->getChanges(sim.pid(), maxDepth);
+        const std::size_t held = heapBytes() - before;
+
+        EXPECT_FALSE(changes.partial);
+        EXPECT_TRUE(changes.diff.added.empty());
+        EXPECT_TRUE(changes.diff.removed.empty());
+        ASSERT_EQ(changes.diff.changed.size(), 1u);
+        EXPECT_EQ(changes.diff.changed[0].ref, bottomRef);
+        EXPECT_LT(held, heapLimitBytes);
     });
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "KestrioMCPCore/Snapshot/AncestorRoles.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace kestrio {
 
@@ -15,8 +16,9 @@ struct Locator {
     std::optional<std::string> title;
     // How many earlier siblings share the raw role; 0 for the first of its role and for the root.
     std::int64_t siblingIndex = 0;
-    // Raw roles of the ancestors, nearest first; empty for the root.
-    std::vector<std::string> parentRoles;
+    // Raw roles of the ancestors, nearest first; empty for the root. Shared with the locators of the
+    // element's relatives in the same snapshot.
+    AncestorRoles parentRoles;
 
     friend bool operator==(const Locator&, const Locator&) = default;
 };

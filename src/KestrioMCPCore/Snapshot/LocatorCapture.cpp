@@ -10,10 +10,9 @@ namespace {
 
 using SlotFor = std::function<Locator*(const std::string& ref)>;
 
-// Writes the locator of one node; `ancestors` holds the roles from the root down to its parent, and the
-// locator gets them nearest first.
-void write(const ElementNode& node, std::int64_t siblingIndex,
-           const std::vector<const std::string*>& ancestors, const SlotFor& slotFor) {
+// Writes the locator of one node.
+void write(const ElementNode& node, std::int64_t siblingIndex, const AncestorRoles& ancestors,
+           const SlotFor& slotFor) {
     Locator* slot = slotFor(node.ref());
     if (!slot) {
         return;
@@ -22,15 +21,14 @@ void write(const ElementNode& node, std::int64_t siblingIndex,
     slot->identifier = node.identifier();
     slot->title = node.title();
     slot->siblingIndex = siblingIndex;
-    slot->parentRoles.resize(ancestors.size());
-    for (std::size_t i = 0; i < ancestors.size(); ++i) {
-        slot->parentRoles[i] = *ancestors[ancestors.size() - 1 - i];
-    }
+    slot->parentRoles = ancestors;
 }
 
 // A node whose children are being visited.
 struct Parent {
     const ElementNode* node;
+    // The roles above each of its children, shared by all of them.
+    AncestorRoles childAncestors;
     std::size_t nextChild = 0;
     // Counts per role among this node's children only; siblings have few distinct roles, so a flat
     // list is enough.
@@ -51,27 +49,26 @@ struct Parent {
 } // namespace
 
 void captureInto(const ElementNode& root, const SlotFor& slotFor) {
-    // Pre-order over a stack of its own, so a tree of any depth is captured on any thread's stack;
-    // the ancestors' roles are one push away from each child's list.
-    std::vector<const std::string*> ancestors;
+    // Pre-order over a stack of its own, so a tree of any depth is captured on any thread's stack.
     std::vector<Parent> parents;
-    const auto visit = [&](const ElementNode& node, std::int64_t siblingIndex) {
+    const auto visit = [&](const ElementNode& node, std::int64_t siblingIndex,
+                           const AncestorRoles& ancestors) {
         write(node, siblingIndex, ancestors, slotFor);
         if (!node.children().empty()) {
-            ancestors.push_back(&node.role());
-            parents.push_back({&node});
+            // Made before the push, which may move the stack `ancestors` lies in.
+            AncestorRoles below(node.role(), ancestors);
+            parents.push_back({&node, std::move(below)});
         }
     };
-    visit(root, 0);
+    visit(root, 0, AncestorRoles());
     while (!parents.empty()) {
         Parent& parent = parents.back();
         if (parent.nextChild == parent.node->children().size()) {
-            ancestors.pop_back();
             parents.pop_back();
             continue;
         }
         const ElementNode& child = parent.node->children()[parent.nextChild++];
-        visit(child, parent.siblingIndexOf(child.role()));
+        visit(child, parent.siblingIndexOf(child.role()), parent.childAncestors);
     }
 }
 

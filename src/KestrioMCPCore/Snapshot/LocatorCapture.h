@@ -14,8 +14,8 @@ namespace kestrio::LocatorCapture {
 std::unordered_map<std::string, Locator> all(const ElementNode& root);
 
 // The same locators, each written over the slot `slotFor` gives for its reference (none: skipped).
-// Slots are overwritten field by field, so a slot that held a locator of the same shape takes the new
-// one without allocating: re-snapshotting an unchanged app costs no memory churn.
+// Slots are overwritten field by field, so a slot that held a locator of the same shape keeps its texts'
+// storage: re-snapshotting an unchanged app allocates only one shared ancestor role per parent.
 void captureInto(const ElementNode& root, const std::function<Locator*(const std::string& ref)>& slotFor);
 
 } // namespace kestrio::LocatorCapture

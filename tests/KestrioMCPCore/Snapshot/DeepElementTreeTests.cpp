@@ -64,14 +64,16 @@ TEST(DeepElementTree, OutlinesAndCapturesLocatorsOfAChainOfAnyDepth) {
         EXPECT_EQ(ElementOutline::render(plain, ElementOutline::Filter::interactable),
                   "e0 AXGroup \u00D71 children\u2026");
 
-        // Only the bottom's locator is written: one list of every ancestor, not one per level.
-        std::optional<Locator> bottom;
-        LocatorCapture::captureInto(plain, [&bottom](const std::string& ref) -> Locator* {
-            return ref == refAt(depth - 1) ? &bottom.emplace() : nullptr;
-        });
-        ASSERT_TRUE(bottom);
-        EXPECT_EQ(bottom->parentRoles.size(), depth - 1);
-        EXPECT_EQ(bottom->siblingIndex, 0);
+        // Every level's locator, each with all its ancestors' roles: shared, or this would take
+        // hundreds of gigabytes.
+        const auto locators = LocatorCapture::all(plain);
+        ASSERT_EQ(locators.size(), depth);
+        const Locator& bottom = locators.at(refAt(depth - 1));
+        EXPECT_EQ(bottom.parentRoles.size(), depth - 1);
+        EXPECT_EQ(bottom.siblingIndex, 0);
+        EXPECT_EQ(locators.at(refAt(depth / 2)).parentRoles.size(), depth / 2);
+        // Captured apart, so the two lists share nothing and are compared role by role.
+        EXPECT_EQ(LocatorCapture::all(chain(depth)).at(refAt(depth - 1)), bottom);
     });
 }
 

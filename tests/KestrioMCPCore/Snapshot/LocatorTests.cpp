@@ -13,7 +13,7 @@ namespace {
 using Strings = std::vector<std::string>;
 
 Locator locator(std::string role, std::optional<std::string> identifier, std::optional<std::string> title,
-                std::int64_t siblingIndex, Strings parentRoles) {
+                std::int64_t siblingIndex, AncestorRoles parentRoles) {
     return Locator{std::move(role), std::move(identifier), std::move(title), siblingIndex,
                    std::move(parentRoles)};
 }
@@ -21,6 +21,14 @@ Locator locator(std::string role, std::optional<std::string> identifier, std::op
 } // namespace
 
 namespace kestrio {
+void PrintTo(const Locator& locator, std::ostream* out) {
+    *out << locator.role << " id:" << locator.identifier.value_or("(none)")
+         << " title:" << locator.title.value_or("(none)") << " #" << locator.siblingIndex << " in";
+    for (const std::string& role : locator.parentRoles) {
+        *out << " " << role;
+    }
+}
+
 void PrintTo(const LocatorMatch& match, std::ostream* out) {
     static const char* const kinds[] = {"resolved", "ambiguous", "gone"};
     *out << kinds[static_cast<int>(match.kind())] << "(" << match.ref();
@@ -61,6 +69,40 @@ TEST(LocatorCapture, AReferenceMetTwiceKeepsTheLastOccurrence) {
     EXPECT_EQ(LocatorCapture::all(tree).at("e2"), locator("AXGroup", std::nullopt, "b", 1, {"AXGroup"}));
 }
 
+TEST(AncestorRoles, ReadNearestFirstAndCompareByTheirRoles) {
+    const AncestorRoles table{"AXTable", "AXWindow"};
+    const AncestorRoles row("AXRow", table);
+    EXPECT_EQ(row.size(), 3u);
+    EXPECT_EQ(Strings(row.begin(), row.end()), (Strings{"AXRow", "AXTable", "AXWindow"}));
+    EXPECT_TRUE(AncestorRoles().empty());
+    EXPECT_EQ(AncestorRoles().begin(), AncestorRoles().end());
+
+    struct Case {
+        const char* name;
+        AncestorRoles a;
+        AncestorRoles b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"built apart from the same roles", row, AncestorRoles{"AXRow", "AXTable", "AXWindow"}, true},
+        {"a shared tail", AncestorRoles("AXCell", row), AncestorRoles("AXCell", row), true},
+        {"another nearest role over a shared tail", AncestorRoles("AXCell", row),
+         AncestorRoles("AXText", row), false},
+        {"another furthest role", row, AncestorRoles{"AXRow", "AXTable", "AXSheet"}, false},
+        {"the same roles in another order", table, AncestorRoles{"AXWindow", "AXTable"}, false},
+        {"one the tail of the other", row, table, false},
+        {"one longer by a role at the far end", table, AncestorRoles{"AXTable", "AXWindow", "AXApplication"},
+         false},
+        {"both empty", AncestorRoles(), AncestorRoles{}, true},
+        {"empty and one role", AncestorRoles(), AncestorRoles{"AXWindow"}, false},
+        {"an empty role counts", AncestorRoles{""}, AncestorRoles(), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.a == c.b, c.equal) << c.name;
+        EXPECT_EQ(c.b == c.a, c.equal) << c.name;
+    }
+}
+
 TEST(LocatorMatcher, ResolvesInStagesAndTheFirstStageWithAFitDecides) {
     // The new snapshot: two toolbars of buttons, a field and a sheet.
     const ElementNode fresh = Element{
@@ -85,7 +127,7 @@ TEST(LocatorMatcher, ResolvesInStagesAndTheFirstStageWithAFitDecides) {
                     .role = "AXSheet",
                     .children = {Element{.ref = "e51", .role = "AXButton", .title = "Close"}}},
         }};
-    const Strings inToolbar{"AXToolbar", "AXWindow"};
+    const AncestorRoles inToolbar{"AXToolbar", "AXWindow"};
     struct Case {
         const char* name;
         Locator remembered;
