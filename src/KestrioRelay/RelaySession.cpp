@@ -73,7 +73,9 @@ std::optional<std::string> RelaySession::failureAnswer(std::string_view line, st
 
 std::optional<std::uint64_t> RelaySession::open(std::string line) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return inFlightBytes_ < maxInFlightBytes || !writingLocked(); });
+    changed_.wait(lock, [this] {
+        return (inFlightBytes_ < maxInFlightBytes && slots_.size() < maxInFlightLines) || !writingLocked();
+    });
     if (!writingLocked()) {
         return std::nullopt;
     }

@@ -20,8 +20,9 @@ namespace kestrio {
 // an id, and not at all otherwise.
 //
 // What is in flight is bounded: a line waits before it is passed on while the lines still unanswered
-// and the answers not yet written come to `maxInFlightBytes` or more. A client that stops reading, or a
-// host that stops taking lines, so stops the reading of the client's lines instead of filling queues.
+// and the answers not yet written come to `maxInFlightBytes` or more, or number `maxInFlightLines`. A
+// client that stops reading, or a host that stops taking lines, so stops the reading of the client's
+// lines instead of filling queues; the count bounds the answers that many short lines bring back.
 //
 // Threads: lines are submitted from one thread; answers arrive on any and never wait for the output.
 // The session's own thread writes them, one at a time.
@@ -36,6 +37,7 @@ public:
 
     // Lines even escaped six times over stay well inside what a connection lets wait before it gives up.
     static constexpr std::size_t maxInFlightBytes = 4u << 20;
+    static constexpr std::size_t maxInFlightLines = 4096;
     static constexpr int failureCode = -32603;
     static constexpr std::string_view unreachablePrefix = "host unreachable: ";
     static constexpr std::string_view lineTooLarge = "the line is too large to pass to the host";

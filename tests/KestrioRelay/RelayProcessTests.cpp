@@ -68,10 +68,10 @@ struct Session {
             "/bin/sh", {"-c", command, KESTRIO_RELAY_PROGRAM, input}, false, 30);
     }
 
-    // The log's records once one of `kind` is there (a few seconds at most: the host writes each as
-    // it happens).
+    // The log's records once one of `kind` is there (the host writes each as it happens; the limit is
+    // for a machine that is busy or sanitized).
     std::vector<TestSupport::LogRecord> recordsOnceThereIs(const std::string& kind) const {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (;;) {
             const std::vector<TestSupport::LogRecord> records = TestSupport::logRecords(log.string());
             const bool found =
@@ -323,23 +323,30 @@ TEST(RelayProcess, WithNoHostAndNoRegistrationEveryRequestIsAnsweredHostUnreacha
     }
 }
 
-TEST(RelayProcess, ARelayWhoseOutputHasGoneEndsWithStatusOneRatherThanBySignal) {
-    const Session session;
-    const std::string input = session.home.write("session", std::string(initializeLine) + toolsListLine);
+// Runs a relay on the lines with an output nobody reads (its reader closed before it starts); its wait
+// status, or -1 when it could not be started.
+int statusOfARelayWhoseOutputHasGone(const Session& session, const std::string& lines) {
+    const std::string input = session.home.write("session", lines);
     int output[2];
-    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
-    ::close(output[0]); // nobody will read the answers
+    if (::pipe2(output, O_CLOEXEC) != 0) {
+        return -1;
+    }
+    ::close(output[0]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, output[1], 1);
     const pid_t relay = TestSupport::spawnProgram(KESTRIO_RELAY_PROGRAM, session.environment, &actions);
-    ASSERT_GT(relay, 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(output[1]);
-
     int status = 0;
-    ASSERT_EQ(::waitpid(relay, &status, 0), relay);
+    return relay > 0 && ::waitpid(relay, &status, 0) == relay ? status : -1;
+}
+
+TEST(RelayProcess, ARelayWhoseOutputHasGoneEndsWithStatusOneRatherThanBySignal) {
+    const Session session;
+    const int status = statusOfARelayWhoseOutputHasGone(session, std::string(initializeLine) + toolsListLine);
+    ASSERT_NE(status, -1);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 1);
 }
@@ -356,21 +363,8 @@ TEST(RelayProcess, ARelayWhoseOutputHasGonePassesNothingOnToTheHost) {
                  R"(,"method":"tools/call","params":{"name":"key","arguments":{"keys":"a"}}})"
                  "\n";
     }
-    const std::string input = session.home.write("session", lines);
-    int output[2];
-    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
-    ::close(output[0]);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-    const pid_t relay = TestSupport::spawnProgram(KESTRIO_RELAY_PROGRAM, session.environment, &actions);
-    ASSERT_GT(relay, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(output[1]);
-
-    int status = 0;
-    ASSERT_EQ(::waitpid(relay, &status, 0), relay);
+    const int status = statusOfARelayWhoseOutputHasGone(session, lines);
+    ASSERT_NE(status, -1);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     const std::vector<TestSupport::LogRecord> records = session.recordsOnceThereIs("DISCONNECT");

@@ -168,7 +168,7 @@ std::size_t forwardedAfterAWhile(const ManualRelay& relay) {
     return relay.forwarded.all().size();
 }
 
-TEST(RelaySession, LinesWaitWhileTooManyBytesAreUnansweredOrUnwritten) {
+TEST(RelaySession, LinesWaitWhileTooManyBytesOrLinesAreUnansweredOrUnwritten) {
     ManualRelay relay;
     // A line as long as everything in flight may be: the next line waits for its answer.
     const std::string longLine(RelaySession::maxInFlightBytes, ' ');
@@ -193,6 +193,18 @@ TEST(RelaySession, LinesWaitWhileTooManyBytesAreUnansweredOrUnwritten) {
     relay.answerOf(2)("answer 3");
     relay.session.waitForAnswers();
     EXPECT_EQ(relay.written.all().size(), 4u);
+
+    // As many short lines unanswered as may be in flight, far below the bytes: the next one waits for an
+    // answer, so the answers they bring back are bounded too.
+    const std::size_t before = relay.forwarded.all().size();
+    for (std::size_t index = 0; index < RelaySession::maxInFlightLines; ++index) {
+        relay.session.submit(pingLine(10));
+    }
+    std::thread lastReader([&] { relay.session.submit(pingLine(11)); });
+    EXPECT_EQ(forwardedAfterAWhile(relay), before + RelaySession::maxInFlightLines);
+    relay.answerOf(before)("answer");
+    ASSERT_TRUE(relay.forwarded.waitFor(before + RelaySession::maxInFlightLines + 1));
+    lastReader.join();
 }
 
 TEST(RelaySession, ARequestTheHostDidNotAnswerIsAnsweredWithWhatFailed) {

@@ -24,10 +24,10 @@ public:
         notes_.push_back(std::move(note));
         changed_.notify_all();
     }
-    // Whether `count` notes were taken within a few seconds.
+    // Whether `count` notes were taken within a generous limit (a busy or sanitized machine).
     bool waitFor(std::size_t count) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return notes_.size() >= count; });
+        return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return notes_.size() >= count; });
     }
     std::vector<std::string> all() const {
         std::lock_guard lock(mutex_);

@@ -168,6 +168,35 @@ std::optional<SocketFile> socketFileAt(const std::string& path) {
     return SocketFile{info.st_dev, info.st_ino};
 }
 
+// The name's lock, "<socket>.lock", held for as long as the descriptor stays open: the one holder may
+// bind the socket. Fails as `alreadyServed` while another holds it.
+std::variant<FileDescriptor, IpcListenError> lockName(const std::string& path) {
+    using Kind = IpcListenError::Kind;
+    FileDescriptor lock(::open((path + lockSuffix).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!lock) {
+        return IpcListenError{Kind::failed, path + lockSuffix + ": " + systemError(errno)};
+    }
+    int locked = 0;
+    do {
+        locked = ::flock(lock.get(), LOCK_EX | LOCK_NB);
+    } while (retried(locked));
+    if (locked != 0) {
+        return errno == EWOULDBLOCK
+                   ? IpcListenError{Kind::alreadyServed, std::string(IpcListenError::servedElsewhere)}
+                   : IpcListenError{Kind::failed, systemError(errno)};
+    }
+    return lock;
+}
+
+// Whether the open descriptor is the file now at the path (its folder may have been removed and made
+// again, with a new file in it).
+bool isStillAt(const FileDescriptor& file, const std::string& path) {
+    struct stat opened {};
+    struct stat atPath {};
+    return ::fstat(file.get(), &opened) == 0 && ::stat(path.c_str(), &atPath) == 0 &&
+           opened.st_dev == atPath.st_dev && opened.st_ino == atPath.st_ino;
+}
+
 struct BoundSocket {
     FileDescriptor socket; // listening
     SocketFile file;
@@ -266,6 +295,7 @@ public:
                 ::unlink(path_.c_str());
             }
             lock_.reset();
+            replacement_.reset();
         }
         wake();
     }
@@ -274,6 +304,16 @@ public:
         std::lock_guard lock(mutex_);
         if (invalidated_ || socketFileAt(path_) == file_) {
             return;
+        }
+        // A lock file removed with its folder keeps no one out: the name is bound again only under
+        // the lock now at its path, and left to whoever holds that.
+        if (!isStillAt(lock_, path_ + lockSuffix)) {
+            auto lock = lockName(path_);
+            auto* taken = std::get_if<FileDescriptor>(&lock);
+            if (taken == nullptr) {
+                return;
+            }
+            lock_ = std::move(*taken);
         }
         auto bound = bindListening(path_);
         auto* fresh = std::get_if<BoundSocket>(&bound);
@@ -483,25 +523,16 @@ UnixSocketIpc::listen(const std::string& serviceName, IpcPeerRequirement require
     }
     const std::string& path = location.path;
 
-    FileDescriptor lock(::open((path + lockSuffix).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!lock) {
-        return IpcListenError{Kind::failed, path + lockSuffix + ": " + systemError(errno)};
+    auto lock = lockName(path);
+    if (auto* failure = std::get_if<IpcListenError>(&lock)) {
+        return std::move(*failure);
     }
-    int locked = 0;
-    do {
-        locked = ::flock(lock.get(), LOCK_EX | LOCK_NB);
-    } while (retried(locked));
-    if (locked != 0) {
-        return errno == EWOULDBLOCK
-                   ? IpcListenError{Kind::alreadyServed, std::string(IpcListenError::servedElsewhere)}
-                   : IpcListenError{Kind::failed, systemError(errno)};
-    }
-
     auto bound = bindListening(path);
     if (auto* failure = std::get_if<IpcListenError>(&bound)) {
         return std::move(*failure);
     }
-    return std::make_unique<SocketListener>(std::move(std::get<BoundSocket>(bound)), std::move(lock), path,
+    return std::make_unique<SocketListener>(std::move(std::get<BoundSocket>(bound)),
+                                            std::move(std::get<FileDescriptor>(lock)), path,
                                             std::move(requirement), std::move(delegate));
 }
 

@@ -16,12 +16,14 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -522,14 +524,16 @@ ino_t inodeAt(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
-// A listening socket bound at a path, with nobody accepting.
-int boundSocketAt(const std::string& path) {
+// A socket bound at the path, with nobody accepting; listening unless it is still being set up.
+int boundSocketAt(const std::string& path, bool listening = true) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
     EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(::listen(fd, 4), 0);
+    if (listening) {
+        EXPECT_EQ(::listen(fd, 4), 0);
+    }
     return fd;
 }
 
@@ -540,6 +544,16 @@ TEST(UnixSocketIpc, AListenerTakesItsNameBackWhenItsSocketFileIsGoneAndRemovesOn
         // Does something to the listener's socket file; may leave a descriptor for the test to close.
         std::function<int(const std::string& path)> disturb;
         Outcome outcome;
+    };
+    // The lock another listener holds, taken as its folder was emptied (say, cleaned and made again).
+    FileDescriptor othersLock;
+    const auto emptyTheFolder = [&othersLock](const std::string& path, bool lockedByAnother) {
+        ::unlink(path.c_str());
+        ::unlink((path + ".lock").c_str());
+        if (lockedByAnother) {
+            othersLock = FileDescriptor(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+            EXPECT_EQ(::flock(othersLock.get(), LOCK_EX | LOCK_NB), 0);
+        }
     };
     const std::vector<Case> cases = {
         {"left alone", [](const std::string&) { return -1; }, Outcome::kept},
@@ -562,6 +576,16 @@ TEST(UnixSocketIpc, AListenerTakesItsNameBackWhenItsSocketFileIsGoneAndRemovesOn
          [](const std::string& path) {
              ::unlink(path.c_str());
              return boundSocketAt(path);
+         },
+         Outcome::leftToTheOther},
+        {"its folder emptied", [&](const std::string& path) { return emptyTheFolder(path, false), -1; },
+         Outcome::reclaimed},
+        // The other is not listening yet, so its socket refuses as a gone listener's would: only the
+        // lock tells them apart.
+        {"its folder emptied and the name taken under the new lock",
+         [&](const std::string& path) {
+             emptyTheFolder(path, true);
+             return boundSocketAt(path, false);
          },
          Outcome::leftToTheOther},
     };
