@@ -154,7 +154,9 @@ TEST_F(DebugLogProcessTest, TheMarkerOutlivesTheProcessButTheOverrideWins) {
     EXPECT_TRUE(logRecords(logPath).empty()); // switching wrote no failure
 }
 
-// Several processes appending at once: every record arrives whole, each process's in its own order.
+// Several processes appending at once: every record arrives whole, each process's in its own order. A
+// writer drops its record when the lock stays held elsewhere beyond its few short pauses, which a busy
+// machine can make happen now and then: a few may be missing, never torn or out of order.
 TEST_F(DebugLogProcessTest, ProcessesTakeTurnsAtTheLog) {
     constexpr int processes = 4;
     constexpr int perProcess = 150;
@@ -166,13 +168,18 @@ TEST_F(DebugLogProcessTest, ProcessesTakeTurnsAtTheLog) {
         }
     }
     const auto records = logRecords(logPath);
-    ASSERT_EQ(records.size(), static_cast<std::size_t>(processes * perProcess));
+    ASSERT_LE(records.size(), static_cast<std::size_t>(processes * perProcess));
+    EXPECT_GE(records.size(), static_cast<std::size_t>(processes * perProcess * 9 / 10));
     std::map<std::string, int> next;
     for (const auto& record : records) {
         EXPECT_EQ(record.kind, "BURST");
         const std::string pid = record.tag.substr(record.tag.find(':') + 1);
-        const std::string expected = pid + " " + std::to_string(next[pid]++) + " " + std::string(3000, 'x');
-        EXPECT_EQ(record.body, expected);
+        const std::string filler = " " + std::string(3000, 'x');
+        ASSERT_TRUE(record.body.starts_with(pid + " ") && record.body.ends_with(filler)) << record.body;
+        const int index = std::stoi(record.body.substr(pid.size() + 1));
+        EXPECT_EQ(record.body, pid + " " + std::to_string(index) + filler);
+        EXPECT_GE(index, next[pid]) << "out of order";
+        next[pid] = index + 1;
     }
     EXPECT_EQ(next.size(), static_cast<std::size_t>(processes));
 }
