@@ -1,6 +1,7 @@
 #include "Platform/Posix/UnixSocketIpc.h"
 
 #include "Platform/Posix/FileDescriptor.h"
+#include "Platform/Posix/FileIdentity.h"
 #include "Platform/Posix/PosixFileSystem.h"
 
 #include <cerrno>
@@ -192,9 +193,7 @@ std::variant<FileDescriptor, IpcListenError> lockName(const std::string& path) {
 // again, with a new file in it).
 bool isStillAt(const FileDescriptor& file, const std::string& path) {
     struct stat opened {};
-    struct stat atPath {};
-    return ::fstat(file.get(), &opened) == 0 && ::stat(path.c_str(), &atPath) == 0 &&
-           opened.st_dev == atPath.st_dev && opened.st_ino == atPath.st_ino;
+    return ::fstat(file.get(), &opened) == 0 && FileIdentity(opened).sizeIfAt(path).has_value();
 }
 
 struct BoundSocket {
