@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 namespace kestrio {
@@ -99,10 +100,12 @@ public:
         double budget = 5.0;
     };
 
-    struct MenuOutcome {
-        bool ok = false;
-        std::string message;
+    // Why openMenu stopped, in its own words for the agent ("menu item not found: Close").
+    struct MenuFailure {
+        std::string description;
     };
+    // The opened path in words ("opened: File > Save"), or why it stopped.
+    using MenuResult = std::variant<std::string, MenuFailure>;
 
     struct LiveAncestor {
         AXElement element;
@@ -192,8 +195,9 @@ public:
     std::optional<Match> focused();
     // The element under a screen point, in global coordinates.
     std::optional<Match> elementAt(float x, float y);
-    // Presses one menu-bar or menu item per title of the path, in order.
-    MenuOutcome openMenu(std::int32_t pid, const std::vector<std::string>& path);
+    // Presses one menu-bar or menu item per title of the path, in order; a menu it opened before a
+    // failure is closed again.
+    MenuResult openMenu(std::int32_t pid, const std::vector<std::string>& path);
     // The element's reference and description.
     Match registerElement(const AXElement& element);
 

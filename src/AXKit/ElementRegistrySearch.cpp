@@ -303,16 +303,16 @@ void ElementRegistry::closeDanglingMenu(const std::optional<AXElement>& from) {
     }
 }
 
-ElementRegistry::MenuOutcome ElementRegistry::openMenu(std::int32_t pid,
-                                                       const std::vector<std::string>& path) {
+ElementRegistry::MenuResult ElementRegistry::openMenu(std::int32_t pid,
+                                                      const std::vector<std::string>& path) {
     if (!services_.accessibility) {
-        return {false, std::string(noMenuBarMessage)};
+        return MenuFailure{std::string(noMenuBarMessage)};
     }
     const AXElement app = AXElement::application(*services_.accessibility, pid);
     app.setMessagingTimeout(applicationTimeoutSeconds);
     const std::optional<AXElement> menuBar = app.menuBar();
     if (!menuBar) {
-        return {false, std::string(noMenuBarMessage)};
+        return MenuFailure{std::string(noMenuBarMessage)};
     }
     menuBar->setMessagingTimeout(applicationTimeoutSeconds);
 
@@ -327,11 +327,11 @@ ElementRegistry::MenuOutcome ElementRegistry::openMenu(std::int32_t pid,
         }
         if (!item) {
             closeDanglingMenu(firstOpened);
-            return {false, std::string(itemNotFoundMessage) + title};
+            return MenuFailure{std::string(itemNotFoundMessage) + title};
         }
         if (!item->perform(AXAction::press)) {
             closeDanglingMenu(firstOpened);
-            return {false, std::string(pressFailedMessage) + title};
+            return MenuFailure{std::string(pressFailedMessage) + title};
         }
         item->setMessagingTimeout(applicationTimeoutSeconds);
         if (!firstOpened) {
@@ -347,7 +347,7 @@ ElementRegistry::MenuOutcome ElementRegistry::openMenu(std::int32_t pid,
         }
         message += path[index];
     }
-    return {true, std::move(message)};
+    return message;
 }
 
 } // namespace kestrio

@@ -345,8 +345,18 @@ protected:
         };
     }
 
-    ElementRegistry::MenuOutcome open(const std::vector<std::string>& path) {
+    ElementRegistry::MenuResult open(const std::vector<std::string>& path) {
         return registry.openMenu(fixture.pid(), path);
+    }
+
+    static bool opened(const ElementRegistry::MenuResult& result) {
+        return std::holds_alternative<std::string>(result);
+    }
+
+    // The sentence of either outcome.
+    static std::string message(const ElementRegistry::MenuResult& result) {
+        const auto* failure = std::get_if<ElementRegistry::MenuFailure>(&result);
+        return failure ? failure->description : std::get<std::string>(result);
     }
 
     bool fileMenuOpen() const {
@@ -362,8 +372,8 @@ protected:
 
 TEST_F(OpenMenuTest, PressesOneItemPerTitle) {
     const auto outcome = open({"File", "Open Recent", "Notes.txt"});
-    EXPECT_TRUE(outcome.ok);
-    EXPECT_EQ(outcome.message, "opened: File > Open Recent > Notes.txt");
+    EXPECT_TRUE(opened(outcome));
+    EXPECT_EQ(message(outcome), "opened: File > Open Recent > Notes.txt");
     EXPECT_EQ(pressed["Notes.txt"], 1);
     EXPECT_EQ(pressed["New"], 0);
     EXPECT_EQ(registry.referenceCount(), 0u);
@@ -371,8 +381,8 @@ TEST_F(OpenMenuTest, PressesOneItemPerTitle) {
 
 TEST_F(OpenMenuTest, EmptyPathOpensNothing) {
     fixture.ax().clearCalls();
-    EXPECT_EQ(open({}).message, "opened: ");
-    EXPECT_TRUE(open({}).ok);
+    EXPECT_EQ(message(open({})), "opened: ");
+    EXPECT_TRUE(opened(open({})));
     EXPECT_EQ(fixture.ax().callCount(Call::performAction), 0u);
 }
 
@@ -380,15 +390,15 @@ TEST_F(OpenMenuTest, AppWithoutMenuBar) {
     const std::int32_t bare = 900;
     fixture.addApp(bare, "Bare");
     const auto outcome = registry.openMenu(bare, {"File"});
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.message, "no menu bar");
+    EXPECT_FALSE(opened(outcome));
+    EXPECT_EQ(message(outcome), "no menu bar");
 }
 
 TEST_F(OpenMenuTest, MissingTitleIsLookedForForOneSecondThenTheOpenedMenuIsCancelled) {
     const double start = fixture.clock().monotonicNow();
     const auto outcome = open({"File", "Close"});
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.message, "menu item not found: Close");
+    EXPECT_FALSE(opened(outcome));
+    EXPECT_EQ(message(outcome), "menu item not found: Close");
     const double waited = fixture.clock().monotonicNow() - start;
     EXPECT_GE(waited, 1.0);
     EXPECT_LT(waited, 1.1);
@@ -406,7 +416,7 @@ TEST_F(OpenMenuTest, MissingTitleIsLookedForForOneSecondThenTheOpenedMenuIsCance
 TEST_F(OpenMenuTest, MissingFirstTitleCancelsNothing) {
     fixture.ax().clearCalls();
     const auto outcome = open({"file"});
-    EXPECT_EQ(outcome.message, "menu item not found: file");
+    EXPECT_EQ(message(outcome), "menu item not found: file");
     EXPECT_EQ(fixture.ax().callCount(Call::performAction), 0u);
 }
 
@@ -417,15 +427,15 @@ TEST_F(OpenMenuTest, ItemThatAppearsLateIsFoundByLookingAgain) {
         ax.setActions(late, {"AXPress"});
     });
     const auto outcome = open({"File", "Later"});
-    EXPECT_TRUE(outcome.ok) << outcome.message;
+    EXPECT_TRUE(opened(outcome)) << message(outcome);
 }
 
 TEST_F(OpenMenuTest, FailedPressCancelsTheOpenedMenu) {
     recent.onAction("AXPress",
                     [](SimulatedAccessibility&, SimulatedNodeId) { return AXError::cannotComplete; });
     const auto outcome = open({"File", "Open Recent"});
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.message, "AXPress failed on: Open Recent");
+    EXPECT_FALSE(opened(outcome));
+    EXPECT_EQ(message(outcome), "AXPress failed on: Open Recent");
     EXPECT_FALSE(fileMenuOpen());
 }
 
@@ -442,7 +452,7 @@ TEST_F(OpenMenuTest, DanglingMenuFallsBackToTheItem) {
         }
         return AXError::success;
     });
-    EXPECT_FALSE(open({"File", "Missing"}).ok);
+    EXPECT_FALSE(opened(open({"File", "Missing"})));
     EXPECT_EQ(pressesOfFile, 2);
     EXPECT_FALSE(fileMenuOpen());
 }

@@ -33,7 +33,7 @@ std::string OpenMenuTool::callGranted(const Json::Value& arguments) const {
         return *error;
     }
     const std::int32_t pid = std::get<std::int32_t>(read);
-    ElementRegistry::MenuOutcome walked;
+    ElementRegistry::MenuResult walked;
     const auto walk = [&] { walked = registry().openMenu(pid, *path); };
     Json::Value result;
     if (ElementArguments::observesSettle(arguments)) {
@@ -41,8 +41,9 @@ std::string OpenMenuTool::callGranted(const Json::Value& arguments) const {
     } else {
         walk();
     }
-    result["ok"] = walked.ok;
-    result["message"] = walked.message;
+    const auto* failure = std::get_if<ElementRegistry::MenuFailure>(&walked);
+    result["ok"] = failure == nullptr;
+    result["message"] = failure ? failure->description : std::get<std::string>(walked);
     return JSONText::from(result);
 }
 
