@@ -1,6 +1,10 @@
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
 
+#include "KestrioMCPCore/ToolKit/UntrustedNumeric.h"
+
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kestrio::ToolArguments {
 
@@ -32,6 +36,23 @@ std::optional<Json::Value> strictNumber(const Json::Value& arguments, std::strin
         return std::nullopt;
     }
     return *value;
+}
+
+std::optional<std::int64_t> saturatedInteger(const Json::Value& arguments, std::string_view name) {
+    const Json::Value* value = member(arguments, name);
+    if (value == nullptr || !value->is_number()) {
+        return std::nullopt;
+    }
+    if (value->is_number_unsigned()) {
+        constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+        return static_cast<std::int64_t>(std::min(value->get<std::uint64_t>(), largest));
+    }
+    if (value->is_number_integer()) {
+        return value->get<std::int64_t>();
+    }
+    // A NaN is never equal to itself; an infinity toInt refuses.
+    const double x = value->get<double>();
+    return std::trunc(x) == x ? UntrustedNumeric::toInt(x) : std::nullopt;
 }
 
 BoolArgument strictBool(const Json::Value& arguments, std::string_view name) {

@@ -2,6 +2,7 @@
 
 #include "Json/Json.h"
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -27,6 +28,9 @@ struct BoolArgument {
 std::optional<double> doubleValue(const Json::Value& arguments, std::string_view name);
 // A JSON number that is not a boolean, as parsed (integer or float); absent for anything else.
 std::optional<Json::Value> strictNumber(const Json::Value& arguments, std::string_view name);
+// A JSON number with a whole value (5, 5.0, 1e300) saturated at the int64 limits, so no value ever
+// reaches an undefined conversion; absent for anything else (a fraction, a boolean, a text of digits).
+std::optional<std::int64_t> saturatedInteger(const Json::Value& arguments, std::string_view name);
 // `value` for a JSON boolean, `absent` when missing, `invalid` for anything else (null and 0/1 included).
 BoolArgument strictBool(const Json::Value& arguments, std::string_view name);
 

@@ -39,3 +39,30 @@ TEST(ToolArgumentsExactInteger, AcceptsIntegralFloatsOnly) {
     EXPECT_FALSE(ToolArguments::exactInteger(Json::Value(1e19)));
     EXPECT_FALSE(ToolArguments::exactInteger(Json::Value(std::numeric_limits<std::uint64_t>::max())));
 }
+
+TEST(ToolArgumentsSaturatedInteger, ReadsWholeNumbersOfAnySizeAndNothingElse) {
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        Json::Value value;
+        std::optional<std::int64_t> expected;
+    };
+    const Case cases[] = {
+        {5, 5},
+        {-5.0, -5},
+        {2.5, std::nullopt},
+        {false, std::nullopt},
+        {"5", std::nullopt},
+        {1e300, INT64_MAX},
+        {-1e300, INT64_MIN},
+        {std::numeric_limits<std::uint64_t>::max(), INT64_MAX},
+        // Only a value built in code holds these; no argument parsed from JSON does.
+        {infinity, std::nullopt},
+        {-infinity, std::nullopt},
+        {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ToolArguments::saturatedInteger({{"n", c.value}}, "n"), c.expected) << c.value.dump();
+    }
+    EXPECT_EQ(ToolArguments::saturatedInteger(Json::Value::object(), "n"), std::nullopt);
+    EXPECT_EQ(ToolArguments::saturatedInteger(Json::Value::array(), "n"), std::nullopt);
+}
