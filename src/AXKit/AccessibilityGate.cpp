@@ -1,23 +1,20 @@
 #include "AXKit/AccessibilityGate.h"
 
+#include "KestrioMCPCore/ToolKit/ToolError.h"
+
 namespace kestrio::AccessibilityGate {
 
 namespace {
 
-// None of the three texts holds a character that JSON escapes.
-std::string compactObject(std::string_view prefix) {
-    std::string text(prefix);
-    text.append(R"("error":")").append(errorCode);
-    text.append(R"(","howToFix":")").append(howToFix);
-    text.append(R"(","deepLink":")").append(deepLink).append(R"("})");
-    return text;
+std::string notGranted(ToolError::Flag flag) {
+    return ToolError(errorCode, flag).howToFix(howToFix).with("deepLink", deepLink).compactText();
 }
 
 } // namespace
 
 const std::string& notGrantedText(Family family) {
-    static const std::string elementTools = compactObject("{");
-    static const std::string controlAppTools = compactObject(R"({"success":false,)");
+    static const std::string elementTools = notGranted(ToolError::Flag::none);
+    static const std::string controlAppTools = notGranted(ToolError::Flag::success);
     return family == Family::elementTools ? elementTools : controlAppTools;
 }
 

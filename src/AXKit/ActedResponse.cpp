@@ -5,6 +5,7 @@
 #include "KestrioMCPCore/Control/ControlRenderer.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "KestrioMCPCore/ToolKit/ToolTimeout.h"
 
 #include <array>
@@ -26,10 +27,6 @@ constexpr std::array<std::pair<std::string_view, RefreshScope>, 3> scopes = {{
     {"none", RefreshScope::none},
 }};
 
-std::string failure(std::string_view error, const std::string& ref, std::string_view howToFix) {
-    return JSONText::from({{"success", false}, {"error", error}, {"ref", ref}, {"howToFix", howToFix}});
-}
-
 Json::Value scopeNames() {
     Json::Value names = Json::Value::array();
     for (const auto& [name, scope] : scopes) {
@@ -41,19 +38,11 @@ Json::Value scopeNames() {
 } // namespace
 
 std::string staleRefError(const std::string& ref) {
-    return failure(staleRef, ref, staleHowToFix);
+    return ToolError(staleRef, ToolError::Flag::success).with("ref", ref).howToFix(staleHowToFix).text();
 }
 
 std::string invalidRefreshScopeError() {
-    return JSONText::from({{"success", false}, {"error", invalidRefreshScope}, {"valid", scopeNames()}});
-}
-
-std::string argumentError(std::string_view code) {
-    return JSONText::from({{"success", false}, {"error", code}});
-}
-
-std::string elementError(std::string_view code, const std::string& ref) {
-    return JSONText::from({{"success", false}, {"error", code}, {"ref", ref}});
+    return ToolError(invalidRefreshScope, ToolError::Flag::success).with("valid", scopeNames()).text();
 }
 
 ResolvedRef resolveRef(ElementRegistry& registry, const std::string& ref) {
@@ -83,7 +72,10 @@ ResolvedRef resolveRef(ElementRegistry& registry, const std::string& ref) {
             if (registry.ownerProcessIsGoneOrReplaced(ref)) {
                 return evicted();
             }
-            return failure(elementNotReady, ref, notReadyHowToFix);
+            return ToolError(elementNotReady, ToolError::Flag::success)
+                .with("ref", ref)
+                .howToFix(notReadyHowToFix)
+                .text();
         }
         clock.sleepFor(rolePollSeconds);
     }

@@ -17,7 +17,7 @@
 // tools (expand, refresh) share: turning a reference into a live element without finding a rebuilt one
 // again, the "refresh" scope of what to walk after acting, walking that part of the control tree again
 // into the registry, and the answers built around it. Every answer carries "success" and is written by
-// JSONText::from.
+// JSONText::from; a failure is a ToolError with "success": false.
 //
 // An acting tool takes its steps in this order: the permission gate (AccessibilityTool), its own
 // required arguments, refreshScope, resolveRef, its own checks on the element, then act: the action
@@ -59,11 +59,6 @@ ResolvedRef resolveRef(ElementRegistry& registry, const std::string& ref);
 std::string staleRefError(const std::string& ref);
 // {"success": false, "error": "invalid_refresh_scope", "valid": ["parent", "window", "none"]}.
 std::string invalidRefreshScopeError();
-
-// {"success": false, "error": code}: a required argument is missing or of the wrong kind.
-std::string argumentError(std::string_view code);
-// {"success": false, "error": code, "ref": ref}: the element lacks what the tool needs of it.
-std::string elementError(std::string_view code, const std::string& ref);
 
 // The "refresh" parameter of the acting tools' schemas.
 ToolSchema::Parameter refreshScopeParameter();

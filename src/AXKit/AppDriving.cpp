@@ -9,6 +9,7 @@
 #include "KestrioMCPCore/Guidance/Guidance.h"
 #include "KestrioMCPCore/Paths/TildeExpansion.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "Text/Text.h"
 
 #include <algorithm>
@@ -103,25 +104,20 @@ Json::Value treeAnswer(const ControlNode& tree, std::int32_t pid, const std::str
     return result;
 }
 
-Json::Value failure(std::string_view code) {
-    return {{"success", false}, {"error", code}};
+ToolError missingIdentity() {
+    return ToolError("missing_identity", ToolError::Flag::success);
 }
 
-Json::Value missingIdentity() {
-    return failure("missing_identity");
+ToolError appUnreachable(std::int32_t pid, const std::string& name) {
+    return ToolError("app_unreachable", ToolError::Flag::success)
+        .with("pid", pid)
+        .with("name", name)
+        .howToFix(name + " resolved to pid " + std::to_string(pid) +
+                  " but its accessibility interface returned nothing. Confirm it is still running "
+                  "(list_running_apps), then retry.");
 }
 
-Json::Value appUnreachable(std::int32_t pid, const std::string& name) {
-    Json::Value result = failure("app_unreachable");
-    result["pid"] = pid;
-    result["name"] = name;
-    result["howToFix"] = name + " resolved to pid " + std::to_string(pid) +
-                         " but its accessibility interface returned nothing. Confirm it is still running "
-                         "(list_running_apps), then retry.";
-    return result;
-}
-
-Json::Value ambiguous(const AppResolver::Ambiguous& several, bool withWindowTitles) {
+ToolError ambiguous(const AppResolver::Ambiguous& several, bool withWindowTitles) {
     Json::Value candidates = Json::Value::array();
     for (const AppResolver::Candidate& candidate : several.candidates) {
         Json::Value entry = {
@@ -131,11 +127,10 @@ Json::Value ambiguous(const AppResolver::Ambiguous& several, bool withWindowTitl
         }
         candidates.push_back(std::move(entry));
     }
-    Json::Value result = failure("ambiguous");
-    result["matched"] = several.total;
-    result["candidates"] = std::move(candidates);
-    result["howToFix"] = ambiguityAdvice(several.candidates.size(), several.total);
-    return result;
+    return ToolError("ambiguous", ToolError::Flag::success)
+        .with("matched", several.total)
+        .with("candidates", std::move(candidates))
+        .howToFix(ambiguityAdvice(several.candidates.size(), several.total));
 }
 
 } // namespace kestrio::AppDriving

@@ -2,6 +2,7 @@
 
 #include "AXKit/AppResolver.h"
 #include "KestrioMCPCore/Control/ControlNode.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "Platform/Services.h"
 #include "Json/Json.h"
 
@@ -53,14 +54,13 @@ std::string standardizedPath(const std::string& path);
 Json::Value treeAnswer(const ControlNode& tree, std::int32_t pid, const std::string& bundleId,
                        const std::string& name, std::int64_t maxLines, std::int64_t maxChars);
 
-// {"success": false, "error": code}: the start of every failed answer of the app-level tools.
-Json::Value failure(std::string_view code);
+// The failures the app-level tools share, each with "success": false.
 // {"success": false, "error": "missing_identity"}.
-Json::Value missingIdentity();
+ToolError missingIdentity();
 // The "app_unreachable" answer for an app whose accessibility interface returned nothing.
-Json::Value appUnreachable(std::int32_t pid, const std::string& name);
+ToolError appUnreachable(std::int32_t pid, const std::string& name);
 // The "ambiguous" answer: every candidate's pid, name and bundle id, and its (here empty) window
 // titles with `withWindowTitles`.
-Json::Value ambiguous(const AppResolver::Ambiguous& several, bool withWindowTitles);
+ToolError ambiguous(const AppResolver::Ambiguous& several, bool withWindowTitles);
 
 } // namespace kestrio::AppDriving

@@ -4,6 +4,7 @@
 #include "AXKit/AppResolver.h"
 #include "KestrioMCPCore/Apps/RunningApps.h"
 #include "KestrioMCPCore/Server/AppIdentity.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "Text/Text.h"
 
 #include <array>
@@ -46,10 +47,6 @@ constexpr std::array<NamedSignal, 3> escalation = {{{"SIGHUP", 1}, {"SIGTERM", 1
 
 constexpr int highestSignal = 31;
 
-Json::Value failure(std::string_view error) {
-    return {{"success", false}, {"error", error}};
-}
-
 Json::Value notRunning(std::int32_t pid) {
     return {{"success", true}, {"pid", pid}, {"note", notRunningNote}};
 }
@@ -64,12 +61,12 @@ Json::Value unsent(std::int32_t pid, const SignalOutcome& outcome, std::string_v
     if (outcome.kind == SignalOutcome::Kind::notRunning) {
         return notRunning(pid);
     }
-    Json::Value result = failure("kill_failed");
-    result["pid"] = pid;
-    result["signal"] = signalText;
-    result["reason"] = errorText(outcome.errorNumber);
-    result["howToFix"] = killFailedAdvice;
-    return result;
+    return ToolError("kill_failed", ToolError::Flag::success)
+        .with("pid", pid)
+        .with("signal", signalText)
+        .with("reason", errorText(outcome.errorNumber))
+        .howToFix(killFailedAdvice)
+        .object();
 }
 
 } // namespace
@@ -98,38 +95,34 @@ std::optional<int> AppTerminator::parseSignal(std::string_view text) {
 Json::Value AppTerminator::terminate(const std::optional<std::string>& identity,
                                      const std::optional<std::string>& signal) const {
     if (!identity || Text::trimmedWhitespaceAndNewlines(*identity).empty()) {
-        return failure("missing_identity");
+        return AppDriving::missingIdentity().object();
     }
     std::int32_t pid = 0;
     const auto number = AppResolver::numeralValue(*identity);
     if (number && *number <= std::numeric_limits<std::int32_t>::max()) {
         if (*number == 0) {
-            Json::Value result = failure("invalid_pid");
-            result["identity"] = *identity;
-            return result;
+            return ToolError("invalid_pid", ToolError::Flag::success).with("identity", *identity).object();
         }
         pid = static_cast<std::int32_t>(*number);
     } else {
         const AppResolver::Resolution resolution =
             AppResolver::resolve(*identity, true, RunningApps::current(services_), services_);
         if (const auto* several = std::get_if<AppResolver::Ambiguous>(&resolution)) {
-            return AppDriving::ambiguous(*several, false);
+            return AppDriving::ambiguous(*several, false).object();
         }
         const auto* one = std::get_if<AppResolver::AppMatch>(&resolution);
         if (one == nullptr) {
-            Json::Value result = failure("no_match");
-            result["identity"] = *identity;
-            return result;
+            return ToolError("no_match", ToolError::Flag::success).with("identity", *identity).object();
         }
         pid = one->pid;
     }
 
     Platform::ProcessControl* const control = services_.processControl.get();
     if (control && pid == control->ownPid()) {
-        Json::Value result = failure("cannot_kill_self");
-        result["pid"] = pid;
-        result["howToFix"] = std::string(restartAdvice) + std::string(AppIdentity::launchAgentLabel);
-        return result;
+        return ToolError("cannot_kill_self", ToolError::Flag::success)
+            .with("pid", pid)
+            .howToFix(std::string(restartAdvice) + std::string(AppIdentity::launchAgentLabel))
+            .object();
     }
     // Nothing but pure work lies between deciding the pid and pinning its process.
     const std::unique_ptr<Platform::PinnedProcess> process = control ? control->pin(pid) : nullptr;
@@ -138,10 +131,10 @@ Json::Value AppTerminator::terminate(const std::optional<std::string>& identity,
     if (signal && !signal->empty()) {
         chosen = parseSignal(*signal);
         if (!chosen) {
-            Json::Value result = failure("unknown_signal");
-            result["signal"] = *signal;
-            result["howToFix"] = unknownSignalAdvice;
-            return result;
+            return ToolError("unknown_signal", ToolError::Flag::success)
+                .with("signal", *signal)
+                .howToFix(unknownSignalAdvice)
+                .object();
         }
     }
     if (!process) {

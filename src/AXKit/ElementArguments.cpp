@@ -1,9 +1,8 @@
 #include "AXKit/ElementArguments.h"
 
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
-#include "KestrioMCPCore/ToolKit/UntrustedNumeric.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 
-#include <cmath>
 #include <limits>
 
 namespace kestrio::ElementArguments {
@@ -17,34 +16,12 @@ constexpr const char* observeDescription =
 
 } // namespace
 
-std::string fixedError(std::string_view code) {
-    std::string text = R"({"error":")";
-    text.append(code).append(R"("})");
-    return text;
-}
-
 std::optional<std::string> text(const Json::Value& arguments, std::string_view name) {
     return ToolArguments::string(arguments, name);
 }
 
 std::optional<std::int64_t> integer(const Json::Value& arguments, std::string_view name) {
-    const Json::Value* value = ToolArguments::member(arguments, name);
-    if (value == nullptr || !value->is_number()) {
-        return std::nullopt;
-    }
-    if (value->is_number_unsigned()) {
-        const std::uint64_t number = value->get<std::uint64_t>();
-        constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-        return static_cast<std::int64_t>(std::min(number, largest));
-    }
-    if (value->is_number_integer()) {
-        return value->get<std::int64_t>();
-    }
-    const double number = value->get<double>();
-    if (!std::isfinite(number) || std::trunc(number) != number) {
-        return std::nullopt;
-    }
-    return UntrustedNumeric::toInt(number);
+    return ToolArguments::saturatedInteger(arguments, name);
 }
 
 std::optional<bool> boolean(const Json::Value& arguments, std::string_view name) {
@@ -75,10 +52,10 @@ std::variant<std::int32_t, std::string> processId(const Json::Value& arguments, 
                                                   bool othersPresent) {
     const std::optional<std::int64_t> value = integer(arguments, "pid");
     if (!value || !othersPresent) {
-        return fixedError(missingCode);
+        return ToolError(missingCode, ToolError::Flag::none).compactText();
     }
     if (*value < 1 || *value > std::numeric_limits<std::int32_t>::max()) {
-        return fixedError(invalidPid);
+        return ToolError(invalidPid, ToolError::Flag::none).compactText();
     }
     return static_cast<std::int32_t>(*value);
 }

@@ -19,19 +19,16 @@ namespace kestrio::ElementArguments {
 inline constexpr std::string_view invalidPid = "invalid_pid";
 inline constexpr std::string_view missingRef = "missing_ref";
 
-// The fixed text of an argument error: one line holding only "error", as stored: {"error":"<code>"}.
-std::string fixedError(std::string_view code);
-
 std::optional<std::string> text(const Json::Value& arguments, std::string_view name);
-// A whole number of any size saturates at the 64-bit limits (1e300 reads as the largest value), so no
-// value ever reaches an undefined conversion.
+// ToolArguments::saturatedInteger: a whole number of any size saturates at the 64-bit limits (1e300
+// reads as the largest value).
 std::optional<std::int64_t> integer(const Json::Value& arguments, std::string_view name);
 std::optional<bool> boolean(const Json::Value& arguments, std::string_view name);
 std::optional<std::vector<std::string>> texts(const Json::Value& arguments, std::string_view name);
 
-// "pid" as a process id (1 to 2147483647, a positive signed 32-bit number), or the fixed error that
-// ends the call: `missingCode` when it is absent or not an integer, or when `othersPresent` says an
-// argument read with it is missing; "invalid_pid" when it lies outside the range.
+// "pid" as a process id (1 to 2147483647, a positive signed 32-bit number), or the error that ends the
+// call, one line holding only "error": `missingCode` when it is absent or not an integer, or when
+// `othersPresent` says an argument read with it is missing; "invalid_pid" when it lies outside the range.
 std::variant<std::int32_t, std::string> processId(const Json::Value& arguments, std::string_view missingCode,
                                                   bool othersPresent = true);
 

@@ -4,6 +4,7 @@
 #include "KestrioMCPCore/Guidance/Guidance.h"
 #include "KestrioMCPCore/Records/QuiescenceConfig.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "KestrioMCPCore/ToolKit/UntrustedNumeric.h"
 
 #include <cmath>
@@ -27,14 +28,14 @@ ElementResolution resolvedElement(ElementRegistry& registry, const std::string& 
     if (const AXElement* element = resolution.element()) {
         return *element;
     }
-    Json::Value error = {{"error", staleRef}, {"ref", ref}};
+    ToolError error(staleRef, ToolError::Flag::none);
+    error.with("ref", ref);
     if (resolution.isAmbiguous()) {
-        error["candidates"] = textArray(resolution.candidates());
-        error["howToFix"] = rebuiltHowToFix;
+        error.with("candidates", textArray(resolution.candidates())).howToFix(rebuiltHowToFix);
     } else {
-        error["howToFix"] = staleHowToFix;
+        error.howToFix(staleHowToFix);
     }
-    return JSONText::from(error);
+    return error.text();
 }
 
 std::string withResolvedElement(ElementRegistry& registry, const std::string& ref,
@@ -73,7 +74,7 @@ std::string actOnReferenceArgument(ElementRegistry& registry, const Json::Value&
                                    const std::function<bool(const AXElement&)>& perform) {
     const std::optional<std::string> ref = ElementArguments::text(arguments, "ref");
     if (!ref) {
-        return ElementArguments::fixedError(ElementArguments::missingRef);
+        return ToolError(ElementArguments::missingRef, ToolError::Flag::none).compactText();
     }
     return actOnReference(registry, *ref, arguments, perform);
 }

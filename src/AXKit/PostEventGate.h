@@ -2,6 +2,7 @@
 
 #include "Platform/Services.h"
 
+#include <string>
 #include <string_view>
 
 // The second gate of the two acting tools that post input (click and type), right after the
@@ -9,10 +10,13 @@
 // nothing else.
 namespace kestrio::PostEventGate {
 
-// One line, as stored.
-inline constexpr std::string_view deniedText =
-    R"({"success":false,"error":"post_event_access_denied","howToFix":"Grant Accessibility (post-event )"
-    R"(access) to the host in System Settings ‣ Privacy & Security ‣ Accessibility"})";
+inline constexpr std::string_view errorCode = "post_event_access_denied";
+inline constexpr std::string_view howToFix =
+    "Grant Accessibility (post-event access) to the host in System Settings ‣ Privacy & Security ‣ "
+    "Accessibility";
+
+// One line, members in order: "success", "error", "howToFix".
+std::string deniedText();
 
 // Whether this process may post events; false on a platform without an event poster. Asks nobody.
 bool granted(const Platform::Services& platform);

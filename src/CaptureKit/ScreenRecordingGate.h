@@ -4,13 +4,14 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 // The first thing the four tools that read the screen check: without the Screen Recording permission
 // they answer this fixed compact text before reading any argument.
 namespace kestrio::CaptureTools {
 
-inline constexpr const char* screenRecordingNotGranted =
-    R"({"error":"screen_recording_not_granted","howToFix":"Grant Screen Recording to the host in System Settings ‣ Privacy & Security ‣ Screen Recording","deepLink":"x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture"})";
+// One line, members in order: "error", "howToFix", "deepLink".
+extern const std::string screenRecordingNotGranted;
 
 // Asked at the start of every call of those tools; never prompts the user. Safe from any thread.
 using ScreenRecordingCheck = std::function<bool()>;

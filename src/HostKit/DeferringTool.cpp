@@ -3,6 +3,7 @@
 #include "HostKit/ActivityConfigStore.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "KestrioMCPCore/ToolKit/UntrustedNumeric.h"
 
 #include <algorithm>
@@ -182,23 +183,19 @@ std::string DeferringTool::call(const Json::Value& arguments) const {
 }
 
 std::string DeferringTool::userBusyResult(const ActivityConfig& config, double waitedSeconds) const {
-    return JSONText::from({
-        {"success", false},
-        {"error", "user_busy"},
-        {"idleMs", milliseconds(hooks_.idle())},
-        {"requiredMs", config.minIdleSeconds * 1000},
-        {"waitedMs", waitedMilliseconds(waitedSeconds)},
-        {"howToFix", userBusyHowToFix},
-    });
+    return ToolError("user_busy", ToolError::Flag::success)
+        .with("idleMs", milliseconds(hooks_.idle()))
+        .with("requiredMs", config.minIdleSeconds * 1000)
+        .with("waitedMs", waitedMilliseconds(waitedSeconds))
+        .howToFix(userBusyHowToFix)
+        .text();
 }
 
 std::string DeferringTool::inputBusyResult(double waitedSeconds) const {
-    return JSONText::from({
-        {"success", false},
-        {"error", "input_busy"},
-        {"waitedMs", waitedMilliseconds(waitedSeconds)},
-        {"howToFix", inputBusyHowToFix},
-    });
+    return ToolError("input_busy", ToolError::Flag::success)
+        .with("waitedMs", waitedMilliseconds(waitedSeconds))
+        .howToFix(inputBusyHowToFix)
+        .text();
 }
 
 } // namespace kestrio

@@ -8,6 +8,7 @@
 #include "KestrioMCPCore/Guidance/Guidance.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "KestrioMCPCore/ToolKit/ToolTimeout.h"
 
 namespace kestrio {
@@ -36,7 +37,7 @@ AppTool::AppTool(const AXToolContext& context, Json::Value descriptor)
 std::string AppTool::callGranted(const Json::Value& arguments) const {
     const std::optional<std::string> identity = AppDriving::identity(arguments);
     if (!identity) {
-        return JSONText::from(AppDriving::missingIdentity());
+        return AppDriving::missingIdentity().text();
     }
     const std::optional<std::string> window = AppDriving::nonEmptyText(arguments, "window");
     const bool activates = AppDriving::activates(arguments);
@@ -49,14 +50,14 @@ std::string AppTool::callGranted(const Json::Value& arguments) const {
         resolution = AppResolver::resolve(*identity, true, RunningApps::current(platform_), platform_);
     }
     if (const auto* several = std::get_if<AppResolver::Ambiguous>(&resolution)) {
-        return JSONText::from(AppDriving::ambiguous(*several, false));
+        return AppDriving::ambiguous(*several, false).text();
     }
     const auto* match = std::get_if<AppResolver::AppMatch>(&resolution);
     if (match == nullptr) {
-        return JSONText::from({{"success", false},
-                               {"error", "no_match"},
-                               {"identity", *identity},
-                               {"howToFix", noMatchAdvice}});
+        return ToolError("no_match", ToolError::Flag::success)
+            .with("identity", *identity)
+            .howToFix(noMatchAdvice)
+            .text();
     }
 
     if (activates && platform_.appActivation) {
@@ -67,7 +68,7 @@ std::string AppTool::callGranted(const Json::Value& arguments) const {
     const std::optional<ControlNode> tree =
         AppDriving::walkAndStore(registry(), platform_, match->pid, timeout, std::nullopt, true);
     if (!tree) {
-        return JSONText::from(AppDriving::appUnreachable(match->pid, match->name));
+        return AppDriving::appUnreachable(match->pid, match->name).text();
     }
 
     const bool byWindowTitle = match->matchedBy == AppResolver::MatchedBy::windowTitle;

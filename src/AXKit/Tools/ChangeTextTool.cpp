@@ -2,6 +2,7 @@
 
 #include "AXKit/ActedResponse.h"
 #include "AXKit/ElementArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 
 namespace kestrio {
 
@@ -13,11 +14,11 @@ std::string ChangeTextTool::callGranted(const Json::Value& arguments) const {
     const std::optional<std::string> ref = ElementArguments::text(arguments, "ref");
     const std::optional<std::string> value = ElementArguments::text(arguments, "value");
     if (!ref || !value) {
-        return ActedResponse::argumentError(ActedResponse::missingRefOrValue);
+        return ToolError(ActedResponse::missingRefOrValue, ToolError::Flag::success).text();
     }
     return ActedResponse::withTarget(registry(), arguments, *ref, [&](const ActedResponse::Target& acting) {
         if (!acting.element.isValueSettable()) {
-            return ActedResponse::elementError(ActedResponse::notSettable, *ref);
+            return ToolError(ActedResponse::notSettable, ToolError::Flag::success).with("ref", *ref).text();
         }
         return ActedResponse::act(
             registry(), acting, [&] { return acting.element.setValue(*value); },

@@ -2,8 +2,8 @@
 
 #include "AXKit/ActedResponse.h"
 #include "AXKit/ElementArguments.h"
-#include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 
 namespace kestrio {
 
@@ -18,19 +18,19 @@ std::optional<std::string> rangeError(const AXElement& element, double value) {
     const std::optional<double> minimum = element.numberAttribute("AXMinValue");
     if (minimum && *minimum > value) {
         const std::optional<double> maximum = element.numberAttribute("AXMaxValue");
-        return JSONText::from({{"success", false},
-                               {"error", outOfRange},
-                               {"given", value},
-                               {"min", *minimum},
-                               {"max", maximum.value_or(*minimum)}});
+        return ToolError(outOfRange, ToolError::Flag::success)
+            .with("given", value)
+            .with("min", *minimum)
+            .with("max", maximum.value_or(*minimum))
+            .text();
     }
     const std::optional<double> maximum = element.numberAttribute("AXMaxValue");
     if (maximum && value > *maximum) {
-        return JSONText::from({{"success", false},
-                               {"error", outOfRange},
-                               {"given", value},
-                               {"min", element.numberAttribute("AXMinValue").value_or(*maximum)},
-                               {"max", *maximum}});
+        return ToolError(outOfRange, ToolError::Flag::success)
+            .with("given", value)
+            .with("min", element.numberAttribute("AXMinValue").value_or(*maximum))
+            .with("max", *maximum)
+            .text();
     }
     return std::nullopt;
 }
@@ -45,14 +45,14 @@ std::string ChangeValueTool::callGranted(const Json::Value& arguments) const {
     const std::optional<std::string> ref = ElementArguments::text(arguments, "ref");
     const std::optional<double> value = ToolArguments::doubleValue(arguments, "value");
     if (!ref || !value) {
-        return ActedResponse::argumentError(ActedResponse::missingRefOrValue);
+        return ToolError(ActedResponse::missingRefOrValue, ToolError::Flag::success).text();
     }
     return ActedResponse::withTarget(registry(), arguments, *ref, [&](const ActedResponse::Target& acting) {
         if (!acting.element.isValueSettable()) {
-            return ActedResponse::elementError(ActedResponse::notSettable, *ref);
+            return ToolError(ActedResponse::notSettable, ToolError::Flag::success).with("ref", *ref).text();
         }
         if (!acting.element.numericValue()) {
-            return ActedResponse::elementError(notNumeric, *ref);
+            return ToolError(notNumeric, ToolError::Flag::success).with("ref", *ref).text();
         }
         if (std::optional<std::string> error = rangeError(acting.element, *value)) {
             return std::move(*error);

@@ -4,6 +4,7 @@
 #include "AXKit/AppForeground.h"
 #include "AXKit/PostEventGate.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "KestrioMCPCore/ToolKit/UntrustedNumeric.h"
 
 #include <algorithm>
@@ -47,11 +48,11 @@ ClickRefTool::ClickRefTool(const AXToolContext& context, Json::Value descriptor)
 
 std::string ClickRefTool::callGranted(const Json::Value& arguments) const {
     if (!PostEventGate::granted(platform_)) {
-        return std::string(PostEventGate::deniedText);
+        return PostEventGate::deniedText();
     }
     const std::optional<std::string> ref = ToolArguments::string(arguments, "ref");
     if (!ref) {
-        return ActedResponse::argumentError("missing_ref");
+        return ToolError("missing_ref", ToolError::Flag::success).text();
     }
     return ActedResponse::withTarget(registry(), arguments, *ref, [&](const ActedResponse::Target& target) {
         return clickTarget(target, clickCount(arguments));
@@ -65,13 +66,13 @@ std::string ClickRefTool::clickTarget(const ActedResponse::Target& target, std::
     const std::optional<std::int64_t> x = point ? UntrustedNumeric::toInt(point->x) : std::nullopt;
     const std::optional<std::int64_t> y = point ? UntrustedNumeric::toInt(point->y) : std::nullopt;
     if (!x || !y) {
-        return ActedResponse::elementError("no_activation_point", target.ref);
+        return ToolError("no_activation_point", ToolError::Flag::success).with("ref", target.ref).text();
     }
     AppForeground::bringForward(platform_, element.pid(), bringForwardPause);
     const bool posted = ActedResponse::performSettled(
         registry(), element, [&] { return click_ && click_(point->x, point->y, count); });
     if (!posted) {
-        return ActedResponse::elementError("event_creation_failed", target.ref);
+        return ToolError("event_creation_failed", ToolError::Flag::success).with("ref", target.ref).text();
     }
     const Platform::Deadline deadline(*platform_.clock, ActedResponse::rewalkSeconds);
     return ActedResponse::actedResponse(

@@ -4,7 +4,7 @@
 #include "AXKit/ElementArguments.h"
 #include "AXKit/ElementResults.h"
 #include "KestrioMCPCore/Control/ActionVocab.h"
-#include "KestrioMCPCore/ToolKit/JSONText.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 
 namespace kestrio {
 
@@ -32,10 +32,10 @@ std::string noSuchActionError(const AXElement& element, const std::string& ref) 
     for (const std::string& raw : element.rawActionNames()) {
         labels.push_back(ActionVocab::displayLabel(raw));
     }
-    return JSONText::from({{"success", false},
-                           {"error", noSuchAction},
-                           {"ref", ref},
-                           {"valid", ElementResults::textArray(labels)}});
+    return ToolError(noSuchAction, ToolError::Flag::success)
+        .with("ref", ref)
+        .with("valid", ElementResults::textArray(labels))
+        .text();
 }
 
 } // namespace
@@ -60,7 +60,7 @@ std::string ControlActionTool::callGranted(const Json::Value& arguments) const {
     const std::optional<std::string> ref = ElementArguments::text(arguments, "ref");
     const std::optional<std::string> action = ElementArguments::text(arguments, "action");
     if (!ref || !action) {
-        return ActedResponse::argumentError(missingArgument);
+        return ToolError(missingArgument, ToolError::Flag::success).text();
     }
     return ActedResponse::withTarget(registry(), arguments, *ref, [&](const ActedResponse::Target& acting) {
         const AXElement& element = acting.element;

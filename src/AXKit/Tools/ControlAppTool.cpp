@@ -5,6 +5,7 @@
 #include "KestrioMCPCore/Apps/RunningApps.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "KestrioMCPCore/ToolKit/ToolTimeout.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ std::string ControlAppTool::callGranted(const Json::Value& arguments) const {
     registry().evictDeadApps();
     const std::optional<std::string> identity = AppDriving::identity(arguments);
     if (!identity) {
-        return JSONText::from(AppDriving::missingIdentity());
+        return AppDriving::missingIdentity().text();
     }
     const Reading reading{
         AppDriving::nonEmptyText(arguments, "window"),
@@ -61,25 +62,25 @@ std::string ControlAppTool::callGranted(const Json::Value& arguments) const {
         return JSONText::from(drive(*match, reading));
     }
     if (const auto* several = std::get_if<AppResolver::Ambiguous>(&resolution)) {
-        return JSONText::from(AppDriving::ambiguous(*several, true));
+        return AppDriving::ambiguous(*several, true).text();
     }
     return JSONText::from(launch(*identity, reading));
 }
 
 Json::Value ControlAppTool::drive(const AppResolver::AppMatch& match, const Reading& reading) const {
     if (reading.window && !AppResolver::hasWindow(*platform_.accessibility, match.pid, *reading.window)) {
-        return {{"success", false},
-                {"error", "window_not_found"},
-                {"message",
-                 "No window of " + match.name + " has the exact (case-sensitive) title '" + *reading.window +
-                     "'. Pass one of `availableWindows` verbatim, or omit `window` for the whole app."},
-                {"requestedWindow", *reading.window},
-                {"availableWindows", AppResolver::windowTitles(*platform_.accessibility, match.pid)}};
+        return ToolError("window_not_found", ToolError::Flag::success)
+            .with("message",
+                  "No window of " + match.name + " has the exact (case-sensitive) title '" + *reading.window +
+                      "'. Pass one of `availableWindows` verbatim, or omit `window` for the whole app.")
+            .with("requestedWindow", *reading.window)
+            .with("availableWindows", AppResolver::windowTitles(*platform_.accessibility, match.pid))
+            .object();
     }
     const std::optional<ControlNode> tree =
         AppDriving::walkAndStore(registry(), platform_, match.pid, reading.timeout, reading.window, true);
     if (!tree) {
-        return AppDriving::appUnreachable(match.pid, match.name);
+        return AppDriving::appUnreachable(match.pid, match.name).object();
     }
     Json::Value result = AppDriving::treeAnswer(*tree, match.pid, match.bundleId, match.name,
                                                 reading.maxLines, reading.maxChars);
@@ -113,10 +114,10 @@ Json::Value ControlAppTool::launch(const std::string& identity, const Reading& r
     if (const auto* match = std::get_if<AppResolver::AppMatch>(&again)) {
         return drive(*match, reading);
     }
-    return {{"success", false},
-            {"error", "no_match"},
-            {"_timing", std::move(timing)},
-            {"howToFix", noMatchAdvice(identity)}};
+    return ToolError("no_match", ToolError::Flag::success)
+        .with("_timing", std::move(timing))
+        .howToFix(noMatchAdvice(identity))
+        .object();
 }
 
 } // namespace kestrio

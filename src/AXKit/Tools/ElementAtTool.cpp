@@ -4,6 +4,7 @@
 #include "AXKit/ElementResults.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 
 #include <algorithm>
 #include <limits>
@@ -38,11 +39,11 @@ std::string ElementAtTool::callGranted(const Json::Value& arguments) const {
     const std::optional<Json::Value> x = ToolArguments::strictNumber(arguments, "x");
     const std::optional<Json::Value> y = ToolArguments::strictNumber(arguments, "y");
     if (!x || !y) {
-        return ElementArguments::fixedError(missingCoordinates);
+        return ToolError(missingCoordinates, ToolError::Flag::none).compactText();
     }
     const std::optional<ElementRegistry::Match> found = registry().elementAt(coordinate(*x), coordinate(*y));
     if (!found) {
-        return ElementArguments::fixedError(noElementAtPosition);
+        return ToolError(noElementAtPosition, ToolError::Flag::none).compactText();
     }
     return ElementResults::matchJSON(*found);
 }

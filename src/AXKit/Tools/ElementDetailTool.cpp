@@ -7,6 +7,7 @@
 #include "KestrioMCPCore/Guidance/Guidance.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "Platform/AXNames.h"
 #include "Text/Text.h"
 
@@ -41,7 +42,7 @@ Json::Value ElementDetailTool::descriptor() const {
 std::string ElementDetailTool::callGranted(const Json::Value& arguments) const {
     const std::optional<std::string> ref = ElementArguments::text(arguments, "ref");
     if (!ref) {
-        return ElementArguments::fixedError(ElementArguments::missingRef);
+        return ToolError(ElementArguments::missingRef, ToolError::Flag::none).compactText();
     }
     const std::int64_t maxLength =
         std::clamp(ElementArguments::integer(arguments, "maxValueLength").value_or(defaultMaxValueLength),

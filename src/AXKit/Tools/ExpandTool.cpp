@@ -4,6 +4,7 @@
 #include "AXKit/ControlSession.h"
 #include "AXKit/ElementArguments.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 
 namespace kestrio {
 
@@ -20,7 +21,7 @@ ExpandTool::ExpandTool(const AXToolContext& context, Json::Value descriptor)
 std::string ExpandTool::callGranted(const Json::Value& arguments) const {
     const std::optional<std::string> ref = ElementArguments::text(arguments, "ref");
     if (!ref) {
-        return ActedResponse::argumentError(ElementArguments::missingRef);
+        return ToolError(ElementArguments::missingRef, ToolError::Flag::success).text();
     }
     const Platform::Deadline deadline =
         ActedResponse::rereadDeadline(registry(), arguments, defaultTimeoutSeconds);

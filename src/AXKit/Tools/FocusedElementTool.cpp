@@ -3,6 +3,7 @@
 #include "AXKit/ElementArguments.h"
 #include "AXKit/ElementResults.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 
 namespace kestrio {
 
@@ -21,7 +22,7 @@ Json::Value FocusedElementTool::descriptor() const {
 std::string FocusedElementTool::callGranted(const Json::Value&) const {
     const std::optional<ElementRegistry::Match> focused = registry().focused();
     if (!focused) {
-        return ElementArguments::fixedError(noFocusedElement);
+        return ToolError(noFocusedElement, ToolError::Flag::none).compactText();
     }
     return ElementResults::matchJSON(*focused);
 }

@@ -5,6 +5,7 @@
 #include "KestrioMCPCore/Apps/RunningApps.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "KestrioMCPCore/ToolKit/ToolTimeout.h"
 #include "Platform/OneShotBox.h"
 
@@ -27,21 +28,17 @@ constexpr const char* missingAppAdvice = "Provide app: a .app path or a bundle i
 
 using LaunchBox = Platform::OneShotBox<Platform::RunningApplication, Platform::LaunchFailure>;
 
-Json::Value appNotFound(const std::string& app, std::string advice) {
-    Json::Value result = AppDriving::failure("app_not_found");
-    result["howToFix"] = std::move(advice);
-    result["app"] = app;
-    return result;
+std::string appNotFound(const std::string& app, const std::string& advice) {
+    return ToolError("app_not_found", ToolError::Flag::success).howToFix(advice).with("app", app).text();
 }
 
 Json::Value pidlessAppError(const std::string& name, const std::string& bundleId) {
-    Json::Value result = AppDriving::failure("app_pid_unavailable");
-    result["name"] = name;
-    result["bundleId"] = bundleId;
-    result["howToFix"] = name +
-                         " is running but macOS reports no process id for it, and it owns no window to "
-                         "recover one from. Quit and relaunch it, then retry.";
-    return result;
+    return ToolError("app_pid_unavailable", ToolError::Flag::success)
+        .with("name", name)
+        .with("bundleId", bundleId)
+        .howToFix(name + " is running but macOS reports no process id for it, and it owns no window to "
+                         "recover one from. Quit and relaunch it, then retry.")
+        .object();
 }
 
 // The first running app with the bundle id (when known), else the first whose bundle is at the path.
@@ -92,9 +89,7 @@ std::string LaunchAppTool::callGranted(const Json::Value& arguments) const {
     registry().evictDeadApps();
     const std::optional<std::string> app = AppDriving::nonEmptyText(arguments, "app");
     if (!app) {
-        Json::Value missing = AppDriving::failure("missing_app");
-        missing["howToFix"] = missingAppAdvice;
-        return JSONText::from(missing);
+        return ToolError("missing_app", ToolError::Flag::success).howToFix(missingAppAdvice).text();
     }
     const bool activates = AppDriving::activates(arguments);
     const double timeout = ToolTimeout::seconds(ToolArguments::doubleValue(arguments, "timeout"),
@@ -104,13 +99,13 @@ std::string LaunchAppTool::callGranted(const Json::Value& arguments) const {
     if (AppDriving::namesAPath(*app)) {
         target.bundlePath = AppDriving::absolutePath(platform_, *app);
         if (!platform_.workspace->fileExists(target.bundlePath)) {
-            return JSONText::from(appNotFound(*app, "No file at " + *app + "."));
+            return appNotFound(*app, "No file at " + *app + ".");
         }
         target.bundleId = platform_.workspace->bundleIdentifierAt(target.bundlePath);
     } else {
         const std::optional<std::string> path = platform_.workspace->applicationPath(*app);
         if (!path) {
-            return JSONText::from(appNotFound(*app, "No installed app with bundle id " + *app + "."));
+            return appNotFound(*app, "No installed app with bundle id " + *app + ".");
         }
         target = {*path, *app};
     }
@@ -143,18 +138,18 @@ Json::Value LaunchAppTool::launch(const Target& target, bool activates, double t
         box->deliver(std::move(app), std::move(error));
     });
     if (!Platform::awaitDelivery(*box, clock, timeoutSeconds)) {
-        Json::Value late = AppDriving::failure("launch_timeout");
-        late["howToFix"] = "App did not start within " +
-                           std::to_string(static_cast<std::int64_t>(std::trunc(timeoutSeconds))) + "s.";
-        return late;
+        return ToolError("launch_timeout", ToolError::Flag::success)
+            .howToFix("App did not start within " +
+                      std::to_string(static_cast<std::int64_t>(std::trunc(timeoutSeconds))) + "s.")
+            .object();
     }
     if (box->error()) {
-        Json::Value failed = AppDriving::failure("launch_failed");
-        failed["message"] = box->error()->description;
-        return failed;
+        return ToolError("launch_failed", ToolError::Flag::success)
+            .with("message", box->error()->description)
+            .object();
     }
     if (!box->value()) {
-        return AppDriving::failure("launch_failed");
+        return ToolError("launch_failed", ToolError::Flag::success).object();
     }
 
     Platform::RunningApplication app = *box->value();

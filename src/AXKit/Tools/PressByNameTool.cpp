@@ -2,8 +2,8 @@
 
 #include "AXKit/ActedResponse.h"
 #include "KestrioMCPCore/Control/ActionVocab.h"
-#include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "KestrioMCPCore/ToolKit/ToolTimeout.h"
 #include "Text/Text.h"
 
@@ -41,10 +41,6 @@ std::optional<int> labelRank(const std::string& label, const std::string& name) 
         return 2;
     }
     return std::nullopt;
-}
-
-Json::Value failure(std::string_view code) {
-    return {{"success", false}, {"error", code}};
 }
 
 // Performs the first of the element's actions that means a press; false when none does or it fails.
@@ -91,11 +87,11 @@ std::string PressByNameTool::callGranted(const Json::Value& arguments) const {
     const Json::Value* pidValue = ToolArguments::member(arguments, "pid");
     const std::optional<std::int64_t> pid = pidValue ? ToolArguments::exactInteger(*pidValue) : std::nullopt;
     if (!pid || *pid < 1 || *pid > std::numeric_limits<std::int32_t>::max()) {
-        return ActedResponse::argumentError("missing_or_invalid_pid");
+        return ToolError("missing_or_invalid_pid", ToolError::Flag::success).text();
     }
     const std::optional<std::string> name = ToolArguments::string(arguments, "name");
     if (!name || name->empty()) {
-        return ActedResponse::argumentError("missing_name");
+        return ToolError("missing_name", ToolError::Flag::success).text();
     }
     const std::optional<double> timeout = ToolArguments::doubleValue(arguments, "timeout");
     ElementRegistry::SearchQuery query;
@@ -121,21 +117,21 @@ std::string PressByNameTool::callGranted(const Json::Value& arguments) const {
 
     const Selection selection = select(candidates, *name);
     if (selection.kind == Selection::Kind::noMatch) {
-        Json::Value answer = failure("no_enabled_match");
-        answer["name"] = *name;
-        answer["howToFix"] = noMatchAdvice;
-        return JSONText::from(answer);
+        return ToolError("no_enabled_match", ToolError::Flag::success)
+            .with("name", *name)
+            .howToFix(noMatchAdvice)
+            .text();
     }
     if (selection.kind == Selection::Kind::ambiguous) {
         Json::Value listed = Json::Value::array();
         for (const Candidate& candidate : selection.candidates) {
             listed.push_back({{"ref", candidate.ref}, {"label", candidate.label}, {"role", candidate.role}});
         }
-        Json::Value answer = failure("ambiguous");
-        answer["name"] = *name;
-        answer["candidates"] = std::move(listed);
-        answer["howToFix"] = ambiguousAdvice;
-        return JSONText::from(answer);
+        return ToolError("ambiguous", ToolError::Flag::success)
+            .with("name", *name)
+            .with("candidates", std::move(listed))
+            .howToFix(ambiguousAdvice)
+            .text();
     }
 
     const Candidate& chosen = selection.candidates.front();

@@ -2,6 +2,7 @@
 
 #include "AXKit/ActedResponse.h"
 #include "AXKit/ElementArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 
 namespace kestrio {
 
@@ -18,7 +19,7 @@ RefreshTool::RefreshTool(const AXToolContext& context, Json::Value descriptor)
 std::string RefreshTool::callGranted(const Json::Value& arguments) const {
     const std::optional<std::string> ref = ElementArguments::text(arguments, "ref");
     if (!ref) {
-        return ActedResponse::argumentError(ElementArguments::missingRef);
+        return ToolError(ElementArguments::missingRef, ToolError::Flag::success).text();
     }
     return ActedResponse::subtreeResponse(
         registry(), *ref, ActedResponse::rereadDeadline(registry(), arguments, defaultTimeoutSeconds));

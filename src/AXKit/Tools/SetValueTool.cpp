@@ -3,6 +3,7 @@
 #include "AXKit/ElementArguments.h"
 #include "AXKit/ElementResults.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 
 namespace kestrio {
 
@@ -29,7 +30,7 @@ std::string SetValueTool::callGranted(const Json::Value& arguments) const {
     const std::optional<std::string> ref = ElementArguments::text(arguments, "ref");
     const std::optional<std::string> value = ElementArguments::text(arguments, "value");
     if (!ref || !value) {
-        return ElementArguments::fixedError(missingArgument);
+        return ToolError(missingArgument, ToolError::Flag::none).compactText();
     }
     return ElementResults::actOnReference(registry(), *ref, arguments,
                                           [&](const AXElement& element) { return element.setValue(*value); });

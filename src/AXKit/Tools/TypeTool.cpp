@@ -6,6 +6,7 @@
 #include "AXKit/TextInsertion.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "KestrioMCPCore/ToolKit/ToolTimeout.h"
 #include "KestrioMCPCore/ToolKit/UntrustedNumeric.h"
 #include "Platform/AXNames.h"
@@ -75,11 +76,11 @@ std::string TypeTool::callGranted(const Json::Value& arguments) const {
     const Platform::Deadline overall(*platform_.clock,
                                      ToolTimeout::seconds(std::nullopt, overallDefaultSeconds));
     if (!PostEventGate::granted(platform_)) {
-        return std::string(PostEventGate::deniedText);
+        return PostEventGate::deniedText();
     }
     const std::optional<std::string> text = ToolArguments::string(arguments, "text");
     if (!text) {
-        return ActedResponse::argumentError("missing_text");
+        return ToolError("missing_text", ToolError::Flag::success).text();
     }
     std::variant<ActedResponse::RefreshScope, std::string> scope = ActedResponse::refreshScope(arguments);
     if (auto* error = std::get_if<std::string>(&scope)) {
@@ -91,8 +92,7 @@ std::string TypeTool::callGranted(const Json::Value& arguments) const {
         return typeIntoFocus(*text, paste);
     }
     if (!ref->is_string()) {
-        return JSONText::from(
-            {{"success", false}, {"error", "invalid_ref_type"}, {"howToFix", invalidRefTypeAdvice}});
+        return ToolError("invalid_ref_type", ToolError::Flag::success).howToFix(invalidRefTypeAdvice).text();
     }
     ActedResponse::ResolvedRef resolved = ActedResponse::resolveRef(registry(), ref->get<std::string>());
     if (auto* error = std::get_if<std::string>(&resolved)) {
@@ -150,10 +150,10 @@ std::string TypeTool::typeIntoTarget(const ActedResponse::Target& target, const 
         platform_.clock->sleepFor(axFocusPause);
     } else {
         if (!click_ || !click_(point->x, point->y, 1)) {
-            return JSONText::from({{"success", false},
-                                   {"error", "event_creation_failed"},
-                                   {"ref", ref},
-                                   {"howToFix", focusClickAdvice}});
+            return ToolError("event_creation_failed", ToolError::Flag::success)
+                .with("ref", ref)
+                .howToFix(focusClickAdvice)
+                .text();
         }
         platform_.clock->sleepFor(focusClickPause);
     }

@@ -4,6 +4,7 @@
 #include "AXKit/WaitEngine.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "KestrioMCPCore/ToolKit/ToolTimeout.h"
 #include "Text/Text.h"
 
@@ -63,12 +64,12 @@ std::string WaitForTool::callGranted(const Json::Value& arguments) const {
         condition = WaitEngine::Idle{ElementArguments::integer(arguments, "idleMs").value_or(defaultIdleMs)};
     } else if (*mode == appearsMode || *mode == disappearsMode) {
         if (!role && !titleContains) {
-            return ElementArguments::fixedError(requireRoleOrTitle);
+            return ToolError(requireRoleOrTitle, ToolError::Flag::none).compactText();
         }
         condition = *mode == appearsMode ? WaitEngine::Condition(WaitEngine::Appears{role, titleContains})
                                          : WaitEngine::Condition(WaitEngine::Disappears{role, titleContains});
     } else {
-        return ElementArguments::fixedError(unknownMode);
+        return ToolError(unknownMode, ToolError::Flag::none).compactText();
     }
 
     const std::int64_t timeoutMs =

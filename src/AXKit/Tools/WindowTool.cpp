@@ -4,6 +4,7 @@
 #include "AXKit/ElementResults.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 
 #include <functional>
 
@@ -84,12 +85,12 @@ std::string WindowTool::callGranted(const Json::Value& arguments) const {
     const std::optional<std::string> ref = ElementArguments::text(arguments, "ref");
     const std::optional<std::string> action = ElementArguments::text(arguments, "action");
     if (!ref || !action) {
-        return ElementArguments::fixedError(missingRefOrAction);
+        return ToolError(missingRefOrAction, ToolError::Flag::none).compactText();
     }
     return ElementResults::withResolvedElement(registry(), *ref, [&](const AXElement& window) {
         const Chosen chosen = choose(*action, window, arguments);
         if (!chosen.perform) {
-            return ElementArguments::fixedError(chosen.error);
+            return ToolError(chosen.error, ToolError::Flag::none).compactText();
         }
         return ElementResults::actResult(registry(), window, ElementArguments::observesSettle(arguments),
                                          {{"ref", *ref}, {"action", *action}}, chosen.perform);

@@ -1,6 +1,7 @@
 #include "InputKit/Tools/ClickTool.h"
 
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 
 #include <algorithm>
 
@@ -33,12 +34,12 @@ InputTool::Reading ClickTool::read(const Json::Value& arguments) const {
     const auto x = number(arguments, "x");
     const auto y = number(arguments, "y");
     if (!x || !y) {
-        return std::string(missingCoordinates);
+        return ToolError(missingCoordinates, ToolError::Flag::none).compactText();
     }
     // Only the exact text "right" picks the right button.
     const bool rightButton = ToolArguments::string(arguments, "button") == "right";
-    const std::int64_t count =
-        std::clamp<std::int64_t>(wholeNumber(arguments, "count").value_or(1), 1, mostClicks);
+    const std::int64_t count = std::clamp<std::int64_t>(
+        ToolArguments::saturatedInteger(arguments, "count").value_or(1), 1, mostClicks);
     return Gesture{{{"x", truncated(*x)}, {"y", truncated(*y)}},
                    [x = *x, y = *y, rightButton, count](SyntheticInput& input) {
                        return input.click(x, y, rightButton, count);

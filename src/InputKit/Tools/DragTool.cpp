@@ -1,5 +1,7 @@
 #include "InputKit/Tools/DragTool.h"
 
+#include "KestrioMCPCore/ToolKit/ToolError.h"
+
 namespace kestrio {
 
 namespace {
@@ -28,7 +30,7 @@ InputTool::Reading DragTool::read(const Json::Value& arguments) const {
     const auto toX = number(arguments, "toX");
     const auto toY = number(arguments, "toY");
     if (!fromX || !fromY || !toX || !toY) {
-        return std::string(missingCoordinates);
+        return ToolError(missingCoordinates, ToolError::Flag::none).compactText();
     }
     return Gesture{Json::Value::object(),
                    [fromX = *fromX, fromY = *fromY, toX = *toX, toY = *toY](SyntheticInput& input) {

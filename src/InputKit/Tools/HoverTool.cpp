@@ -1,5 +1,7 @@
 #include "InputKit/Tools/HoverTool.h"
 
+#include "KestrioMCPCore/ToolKit/ToolError.h"
+
 namespace kestrio {
 
 namespace {
@@ -21,7 +23,7 @@ InputTool::Reading HoverTool::read(const Json::Value& arguments) const {
     const auto x = number(arguments, "x");
     const auto y = number(arguments, "y");
     if (!x || !y) {
-        return std::string(missingCoordinates);
+        return ToolError(missingCoordinates, ToolError::Flag::none).compactText();
     }
     return Gesture{{{"x", truncated(*x)}, {"y", truncated(*y)}},
                    [x = *x, y = *y](SyntheticInput& input) { return input.move(x, y); }};

@@ -59,20 +59,17 @@ protected:
     };
     using Reading = std::variant<Gesture, std::string>;
 
-    static constexpr std::string_view missingCoordinates = R"({"error":"missing_coordinates"})";
+    static constexpr std::string_view missingCoordinates = "missing_coordinates";
 
     InputTool(std::string name, Shared shared) : name_(std::move(name)), shared_(std::move(shared)) {}
 
-    // The gesture, or the fixed text that refuses the arguments.
+    // The gesture, or the text that refuses the arguments (a ToolError's compact text).
     virtual Reading read(const Json::Value& arguments) const = 0;
 
     // The tool's descriptor: its own parameters followed by "observe" and "pid".
     static Json::Value descriptorOf(std::string_view name, std::string_view description, ToolSchema schema);
     // A JSON number that is not a boolean, as a double; nothing for anything else.
     static std::optional<double> number(const Json::Value& arguments, std::string_view name);
-    // A JSON number with a whole value (5, 5.0, 1e300), saturated to the 64-bit range; nothing for any
-    // other value.
-    static std::optional<std::int64_t> wholeNumber(const Json::Value& arguments, std::string_view name);
     // Truncated toward zero and saturated to the 64-bit range.
     static std::int64_t truncated(double value);
 

@@ -11,7 +11,6 @@ namespace {
 constexpr const char* description =
     "Synthetic key combo, e.g. \"cmd+s\", \"cmd+shift+z\", \"return\". Rides the "
     "Accessibility grant.";
-constexpr std::string_view missingKeys = R"({"error":"missing_keys"})";
 
 } // namespace
 
@@ -24,7 +23,7 @@ Json::Value KeyTool::descriptor() const {
 InputTool::Reading KeyTool::read(const Json::Value& arguments) const {
     const auto keys = ToolArguments::string(arguments, "keys");
     if (!keys) {
-        return std::string(missingKeys);
+        return ToolError("missing_keys", ToolError::Flag::none).compactText();
     }
     const auto chord = KeyMap::parse(*keys);
     if (!chord) {

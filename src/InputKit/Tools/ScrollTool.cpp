@@ -1,12 +1,13 @@
 #include "InputKit/Tools/ScrollTool.h"
 
+#include "KestrioMCPCore/ToolKit/ToolError.h"
+
 namespace kestrio {
 
 namespace {
 
 constexpr const char* description =
     "Synthetic scroll wheel by pixel deltas (dy negative scrolls down). Rides the Accessibility grant.";
-constexpr std::string_view missingDy = R"({"error":"missing_dy"})";
 
 } // namespace
 
@@ -21,7 +22,7 @@ Json::Value ScrollTool::descriptor() const {
 InputTool::Reading ScrollTool::read(const Json::Value& arguments) const {
     const auto dy = number(arguments, "dy");
     if (!dy) {
-        return std::string(missingDy);
+        return ToolError("missing_dy", ToolError::Flag::none).compactText();
     }
     const std::int64_t vertical = truncated(*dy);
     const std::int64_t horizontal = truncated(number(arguments, "dx").value_or(0));

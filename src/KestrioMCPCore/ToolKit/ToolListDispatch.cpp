@@ -2,6 +2,7 @@
 
 #include "KestrioMCPCore/ToolKit/ToolArgumentValidation.h"
 #include "KestrioMCPCore/ToolKit/ToolCallGuard.h"
+#include "KestrioMCPCore/ToolKit/ToolError.h"
 
 namespace kestrio::ToolListDispatch {
 
@@ -25,8 +26,7 @@ Dispatch dispatch(ToolList tools) {
         [tools = std::move(tools)](const std::string& toolName, const Json::Value& arguments) -> std::string {
             const ToolPtr tool = firstNamed(tools, toolName);
             if (!tool) {
-                return Json::compact({{"error", unknownToolCode}, {"tool", toolName}})
-                    .value_or(R"({"error":"unknown_tool"})");
+                return ToolError(unknownToolCode, ToolError::Flag::none).with("tool", toolName).compactText();
             }
             return ToolCallGuard::call(*tool, arguments);
         };

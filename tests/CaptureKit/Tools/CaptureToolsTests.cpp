@@ -31,6 +31,14 @@ TEST(CaptureTools, SixToolsInTheirOrderThePermissionAskedOfTheCaptureService) {
               CaptureTools::screenRecordingNotGranted);
 }
 
+TEST(CaptureTools, TheRefusalWithoutScreenRecordingIsOneLineInItsOwnOrder) {
+    EXPECT_EQ(
+        CaptureTools::screenRecordingNotGranted,
+        R"({"error":"screen_recording_not_granted","howToFix":"Grant Screen Recording to the host in )"
+        R"(System Settings ‣ Privacy & Security ‣ Screen Recording","deepLink":"x-apple.systempreferences:)"
+        R"(com.apple.preference.security?Privacy_ScreenCapture"})");
+}
+
 TEST(CaptureTools, OCRReadsAFileThroughThePlatformsPieces) {
     TestSupport::CaptureRig rig;
     const std::string path = rig.root / "shot.png";

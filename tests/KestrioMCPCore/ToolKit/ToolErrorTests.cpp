@@ -34,5 +34,24 @@ TEST(ToolError, WritesTheCodeTheFlagOfItsFamilyAndWhatItNames) {
     EXPECT_EQ(ToolError("x").with("step", 1).with("step", 2).object()["step"], 2);
 }
 
+TEST(ToolError, WritesItsCompactTextInTheOrderTheMembersWereGiven) {
+    struct Case {
+        ToolError error;
+        std::string text;
+    };
+    const Case cases[] = {
+        {ToolError("missing_ref", ToolError::Flag::none), R"({"error":"missing_ref"})"},
+        {ToolError("denied", ToolError::Flag::success).howToFix("Grant it.").with("deepLink", "a:b/c"),
+         R"({"success":false,"error":"denied","howToFix":"Grant it.","deepLink":"a:b\/c"})"},
+        {ToolError("invalid_pid"), R"({"ok":false,"error":"invalid_pid"})"},
+        // A replaced member keeps its first place.
+        {ToolError("x", ToolError::Flag::none).with("b", 1).with("a", true).with("b", "two"),
+         R"({"error":"x","b":"two","a":true})"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.error.compactText(), c.text);
+    }
+}
+
 } // namespace
 } // namespace kestrio
