@@ -1,7 +1,7 @@
 #include "AXKit/Tools/AppTool.h"
 
-#include "AXKit/AppDriving.h"
 #include "AXKit/AppResolver.h"
+#include "AXKit/ToolKit/AppDriving.h"
 #include "KestrioMCPCore/Apps/RunningApps.h"
 #include "KestrioMCPCore/Guidance/AppProjection.h"
 #include "KestrioMCPCore/Guidance/AppRenderer.h"

@@ -1,7 +1,7 @@
 #include "AXKit/Tools/ChangeTextTool.h"
 
-#include "AXKit/ActedResponse.h"
-#include "AXKit/ElementArguments.h"
+#include "AXKit/ToolKit/ActedResponse.h"
+#include "AXKit/ToolKit/ElementArguments.h"
 
 namespace kestrio {
 

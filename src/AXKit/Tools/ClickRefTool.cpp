@@ -1,8 +1,8 @@
 #include "AXKit/Tools/ClickRefTool.h"
 
-#include "AXKit/ActedResponse.h"
 #include "AXKit/AppForeground.h"
-#include "AXKit/PostEventGate.h"
+#include "AXKit/ToolKit/ActedResponse.h"
+#include "AXKit/ToolKit/PostEventGate.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
 #include "KestrioMCPCore/ToolKit/UntrustedNumeric.h"
 

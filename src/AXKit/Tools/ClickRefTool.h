@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AXKit/ActedResponse.h"
+#include "AXKit/ToolKit/ActedResponse.h"
 #include "AXKit/Tools/AccessibilityTool.h"
 
 #include <cstdint>

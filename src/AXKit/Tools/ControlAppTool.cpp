@@ -1,7 +1,7 @@
 #include "AXKit/Tools/ControlAppTool.h"
 
-#include "AXKit/AppDriving.h"
-#include "AXKit/AppLauncher.h"
+#include "AXKit/ToolKit/AppDriving.h"
+#include "AXKit/ToolKit/AppLauncher.h"
 #include "KestrioMCPCore/Apps/RunningApps.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"

@@ -1,7 +1,7 @@
 #include "AXKit/Tools/ElementDetailTool.h"
 
-#include "AXKit/ElementArguments.h"
-#include "AXKit/ElementResults.h"
+#include "AXKit/ToolKit/ElementArguments.h"
+#include "AXKit/ToolKit/ElementResults.h"
 #include "KestrioMCPCore/Control/ActionVocab.h"
 #include "KestrioMCPCore/Control/TextDisplay.h"
 #include "KestrioMCPCore/Guidance/Guidance.h"

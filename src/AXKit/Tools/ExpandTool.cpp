@@ -1,8 +1,8 @@
 #include "AXKit/Tools/ExpandTool.h"
 
-#include "AXKit/ActedResponse.h"
 #include "AXKit/ControlSession.h"
-#include "AXKit/ElementArguments.h"
+#include "AXKit/ToolKit/ActedResponse.h"
+#include "AXKit/ToolKit/ElementArguments.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 
 namespace kestrio {

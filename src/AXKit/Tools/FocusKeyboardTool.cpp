@@ -1,6 +1,6 @@
 #include "AXKit/Tools/FocusKeyboardTool.h"
 
-#include "AXKit/ElementResults.h"
+#include "AXKit/ToolKit/ElementResults.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 
 namespace kestrio {

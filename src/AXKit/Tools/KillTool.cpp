@@ -1,6 +1,6 @@
 #include "AXKit/Tools/KillTool.h"
 
-#include "AXKit/AppTerminator.h"
+#include "AXKit/ToolKit/AppTerminator.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"

@@ -1,7 +1,7 @@
 #include "AXKit/Tools/LaunchAppTool.h"
 
 #include "AXKit/AXElement.h"
-#include "AXKit/AppDriving.h"
+#include "AXKit/ToolKit/AppDriving.h"
 #include "KestrioMCPCore/Apps/RunningApps.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"

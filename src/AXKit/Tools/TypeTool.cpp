@@ -1,9 +1,9 @@
 #include "AXKit/Tools/TypeTool.h"
 
-#include "AXKit/ActedResponse.h"
 #include "AXKit/AppForeground.h"
-#include "AXKit/PostEventGate.h"
 #include "AXKit/TextInsertion.h"
+#include "AXKit/ToolKit/ActedResponse.h"
+#include "AXKit/ToolKit/PostEventGate.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
 #include "KestrioMCPCore/ToolKit/ToolTimeout.h"

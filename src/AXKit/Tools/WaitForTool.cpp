@@ -1,6 +1,6 @@
 #include "AXKit/Tools/WaitForTool.h"
 
-#include "AXKit/ElementArguments.h"
+#include "AXKit/ToolKit/ElementArguments.h"
 #include "AXKit/WaitEngine.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"

@@ -1,4 +1,4 @@
-#include "AXKit/AXTools.h"
+#include "AXKit/Tools/AXTools.h"
 #include "KestrioMCPCore/ToolKit/ToolTimeout.h"
 #include "Support/AXToolFixture.h"
 #include "Support/FakeEventPoster.h"

@@ -1,6 +1,6 @@
-#include "AXKit/AXTools.h"
+#include "AXKit/Tools/AXTools.h"
 
-#include "AXKit/ControlAppTools.h"
+#include "AXKit/ToolKit/ControlAppTools.h"
 #include "AXKit/Tools/ElementAtTool.h"
 #include "AXKit/Tools/ElementDetailTool.h"
 #include "AXKit/Tools/FindElementsTool.h"

@@ -1,6 +1,6 @@
-#include "AXKit/ControlAppTools.h"
+#include "AXKit/ToolKit/ControlAppTools.h"
 
-#include "AXKit/ActedResponse.h"
+#include "AXKit/ToolKit/ActedResponse.h"
 #include "AXKit/Tools/AppTool.h"
 #include "AXKit/Tools/ChangeTextTool.h"
 #include "AXKit/Tools/ChangeValueTool.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AXKit/AXToolContext.h"
+#include "AXKit/ToolKit/AXToolContext.h"
 #include "KestrioMCPCore/ToolKit/Tool.h"
 
 // The eleven app-level and acting tools, in their order: app, control_app, launch_app, action, press,

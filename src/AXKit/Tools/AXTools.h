@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AXKit/AXToolContext.h"
+#include "AXKit/ToolKit/AXToolContext.h"
 #include "KestrioMCPCore/ToolKit/Tool.h"
 
 // The 23 accessibility tools of one connection, in their order: the twelve element tools

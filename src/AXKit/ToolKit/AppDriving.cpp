@@ -1,10 +1,10 @@
-#include "AXKit/AppDriving.h"
+#include "AXKit/ToolKit/AppDriving.h"
 
 #include "AXKit/AXElement.h"
-#include "AXKit/AmbiguityAdvice.h"
 #include "AXKit/ControlWalker.h"
 #include "AXKit/ElementRegistry.h"
 #include "AXKit/ElementTimeout.h"
+#include "AXKit/ToolKit/AmbiguityAdvice.h"
 #include "KestrioMCPCore/Control/ControlRenderer.h"
 #include "KestrioMCPCore/Guidance/Guidance.h"
 #include "KestrioMCPCore/Paths/TildeExpansion.h"
