@@ -24,6 +24,13 @@ std::optional<std::string> identity(const Json::Value& arguments) {
     return text;
 }
 
+ToolSchema::Parameter identityParameter() {
+    return ToolSchema::Parameter::string(
+        "Exact pid, or a case-insensitive substring of the bundle id or app name (same matching as "
+        "list_app_windows appMatch), or a window-title substring. Exact matches win; several matches return "
+        "`ambiguous` with candidates.");
+}
+
 std::optional<std::string> nonEmptyText(const Json::Value& arguments, std::string_view name) {
     std::optional<std::string> text = ToolArguments::string(arguments, name);
     if (!text || text->empty()) {
