@@ -12,8 +12,9 @@ namespace kestrio {
 namespace {
 
 constexpr const char* description =
-    "Actively poll an app until a condition holds (works without AX "
-    "notifications). mode: idle | appears | disappears. Requires Accessibility.";
+    "Actively poll an app until a condition holds (works without AX notifications). "
+    "mode: idle | appears | disappears. "
+    "Requires Accessibility.";
 constexpr const char* timeoutMsDescription = "Default 5000.";
 constexpr const char* idleMsDescription = "Quiet window for mode=idle (default 400).";
 constexpr std::string_view inconclusiveHint =

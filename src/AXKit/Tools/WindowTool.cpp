@@ -11,8 +11,9 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description = "Window management on a window ref via AX writes. action: "
-                                    "move|resize|minimize|unminimize|raise. Requires Accessibility.";
+constexpr const char* description = "Window management on a window ref via AX writes. "
+                                    "action: move|resize|minimize|unminimize|raise. "
+                                    "Requires Accessibility.";
 
 constexpr std::string_view moveAction = "move";
 constexpr std::string_view resizeAction = "resize";
