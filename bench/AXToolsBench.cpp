@@ -1,8 +1,8 @@
 // The element tools end to end on a large simulated app with zero per-call cost: find_elements
 // scanning the whole tree for a text nothing carries, element_detail of a known reference, and
 // get_changes against its baseline.
-#include "AXKit/AXToolContext.h"
-#include "AXKit/AXTools.h"
+#include "AXKit/ToolKit/AXToolContext.h"
+#include "AXKit/Tools/AXTools.h"
 #include "LargeSimulatedApp.h"
 
 #include <benchmark/benchmark.h>

@@ -2,9 +2,9 @@
 // press finds its button by name, presses it inside the settle engine and walks the button's window
 // again; type inserts through the accessibility API inside the settle engine and walks the field's
 // parent again. Each call changes what the app shows, so the settle sees a change and then its quiet.
-#include "AXKit/AXToolContext.h"
-#include "AXKit/AXTools.h"
 #include "AXKit/ControlWalker.h"
+#include "AXKit/ToolKit/AXToolContext.h"
+#include "AXKit/Tools/AXTools.h"
 #include "LargeSimulatedApp.h"
 #include "Support/FakeEventPoster.h"
 

@@ -2,8 +2,8 @@
 // simulated desktop: control_app (resolve, walk every element with references, store the tree, render
 // the hierarchy) and app (resolve, walk, store, project the summary with its guidance), each with the
 // platform calls it makes per element.
-#include "AXKit/AXToolContext.h"
-#include "AXKit/AXTools.h"
+#include "AXKit/ToolKit/AXToolContext.h"
+#include "AXKit/Tools/AXTools.h"
 #include "LargeSimulatedApp.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
 

@@ -3,8 +3,8 @@
 // change and its quiet period (two snapshots and their diff, the signature polls). On an app of a
 // window with the checkbox and N - 3 labels, and on the demo settings app. Reports the accessibility
 // calls each press makes.
-#include "AXKit/AXToolContext.h"
-#include "AXKit/AXTools.h"
+#include "AXKit/ToolKit/AXToolContext.h"
+#include "AXKit/Tools/AXTools.h"
 #include "Platform/Simulated/DemoAppTrees.h"
 #include "Platform/Simulated/DemoDesktop.h"
 #include "SimulatedAppSession.h"

@@ -3,7 +3,6 @@
 #include "KestrioMCPCore/ToolKit/UntrustedNumeric.h"
 #include "Platform/AXNames.h"
 #include "Text/Text.h"
-#include "Json/Json.h"
 
 #include <array>
 #include <charconv>
@@ -105,7 +104,7 @@ std::string numberText(const AXValue& number) {
         char buffer[24];
         text.assign(buffer, std::to_chars(buffer, buffer + sizeof buffer, *integer).ptr);
     } else if (const double* floating = number.asFloat()) {
-        Json::appendNumber(text, Json::Value(*floating));
+        text = Text::formatShortest(*floating);
     }
     return text;
 }

@@ -1,6 +1,6 @@
 #include "HostKit/FullServer.h"
 
-#include "AXKit/AXTools.h"
+#include "AXKit/Tools/AXTools.h"
 #include "CaptureKit/Tools/CaptureTools.h"
 #include "HostKit/DeferringTool.h"
 #include "HostKit/InputCallbacks.h"

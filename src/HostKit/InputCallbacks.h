@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AXKit/AXToolContext.h"
 #include "AXKit/ElementRegistry.h"
+#include "AXKit/ToolKit/AXToolContext.h"
 #include "InputKit/SyntheticInput.h"
 #include "InputKit/Tools/InputTool.h"
 

@@ -196,15 +196,9 @@ void appendNumber(std::string& out, const Value& number) {
     case Value::value_t::number_unsigned:
         result = std::to_chars(buffer, buffer + sizeof buffer, number.get<std::uint64_t>());
         break;
-    default: {
-        const double x = number.get<double>();
-        constexpr double wholeLimit = 9007199254740992.0; // 2^53
-        if (std::trunc(x) == x && std::fabs(x) < wholeLimit) {
-            result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(x));
-        } else {
-            result = std::to_chars(buffer, buffer + sizeof buffer, x);
-        }
-    }
+    default:
+        out += Text::formatShortest(number.get<double>());
+        return;
     }
     out.append(buffer, result.ptr);
 }

@@ -82,6 +82,9 @@ std::string_view trimmedSpacesAndTabs(std::string_view text);
 // C's "%g" (six significant digits, C locale): 0.72, 1, 1e+06, 1.23457e+06, inf, -inf. Every NaN is
 // "nan", whatever its sign bit.
 std::string formatG(double value);
+// The shortest text that reads back as the same double: a whole number of magnitude below 2^53 as an
+// integer ("3", "-12", "0" for -0.0), any other in its shortest exact form ("0.1", "1e+300").
+std::string formatShortest(double value);
 
 // --- Comparison and case -------------------------------------------------------------------------
 

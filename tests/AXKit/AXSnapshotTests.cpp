@@ -132,16 +132,20 @@ TEST_F(AXSnapshotTest, DepthLimitCutsSilentlyAndDeadlineMarksTruncated) {
         const char* name;
         AXElement start;
         std::int64_t maxDepth;
-        bool deadlinePassed;
-        std::size_t children;
-        bool truncated;
+        bool deadlinePassed = false;
+        std::size_t children = 0;
+        bool truncated = false;
     };
     const Case cases[] = {
-        {"depth 0 with children", app(), 0, false, 0, false},
-        {"passed deadline with children", app(), 5, true, 0, true},
-        {"passed deadline at depth 0", app(), 0, true, 0, false},
-        {"passed deadline without children", leaf, 5, true, 0, false},
-        {"depth 1", app(), 1, false, 1, false},
+        {.name = "depth 0 with children", .start = app(), .maxDepth = 0},
+        {.name = "passed deadline with children",
+         .start = app(),
+         .maxDepth = 5,
+         .deadlinePassed = true,
+         .truncated = true},
+        {.name = "passed deadline at depth 0", .start = app(), .maxDepth = 0, .deadlinePassed = true},
+        {.name = "passed deadline without children", .start = leaf, .maxDepth = 5, .deadlinePassed = true},
+        {.name = "depth 1", .start = app(), .maxDepth = 1, .children = 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,5 @@
-#include "AXKit/AmbiguityAdvice.h"
 #include "AXKit/AppResolver.h"
+#include "AXKit/ToolKit/AmbiguityAdvice.h"
 #include "Support/SimulatedAppBuilder.h"
 #include "Support/TestPlatform.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "AXKit/AXElement.h"
-#include "AXKit/AXToolContext.h"
-#include "AXKit/AXTools.h"
+#include "AXKit/ToolKit/AXToolContext.h"
+#include "AXKit/Tools/AXTools.h"
 #include "Platform/Simulated/DemoAppTrees.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Platform/Simulated/SimulatedAccessibility.h"

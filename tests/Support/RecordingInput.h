@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AXKit/AXToolContext.h"
+#include "AXKit/ToolKit/AXToolContext.h"
 #include "AXKit/TypeOutcome.h"
 #include "Text/Text.h"
 

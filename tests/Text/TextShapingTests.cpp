@@ -132,3 +132,25 @@ TEST(TextFormatG, MatchesPercentGAndNeverPrintsMinusNan) {
         EXPECT_EQ(Text::formatG(c.value), c.text) << c.text;
     }
 }
+
+// Whole numbers are integers up to the last one a double holds exactly; past it and for fractions the
+// shortest form that reads back.
+TEST(TextFormatShortest, WritesWholeNumbersAsIntegersUpToTwoToThe53) {
+    struct Case {
+        double value;
+        std::string text;
+    };
+    const Case cases[] = {
+        {.value = 3, .text = "3"},
+        {.value = -0.0, .text = "0"},
+        {.value = -12.5, .text = "-12.5"},
+        {.value = 0.1, .text = "0.1"},
+        {.value = 9007199254740991.0, .text = "9007199254740991"},
+        {.value = 9007199254740992.0, .text = "9007199254740992"},
+        {.value = 1e20, .text = "1e+20"},
+        {.value = -1e300, .text = "-1e+300"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Text::formatShortest(c.value), c.text) << c.text;
+    }
+}

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AXKit/AXToolContext.h"
-#include "AXKit/AccessibilityGate.h"
 #include "AXKit/ElementRegistry.h"
+#include "AXKit/ToolKit/AXToolContext.h"
+#include "AXKit/ToolKit/AccessibilityGate.h"
 #include "KestrioMCPCore/ToolKit/Tool.h"
 
 #include <memory>

@@ -1,19 +1,43 @@
 #include "AXKit/Tools/AppTool.h"
 
-#include "AXKit/AppDriving.h"
 #include "AXKit/AppResolver.h"
+#include "AXKit/ToolKit/AppDriving.h"
 #include "KestrioMCPCore/Apps/RunningApps.h"
 #include "KestrioMCPCore/Guidance/AppProjection.h"
 #include "KestrioMCPCore/Guidance/AppRenderer.h"
 #include "KestrioMCPCore/Guidance/Guidance.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 #include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "KestrioMCPCore/ToolKit/ToolTimeout.h"
 
 namespace kestrio {
 
 namespace {
+
+constexpr const char* description =
+    "Curated, name-first snapshot of an app: header (name/pid/bundle id), window titles, "
+    "non-standard menus + items, and the ACTIVE window's controls grouped by kind — "
+    "Buttons / Text fields (with values) / Other / Text — "
+    "with [+N unnamed]/[+N more] elision so nothing is silently hidden. "
+    "The compact alternative to control_app's full tree; "
+    "collections are already bounded to visible rows. "
+    "Resolves `identity` (exact pid, a case-insensitive substring of the bundle id or app name — "
+    "the same matching `list_app_windows` uses — "
+    "or a window title) and brings the app to the front unless `activate:false`. "
+    "Also returns `guidance`: the verbs that take a ref, any container whose content is not loaded yet "
+    "(a device/simulator screen announces nothing, "
+    "so it is named explicitly with the expand call that loads it), "
+    "and concrete next calls written against this app's own refs. "
+    "Requires Accessibility.";
+constexpr const char* windowDescription =
+    "Optional window title to treat as the active window (else main/focused/first). "
+    "Exact title first, else a CASE-SENSITIVE substring; if several windows fit, "
+    "the first is used and the response says so.";
+constexpr const char* activateDescription =
+    "Bring the app to the front + focus (default true). Set false to read without stealing focus.";
+constexpr const char* timeoutDescription = "Seconds to read the tree (default 10).";
 
 constexpr double defaultTimeoutSeconds = 10;
 constexpr double reserveSeconds = 2;
@@ -30,9 +54,21 @@ std::string severalWindowsNote(const std::string& window, std::int64_t count,
 
 } // namespace
 
-AppTool::AppTool(const AXToolContext& context, Json::Value descriptor)
+AppTool::AppTool(const AXToolContext& context)
     : AccessibilityTool(context, AccessibilityGate::Family::controlAppTools),
-      platform_(context.tools.platform), descriptor_(std::move(descriptor)) {}
+      platform_(context.tools.platform) {}
+
+Json::Value AppTool::descriptor() const {
+    using Parameter = ToolSchema::Parameter;
+    static const Json::Value descriptor =
+        ToolDescriptor::of(toolName, description,
+                           ToolSchema()
+                               .required("identity", AppDriving::identityParameter())
+                               .optional("window", Parameter::string(windowDescription))
+                               .optional("activate", Parameter::boolean(activateDescription))
+                               .optional("timeout", Parameter::number(timeoutDescription)));
+    return descriptor;
+}
 
 std::string AppTool::callGranted(const Json::Value& arguments) const {
     const std::optional<std::string> identity = AppDriving::identity(arguments);

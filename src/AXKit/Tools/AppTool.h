@@ -12,17 +12,15 @@ class AppTool final : public AccessibilityTool {
 public:
     static constexpr const char* toolName = "app";
 
-    // The descriptor is the one ControlAppTools holds for this tool.
-    AppTool(const AXToolContext& context, Json::Value descriptor);
+    explicit AppTool(const AXToolContext& context);
 
     std::string name() const override { return toolName; }
-    Json::Value descriptor() const override { return descriptor_; }
+    Json::Value descriptor() const override;
 
 private:
     std::string callGranted(const Json::Value& arguments) const override;
 
     Platform::Services platform_;
-    Json::Value descriptor_;
 };
 
 } // namespace kestrio

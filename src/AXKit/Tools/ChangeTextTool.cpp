@@ -1,14 +1,33 @@
 #include "AXKit/Tools/ChangeTextTool.h"
 
-#include "AXKit/ActedResponse.h"
-#include "AXKit/ElementArguments.h"
+#include "AXKit/ToolKit/ActedResponse.h"
+#include "AXKit/ToolKit/ElementArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 #include "KestrioMCPCore/ToolKit/ToolError.h"
 
 namespace kestrio {
 
-ChangeTextTool::ChangeTextTool(const AXToolContext& context, Json::Value descriptor)
-    : AccessibilityTool(context, AccessibilityGate::Family::controlAppTools),
-      descriptor_(std::move(descriptor)) {}
+namespace {
+
+constexpr const char* description = "Set a text element's value (semantic, no keystrokes), settle, "
+                                    "and return the updated hierarchy one level up. "
+                                    "Requires Accessibility.";
+
+} // namespace
+
+ChangeTextTool::ChangeTextTool(const AXToolContext& context)
+    : AccessibilityTool(context, AccessibilityGate::Family::controlAppTools) {}
+
+Json::Value ChangeTextTool::descriptor() const {
+    using Parameter = ToolSchema::Parameter;
+    static const Json::Value descriptor =
+        ToolDescriptor::of(toolName, description,
+                           ToolSchema()
+                               .required("ref", Parameter::string())
+                               .required("value", Parameter::string())
+                               .optional("refresh", ActedResponse::refreshScopeParameter()));
+    return descriptor;
+}
 
 std::string ChangeTextTool::callGranted(const Json::Value& arguments) const {
     const std::optional<std::string> ref = ElementArguments::text(arguments, "ref");

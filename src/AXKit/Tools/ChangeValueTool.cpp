@@ -1,13 +1,19 @@
 #include "AXKit/Tools/ChangeValueTool.h"
 
-#include "AXKit/ActedResponse.h"
-#include "AXKit/ElementArguments.h"
+#include "AXKit/ToolKit/ActedResponse.h"
+#include "AXKit/ToolKit/ElementArguments.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 #include "KestrioMCPCore/ToolKit/ToolError.h"
 
 namespace kestrio {
 
 namespace {
+
+constexpr const char* description =
+    "Set a numeric control's value (slider/scrollbar/stepper), range-enforced; "
+    "settle and return the updated hierarchy one level up. "
+    "Requires Accessibility.";
 
 constexpr std::string_view notNumeric = "not_numeric";
 constexpr std::string_view outOfRange = "out_of_range";
@@ -37,9 +43,19 @@ std::optional<std::string> rangeError(const AXElement& element, double value) {
 
 } // namespace
 
-ChangeValueTool::ChangeValueTool(const AXToolContext& context, Json::Value descriptor)
-    : AccessibilityTool(context, AccessibilityGate::Family::controlAppTools),
-      descriptor_(std::move(descriptor)) {}
+ChangeValueTool::ChangeValueTool(const AXToolContext& context)
+    : AccessibilityTool(context, AccessibilityGate::Family::controlAppTools) {}
+
+Json::Value ChangeValueTool::descriptor() const {
+    using Parameter = ToolSchema::Parameter;
+    static const Json::Value descriptor =
+        ToolDescriptor::of(toolName, description,
+                           ToolSchema()
+                               .required("ref", Parameter::string())
+                               .required("value", Parameter::number())
+                               .optional("refresh", ActedResponse::refreshScopeParameter()));
+    return descriptor;
+}
 
 std::string ChangeValueTool::callGranted(const Json::Value& arguments) const {
     const std::optional<std::string> ref = ElementArguments::text(arguments, "ref");

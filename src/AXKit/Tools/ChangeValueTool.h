@@ -12,16 +12,13 @@ class ChangeValueTool final : public AccessibilityTool {
 public:
     static constexpr const char* toolName = "change_value";
 
-    // The descriptor is the one ControlAppTools holds for this tool.
-    ChangeValueTool(const AXToolContext& context, Json::Value descriptor);
+    explicit ChangeValueTool(const AXToolContext& context);
 
     std::string name() const override { return toolName; }
-    Json::Value descriptor() const override { return descriptor_; }
+    Json::Value descriptor() const override;
 
 private:
     std::string callGranted(const Json::Value& arguments) const override;
-
-    Json::Value descriptor_;
 };
 
 } // namespace kestrio

@@ -1,9 +1,10 @@
 #include "AXKit/Tools/ClickRefTool.h"
 
-#include "AXKit/ActedResponse.h"
 #include "AXKit/AppForeground.h"
-#include "AXKit/PostEventGate.h"
+#include "AXKit/ToolKit/ActedResponse.h"
+#include "AXKit/ToolKit/PostEventGate.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 #include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "KestrioMCPCore/ToolKit/UntrustedNumeric.h"
 
@@ -12,6 +13,16 @@
 namespace kestrio {
 
 namespace {
+
+constexpr const char* description =
+    "Real click on an element: brings its app frontmost, then clicks its activation point. "
+    "Use it when `action \"press\"` (semantic AXPress) misbehaves "
+    "(e.g. Catalyst list cells that multi-select) or for click-only/visual targets; "
+    "conversely if a click does nothing (off-screen/occluded), fall back to action \"press\". "
+    "count=2 double-clicks (e.g. open a row in its own window). "
+    "Settles and returns the updated hierarchy. "
+    "Requires Accessibility.";
+constexpr const char* countDescription = "1=single (default), 2=double, 3=triple.";
 
 constexpr double bringForwardPause = 0.2;
 constexpr std::int64_t minClicks = 1;
@@ -42,9 +53,20 @@ std::int64_t clickCount(const Json::Value& arguments) {
 
 } // namespace
 
-ClickRefTool::ClickRefTool(const AXToolContext& context, Json::Value descriptor)
+ClickRefTool::ClickRefTool(const AXToolContext& context)
     : AccessibilityTool(context, AccessibilityGate::Family::controlAppTools),
-      platform_(context.tools.platform), click_(context.click), descriptor_(std::move(descriptor)) {}
+      platform_(context.tools.platform), click_(context.click) {}
+
+Json::Value ClickRefTool::descriptor() const {
+    using Parameter = ToolSchema::Parameter;
+    static const Json::Value descriptor =
+        ToolDescriptor::of(toolName, description,
+                           ToolSchema()
+                               .required("ref", Parameter::string())
+                               .optional("count", Parameter::integer(countDescription))
+                               .optional("refresh", ActedResponse::refreshScopeParameter()));
+    return descriptor;
+}
 
 std::string ClickRefTool::callGranted(const Json::Value& arguments) const {
     if (!PostEventGate::granted(platform_)) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AXKit/ActedResponse.h"
+#include "AXKit/ToolKit/ActedResponse.h"
 #include "AXKit/Tools/AccessibilityTool.h"
 
 #include <cstdint>
@@ -14,11 +14,10 @@ class ClickRefTool final : public AccessibilityTool {
 public:
     static constexpr const char* toolName = "click";
 
-    // The descriptor is the one ControlAppTools holds for this tool.
-    ClickRefTool(const AXToolContext& context, Json::Value descriptor);
+    explicit ClickRefTool(const AXToolContext& context);
 
     std::string name() const override { return toolName; }
-    Json::Value descriptor() const override { return descriptor_; }
+    Json::Value descriptor() const override;
 
 private:
     std::string callGranted(const Json::Value& arguments) const override;
@@ -26,7 +25,6 @@ private:
 
     Platform::Services platform_;
     AXToolContext::ClickCallback click_;
-    Json::Value descriptor_;
 };
 
 } // namespace kestrio

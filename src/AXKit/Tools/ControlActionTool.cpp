@@ -1,14 +1,21 @@
 #include "AXKit/Tools/ControlActionTool.h"
 
-#include "AXKit/ActedResponse.h"
-#include "AXKit/ElementArguments.h"
-#include "AXKit/ElementResults.h"
+#include "AXKit/ToolKit/ActedResponse.h"
+#include "AXKit/ToolKit/ElementArguments.h"
+#include "AXKit/ToolKit/ElementResults.h"
 #include "KestrioMCPCore/Control/ActionVocab.h"
+#include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 #include "KestrioMCPCore/ToolKit/ToolError.h"
 
 namespace kestrio {
 
 namespace {
+
+constexpr const char* description =
+    "Perform an action on a ref (press, menu, inc, dec, disclose, collapse, or a custom-action label), "
+    "wait for the UI to settle, and return the updated hierarchy one level up. "
+    "Requires Accessibility.";
+constexpr const char* actionDescription = "Short verb, full AX name, or the displayed custom-action label.";
 
 constexpr std::string_view missingArgument = "missing_ref_or_action";
 constexpr std::string_view noSuchAction = "no_such_action";
@@ -40,9 +47,19 @@ std::string noSuchActionError(const AXElement& element, const std::string& ref) 
 
 } // namespace
 
-ControlActionTool::ControlActionTool(const AXToolContext& context, Json::Value descriptor)
-    : AccessibilityTool(context, AccessibilityGate::Family::controlAppTools),
-      descriptor_(std::move(descriptor)) {}
+ControlActionTool::ControlActionTool(const AXToolContext& context)
+    : AccessibilityTool(context, AccessibilityGate::Family::controlAppTools) {}
+
+Json::Value ControlActionTool::descriptor() const {
+    using Parameter = ToolSchema::Parameter;
+    static const Json::Value descriptor =
+        ToolDescriptor::of(toolName, description,
+                           ToolSchema()
+                               .required("ref", Parameter::string())
+                               .required("action", Parameter::string(actionDescription))
+                               .optional("refresh", ActedResponse::refreshScopeParameter()));
+    return descriptor;
+}
 
 bool ControlActionTool::toggleDisclosure(const AXElement& element, bool open) {
     if (element.isDisclosingSettable() && element.setDisclosing(open)) {

@@ -13,11 +13,10 @@ class ControlActionTool final : public AccessibilityTool {
 public:
     static constexpr const char* toolName = "action";
 
-    // The descriptor is the one ControlAppTools holds for this tool.
-    ControlActionTool(const AXToolContext& context, Json::Value descriptor);
+    explicit ControlActionTool(const AXToolContext& context);
 
     std::string name() const override { return toolName; }
-    Json::Value descriptor() const override { return descriptor_; }
+    Json::Value descriptor() const override;
 
     // Opens (or closes) the element through a settable "AXDisclosing"; failing that, presses its first
     // disclosure-triangle child, which toggles it whatever `open` says. Whether a change was made.
@@ -25,8 +24,6 @@ public:
 
 private:
     std::string callGranted(const Json::Value& arguments) const override;
-
-    Json::Value descriptor_;
 };
 
 } // namespace kestrio

@@ -1,10 +1,11 @@
 #include "AXKit/Tools/ControlAppTool.h"
 
-#include "AXKit/AppDriving.h"
-#include "AXKit/AppLauncher.h"
+#include "AXKit/ToolKit/AppDriving.h"
+#include "AXKit/ToolKit/AppLauncher.h"
 #include "KestrioMCPCore/Apps/RunningApps.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 #include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "KestrioMCPCore/ToolKit/ToolTimeout.h"
 
@@ -14,6 +15,29 @@
 namespace kestrio {
 
 namespace {
+
+constexpr const char* description =
+    "Resolve an app by exact pid, a case-insensitive substring of its bundle id or app name "
+    "(the same matching `list_app_windows` uses), or a window title, and return a compact, "
+    "ref-bearing UI hierarchy to drive (with action/change_text/change_value/expand/refresh). "
+    "If no running app matches, it will try to LAUNCH the identity (as a bundle id, app name, "
+    "or .app path) and then drive it (response includes launched:true). "
+    "When a container is still holding content back — a device/simulator screen, "
+    "or children not yet loaded — a `guidance` block names it with the expand call that loads it. "
+    "Requires Accessibility.";
+constexpr const char* windowDescription =
+    "Optional window title to scope to one window — EXACT and case-sensitive here (unlike `app`, "
+    "which also accepts a substring). "
+    "A miss returns window_not_found with the available titles.";
+constexpr const char* timeoutDescription =
+    "Seconds to spend loading the tree (default 10). Unreached nodes show as [N hidden].";
+constexpr const char* maxLinesDescription = "Max hierarchy lines to return (default 1200, max 20000). "
+                                            "Any cut is reported inline. "
+                                            "Prefer scoping with `window` over raising this.";
+constexpr const char* maxCharsDescription =
+    "Max hierarchy characters to return (default 40000, max 500000). "
+    "This is the cap that usually bites: one node can carry a huge value (a terminal's scrollback), "
+    "so a small tree can still exceed what the client accepts.";
 
 constexpr double defaultTimeoutSeconds = 10;
 constexpr double reserveSeconds = 15;
@@ -39,9 +63,22 @@ struct ControlAppTool::Reading {
     std::int64_t maxChars = 0;
 };
 
-ControlAppTool::ControlAppTool(const AXToolContext& context, Json::Value descriptor)
+ControlAppTool::ControlAppTool(const AXToolContext& context)
     : AccessibilityTool(context, AccessibilityGate::Family::controlAppTools),
-      platform_(context.tools.platform), descriptor_(std::move(descriptor)) {}
+      platform_(context.tools.platform) {}
+
+Json::Value ControlAppTool::descriptor() const {
+    using Parameter = ToolSchema::Parameter;
+    static const Json::Value descriptor =
+        ToolDescriptor::of(toolName, description,
+                           ToolSchema()
+                               .required("identity", AppDriving::identityParameter())
+                               .optional("window", Parameter::string(windowDescription))
+                               .optional("timeout", Parameter::number(timeoutDescription))
+                               .optional("maxLines", Parameter::number(maxLinesDescription))
+                               .optional("maxChars", Parameter::number(maxCharsDescription)));
+    return descriptor;
+}
 
 std::string ControlAppTool::callGranted(const Json::Value& arguments) const {
     registry().evictDeadApps();

@@ -14,11 +14,10 @@ public:
     // The launch waits this long whatever the call's timeout.
     static constexpr double launchSeconds = 15;
 
-    // The descriptor is the one ControlAppTools holds for this tool.
-    ControlAppTool(const AXToolContext& context, Json::Value descriptor);
+    explicit ControlAppTool(const AXToolContext& context);
 
     std::string name() const override { return toolName; }
-    Json::Value descriptor() const override { return descriptor_; }
+    Json::Value descriptor() const override;
 
     // The call's arguments, read.
     struct Reading;
@@ -30,7 +29,6 @@ private:
     Json::Value launch(const std::string& identity, const Reading& reading) const;
 
     Platform::Services platform_;
-    Json::Value descriptor_;
 };
 
 } // namespace kestrio

@@ -1,7 +1,7 @@
 #include "AXKit/Tools/ElementAtTool.h"
 
-#include "AXKit/ElementArguments.h"
-#include "AXKit/ElementResults.h"
+#include "AXKit/ToolKit/ElementArguments.h"
+#include "AXKit/ToolKit/ElementResults.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 #include "KestrioMCPCore/ToolKit/ToolError.h"

@@ -1,7 +1,7 @@
 #include "AXKit/Tools/ElementDetailTool.h"
 
-#include "AXKit/ElementArguments.h"
-#include "AXKit/ElementResults.h"
+#include "AXKit/ToolKit/ElementArguments.h"
+#include "AXKit/ToolKit/ElementResults.h"
 #include "KestrioMCPCore/Control/ActionVocab.h"
 #include "KestrioMCPCore/Control/TextDisplay.h"
 #include "KestrioMCPCore/Guidance/Guidance.h"
@@ -19,11 +19,13 @@ namespace {
 
 namespace AXAttribute = Platform::AXAttribute;
 
-constexpr const char* description = "Full attributes/actions/parameterized-attributes for a ref from a prior "
-                                    "snapshot or find. Requires Accessibility.";
+constexpr const char* description =
+    "Full attributes/actions/parameterized-attributes for a ref from a prior snapshot or find. "
+    "Requires Accessibility.";
 constexpr const char* maxValueLengthDescription =
-    "Cap on the returned `value` in characters (default 5000, max 100000). When the value is truncated the "
-    "response carries valueTruncated/valueLength — re-call with a larger cap to read more.";
+    "Cap on the returned `value` in characters (default 5000, max 100000). "
+    "When the value is truncated the response carries valueTruncated/valueLength — "
+    "re-call with a larger cap to read more.";
 constexpr std::string_view howToReadMore =
     "Re-call element_detail with a larger maxValueLength (up to 100000).";
 

@@ -1,22 +1,39 @@
 #include "AXKit/Tools/ExpandTool.h"
 
-#include "AXKit/ActedResponse.h"
 #include "AXKit/ControlSession.h"
-#include "AXKit/ElementArguments.h"
+#include "AXKit/ToolKit/ActedResponse.h"
+#include "AXKit/ToolKit/ElementArguments.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
+#include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 #include "KestrioMCPCore/ToolKit/ToolError.h"
 
 namespace kestrio {
 
 namespace {
 
+constexpr const char* description =
+    "Load only the not-yet-loaded ([N hidden]) descendants under a ref, reusing already-loaded nodes, "
+    "until done or the timeout. "
+    "Returns the updated subtree. "
+    "Requires Accessibility.";
+constexpr const char* timeoutDescription = "Seconds (default 5).";
+
 constexpr double defaultTimeoutSeconds = 5;
 
 } // namespace
 
-ExpandTool::ExpandTool(const AXToolContext& context, Json::Value descriptor)
-    : AccessibilityTool(context, AccessibilityGate::Family::controlAppTools),
-      descriptor_(std::move(descriptor)) {}
+ExpandTool::ExpandTool(const AXToolContext& context)
+    : AccessibilityTool(context, AccessibilityGate::Family::controlAppTools) {}
+
+Json::Value ExpandTool::descriptor() const {
+    using Parameter = ToolSchema::Parameter;
+    static const Json::Value descriptor =
+        ToolDescriptor::of(toolName, description,
+                           ToolSchema()
+                               .required("ref", Parameter::string())
+                               .optional("timeout", Parameter::number(timeoutDescription)));
+    return descriptor;
+}
 
 std::string ExpandTool::callGranted(const Json::Value& arguments) const {
     const std::optional<std::string> ref = ElementArguments::text(arguments, "ref");

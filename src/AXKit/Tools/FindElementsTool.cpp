@@ -1,7 +1,7 @@
 #include "AXKit/Tools/FindElementsTool.h"
 
-#include "AXKit/ElementArguments.h"
-#include "AXKit/ElementResults.h"
+#include "AXKit/ToolKit/ElementArguments.h"
+#include "AXKit/ToolKit/ElementResults.h"
 #include "KestrioMCPCore/Control/TextDisplay.h"
 #include "KestrioMCPCore/Guidance/Guidance.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
@@ -14,17 +14,22 @@ namespace kestrio {
 namespace {
 
 constexpr const char* description =
-    "Search an app's UI tree (same basis as control_app) for matching elements. `query` substring-matches "
-    "across ALL visible text — label (title/description/help), value, valueDescription, placeholder, url, "
-    "identifier. Optional filters narrow it: `role` (the humanized role the tree shows, e.g. "
-    "`link`/`button`/`window`, OR the raw `AXLink` — case-insensitive), `identifier` (exact AXIdentifier — "
-    "modern apps like Calculator label controls here, not via title) and `actionable` (only elements that "
-    "can be acted on). Returns matches (ref/role/label/value/actions/frame) plus diagnostics; on no match "
-    "the diagnostics carry a `hint`. Requires Accessibility.";
+    "Search an app's UI tree (same basis as control_app) for matching elements. "
+    "`query` substring-matches across ALL visible text — label (title/description/help), value, "
+    "valueDescription, placeholder, url, identifier. "
+    "Optional filters narrow it: `role` (the humanized role the tree shows, "
+    "e.g. `link`/`button`/`window`, OR the raw `AXLink` — case-insensitive), `identifier` "
+    "(exact AXIdentifier — modern apps like Calculator label controls here, "
+    "not via title) and `actionable` (only elements that can be acted on). "
+    "Returns matches (ref/role/label/value/actions/frame) plus diagnostics; "
+    "on no match the diagnostics carry a `hint`. "
+    "Requires Accessibility.";
 constexpr const char* queryDescription =
     "Catch-all substring (case-insensitive) matched across every visible text field of each element.";
-constexpr const char* roleDescription = "Humanized role as shown in the tree (`link`, `button`, `window`, "
-                                        "`tab`) or the raw AX name (`AXLink`). Case-insensitive.";
+constexpr const char* roleDescription =
+    "Humanized role as shown in the tree (`link`, `button`, `window`, `tab`) or the raw AX name "
+    "(`AXLink`). "
+    "Case-insensitive.";
 constexpr const char* identifierDescription = "Exact AXIdentifier match.";
 constexpr const char* actionableDescription = "If true, keep only elements that advertise AX actions.";
 constexpr const char* limitDescription =

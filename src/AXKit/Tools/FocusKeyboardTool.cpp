@@ -1,6 +1,6 @@
 #include "AXKit/Tools/FocusKeyboardTool.h"
 
-#include "AXKit/ElementResults.h"
+#include "AXKit/ToolKit/ElementResults.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 
 namespace kestrio {
@@ -8,9 +8,11 @@ namespace kestrio {
 namespace {
 
 constexpr const char* description =
-    "Give an element keyboard focus (sets AXFocused) — no click, no cursor move, does NOT bring the app "
-    "frontmost. Non-disruptive. For typing, prefer change_text (semantic) or type(ref,…) (which handles "
-    "frontmost+focus). Requires Accessibility.";
+    "Give an element keyboard focus (sets AXFocused) — no click, no cursor move, "
+    "does NOT bring the app frontmost. "
+    "Non-disruptive. "
+    "For typing, prefer change_text (semantic) or type(ref,…) (which handles frontmost+focus). "
+    "Requires Accessibility.";
 
 } // namespace
 

@@ -1,7 +1,7 @@
 #include "AXKit/Tools/FocusedElementTool.h"
 
-#include "AXKit/ElementArguments.h"
-#include "AXKit/ElementResults.h"
+#include "AXKit/ToolKit/ElementArguments.h"
+#include "AXKit/ToolKit/ElementResults.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 #include "KestrioMCPCore/ToolKit/ToolError.h"
 

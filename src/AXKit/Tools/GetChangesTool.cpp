@@ -1,7 +1,7 @@
 #include "AXKit/Tools/GetChangesTool.h"
 
-#include "AXKit/ElementArguments.h"
-#include "AXKit/ElementResults.h"
+#include "AXKit/ToolKit/ElementArguments.h"
+#include "AXKit/ToolKit/ElementResults.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 
@@ -10,9 +10,11 @@ namespace kestrio {
 namespace {
 
 constexpr const char* description =
-    "Diff the app's UI against the last get_changes/snapshot (added/removed/changed by ref). First call is "
-    "the baseline. `partial: true` means the walk hit its time budget: removals are suppressed (unreached ≠ "
-    "removed) and unreached elements may be missing. Requires Accessibility.";
+    "Diff the app's UI against the last get_changes/snapshot (added/removed/changed by ref). "
+    "First call is the baseline. "
+    "`partial: true` means the walk hit its time budget: removals are suppressed "
+    "(unreached ≠ removed) and unreached elements may be missing. "
+    "Requires Accessibility.";
 constexpr std::string_view partialHint = "partial snapshot: removals suppressed; unreached elements may be "
                                          "missing — narrow with control_app or retry";
 constexpr std::string_view missingPid = "missing_pid";

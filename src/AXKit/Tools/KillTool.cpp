@@ -1,6 +1,6 @@
 #include "AXKit/Tools/KillTool.h"
 
-#include "AXKit/AppTerminator.h"
+#include "AXKit/ToolKit/AppTerminator.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
@@ -10,15 +10,18 @@ namespace kestrio {
 namespace {
 
 constexpr const char* description =
-    "Terminate an app by `identity` (exact pid, or a case-insensitive substring of the bundle id or app name "
-    "— several matches return `ambiguous` and kill nothing). With no `signal`, escalates gracefully: SIGHUP "
-    "→ wait 2s → SIGTERM → wait 2s → SIGKILL, stopping as soon as it exits. With `signal` "
-    "(SIGHUP/SIGINT/SIGTERM/SIGKILL or a number), sends only that one. No Accessibility required.";
+    "Terminate an app by `identity` (exact pid, "
+    "or a case-insensitive substring of the bundle id or app name — "
+    "several matches return `ambiguous` and kill nothing). "
+    "With no `signal`, escalates gracefully: SIGHUP → wait 2s → SIGTERM → wait 2s → SIGKILL, "
+    "stopping as soon as it exits. "
+    "With `signal` (SIGHUP/SIGINT/SIGTERM/SIGKILL or a number), sends only that one. "
+    "No Accessibility required.";
 constexpr const char* identityDescription =
-    "Exact pid, or a case-insensitive substring of the bundle id or app name. Exact matches win; if more "
-    "than one app matches, nothing is killed and the candidates are returned.";
-constexpr const char* signalDescription = "Optional single signal (e.g. SIGTERM, SIGKILL, or a number). Omit "
-                                          "for graceful SIGHUP→SIGTERM→SIGKILL escalation.";
+    "Exact pid, or a case-insensitive substring of the bundle id or app name. "
+    "Exact matches win; if more than one app matches, nothing is killed and the candidates are returned.";
+constexpr const char* signalDescription = "Optional single signal (e.g. SIGTERM, SIGKILL, or a number). "
+                                          "Omit for graceful SIGHUP→SIGTERM→SIGKILL escalation.";
 
 } // namespace
 

@@ -1,10 +1,11 @@
 #include "AXKit/Tools/LaunchAppTool.h"
 
 #include "AXKit/AXElement.h"
-#include "AXKit/AppDriving.h"
+#include "AXKit/ToolKit/AppDriving.h"
 #include "KestrioMCPCore/Apps/RunningApps.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 #include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "KestrioMCPCore/ToolKit/ToolTimeout.h"
 #include "Platform/OneShotBox.h"
@@ -16,6 +17,21 @@
 namespace kestrio {
 
 namespace {
+
+constexpr const char* description =
+    "Launch an app and return the same ref-bearing hierarchy as control_app — ready to drive. "
+    "`app` is a .app filesystem path (e.g. /Applications/Safari.app) or a bundle id "
+    "(e.g. com.apple.Safari); whichever you pass, it's launched if not running (or reused if it is, "
+    "launched:false), then walked once its first window appears. "
+    "Use this when control_app returned no_match because the app isn't running. "
+    "Requires Accessibility.";
+constexpr const char* appDescription =
+    "A .app filesystem path (contains a slash, "
+    "e.g. /Applications/Safari.app or ~/Applications/MyApp.app) OR a bundle id (e.g. com.apple.Safari), "
+    "the latter resolved via Launch Services.";
+constexpr const char* activateDescription = "Bring the app to the front (default true).";
+constexpr const char* timeoutDescription =
+    "Seconds to wait for the app to launch and show its first window (default 15).";
 
 constexpr double defaultTimeoutSeconds = 15;
 constexpr double reserveSeconds = 32;
@@ -81,9 +97,20 @@ std::string bundleIdOf(const Platform::RunningApplication& app, const LaunchAppT
 
 } // namespace
 
-LaunchAppTool::LaunchAppTool(const AXToolContext& context, Json::Value descriptor)
+LaunchAppTool::LaunchAppTool(const AXToolContext& context)
     : AccessibilityTool(context, AccessibilityGate::Family::controlAppTools),
-      platform_(context.tools.platform), descriptor_(std::move(descriptor)) {}
+      platform_(context.tools.platform) {}
+
+Json::Value LaunchAppTool::descriptor() const {
+    using Parameter = ToolSchema::Parameter;
+    static const Json::Value descriptor =
+        ToolDescriptor::of(toolName, description,
+                           ToolSchema()
+                               .required("app", Parameter::string(appDescription))
+                               .optional("activate", Parameter::boolean(activateDescription))
+                               .optional("timeout", Parameter::number(timeoutDescription)));
+    return descriptor;
+}
 
 std::string LaunchAppTool::callGranted(const Json::Value& arguments) const {
     registry().evictDeadApps();

@@ -19,11 +19,10 @@ class LaunchAppTool final : public AccessibilityTool {
 public:
     static constexpr const char* toolName = "launch_app";
 
-    // The descriptor is the one ControlAppTools holds for this tool.
-    LaunchAppTool(const AXToolContext& context, Json::Value descriptor);
+    explicit LaunchAppTool(const AXToolContext& context);
 
     std::string name() const override { return toolName; }
-    Json::Value descriptor() const override { return descriptor_; }
+    Json::Value descriptor() const override;
 
     // The app an argument names: its bundle path and, when known, its bundle id.
     struct Target {
@@ -41,7 +40,6 @@ private:
                              bool launched, const Platform::Deadline& deadline) const;
 
     Platform::Services platform_;
-    Json::Value descriptor_;
 };
 
 } // namespace kestrio

@@ -1,7 +1,7 @@
 #include "AXKit/Tools/OpenMenuTool.h"
 
-#include "AXKit/ElementArguments.h"
-#include "AXKit/ElementResults.h"
+#include "AXKit/ToolKit/ElementArguments.h"
+#include "AXKit/ToolKit/ElementResults.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 

@@ -1,8 +1,9 @@
 #include "AXKit/Tools/PressByNameTool.h"
 
-#include "AXKit/ActedResponse.h"
+#include "AXKit/ToolKit/ActedResponse.h"
 #include "KestrioMCPCore/Control/ActionVocab.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 #include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "KestrioMCPCore/ToolKit/ToolTimeout.h"
 #include "Text/Text.h"
@@ -13,6 +14,19 @@
 namespace kestrio {
 
 namespace {
+
+constexpr const char* description =
+    "Press a control by its visible NAME (a high-level shortcut for find_elements + action(press)). "
+    "It finds the ENABLED, pressable element whose label matches `name` and presses it, "
+    "then settles the UI. "
+    "Exact label wins, then case-insensitive, then substring; when several equally-good enabled matches "
+    "remain it returns them as `candidates` to disambiguate instead of guessing. "
+    "`pid` comes from control_app. "
+    "Requires Accessibility.";
+constexpr const char* nameDescription = "The visible label of the control to press, e.g. \"Sign in\".";
+constexpr const char* roleDescription =
+    "Optional role to constrain the search (humanized like `button`/`link` or raw `AXButton`).";
+constexpr const char* timeoutDescription = "Seconds to spend searching for the control (default 5).";
 
 constexpr double defaultSearchSeconds = 5;
 constexpr double reserveSeconds = 20;
@@ -55,9 +69,20 @@ bool pressElement(const AXElement& element) {
 
 } // namespace
 
-PressByNameTool::PressByNameTool(const AXToolContext& context, Json::Value descriptor)
-    : AccessibilityTool(context, AccessibilityGate::Family::controlAppTools),
-      descriptor_(std::move(descriptor)) {}
+PressByNameTool::PressByNameTool(const AXToolContext& context)
+    : AccessibilityTool(context, AccessibilityGate::Family::controlAppTools) {}
+
+Json::Value PressByNameTool::descriptor() const {
+    using Parameter = ToolSchema::Parameter;
+    static const Json::Value descriptor =
+        ToolDescriptor::of(toolName, description,
+                           ToolSchema()
+                               .required("pid", Parameter::integer())
+                               .required("name", Parameter::string(nameDescription))
+                               .optional("role", Parameter::string(roleDescription))
+                               .optional("timeout", Parameter::number(timeoutDescription)));
+    return descriptor;
+}
 
 PressByNameTool::Selection PressByNameTool::select(const std::vector<Candidate>& candidates,
                                                    const std::string& name) {

@@ -37,11 +37,10 @@ public:
         bool operator==(const Selection&) const = default;
     };
 
-    // The descriptor is the one ControlAppTools holds for this tool.
-    PressByNameTool(const AXToolContext& context, Json::Value descriptor);
+    explicit PressByNameTool(const AXToolContext& context);
 
     std::string name() const override { return toolName; }
-    Json::Value descriptor() const override { return descriptor_; }
+    Json::Value descriptor() const override;
 
     // Ranks each label against the name (0 equal, 1 equal ignoring case, 2 containing it ignoring case;
     // anything else is dropped) and keeps the best rank, in the candidates' order.
@@ -49,8 +48,6 @@ public:
 
 private:
     std::string callGranted(const Json::Value& arguments) const override;
-
-    Json::Value descriptor_;
 };
 
 } // namespace kestrio

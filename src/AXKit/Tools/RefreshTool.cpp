@@ -1,20 +1,36 @@
 #include "AXKit/Tools/RefreshTool.h"
 
-#include "AXKit/ActedResponse.h"
-#include "AXKit/ElementArguments.h"
+#include "AXKit/ToolKit/ActedResponse.h"
+#include "AXKit/ToolKit/ElementArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 #include "KestrioMCPCore/ToolKit/ToolError.h"
 
 namespace kestrio {
 
 namespace {
 
+constexpr const char* description =
+    "Discard and re-read the whole subtree under a ref (authoritative), until done or the timeout. "
+    "Returns the updated subtree. "
+    "Requires Accessibility.";
+constexpr const char* timeoutDescription = "Seconds (default 7).";
+
 constexpr double defaultTimeoutSeconds = 7;
 
 } // namespace
 
-RefreshTool::RefreshTool(const AXToolContext& context, Json::Value descriptor)
-    : AccessibilityTool(context, AccessibilityGate::Family::controlAppTools),
-      descriptor_(std::move(descriptor)) {}
+RefreshTool::RefreshTool(const AXToolContext& context)
+    : AccessibilityTool(context, AccessibilityGate::Family::controlAppTools) {}
+
+Json::Value RefreshTool::descriptor() const {
+    using Parameter = ToolSchema::Parameter;
+    static const Json::Value descriptor =
+        ToolDescriptor::of(toolName, description,
+                           ToolSchema()
+                               .required("ref", Parameter::string())
+                               .optional("timeout", Parameter::number(timeoutDescription)));
+    return descriptor;
+}
 
 std::string RefreshTool::callGranted(const Json::Value& arguments) const {
     const std::optional<std::string> ref = ElementArguments::text(arguments, "ref");

@@ -11,16 +11,13 @@ class RefreshTool final : public AccessibilityTool {
 public:
     static constexpr const char* toolName = "refresh";
 
-    // The descriptor is the one ControlAppTools holds for this tool.
-    RefreshTool(const AXToolContext& context, Json::Value descriptor);
+    explicit RefreshTool(const AXToolContext& context);
 
     std::string name() const override { return toolName; }
-    Json::Value descriptor() const override { return descriptor_; }
+    Json::Value descriptor() const override;
 
 private:
     std::string callGranted(const Json::Value& arguments) const override;
-
-    Json::Value descriptor_;
 };
 
 } // namespace kestrio

@@ -1,6 +1,6 @@
 #include "AXKit/Tools/RevealTool.h"
 
-#include "AXKit/ElementResults.h"
+#include "AXKit/ToolKit/ElementResults.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 #include "Platform/AXNames.h"
 

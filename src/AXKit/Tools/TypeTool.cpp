@@ -1,11 +1,12 @@
 #include "AXKit/Tools/TypeTool.h"
 
-#include "AXKit/ActedResponse.h"
 #include "AXKit/AppForeground.h"
-#include "AXKit/PostEventGate.h"
 #include "AXKit/TextInsertion.h"
+#include "AXKit/ToolKit/ActedResponse.h"
+#include "AXKit/ToolKit/PostEventGate.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
+#include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 #include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "KestrioMCPCore/ToolKit/ToolTimeout.h"
 #include "KestrioMCPCore/ToolKit/UntrustedNumeric.h"
@@ -16,6 +17,22 @@
 namespace kestrio {
 
 namespace {
+
+constexpr const char* description =
+    "Enter text into a field. "
+    "With `ref` it first tries a direct Accessibility insert "
+    "(replaces the selection / inserts at the caret — no click, no clipboard); "
+    "if the element does not support that, it clicks the field to focus it "
+    "(so don't point it at buttons — a click would press them) and types keystrokes, "
+    "falling back to clipboard paste if the keystrokes don't register (AppKit text views). "
+    "The response's `via` says which path ran: \"ax\" (Accessibility insert), \"keys\" "
+    "(synthetic keystrokes), \"paste\" (clipboard ⌘V), or \"paste_retry\" "
+    "(the keystrokes read as a no-op, so the clipboard ⌘V fallback fired); "
+    "`focused` reports whether the element held focus on the keystroke path. "
+    "Without `ref`: types into whatever is currently focused. "
+    "via=paste forces the clipboard path. "
+    "Requires Accessibility.";
+constexpr const char* refDescription = "Optional: the field to focus first (recommended).";
 
 constexpr double overallDefaultSeconds = 30;
 constexpr double bringForwardPause = 0.15;
@@ -67,10 +84,21 @@ std::int64_t characters(const TypeOutcome& outcome, const std::string& text) {
 
 } // namespace
 
-TypeTool::TypeTool(const AXToolContext& context, Json::Value descriptor)
+TypeTool::TypeTool(const AXToolContext& context)
     : AccessibilityTool(context, AccessibilityGate::Family::controlAppTools),
-      platform_(context.tools.platform), type_(context.type), click_(context.click),
-      descriptor_(std::move(descriptor)) {}
+      platform_(context.tools.platform), type_(context.type), click_(context.click) {}
+
+Json::Value TypeTool::descriptor() const {
+    using Parameter = ToolSchema::Parameter;
+    static const Json::Value descriptor =
+        ToolDescriptor::of(toolName, description,
+                           ToolSchema()
+                               .required("text", Parameter::string())
+                               .optional("ref", Parameter::string(refDescription))
+                               .optional("via", Parameter::string().oneOf({"keys", "paste"}))
+                               .optional("refresh", ActedResponse::refreshScopeParameter()));
+    return descriptor;
+}
 
 std::string TypeTool::callGranted(const Json::Value& arguments) const {
     const Platform::Deadline overall(*platform_.clock,

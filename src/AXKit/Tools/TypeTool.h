@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AXKit/ActedResponse.h"
+#include "AXKit/ToolKit/ActedResponse.h"
 #include "AXKit/Tools/AccessibilityTool.h"
 #include "AXKit/TypeOutcome.h"
 #include "Platform/Deadline.h"
@@ -22,11 +22,10 @@ class TypeTool final : public AccessibilityTool {
 public:
     static constexpr const char* toolName = "type";
 
-    // The descriptor is the one ControlAppTools holds for this tool.
-    TypeTool(const AXToolContext& context, Json::Value descriptor);
+    explicit TypeTool(const AXToolContext& context);
 
     std::string name() const override { return toolName; }
-    Json::Value descriptor() const override { return descriptor_; }
+    Json::Value descriptor() const override;
 
 private:
     std::string callGranted(const Json::Value& arguments) const override;
@@ -41,7 +40,6 @@ private:
     Platform::Services platform_;
     AXToolContext::TypeCallback type_;
     AXToolContext::ClickCallback click_;
-    Json::Value descriptor_;
 };
 
 } // namespace kestrio

@@ -1,6 +1,6 @@
 #include "AXKit/Tools/WaitForTool.h"
 
-#include "AXKit/ElementArguments.h"
+#include "AXKit/ToolKit/ElementArguments.h"
 #include "AXKit/WaitEngine.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
@@ -13,8 +13,9 @@ namespace kestrio {
 namespace {
 
 constexpr const char* description =
-    "Actively poll an app until a condition holds (works without AX "
-    "notifications). mode: idle | appears | disappears. Requires Accessibility.";
+    "Actively poll an app until a condition holds (works without AX notifications). "
+    "mode: idle | appears | disappears. "
+    "Requires Accessibility.";
 constexpr const char* timeoutMsDescription = "Default 5000.";
 constexpr const char* idleMsDescription = "Quiet window for mode=idle (default 400).";
 constexpr std::string_view inconclusiveHint =

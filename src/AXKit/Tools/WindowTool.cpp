@@ -1,7 +1,7 @@
 #include "AXKit/Tools/WindowTool.h"
 
-#include "AXKit/ElementArguments.h"
-#include "AXKit/ElementResults.h"
+#include "AXKit/ToolKit/ElementArguments.h"
+#include "AXKit/ToolKit/ElementResults.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 #include "KestrioMCPCore/ToolKit/ToolError.h"
@@ -12,8 +12,9 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description = "Window management on a window ref via AX writes. action: "
-                                    "move|resize|minimize|unminimize|raise. Requires Accessibility.";
+constexpr const char* description = "Window management on a window ref via AX writes. "
+                                    "action: move|resize|minimize|unminimize|raise. "
+                                    "Requires Accessibility.";
 
 constexpr std::string_view moveAction = "move";
 constexpr std::string_view resizeAction = "resize";

@@ -77,25 +77,32 @@ TEST(ClickRefTool, ThePointIsTheActivationPointElseTheFrameCentre) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* name;
-        std::optional<Platform::Point> point;
-        std::optional<Platform::Rect> frame;
-        std::optional<Click> clicked;
-        Json::Value x;
-        Json::Value y;
+        std::optional<Platform::Point> point = {};
+        std::optional<Platform::Rect> frame = {};
+        std::optional<Click> clicked = {};
+        Json::Value x = nullptr;
+        Json::Value y = nullptr;
     };
     const Case cases[] = {
-        {"the frame's centre", {}, Platform::Rect{{10, 20}, {101, 51}}, Click{60.5, 45.5, 1}, 60, 45},
-        {"negative coordinates truncate toward zero",
-         Platform::Point{-10.7, -0.5},
-         {},
-         Click{-10.7, -0.5, 1},
-         -10,
-         0},
-        {"neither", {}, {}, {}, nullptr, nullptr},
+        {.name = "the frame's centre",
+         .frame = Platform::Rect{{10, 20}, {101, 51}},
+         .clicked = Click{60.5, 45.5, 1},
+         .x = 60,
+         .y = 45},
+        {.name = "negative coordinates truncate toward zero",
+         .point = Platform::Point{-10.7, -0.5},
+         .clicked = Click{-10.7, -0.5, 1},
+         .x = -10,
+         .y = 0},
+        {.name = "neither"},
         // The element layer reads a point that is not finite as none.
-        {"a point that is not finite", Platform::Point{nan, 5}, Platform::Rect{{10, 20}, {100, 50}},
-         Click{60, 45, 1}, 60, 45},
-        {"a point that is not finite, without frame", Platform::Point{5, nan}, {}, {}, nullptr, nullptr},
+        {.name = "a point that is not finite",
+         .point = Platform::Point{nan, 5},
+         .frame = Platform::Rect{{10, 20}, {100, 50}},
+         .clicked = Click{60, 45, 1},
+         .x = 60,
+         .y = 45},
+        {.name = "a point that is not finite, without frame", .point = Platform::Point{5, nan}},
     };
     for (const Case& c : cases) {
         Platform::SimulatedNodeBuilder node = fixture.app.window.add("AXImage");

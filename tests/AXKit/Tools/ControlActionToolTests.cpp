@@ -122,19 +122,28 @@ struct DisclosureRow {
 TEST(ControlActionTool, DiscloseAndCollapseSetTheRowOrPressItsTriangle) {
     struct Case {
         const char* name;
-        bool settable;
-        bool triangle;
+        bool settable = false;
+        bool triangle = false;
         const char* action;
-        bool performed;
-        bool after;
+        bool performed = false;
+        bool after = false;
     };
     const Case cases[] = {
-        {"settable row opens", true, true, "disclose", true, true},
-        {"settable row stays closed", true, false, "collapse", true, false},
+        {.name = "settable row opens",
+         .settable = true,
+         .triangle = true,
+         .action = "disclose",
+         .performed = true,
+         .after = true},
+        {.name = "settable row stays closed", .settable = true, .action = "collapse", .performed = true},
         // The triangle toggles whatever was asked: collapsing a closed row opens it.
-        {"triangle toggles on collapse", false, true, "collapse", true, true},
-        {"triangle opens", false, true, "disclose", true, true},
-        {"neither", false, false, "disclose", false, false},
+        {.name = "triangle toggles on collapse",
+         .triangle = true,
+         .action = "collapse",
+         .performed = true,
+         .after = true},
+        {.name = "triangle opens", .triangle = true, .action = "disclose", .performed = true, .after = true},
+        {.name = "neither", .action = "disclose"},
     };
     for (const Case& c : cases) {
         const AXToolFixture fixture;

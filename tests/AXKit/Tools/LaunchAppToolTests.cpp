@@ -252,53 +252,62 @@ TEST(LaunchAppTool, ALaunchThatEndsWithoutAnAppAnswersHowItEnded) {
     const Json::Value timedOut1 = {
         {"success", false}, {"error", "launch_timeout"}, {"howToFix", "App did not start within 1s."}};
     const Case cases[] = {
-        {"completes after the timeout",
-         {{"app", "local.test.Drawing"}, {"timeout", 1}},
-         [](ScriptedLaunch& rig, const std::string& path, OpenCompletion completion) {
-             rig.fixture.clock().scheduleAfter(
-                 1.5, [&rig, path, completion] { rig.workspace->openOnAnotherThread(path, completion); });
-         },
-         timedOut1,
-         1},
-        {"never completes",
-         {{"app", "local.test.Drawing"}, {"timeout", 1}},
-         [](auto&, auto&, auto) {},
-         timedOut1,
-         1},
+        {.name = "completes after the timeout",
+         .arguments = {{"app", "local.test.Drawing"}, {"timeout", 1}},
+         .answer =
+             [](ScriptedLaunch& rig, const std::string& path, OpenCompletion completion) {
+                 rig.fixture.clock().scheduleAfter(
+                     1.5, [&rig, path, completion] { rig.workspace->openOnAnotherThread(path, completion); });
+             },
+         .expected = timedOut1,
+         .elapsed = 1},
+        {.name = "never completes",
+         .arguments = {{"app", "local.test.Drawing"}, {"timeout", 1}},
+         .answer = [](auto&, auto&, auto) {},
+         .expected = timedOut1,
+         .elapsed = 1},
         // Below a second the advice reads 0 whole seconds; above the cap it names the cap.
-        {"never completes, short",
-         {{"app", "local.test.Drawing"}, {"timeout", 0.5}},
-         [](auto&, auto&, auto) {},
-         {{"success", false}, {"error", "launch_timeout"}, {"howToFix", "App did not start within 0s."}},
-         0.5},
-        {"never completes, capped",
-         {{"app", "local.test.Drawing"}, {"timeout", 30}},
-         [](auto&, auto&, auto) {},
-         {{"success", false}, {"error", "launch_timeout"}, {"howToFix", "App did not start within 18s."}},
-         18},
-        {"completes with an error",
-         {{"app", "local.test.Drawing"}},
-         [](ScriptedLaunch&, const std::string&, OpenCompletion completion) {
-             completion(std::nullopt, Platform::LaunchFailure{"The application is damaged."});
-         },
-         {{"success", false}, {"error", "launch_failed"}, {"message", "The application is damaged."}},
-         0},
-        {"completes with an app and an error",
-         {{"app", "local.test.Drawing"}},
-         [](ScriptedLaunch& rig, const std::string&, OpenCompletion completion) {
-             std::thread([&rig, completion] {
-                 completion(rig.workspace->runningApplications().at(0), Platform::LaunchFailure{"Too late."});
-             }).join();
-         },
-         {{"success", false}, {"error", "launch_failed"}, {"message", "Too late."}},
-         0},
-        {"completes with neither",
-         {{"app", "local.test.Drawing"}},
-         [](ScriptedLaunch&, const std::string&, OpenCompletion completion) {
-             completion(std::nullopt, std::nullopt);
-         },
-         {{"success", false}, {"error", "launch_failed"}},
-         0},
+        {.name = "never completes, short",
+         .arguments = {{"app", "local.test.Drawing"}, {"timeout", 0.5}},
+         .answer = [](auto&, auto&, auto) {},
+         .expected = {{"success", false},
+                      {"error", "launch_timeout"},
+                      {"howToFix", "App did not start within 0s."}},
+         .elapsed = 0.5},
+        {.name = "never completes, capped",
+         .arguments = {{"app", "local.test.Drawing"}, {"timeout", 30}},
+         .answer = [](auto&, auto&, auto) {},
+         .expected = {{"success", false},
+                      {"error", "launch_timeout"},
+                      {"howToFix", "App did not start within 18s."}},
+         .elapsed = 18},
+        {.name = "completes with an error",
+         .arguments = {{"app", "local.test.Drawing"}},
+         .answer =
+             [](ScriptedLaunch&, const std::string&, OpenCompletion completion) {
+                 completion(std::nullopt, Platform::LaunchFailure{"The application is damaged."});
+             },
+         .expected = {{"success", false},
+                      {"error", "launch_failed"},
+                      {"message", "The application is damaged."}},
+         .elapsed = 0},
+        {.name = "completes with an app and an error",
+         .arguments = {{"app", "local.test.Drawing"}},
+         .answer =
+             [](ScriptedLaunch& rig, const std::string&, OpenCompletion completion) {
+                 std::thread([&rig, completion] {
+                     completion(rig.workspace->runningApplications().at(0),
+                                Platform::LaunchFailure{"Too late."});
+                 }).join();
+             },
+         .expected = {{"success", false}, {"error", "launch_failed"}, {"message", "Too late."}},
+         .elapsed = 0},
+        {.name = "completes with neither",
+         .arguments = {{"app", "local.test.Drawing"}},
+         .answer = [](ScriptedLaunch&, const std::string&,
+                      OpenCompletion completion) { completion(std::nullopt, std::nullopt); },
+         .expected = {{"success", false}, {"error", "launch_failed"}},
+         .elapsed = 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,4 +1,4 @@
-#include "AXKit/AmbiguityAdvice.h"
+#include "AXKit/ToolKit/AmbiguityAdvice.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "AXKit/ElementArguments.h"
+#include "AXKit/ToolKit/ElementArguments.h"
 #include "Support/AXToolFixture.h"
 
 #include <gtest/gtest.h>

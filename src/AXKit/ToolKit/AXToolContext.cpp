@@ -1,4 +1,4 @@
-#include "AXKit/AXToolContext.h"
+#include "AXKit/ToolKit/AXToolContext.h"
 
 namespace kestrio {
 

@@ -1,5 +1,5 @@
-#include "AXKit/ActedResponse.h"
 #include "AXKit/ControlWalker.h"
+#include "AXKit/ToolKit/ActedResponse.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "Support/AXToolFixture.h"
 

@@ -1,4 +1,4 @@
-#include "AXKit/ElementResults.h"
+#include "AXKit/ToolKit/ElementResults.h"
 #include "Support/AXToolFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include "AXKit/AppDriving.h"
+#include "AXKit/ToolKit/AppDriving.h"
 
 #include "AXKit/AXElement.h"
-#include "AXKit/AmbiguityAdvice.h"
 #include "AXKit/ControlWalker.h"
 #include "AXKit/ElementRegistry.h"
 #include "AXKit/ElementTimeout.h"
+#include "AXKit/ToolKit/AmbiguityAdvice.h"
 #include "KestrioMCPCore/Control/ControlRenderer.h"
 #include "KestrioMCPCore/Guidance/Guidance.h"
 #include "KestrioMCPCore/Paths/TildeExpansion.h"
@@ -23,6 +23,13 @@ std::optional<std::string> identity(const Json::Value& arguments) {
         return std::nullopt;
     }
     return text;
+}
+
+ToolSchema::Parameter identityParameter() {
+    return ToolSchema::Parameter::string(
+        "Exact pid, or a case-insensitive substring of the bundle id or app name (same matching as "
+        "list_app_windows appMatch), or a window-title substring. Exact matches win; several matches return "
+        "`ambiguous` with candidates.");
 }
 
 std::optional<std::string> nonEmptyText(const Json::Value& arguments, std::string_view name) {

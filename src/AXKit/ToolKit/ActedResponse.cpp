@@ -1,7 +1,7 @@
-#include "AXKit/ActedResponse.h"
+#include "AXKit/ToolKit/ActedResponse.h"
 
 #include "AXKit/ControlWalker.h"
-#include "AXKit/ElementResults.h"
+#include "AXKit/ToolKit/ElementResults.h"
 #include "KestrioMCPCore/Control/ControlRenderer.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"

@@ -1,4 +1,4 @@
-#include "AXKit/ElementArguments.h"
+#include "AXKit/ToolKit/ElementArguments.h"
 
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
 #include "KestrioMCPCore/ToolKit/ToolError.h"

@@ -1,6 +1,6 @@
-#include "AXKit/ElementResults.h"
+#include "AXKit/ToolKit/ElementResults.h"
 
-#include "AXKit/ElementArguments.h"
+#include "AXKit/ToolKit/ElementArguments.h"
 #include "KestrioMCPCore/Guidance/Guidance.h"
 #include "KestrioMCPCore/Records/QuiescenceConfig.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"

@@ -3,6 +3,7 @@
 #include "AXKit/AppResolver.h"
 #include "KestrioMCPCore/Control/ControlNode.h"
 #include "KestrioMCPCore/ToolKit/ToolError.h"
+#include "KestrioMCPCore/ToolKit/ToolSchema.h"
 #include "Platform/Services.h"
 #include "Json/Json.h"
 
@@ -26,6 +27,8 @@ inline constexpr float walkMessagingTimeoutSeconds = 5.0f;
 // The identity when it is a JSON string that is not blank (white space and line breaks at either end
 // do not count); the text as received, untrimmed.
 std::optional<std::string> identity(const Json::Value& arguments);
+// The "identity" parameter of the app-level tools' schemas.
+ToolSchema::Parameter identityParameter();
 // A JSON string that is not empty, as received.
 std::optional<std::string> nonEmptyText(const Json::Value& arguments, std::string_view name);
 // "activate" is false only when it converts to false (false, or a number equal to 0); absent or of

@@ -1,7 +1,7 @@
-#include "AXKit/AppTerminator.h"
+#include "AXKit/ToolKit/AppTerminator.h"
 
-#include "AXKit/AppDriving.h"
 #include "AXKit/AppResolver.h"
+#include "AXKit/ToolKit/AppDriving.h"
 #include "KestrioMCPCore/Apps/RunningApps.h"
 #include "KestrioMCPCore/Server/AppIdentity.h"
 #include "KestrioMCPCore/ToolKit/ToolError.h"

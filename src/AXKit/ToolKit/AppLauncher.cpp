@@ -1,7 +1,7 @@
-#include "AXKit/AppLauncher.h"
+#include "AXKit/ToolKit/AppLauncher.h"
 
 #include "AXKit/AXElement.h"
-#include "AXKit/AppDriving.h"
+#include "AXKit/ToolKit/AppDriving.h"
 #include "KestrioMCPCore/Apps/RunningApps.h"
 #include "KestrioMCPCore/Process/Shell.h"
 #include "Text/Text.h"

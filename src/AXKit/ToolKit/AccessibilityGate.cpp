@@ -1,4 +1,4 @@
-#include "AXKit/AccessibilityGate.h"
+#include "AXKit/ToolKit/AccessibilityGate.h"
 
 #include "KestrioMCPCore/ToolKit/ToolError.h"
 

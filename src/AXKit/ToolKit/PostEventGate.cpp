@@ -1,4 +1,4 @@
-#include "AXKit/PostEventGate.h"
+#include "AXKit/ToolKit/PostEventGate.h"
 
 #include "KestrioMCPCore/ToolKit/ToolError.h"
 

@@ -1,4 +1,4 @@
-#include "AXKit/AppTerminator.h"
+#include "AXKit/ToolKit/AppTerminator.h"
 #include "Support/FakeProcessControl.h"
 #include "Support/SimulatedAppBuilder.h"
 #include "Support/TestPlatform.h"
