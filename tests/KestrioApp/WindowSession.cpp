@@ -7,7 +7,7 @@
 #include "ControlWindow/ControlWindow.h"
 #include "ControlWindow/DebugEventRow.h"
 #include "ControlWindow/QtMainExecutor.h"
-#include "HostKit/BundleLayout.h"
+#include "HostProtocol/BundleLayout.h"
 #include "KestrioApp/ControlAppParts.h"
 #include "KestrioMCPCore/Server/AppIdentity.h"
 #include "KestrioMCPCore/Server/BuildInfo.h"
