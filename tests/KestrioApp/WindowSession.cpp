@@ -10,7 +10,7 @@
 #include "HostProtocol/BundleLayout.h"
 #include "KestrioApp/ControlAppParts.h"
 #include "KestrioMCPCore/Server/AppIdentity.h"
-#include "KestrioMCPCore/Server/BuildInfo.h"
+#include "KestrioMCPCore/Version/BuildInfo.h"
 #include "Platform/Posix/PosixCommandRunner.h"
 #include "Platform/Posix/PosixDetachedLauncher.h"
 #include "Platform/Posix/PosixProcessEnvironment.h"
