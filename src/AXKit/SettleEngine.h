@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AXKit/ElementRegistry.h"
-#include "KestrioMCPCore/Records/QuiescenceConfig.h"
+#include "KestrioMCPCore/Acting/QuiescenceConfig.h"
 #include "KestrioMCPCore/Snapshot/ElementDiff.h"
 
 #include <cstdint>

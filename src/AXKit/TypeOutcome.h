@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KestrioMCPCore/Records/PasteOutcome.h"
+#include "KestrioMCPCore/Acting/PasteOutcome.h"
 
 #include <cstdint>
 #include <optional>

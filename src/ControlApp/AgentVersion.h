@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KestrioMCPCore/Server/BuildInfo.h"
+#include "KestrioMCPCore/Version/BuildInfo.h"
 #include "Platform/AgentService.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #include "ControlApp/AppModel.h"
 
 #include "ControlApp/ResolvedPath.h"
-#include "HostKit/BundleLayout.h"
+#include "HostProtocol/BundleLayout.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "Text/Text.h"
 

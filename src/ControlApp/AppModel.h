@@ -8,7 +8,7 @@
 #include "ControlApp/MainExecutor.h"
 #include "KestrioMCPCore/Activity/ActivityConfig.h"
 #include "KestrioMCPCore/Activity/ActivityMonitor.h"
-#include "KestrioMCPCore/Server/BuildInfo.h"
+#include "KestrioMCPCore/Version/BuildInfo.h"
 #include "Platform/AgentService.h"
 #include "Platform/Clock.h"
 #include "Platform/ProcessEnvironment.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HostKit/MCPDebugSink.h"
-#include "HostKit/MCPHostProtocol.h"
+#include "HostProtocol/MCPDebugSink.h"
+#include "HostProtocol/MCPHostProtocol.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "ControlApp/HostLifecycle.h"
 
 #include "ControlApp/ResolvedPath.h"
-#include "HostKit/BundleLayout.h"
+#include "HostProtocol/BundleLayout.h"
 
 #include <algorithm>
 

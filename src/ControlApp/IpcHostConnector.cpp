@@ -1,6 +1,6 @@
 #include "ControlApp/IpcHostConnector.h"
 
-#include "HostKit/MCPProtocol.h"
+#include "HostProtocol/MCPProtocol.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
 #include "HostKit/DebugMonitor.h"
 
-#include "KestrioMCPCore/Server/BuildInfo.h"
+#include "KestrioMCPCore/Version/BuildInfo.h"
 #include "Text/Text.h"
 #include "Json/Json.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HostKit/MCPDebugSink.h"
 #include "HostKit/SerialQueue.h"
+#include "HostProtocol/MCPDebugSink.h"
 #include "Platform/Clock.h"
 
 #include <atomic>

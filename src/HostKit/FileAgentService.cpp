@@ -1,6 +1,6 @@
 #include "HostKit/FileAgentService.h"
 
-#include "HostKit/AgentRegistration.h"
+#include "HostProtocol/AgentRegistration.h"
 
 namespace kestrio {
 

@@ -1,6 +1,6 @@
 #include "HostKit/MCPHostService.h"
 
-#include "HostKit/MCPProtocol.h"
+#include "HostProtocol/MCPProtocol.h"
 #include "Platform/IpcConnection.h"
 #include "Text/Text.h"
 

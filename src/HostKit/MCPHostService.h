@@ -1,8 +1,8 @@
 #pragma once
 
 #include "HostKit/HostContext.h"
-#include "HostKit/MCPHostProtocol.h"
 #include "HostKit/SerialQueue.h"
+#include "HostProtocol/MCPHostProtocol.h"
 #include "KestrioMCPCore/Server/MCPServer.h"
 
 #include <memory>

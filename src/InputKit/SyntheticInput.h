@@ -1,8 +1,8 @@
 #pragma once
 
 #include "InputKit/KeyChord.h"
+#include "KestrioMCPCore/Acting/PasteOutcome.h"
 #include "KestrioMCPCore/Activity/ActivityMonitor.h"
-#include "KestrioMCPCore/Records/PasteOutcome.h"
 #include "Platform/Clock.h"
 #include "Platform/EventPoster.h"
 #include "Platform/Pasteboard.h"

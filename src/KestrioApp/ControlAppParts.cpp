@@ -1,7 +1,7 @@
 #include "KestrioApp/ControlAppParts.h"
 
-#include "HostKit/BundleLayout.h"
-#include "HostKit/PeerRequirement.h"
+#include "HostProtocol/BundleLayout.h"
+#include "HostProtocol/PeerRequirement.h"
 #include "KestrioMCPCore/Server/AppIdentity.h"
 
 #include <cstdlib>

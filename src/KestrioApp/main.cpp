@@ -6,7 +6,7 @@
 
 #include "ControlWindow/ControlWindow.h"
 #include "ControlWindow/QtMainExecutor.h"
-#include "HostKit/BundleLayout.h"
+#include "HostProtocol/BundleLayout.h"
 #include "KestrioApp/ControlAppParts.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "CaptureKit/ScreenshotCleanup.h"
 #include "KestrioMCPCore/Server/AppIdentity.h"
-#include "KestrioMCPCore/Server/BuildInfo.h"
+#include "KestrioMCPCore/Version/BuildInfo.h"
 
 #include <variant>
 

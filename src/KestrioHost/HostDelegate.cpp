@@ -2,7 +2,7 @@
 
 #include "HostKit/FullServer.h"
 #include "HostKit/MCPHostService.h"
-#include "HostKit/MCPProtocol.h"
+#include "HostProtocol/MCPProtocol.h"
 
 #include <system_error>
 

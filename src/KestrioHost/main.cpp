@@ -3,9 +3,9 @@
 // screenshots, and ends itself when its executable is replaced or nobody has used it for ten minutes.
 // It reads no command line.
 
-#include "HostKit/BundleLayout.h"
 #include "HostKit/HostContext.h"
-#include "HostKit/PeerRequirement.h"
+#include "HostProtocol/BundleLayout.h"
+#include "HostProtocol/PeerRequirement.h"
 #include "KestrioHost/HostAgent.h"
 #include "KestrioMCPCore/Server/AppIdentity.h"
 #include "Platform/Imaging/ImageFileCodec.h"

@@ -6,10 +6,10 @@
 // cannot be reached at all, every request it reads is answered with that error, so the client learns
 // why, and it ends with status 1 once its input has ended.
 
-#include "HostKit/AgentRegistration.h"
-#include "HostKit/BundleLayout.h"
-#include "HostKit/MCPProtocol.h"
-#include "HostKit/PeerRequirement.h"
+#include "HostProtocol/AgentRegistration.h"
+#include "HostProtocol/BundleLayout.h"
+#include "HostProtocol/MCPProtocol.h"
+#include "HostProtocol/PeerRequirement.h"
 #include "KestrioMCPCore/Server/AppIdentity.h"
 #include "KestrioMCPCore/Server/MCPServer.h"
 #include "KestrioMCPCore/Transport/LineTransport.h"

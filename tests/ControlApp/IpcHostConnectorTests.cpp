@@ -1,7 +1,7 @@
 #include "ControlApp/IpcHostConnector.h"
 
 #include "ControlApp/AppModel.h"
-#include "HostKit/MCPProtocol.h"
+#include "HostProtocol/MCPProtocol.h"
 
 #include "AppModelRig.h"
 #include "Support/HostRig.h"

@@ -1,6 +1,6 @@
 #include "HostKit/FileAgentService.h"
 
-#include "HostKit/AgentRegistration.h"
+#include "HostProtocol/AgentRegistration.h"
 #include "Platform/Posix/PosixUserFolders.h"
 
 #include "Support/FakeFileSystem.h"

@@ -1,7 +1,7 @@
 // The host agent on virtual time: its connection count, its retirement (idle, replaced executable,
 // never while the input gate is held), and its screenshot pruning, driven by its own timers.
 
-#include "HostKit/MCPProtocol.h"
+#include "HostProtocol/MCPProtocol.h"
 #include "KestrioHost/BinaryIdentity.h"
 #include "KestrioHost/HostAgent.h"
 #include "KestrioMCPCore/Server/AppIdentity.h"

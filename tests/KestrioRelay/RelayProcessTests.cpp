@@ -2,7 +2,7 @@
 // session piped through the relay, with the host already running, started by the relay from the
 // agent's registration, or not reachable at all.
 
-#include "HostKit/AgentRegistration.h"
+#include "HostProtocol/AgentRegistration.h"
 #include "KestrioMCPCore/Server/AppIdentity.h"
 #include "KestrioMCPCore/Server/JSONRPC.h"
 #include "Platform/Posix/PosixCommandRunner.h"

@@ -3,7 +3,7 @@
 #include "HostKit/FullServer.h"
 #include "HostKit/HostContext.h"
 #include "HostKit/MCPHostService.h"
-#include "HostKit/MCPProtocol.h"
+#include "HostProtocol/MCPProtocol.h"
 #include "KestrioMCPCore/Server/AppIdentity.h"
 #include "Platform/Posix/PosixFileSystem.h"
 #include "Platform/Posix/PosixUserFolders.h"

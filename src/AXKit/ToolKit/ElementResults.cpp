@@ -1,8 +1,8 @@
 #include "AXKit/ToolKit/ElementResults.h"
 
 #include "AXKit/ToolKit/ElementArguments.h"
+#include "KestrioMCPCore/Acting/QuiescenceConfig.h"
 #include "KestrioMCPCore/Guidance/Guidance.h"
-#include "KestrioMCPCore/Records/QuiescenceConfig.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "KestrioMCPCore/ToolKit/UntrustedNumeric.h"

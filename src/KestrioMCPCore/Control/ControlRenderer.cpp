@@ -1,8 +1,8 @@
 #include "KestrioMCPCore/Control/ControlRenderer.h"
 
 #include "KestrioMCPCore/Control/ControlTree.h"
+#include "KestrioMCPCore/Control/GuidanceVerb.h"
 #include "KestrioMCPCore/Control/TextDisplay.h"
-#include "KestrioMCPCore/Guidance/GuidanceVerb.h"
 #include "Text/Text.h"
 
 #include <algorithm>

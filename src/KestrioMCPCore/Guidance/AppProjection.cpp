@@ -9,16 +9,16 @@ namespace kestrio::AppProjection {
 
 namespace {
 
-constexpr std::string_view kUntitled = "(untitled)";
-constexpr std::string_view kEllipsis = "…";
-constexpr std::string_view kMenuBarType = "menuBar";
-constexpr std::string_view kMainState = "main";
-constexpr std::string_view kFocusedState = "focused";
+constexpr std::string_view untitled = "(untitled)";
+constexpr std::string_view ellipsis = "…";
+constexpr std::string_view menuBarType = "menuBar";
+constexpr std::string_view mainState = "main";
+constexpr std::string_view focusedState = "focused";
 
-constexpr std::size_t kTitleLimit = 80;
-constexpr std::size_t kEntryLabelLimit = 40;
-constexpr std::size_t kMatchHintLimit = 60;
-constexpr std::size_t kEntriesShown = 60;
+constexpr std::size_t titleLimit = 80;
+constexpr std::size_t entryLabelLimit = 40;
+constexpr std::size_t matchHintLimit = 60;
+constexpr std::size_t entriesShown = 60;
 
 // The pair (plural heading, word for one entry) of each group.
 using GroupNames = std::pair<std::string, std::string>;
@@ -118,15 +118,15 @@ std::string matchHint(const std::optional<std::string>& label) {
             break;
         }
     }
-    return std::string(Text::graphemePrefix(text.substr(0, end), kMatchHintLimit));
+    return std::string(Text::graphemePrefix(text.substr(0, end), matchHintLimit));
 }
 
 std::optional<std::string> entryLabel(const ControlNode& node) {
     if (hasText(node.label)) {
-        return oneLine(*node.label, kEntryLabelLimit);
+        return oneLine(*node.label, entryLabelLimit);
     }
     if (hasText(node.placeholder)) {
-        return oneLine(*node.placeholder, kEntryLabelLimit);
+        return oneLine(*node.placeholder, entryLabelLimit);
     }
     return std::nullopt;
 }
@@ -135,7 +135,7 @@ std::optional<std::string> describeButton(const ControlNode& node) {
     if (!node.label) {
         return std::nullopt;
     }
-    return qualified(oneLine(*node.label, kTitleLimit), node);
+    return qualified(oneLine(*node.label, titleLimit), node);
 }
 
 std::optional<std::string> describeTextField(const ControlNode& node) {
@@ -153,7 +153,7 @@ std::optional<std::string> describeOther(const ControlNode& node) {
     if (!hasText(node.label)) {
         return std::nullopt;
     }
-    return oneLine(*node.label, kTitleLimit) + " (" + node.type + ")";
+    return oneLine(*node.label, titleLimit) + " (" + node.type + ")";
 }
 
 std::optional<std::string> describeText(const ControlNode& node) {
@@ -248,10 +248,10 @@ const ControlNode* activeWindowNode(const std::vector<const ControlNode*>& windo
             return partial;
         }
     }
-    if (const ControlNode* main = first([](const ControlNode& w) { return hasState(w, kMainState); })) {
+    if (const ControlNode* main = first([](const ControlNode& w) { return hasState(w, mainState); })) {
         return main;
     }
-    if (const ControlNode* focused = first([](const ControlNode& w) { return hasState(w, kFocusedState); })) {
+    if (const ControlNode* focused = first([](const ControlNode& w) { return hasState(w, focusedState); })) {
         return focused;
     }
     return windows.empty() ? nullptr : windows.front();
@@ -314,12 +314,12 @@ AppSummary::Group group(const std::pair<std::string, std::string>& names,
             continue;
         }
         ++built.total;
-        if (built.entries.size() < kEntriesShown) {
+        if (built.entries.size() < entriesShown) {
             built.entries.push_back({node->ref, *kept, entryLabel(*node)});
         }
     }
-    built.more = built.total > static_cast<std::int64_t>(kEntriesShown)
-                     ? built.total - static_cast<std::int64_t>(kEntriesShown)
+    built.more = built.total > static_cast<std::int64_t>(entriesShown)
+                     ? built.total - static_cast<std::int64_t>(entriesShown)
                      : 0;
     return built;
 }
@@ -340,14 +340,14 @@ std::string qualified(std::string_view text, const ControlNode& node) {
 }
 
 std::vector<AppSummary::MenuRef> menus(const ControlNode& root) {
-    const ControlNode* menuBar = firstDescendant(root, kMenuBarType);
+    const ControlNode* menuBar = firstDescendant(root, menuBarType);
     if (menuBar == nullptr) {
         return {};
     }
     std::vector<AppSummary::MenuRef> result;
     for (const ControlNode& menu : menuBar->children) {
         if (hasText(menu.label)) {
-            result.push_back({menu.ref, oneLine(*menu.label, kTitleLimit)});
+            result.push_back({menu.ref, oneLine(*menu.label, titleLimit)});
         }
     }
     return result;
@@ -373,7 +373,7 @@ std::int64_t windowsMatching(const std::vector<const ControlNode*>& windows, std
 }
 
 std::string windowTitle(const ControlNode& window) {
-    return window.label ? oneLine(*window.label, kTitleLimit) : std::string(kUntitled);
+    return window.label ? oneLine(*window.label, titleLimit) : std::string(untitled);
 }
 
 std::string oneLine(std::string_view text, std::size_t limit) {
@@ -403,12 +403,12 @@ std::string oneLine(std::string_view text, std::size_t limit) {
         return out;
     }
     std::string cut(kept);
-    cut.append(kEllipsis);
+    cut.append(ellipsis);
     return cut;
 }
 
 std::string quotedOneLine(std::string_view text) {
-    const std::string line = oneLine(text, kTitleLimit);
+    const std::string line = oneLine(text, titleLimit);
     std::string out;
     out.reserve(line.size() + 2);
     out.push_back('"');

@@ -7,8 +7,8 @@ namespace kestrio::AppRenderer {
 
 namespace {
 
-constexpr std::string_view kNoWindows = "Windows: (none)";
-constexpr std::string_view kNoActiveWindow = "Active window: (none)";
+constexpr std::string_view noWindows = "Windows: (none)";
+constexpr std::string_view noActiveWindow = "Active window: (none)";
 
 // Lines are appended straight into one buffer; `line` starts a new one.
 class Lines {
@@ -40,7 +40,7 @@ std::string render(const AppSummary& summary) {
         .append(summary.bundleId);
 
     if (summary.windows.empty()) {
-        lines.line().append(kNoWindows);
+        lines.line().append(noWindows);
     } else {
         lines.line().append("Windows:");
         std::size_t k = 0;
@@ -68,7 +68,7 @@ std::string render(const AppSummary& summary) {
     }
 
     if (!summary.activeWindow) {
-        lines.line().append(kNoActiveWindow);
+        lines.line().append(noActiveWindow);
         return lines.take();
     }
     const AppSummary::Window& active = *summary.activeWindow;

@@ -11,59 +11,59 @@ namespace kestrio::Guidance {
 
 namespace {
 
-constexpr std::string_view kIndent = "  ";
-constexpr std::string_view kRefPlaceholder = "<ref>";
+constexpr std::string_view indent = "  ";
+constexpr std::string_view refPlaceholder = "<ref>";
 
-constexpr std::size_t kPendingPerWindow = 3;
-constexpr std::size_t kPendingInAll = 8;
+constexpr std::size_t pendingPerWindow = 3;
+constexpr std::size_t pendingInAll = 8;
 
-constexpr std::string_view kDeviceScreenDescription =
+constexpr std::string_view deviceScreenDescription =
     "the device/simulator screen — its iOS content loads on demand";
-constexpr std::string_view kMoreChildrenNotLoaded = " — more children not loaded";
+constexpr std::string_view moreChildrenNotLoaded = " — more children not loaded";
 
-constexpr std::string_view kPendingHeading = "NOT LOADED YET — these containers hold more than is shown:";
-constexpr std::string_view kVirtualizedHint =
+constexpr std::string_view pendingHeading = "NOT LOADED YET — these containers hold more than is shown:";
+constexpr std::string_view virtualizedHint =
     "  If expand returns no more, the rows are virtualized — reveal(ref: \"<ref>\") or scroll first.";
 
-constexpr std::string_view kHandleSentence =
+constexpr std::string_view handleSentence =
     "Every [ref] above is a handle — pass it whole, including the leading letter.";
-constexpr std::string_view kReplaceSentence =
+constexpr std::string_view replaceSentence =
     "In the verb list below, replace \"<ref>\" with one of those refs.";
-constexpr std::string_view kRefVerbsHeading = "VERBS THAT TAKE A ref:";
-constexpr std::string_view kPidVerbsHeadingStart = "VERBS THAT TAKE THIS APP'S pid (";
+constexpr std::string_view refVerbsHeading = "VERBS THAT TAKE A ref:";
+constexpr std::string_view pidVerbsHeadingStart = "VERBS THAT TAKE THIS APP'S pid (";
 
-constexpr std::string_view kNextStepsForAppHeading = "NEXT STEPS FOR THIS APP:";
-constexpr std::string_view kNextStepsHeading = "NEXT STEPS:";
-constexpr std::string_view kElementHeadingStart = "WHAT YOU CAN DO WITH ";
+constexpr std::string_view nextStepsForAppHeading = "NEXT STEPS FOR THIS APP:";
+constexpr std::string_view nextStepsHeading = "NEXT STEPS:";
+constexpr std::string_view elementHeadingStart = "WHAT YOU CAN DO WITH ";
 
 // Rows of the reference-verb table that next steps fill in with a concrete reference.
-constexpr std::size_t kPressVerb = 0;
-constexpr std::size_t kChangeTextVerb = 2;
-constexpr std::size_t kElementDetailVerb = 8;
-constexpr std::size_t kWindowVerb = 11;
+constexpr std::size_t pressVerb = 0;
+constexpr std::size_t changeTextVerb = 2;
+constexpr std::size_t elementDetailVerb = 8;
+constexpr std::size_t windowVerb = 11;
 
-constexpr std::string_view kAppleMenu = "Apple";
+constexpr std::string_view appleMenu = "Apple";
 
 // A reference verb's call with a concrete reference in place of "<ref>".
 std::string refVerbCall(std::size_t row, std::string_view ref) {
     std::string call = refVerbs()[row].call;
-    const std::size_t at = call.find(kRefPlaceholder);
+    const std::size_t at = call.find(refPlaceholder);
     if (at != std::string::npos) {
-        call.replace(at, kRefPlaceholder.size(), ref);
+        call.replace(at, refPlaceholder.size(), ref);
     }
     return call;
 }
 
 std::string describe(const ControlNode& node, bool isDeviceScreen) {
     if (isDeviceScreen) {
-        return std::string(kDeviceScreenDescription);
+        return std::string(deviceScreenDescription);
     }
     std::string text = node.type;
     if (node.label) {
         text.append(" ").append(AppProjection::quotedOneLine(*node.label));
     }
     if (node.hidden.isUnknown()) {
-        return text.append(kMoreChildrenNotLoaded);
+        return text.append(moreChildrenNotLoaded);
     }
     const std::int64_t count = node.hidden.count();
     return text.append(" — ")
@@ -78,7 +78,7 @@ void appendLines(std::vector<std::string>& lines, std::vector<std::string> more)
 
 std::vector<std::string> headedVerbLines(std::string_view heading, const std::vector<GuidanceVerb>& verbs) {
     std::vector<std::string> lines{std::string(heading)};
-    appendLines(lines, verbLines(verbs, kIndent));
+    appendLines(lines, verbLines(verbs, indent));
     return lines;
 }
 
@@ -120,11 +120,11 @@ std::vector<PendingContent> pendingContent(const ControlNode& tree) {
     std::unordered_map<std::string, std::size_t> keptPerWindow;
     for (std::vector<PendingContent>* part : {&screens, &containers}) {
         for (PendingContent& item : *part) {
-            if (kept.size() == kPendingInAll) {
+            if (kept.size() == pendingInAll) {
                 return kept;
             }
             std::size_t& count = keptPerWindow[item.windowRef];
-            if (count < kPendingPerWindow) {
+            if (count < pendingPerWindow) {
                 ++count;
                 kept.push_back(std::move(item));
             }
@@ -137,26 +137,25 @@ std::vector<std::string> pendingContentLines(const std::vector<PendingContent>& 
     if (items.empty()) {
         return {};
     }
-    std::vector<std::string> lines{std::string(kPendingHeading)};
+    std::vector<std::string> lines{std::string(pendingHeading)};
     for (const PendingContent& item : items) {
-        lines.push_back(std::string(kIndent) + "Window " + JSONText::quotedLiteral(item.windowTitle) + " [" +
+        lines.push_back(std::string(indent) + "Window " + JSONText::quotedLiteral(item.windowTitle) + " [" +
                         item.windowRef + "]: call expand(ref:\"" + item.ref + "\")   " + item.describedAs);
     }
     const bool anyContainer = std::any_of(items.begin(), items.end(),
                                           [](const PendingContent& item) { return !item.isDeviceScreen; });
     if (anyContainer) {
-        lines.emplace_back(kVirtualizedHint);
+        lines.emplace_back(virtualizedHint);
     }
     return lines;
 }
 
 std::vector<std::string> forAppSummary(const AppSummary& summary,
                                        const std::vector<PendingContent>& pending) {
-    std::vector<std::string> lines{std::string(kHandleSentence), std::string(kReplaceSentence)};
-    appendLines(lines, headedVerbLines(kRefVerbsHeading, refVerbs()));
-    appendLines(lines,
-                headedVerbLines(std::string(kPidVerbsHeadingStart) + std::to_string(summary.pid) + "):",
-                                pidVerbs(summary.pid)));
+    std::vector<std::string> lines{std::string(handleSentence), std::string(replaceSentence)};
+    appendLines(lines, headedVerbLines(refVerbsHeading, refVerbs()));
+    appendLines(lines, headedVerbLines(std::string(pidVerbsHeadingStart) + std::to_string(summary.pid) + "):",
+                                       pidVerbs(summary.pid)));
     appendLines(lines, pendingContentLines(pending));
     appendLines(lines, nextSteps(summary));
     return lines;
@@ -178,12 +177,12 @@ std::vector<std::string> nextSteps(const AppSummary& summary) {
             const std::string suffix = first.label ? " — " + AppProjection::quotedOneLine(*first.label) : "";
             const std::string firstEntry = group.itemLabel + " 1" + suffix;
             if (group.name == AppProjection::buttonsGroup) {
-                verbs.push_back({refVerbCall(kPressVerb, first.ref), "press " + firstEntry});
+                verbs.push_back({refVerbCall(pressVerb, first.ref), "press " + firstEntry});
             } else if (group.name == AppProjection::textFieldsGroup) {
-                verbs.push_back({refVerbCall(kChangeTextVerb, first.ref), "set " + firstEntry});
+                verbs.push_back({refVerbCall(changeTextVerb, first.ref), "set " + firstEntry});
             } else if (group.name == AppProjection::otherGroup) {
                 verbs.push_back(
-                    {refVerbCall(kElementDetailVerb, first.ref), "see what " + firstEntry + " supports"});
+                    {refVerbCall(elementDetailVerb, first.ref), "see what " + firstEntry + " supports"});
             }
         }
         if (elided >= 1) {
@@ -196,11 +195,10 @@ std::vector<std::string> nextSteps(const AppSummary& summary) {
     if (!summary.menus.empty()) {
         const auto notApple =
             std::find_if(summary.menus.begin(), summary.menus.end(),
-                         [](const AppSummary::MenuRef& menu) { return menu.title != kAppleMenu; });
+                         [](const AppSummary::MenuRef& menu) { return menu.title != appleMenu; });
         const AppSummary::MenuRef& menu = notApple != summary.menus.end() ? *notApple : summary.menus.front();
-        verbs.push_back(
-            {refVerbCall(kPressVerb, menu.ref),
-             "open the " + JSONText::quotedLiteral(menu.title) + " menu — its items load only once opened"});
+        verbs.push_back({refVerbCall(pressVerb, menu.ref), "open the " + JSONText::quotedLiteral(menu.title) +
+                                                               " menu — its items load only once opened"});
     }
 
     const auto inactive = std::find_if(summary.windows.begin(), summary.windows.end(),
@@ -209,12 +207,12 @@ std::vector<std::string> nextSteps(const AppSummary& summary) {
         verbs.push_back(
             {"app(identity: " + identity + ", window: " + JSONText::quotedLiteral(inactive->matchHint) + ")",
              "summarize that window instead"});
-        verbs.push_back({refVerbCall(kWindowVerb, inactive->ref), "bring it to the front"});
+        verbs.push_back({refVerbCall(windowVerb, inactive->ref), "bring it to the front"});
     }
 
     verbs.push_back(
         {"control_app(identity: " + identity + ")", "the full element tree when this summary isn't enough"});
-    return headedVerbLines(kNextStepsForAppHeading, verbs);
+    return headedVerbLines(nextStepsForAppHeading, verbs);
 }
 
 std::vector<std::string> forElement(std::string_view ref, const std::vector<std::string>& actions,
@@ -238,14 +236,14 @@ std::vector<std::string> forElement(std::string_view ref, const std::vector<std:
             {"click(ref: " + quotedRef + ")", "it reports no AX actions — a real click is the way in"});
         verbs.push_back({"reveal(ref: " + quotedRef + ")", "if it is off-screen, scroll it into view first"});
     }
-    return headedVerbLines(std::string(kElementHeadingStart) + quotedRef + ":", verbs);
+    return headedVerbLines(std::string(elementHeadingStart) + quotedRef + ":", verbs);
 }
 
 std::vector<std::string> forListing(const std::vector<GuidanceVerb>& verbs) {
     if (verbs.empty()) {
         return {};
     }
-    return headedVerbLines(kNextStepsHeading, verbs);
+    return headedVerbLines(nextStepsHeading, verbs);
 }
 
 } // namespace kestrio::Guidance

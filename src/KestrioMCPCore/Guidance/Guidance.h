@@ -1,8 +1,8 @@
 #pragma once
 
 #include "KestrioMCPCore/Control/ControlNode.h"
+#include "KestrioMCPCore/Control/GuidanceVerb.h"
 #include "KestrioMCPCore/Guidance/AppSummary.h"
-#include "KestrioMCPCore/Guidance/GuidanceVerb.h"
 
 #include <cstdint>
 #include <string>

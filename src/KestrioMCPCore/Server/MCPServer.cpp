@@ -1,12 +1,12 @@
 #include "KestrioMCPCore/Server/MCPServer.h"
 
-#include "KestrioMCPCore/Server/AppVersion.h"
-#include "KestrioMCPCore/Server/BuildStamp.h"
 #include "KestrioMCPCore/Server/JSONRPC.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolArgumentValidation.h"
 #include "KestrioMCPCore/ToolKit/ToolCallGuard.h"
 #include "KestrioMCPCore/ToolKit/ToolListDispatch.h"
+#include "KestrioMCPCore/Version/AppVersion.h"
+#include "KestrioMCPCore/Version/BuildStamp.h"
 #include "Text/Text.h"
 
 #include <algorithm>

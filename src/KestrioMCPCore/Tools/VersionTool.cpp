@@ -1,7 +1,7 @@
 #include "KestrioMCPCore/Tools/VersionTool.h"
 
-#include "KestrioMCPCore/Server/BuildInfo.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
+#include "KestrioMCPCore/Version/BuildInfo.h"
 
 namespace kestrio {
 

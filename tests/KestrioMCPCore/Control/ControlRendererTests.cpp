@@ -1,6 +1,6 @@
 #include "KestrioMCPCore/Control/ControlRenderer.h"
 
-#include "KestrioMCPCore/Guidance/GuidanceVerb.h"
+#include "KestrioMCPCore/Control/GuidanceVerb.h"
 #include "Support/GoldenText.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #include "KestrioMCPCore/Server/MCPServer.h"
 
-#include "KestrioMCPCore/Server/AppVersion.h"
-#include "KestrioMCPCore/Server/BuildStamp.h"
 #include "KestrioMCPCore/Server/JSONRPC.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolListDispatch.h"
 #include "KestrioMCPCore/Tools/BatchTool.h"
+#include "KestrioMCPCore/Version/AppVersion.h"
+#include "KestrioMCPCore/Version/BuildStamp.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Support/ScriptedTool.h"
 #include "Support/TestPlatform.h"

@@ -1,5 +1,5 @@
-#include "KestrioMCPCore/Server/BuildStamp.h"
 #include "KestrioMCPCore/Tools/VersionTool.h"
+#include "KestrioMCPCore/Version/BuildStamp.h"
 #include "Support/TestPlatform.h"
 
 #include <gtest/gtest.h>

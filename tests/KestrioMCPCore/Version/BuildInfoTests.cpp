@@ -1,5 +1,5 @@
-#include "KestrioMCPCore/Server/BuildInfo.h"
-#include "KestrioMCPCore/Server/BuildStamp.h"
+#include "KestrioMCPCore/Version/BuildInfo.h"
+#include "KestrioMCPCore/Version/BuildStamp.h"
 #include "Support/FakeProcessEnvironment.h"
 #include "Json/Json.h"
 

@@ -1,4 +1,4 @@
-#include "HostKit/AgentRegistration.h"
+#include "HostProtocol/AgentRegistration.h"
 
 #include "KestrioMCPCore/Server/AppIdentity.h"
 

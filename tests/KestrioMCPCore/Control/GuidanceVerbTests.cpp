@@ -1,4 +1,4 @@
-#include "KestrioMCPCore/Guidance/GuidanceVerb.h"
+#include "KestrioMCPCore/Control/GuidanceVerb.h"
 
 #include "Text/Text.h"
 

@@ -1,4 +1,4 @@
-#include "HostKit/MCPProtocol.h"
+#include "HostProtocol/MCPProtocol.h"
 
 #include <utility>
 

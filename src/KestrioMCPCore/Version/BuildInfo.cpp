@@ -1,7 +1,7 @@
-#include "KestrioMCPCore/Server/BuildInfo.h"
+#include "KestrioMCPCore/Version/BuildInfo.h"
 
-#include "KestrioMCPCore/Server/AppVersion.h"
-#include "KestrioMCPCore/Server/BuildStamp.h"
+#include "KestrioMCPCore/Version/AppVersion.h"
+#include "KestrioMCPCore/Version/BuildStamp.h"
 #include "Json/Json.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "HostKit/PeerRequirement.h"
+#include "HostProtocol/PeerRequirement.h"
 
-#include "HostKit/BundleLayout.h"
+#include "HostProtocol/BundleLayout.h"
 #include "KestrioMCPCore/Server/AppIdentity.h"
 
 #include <vector>

@@ -1,4 +1,4 @@
-#include "KestrioMCPCore/Records/QuiescenceConfig.h"
+#include "KestrioMCPCore/Acting/QuiescenceConfig.h"
 
 #include <gtest/gtest.h>
 

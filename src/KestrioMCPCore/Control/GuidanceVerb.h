@@ -13,6 +13,7 @@ struct GuidanceVerb {
     friend bool operator==(const GuidanceVerb&, const GuidanceVerb&) = default;
 };
 
+// The control tree's legend lists these verbs as the guidance does, so they live below both.
 namespace Guidance {
 
 // The twelve suggestions that take an element reference ("<ref>" stands for it).

@@ -1,4 +1,4 @@
-#include "HostKit/BundleLayout.h"
+#include "HostProtocol/BundleLayout.h"
 
 #include "KestrioMCPCore/Server/AppIdentity.h"
 

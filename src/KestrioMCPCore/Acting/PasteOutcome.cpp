@@ -1,4 +1,4 @@
-#include "KestrioMCPCore/Records/PasteOutcome.h"
+#include "KestrioMCPCore/Acting/PasteOutcome.h"
 
 #include <array>
 #include <utility>
