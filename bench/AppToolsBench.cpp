@@ -6,6 +6,7 @@
 #include "AXKit/Tools/AXTools.h"
 #include "LargeSimulatedApp.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
+#include "Platform/Simulated/SimulatedServices.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,8 +44,8 @@ struct DesktopWithLargeApp {
 
     std::shared_ptr<Platform::FakeClock> clock = std::make_shared<Platform::FakeClock>();
     std::shared_ptr<Platform::SimulatedDesktop> desktop = std::make_shared<Platform::SimulatedDesktop>(clock);
-    AXToolContext context =
-        AXToolContext::forConnection(ToolContext::forPlatform(desktop->services()), nullptr, nullptr);
+    AXToolContext context = AXToolContext::forConnection(
+        ToolContext::forPlatform(Platform::simulatedServices(desktop)), nullptr, nullptr);
     ToolList tools = AXTools::all(context);
 };
 

@@ -7,6 +7,7 @@
 #include "AXKit/Tools/AXTools.h"
 #include "Platform/Simulated/DemoAppTrees.h"
 #include "Platform/Simulated/DemoDesktop.h"
+#include "Platform/Simulated/SimulatedServices.h"
 #include "SimulatedAppSession.h"
 
 #include <benchmark/benchmark.h>
@@ -80,7 +81,7 @@ void BM_ActionWithoutRefreshOnDemoSettings(benchmark::State& state) {
     SimulatedAccessibility& ax = desktop->accessibility();
     const std::int32_t pid = desktop->launch(Platform::DemoDesktop::settingsBundleId, {}).value_or(0);
     const auto box = ax.findByIdentifier(pid, Platform::DemoAppTrees::settingsNotifications);
-    pressRepeatedly(state, desktop->services(), ax, box.value_or(0), pid);
+    pressRepeatedly(state, Platform::simulatedServices(desktop), ax, box.value_or(0), pid);
 }
 BENCHMARK(BM_ActionWithoutRefreshOnDemoSettings)->Unit(benchmark::kMicrosecond);
 

@@ -6,6 +6,7 @@
 #include "KestrioMCPCore/Tools/ListAppsTool.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
+#include "Platform/Simulated/SimulatedServices.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,7 +34,7 @@ std::shared_ptr<Platform::SimulatedDesktop> busyDesktop(int apps) {
 
 void CheckUserActivity(benchmark::State& state) {
     const auto desktop = busyDesktop(3);
-    const ToolContext context = ToolContext::forPlatform(desktop->services());
+    const ToolContext context = ToolContext::forPlatform(Platform::simulatedServices(desktop));
     context.activityMonitor->noteSyntheticInput(ActivityMonitor::SyntheticKind::mouse);
     const CheckUserActivityTool tool(context);
     const Json::Value arguments = Json::Value::object();
@@ -45,7 +46,7 @@ BENCHMARK(CheckUserActivity);
 
 void ActivityHeaderMerge(benchmark::State& state) {
     const auto desktop = busyDesktop(3);
-    const auto services = desktop->services();
+    const auto services = Platform::simulatedServices(desktop);
     ActivityMonitor monitor(services.windowServer, services.clock);
     const std::string result =
         R"({"ok": true, "target": "/Users/someone/Documents/report.txt", "form": "path"})";
@@ -57,7 +58,7 @@ BENCHMARK(ActivityHeaderMerge);
 
 void ListRunningApps(benchmark::State& state) {
     const auto desktop = busyDesktop(static_cast<int>(state.range(0)));
-    const ListAppsTool tool(ToolContext::forPlatform(desktop->services()));
+    const ListAppsTool tool(ToolContext::forPlatform(Platform::simulatedServices(desktop)));
     const Json::Value arguments = Json::Value::object();
     for (auto _ : state) {
         benchmark::DoNotOptimize(tool.call(arguments));

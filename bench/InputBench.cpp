@@ -7,6 +7,7 @@
 #include "Platform/Simulated/DemoAppTrees.h"
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
+#include "Platform/Simulated/SimulatedServices.h"
 #include "Support/FakeEventPoster.h"
 #include "Support/FakePasteboard.h"
 
@@ -77,7 +78,7 @@ void ClickThroughDesktop(benchmark::State& state) {
     namespace Trees = Platform::DemoAppTrees;
     const auto clock = std::make_shared<Platform::FakeClock>();
     const auto desktop = Demo::make(clock);
-    const Platform::Services services = desktop->services();
+    const Platform::Services services = Platform::simulatedServices(desktop);
     ActivityMonitor monitor{services.windowServer, clock};
     SyntheticInput input{*clock, *services.eventPoster, *services.pasteboard, monitor};
     Platform::SimulatedAccessibility& ax = desktop->accessibility();

@@ -5,6 +5,7 @@
 #include "Platform/Posix/PosixProcessEnvironment.h"
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
+#include "Platform/Simulated/SimulatedServices.h"
 
 #include <memory>
 
@@ -16,8 +17,8 @@ namespace kestrio {
 struct DemoFullServer {
     std::shared_ptr<Platform::SimulatedDesktop> desktop =
         Platform::DemoDesktop::make(std::make_shared<Platform::FakeClock>());
-    HostContext host{
-        desktop->services({.processEnvironment = std::make_shared<Platform::PosixProcessEnvironment>()})};
+    HostContext host{Platform::simulatedServices(
+        desktop, {.processEnvironment = std::make_shared<Platform::PosixProcessEnvironment>()})};
     MCPServer server = makeFullServer(host);
 };
 

@@ -5,25 +5,14 @@
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
 #include "KestrioMCPCore/ToolKit/ToolError.h"
 
-#include <exception>
-
 namespace kestrio::OCRSupport {
 
 namespace {
 
 constexpr const char* relativePathHowToFix =
     "Pass an absolute path (starting with / or ~/). The server's working directory is not yours.";
-constexpr const char* outOfMemory = "There was not enough memory to read the image.";
 
 } // namespace
-
-OCRResult recognizeText(Platform::TextRecognizer& recognizer, const Platform::Image& image) {
-    try {
-        return recognizer.recognize(image);
-    } catch (const std::exception&) {
-        return OCRResult::ofFailure(outOfMemory);
-    }
-}
 
 std::string joinedLines(const std::vector<std::string>& lines) {
     std::string text;
@@ -39,11 +28,7 @@ std::optional<Platform::Image> loadImage(Platform::FileSystem& files, const Plat
     if (!std::holds_alternative<std::string>(bytes)) {
         return std::nullopt;
     }
-    try {
-        return codec.decode(std::get<std::string>(bytes));
-    } catch (const std::exception&) {
-        return std::nullopt; // an image too large to hold reads as one that cannot be decoded
-    }
+    return codec.decode(std::get<std::string>(bytes));
 }
 
 std::string answer(const Json::Value& arguments, const Services& services) {
@@ -62,7 +47,7 @@ std::string answer(const Json::Value& arguments, const Services& services) {
     if (!image) {
         return ToolError("cannot_load_image", ToolError::Flag::none).with("path", *path).text();
     }
-    const OCRResult result = recognizeText(services.recognizer, *image);
+    const OCRResult result = services.recognizer.recognize(*image);
     if (result.failure) {
         return ToolError("ocr_failed", ToolError::Flag::none)
             .with("reason", *result.failure)

@@ -17,8 +17,6 @@ namespace kestrio::OCRSupport {
 // The lines found (possibly none), or the recogniser's failure.
 using OCRResult = Platform::TextRecognition;
 
-OCRResult recognizeText(Platform::TextRecognizer& recognizer, const Platform::Image& image);
-
 // The recognised lines as one text, a line feed between each two.
 std::string joinedLines(const std::vector<std::string>& lines);
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <memory>
 
 namespace kestrio::SCKCapture {
@@ -48,13 +47,9 @@ std::optional<Platform::ShareableContent> shareableContent(Platform::ScreenCaptu
                                                            Platform::Clock& clock, bool onScreenWindowsOnly,
                                                            double timeoutSeconds) {
     const auto box = std::make_shared<ResultBox<Platform::ShareableContent>>();
-    try {
-        capture.requestShareableContent(onScreenWindowsOnly, [box](auto content, auto error) {
-            box->deliver(std::move(content), std::move(error));
-        });
-    } catch (const std::exception&) {
-        return std::nullopt; // the request never left: as if the service failed
-    }
+    capture.requestShareableContent(onScreenWindowsOnly, [box](auto content, auto error) {
+        box->deliver(std::move(content), std::move(error));
+    });
     if (!Platform::awaitDelivery(*box, clock, timeoutSeconds)) {
         return std::nullopt;
     }
@@ -71,13 +66,8 @@ Captured capture(Platform::ScreenCapture& capture, Platform::Clock& clock,
         return failed;
     }
     const auto box = std::make_shared<ResultBox<Platform::Image>>();
-    try {
-        capture.captureImage(filter, *size, [box](auto image, auto error) {
-            box->deliver(std::move(image), std::move(error));
-        });
-    } catch (const std::exception&) {
-        return failed;
-    }
+    capture.captureImage(filter, *size,
+                         [box](auto image, auto error) { box->deliver(std::move(image), std::move(error)); });
     if (!Platform::awaitDelivery(*box, clock, timeoutSeconds)) {
         return failed;
     }

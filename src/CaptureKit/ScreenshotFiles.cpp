@@ -8,7 +8,6 @@
 #include "Text/Text.h"
 
 #include <cstdio>
-#include <exception>
 #include <random>
 
 namespace kestrio::CaptureTools {
@@ -104,7 +103,7 @@ std::optional<ScreenshotOutput> screenshotOutput(const Platform::Services& platf
 }
 
 void recognizeInto(const Platform::Image& image, Platform::TextRecognizer& recognizer, Json::Value& item) {
-    const OCRSupport::OCRResult recognition = OCRSupport::recognizeText(recognizer, image);
+    const OCRSupport::OCRResult recognition = recognizer.recognize(image);
     item["ocrSuccess"] = !recognition.failure.has_value();
     if (recognition.failure) {
         item["ocrError"] = *recognition.failure;
@@ -119,12 +118,7 @@ void writeAndOCR(const Platform::Image& image, const std::string& folder, std::s
         item["success"] = false;
         item["error"] = writeFailed + description;
     };
-    std::optional<std::string> png;
-    try {
-        png = output.codec.encodePNG(image);
-    } catch (const std::exception&) {
-        // Out of memory: the encoder made nothing.
-    }
+    const std::optional<std::string> png = output.codec.encodePNG(image);
     if (!png) {
         return fail(describe(CaptureError::encodeFailed));
     }

@@ -1,7 +1,6 @@
 #include "HostKit/MCPHostService.h"
 
 #include "HostProtocol/MCPProtocol.h"
-#include "Platform/IpcConnection.h"
 #include "Text/Text.h"
 
 #include <array>
@@ -64,16 +63,16 @@ std::string flag(bool on) {
 
 } // namespace
 
-MCPHostService::MCPHostService(MCPServer server, const HostContext& host)
+MCPHostService::MCPHostService(MCPServer server, const HostContext& host,
+                               std::weak_ptr<Platform::IpcConnection> connection)
     : services_(host.services()), environment_(host.tools().platform.processEnvironment),
-      sessionId_(randomUUID()), server_(std::move(server)) {}
+      connection_(std::move(connection)), sessionId_(randomUUID()), server_(std::move(server)) {}
 
 void MCPHostService::handle(std::string line, Reply<std::optional<std::string>> reply) {
     services_.log->request(line);
-    const std::shared_ptr<Platform::IpcConnection> connection = Platform::IpcConnection::current();
-    auto respond = [this, line = std::move(line), reply = std::move(reply),
-                    peer = std::weak_ptr<Platform::IpcConnection>(connection)] {
-        if (const auto current = peer.lock()) {
+    const std::shared_ptr<Platform::IpcConnection> connection = connection_.lock();
+    auto respond = [this, line = std::move(line), reply = std::move(reply)] {
+        if (const auto current = connection_.lock()) {
             current->awaitOutgoingRoom();
         }
         const std::optional<std::string> response = server_.handleLine(line);
@@ -109,8 +108,7 @@ void MCPHostService::buildInfo(Reply<std::string> reply) {
 
 void MCPHostService::setDebugMonitoring(bool enabled, Reply<bool> reply) {
     const std::shared_ptr<DebugMonitor>& monitor = services_.monitor;
-    const std::shared_ptr<Platform::IpcConnection> connection =
-        enabled ? Platform::IpcConnection::current() : nullptr;
+    const std::shared_ptr<Platform::IpcConnection> connection = enabled ? connection_.lock() : nullptr;
     if (!connection) {
         monitor->deactivate();
         reply(false);

@@ -4,6 +4,7 @@
 #include "HostKit/SerialQueue.h"
 #include "HostProtocol/MCPHostProtocol.h"
 #include "KestrioMCPCore/Server/MCPServer.h"
+#include "Platform/IpcConnection.h"
 
 #include <memory>
 #include <string>
@@ -24,16 +25,18 @@ namespace kestrio {
 // first; their replies go nowhere once the connection has ended.
 class MCPHostService final : public MCPHostProtocol {
 public:
-    // The connection's server, around the process's services.
-    MCPHostService(MCPServer server, const HostContext& host);
+    // The server of `connection`, around the process's services. The service holds the connection
+    // weakly (the connection holds the service).
+    MCPHostService(MCPServer server, const HostContext& host,
+                   std::weak_ptr<Platform::IpcConnection> connection);
     MCPHostService(const MCPHostService&) = delete;
     MCPHostService& operator=(const MCPHostService&) = delete;
 
     void handle(std::string line, Reply<std::optional<std::string>> reply) override;
     void permissions(Reply<std::string> reply) override;
     void buildInfo(Reply<std::string> reply) override;
-    // Registers the calling connection's MCPDebugSink as the process's one monitor (in place of any
-    // other) when enabled and when the call came over a connection whose peer exports one; otherwise
+    // Registers the connection's MCPDebugSink as the process's one monitor (in place of any
+    // other) when enabled and while the connection lasts and its peer exports one; otherwise
     // removes whatever monitor is registered. The registration ends with that connection's end or
     // interruption, or a failed event, unless another registration has replaced it.
     void setDebugMonitoring(bool enabled, Reply<bool> reply) override;
@@ -48,6 +51,7 @@ public:
 private:
     const HostServices services_;
     const std::shared_ptr<Platform::ProcessEnvironment> environment_;
+    const std::weak_ptr<Platform::IpcConnection> connection_;
     const std::string sessionId_;
     MCPServer server_;         // touched only on the request queue
     SerialQueue requestQueue_; // last: it drains before the rest goes

@@ -39,7 +39,7 @@ bool HostDelegate::shouldAcceptNewConnection(const std::shared_ptr<Platform::Ipc
     connection->setInterruptionHandler([log] { log->event(disconnectTag, interruptedMessage); });
     std::shared_ptr<MCPHostService> service;
     try {
-        service = std::make_shared<MCPHostService>(makeFullServer(host_), host_);
+        service = std::make_shared<MCPHostService>(makeFullServer(host_), host_, connection);
     } catch (const std::system_error&) {
         return false; // no thread for its requests: this connection is refused, the others go on
     }

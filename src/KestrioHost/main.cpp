@@ -17,6 +17,7 @@
 #include "Platform/Posix/ThreadTimerScheduler.h"
 #include "Platform/Posix/UnixSocketIpc.h"
 #include "Platform/Simulated/DemoDesktop.h"
+#include "Platform/Simulated/SimulatedServices.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -35,7 +36,7 @@ int main() {
     machine.imageCodec = std::make_shared<Platform::ImageFileCodec>();
     machine.textRecognizer = std::make_shared<Platform::TesseractTextRecognizer>();
     const auto desktop = Platform::DemoDesktop::make(machine.clock);
-    Platform::Services platform = desktop->services(machine);
+    Platform::Services platform = Platform::simulatedServices(desktop, machine);
     platform.ipc =
         std::make_shared<Platform::UnixSocketIpc>(Platform::UnixSocketIpc::Folders::fromEnvironment());
 

@@ -10,6 +10,7 @@
 #include "Platform/Posix/PosixServices.h"
 #include "Platform/Posix/ThreadTimerScheduler.h"
 #include "Platform/Simulated/DemoDesktop.h"
+#include "Platform/Simulated/SimulatedServices.h"
 
 #include <csignal>
 #include <iostream>
@@ -27,7 +28,7 @@ bool serve() {
     Platform::Services machine = Platform::posixServices();
     machine.imageCodec = std::make_shared<Platform::ImageFileCodec>();
     machine.textRecognizer = std::make_shared<Platform::TesseractTextRecognizer>();
-    const HostContext host(Platform::DemoDesktop::make(machine.clock)->services(machine),
+    const HostContext host(Platform::simulatedServices(Platform::DemoDesktop::make(machine.clock), machine),
                            {.timers = std::make_shared<Platform::ThreadTimerScheduler>(machine.clock)});
     MCPServer server = makeFullServer(host);
     LineTransport transport(std::cin, std::cout);

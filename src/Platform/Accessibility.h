@@ -20,7 +20,9 @@ enum class AXCopyOptions {
 // The accessibility API of the session: raw calls on element handles, each one exchange with the app
 // that owns the element. Answers are untyped values and result codes; what they mean is decided by
 // the callers (AXElement), not by the backends. Every call is synchronous and may block until the
-// app answers or the handle's messaging timeout runs out (which answers cannotComplete).
+// app answers or the handle's messaging timeout runs out (which answers cannotComplete). Every
+// connection calls it from its own thread at the same time: a backend guards its own state (the
+// simulated one under its single lock) and a slow app blocks only the thread that asked it.
 class Accessibility {
 public:
     virtual ~Accessibility() = default;

@@ -9,7 +9,8 @@ namespace kestrio::Platform {
 
 // Runs one program as a child process, synchronously, with a time limit. No shell is involved: the
 // executable is an absolute path and the arguments reach the child as they are. Environment, working
-// directory and standard input are inherited.
+// directory and standard input are inherited. Any thread may run a command while others do: each call
+// has its own child and blocks only its caller.
 class CommandRunner {
 public:
     // What became of a child whose output was discarded.

@@ -9,7 +9,7 @@
 namespace kestrio::Platform {
 
 // Image files in memory. Both directions are pure functions of their input and safe to call from any
-// thread at the same time.
+// thread at the same time. Neither throws: a backend that runs out of memory answers nothing.
 class ImageCodec {
 public:
     virtual ~ImageCodec() = default;

@@ -33,7 +33,8 @@ public:
     virtual SignalOutcome send(int signal) = 0;
 };
 
-// Signals to other processes, each one decided before it is sent.
+// Signals to other processes, each one decided before it is sent. Any thread may pin while others do
+// (the simulated control guards its reactions under its own lock); each pin serves one caller.
 class ProcessControl {
 public:
     virtual ~ProcessControl() = default;

@@ -14,7 +14,8 @@ enum class ProcessSignalProbe {
     invalidPid,    // a pid of 0 or below: nothing was probed (such a "pid" names process groups)
 };
 
-// Start times and liveness of processes, by pid.
+// Start times and liveness of processes, by pid. Any thread may call it while others do: the real probe
+// keeps nothing but what it read when made, the simulated one reads the desktop under its lock.
 class ProcessProbe {
 public:
     virtual ~ProcessProbe() = default;

@@ -74,7 +74,8 @@ struct CaptureFailure {
 // The screen capture service, shaped like the system's asynchronous calls, callable from any thread. A
 // request returns at once; its completion comes later, on any thread (or on the caller's, before the
 // request returns), with a result, an error, both absent, or never at all. A completion is called at
-// most once; it may come long after its caller stopped waiting, so it must own whatever it touches.
+// most once; it may come long after its caller stopped waiting, so it must own whatever it touches. No
+// call throws: a backend that fails, out of memory included, completes without a result.
 class ScreenCapture {
 public:
     using ContentCompletion =

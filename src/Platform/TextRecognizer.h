@@ -24,7 +24,8 @@ struct TextRecognition {
 };
 
 // Text recognition of whole pictures, in its most accurate mode. Safe to call from several threads at
-// once; a call blocks its thread for as long as recognition takes and sets no limit of its own.
+// once; a call blocks its thread for as long as recognition takes and sets no limit of its own. It never
+// throws: a backend answers every failure, running out of memory included, as a failure.
 class TextRecognizer {
 public:
     virtual ~TextRecognizer() = default;

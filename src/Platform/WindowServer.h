@@ -27,7 +27,9 @@ enum class WindowListOption {
     onScreenOnly, // windows currently shown
 };
 
-// The session's window server: when input last arrived, and which windows exist.
+// The session's window server: when input last arrived, and which windows exist. Any thread may call it
+// while others do; each call reads the session at one instant (the simulated one under the desktop's
+// lock).
 class WindowServer {
 public:
     virtual ~WindowServer() = default;

@@ -15,6 +15,9 @@ namespace kestrio::Text {
 bool isValidUTF8(std::string_view text);
 // Only bytes below 0x80: each byte is one character, and case and folding are the ASCII ones.
 bool isASCII(std::string_view text);
+// Equal when A-Z are taken for a-z; every other byte must match as it is (for names and identifiers
+// that are compared the ASCII way).
+bool equalsIgnoringASCIICase(std::string_view a, std::string_view b);
 // Each maximal ill-formed subsequence becomes one U+FFFD; valid text comes back unchanged.
 std::string repairedUTF8(std::string_view bytes);
 // Appends one code point as UTF-8 (surrogates and values past U+10FFFF become U+FFFD).

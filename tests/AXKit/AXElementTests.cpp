@@ -23,9 +23,6 @@ namespace {
 
 class AXElementTest : public ::testing::Test {
 protected:
-    AXElement element(SimulatedNodeId id) const { return AXElement(fixture.ax(), fixture.handle(id)); }
-    AXElement app() const { return AXElement::application(fixture.ax(), fixture.pid()); }
-
     // The attribute names of every call of one kind since the log was last cleared.
     std::vector<std::string> namesOf(Call call) const {
         std::vector<std::string> names;
@@ -242,7 +239,7 @@ TEST_F(AXElementTest, SnapshotDecodesEveryFieldAlikeByBatchAndBySingleReads) {
         SCOPED_TRACE(c.name);
         SimulatedNodeBuilder node = window.add("AXGroup");
         c.setup(node);
-        const AXElement subject = element(node.id());
+        const AXElement subject = fixture.element(node.id());
 
         fixture.ax().clearCalls();
         const auto batched = subject.snapshotAttributes();
@@ -267,7 +264,7 @@ TEST_F(AXElementTest, SnapshotDecodesEveryFieldAlikeByBatchAndBySingleReads) {
 TEST_F(AXElementTest, AfterAnUnansweredBatchTheSingleReadsEndAtTheFirstUnansweredOne) {
     SimulatedNodeBuilder node = fixture.button(window, "Save");
     node.error("AXTitle", AXError::cannotComplete).error("AXURL", AXError::cannotComplete);
-    const AXElement subject = element(node.id());
+    const AXElement subject = fixture.element(node.id());
 
     // The batch refused for another reason: every attribute is read, silent ones included.
     fixture.ax().setBatchBehaviour(node.id(), Batch::dropLastSlot);
@@ -297,7 +294,7 @@ TEST_F(AXElementTest, AfterAnUnansweredBatchTheSingleReadsEndAtTheFirstUnanswere
 TEST_F(AXElementTest, AnElementThatStoppedAnsweringCostsTwoTimeoutsNotOnePerAttribute) {
     SimulatedNodeBuilder node = fixture.button(window, "Hung");
     fixture.ax().setLatency(node.id(), 30);
-    const AXElement subject = element(node.id());
+    const AXElement subject = fixture.element(node.id());
     subject.setMessagingTimeout(1.0f);
 
     const Platform::Stopwatch snapshot(fixture.clock());
@@ -317,8 +314,8 @@ TEST_F(AXElementTest, SingleReadsSkipTheSizeWhenThePositionFailed) {
     fixture.ax().setBatchBehaviour(node.id(), Batch::failWholeCall);
     fixture.ax().clearCalls();
 
-    EXPECT_FALSE(element(node.id()).snapshotAttributes().frame);
-    EXPECT_FALSE(element(node.id()).frame());
+    EXPECT_FALSE(fixture.element(node.id()).snapshotAttributes().frame);
+    EXPECT_FALSE(fixture.element(node.id()).frame());
     const auto singles = namesOf(Call::copyAttribute);
     EXPECT_EQ(std::count(singles.begin(), singles.end(), "AXSize"), 0);
     EXPECT_EQ(std::count(singles.begin(), singles.end(), "AXPosition"), 2);
@@ -331,7 +328,7 @@ TEST_F(AXElementTest, SignatureReadIsOneBatchWithTheSameFallback) {
     SimulatedNodeBuilder node = window.add("AXSlider");
     node.value(AXValue::ofFloat(0.5));
     node.add("AXValueIndicator");
-    const AXElement subject = element(node.id());
+    const AXElement subject = fixture.element(node.id());
 
     fixture.ax().clearCalls();
     const auto batched = subject.signatureAttributes();
@@ -348,9 +345,9 @@ TEST_F(AXElementTest, SignatureReadIsOneBatchWithTheSameFallback) {
 
 TEST_F(AXElementTest, FlagsHaveTheirOwnDefaults) {
     const SimulatedNodeId bare = window.add("AXGroup").id();
-    EXPECT_TRUE(element(bare).isEnabled());
-    EXPECT_FALSE(element(bare).isFocused());
-    EXPECT_FALSE(element(bare).isDisclosing());
+    EXPECT_TRUE(fixture.element(bare).isEnabled());
+    EXPECT_FALSE(fixture.element(bare).isFocused());
+    EXPECT_FALSE(fixture.element(bare).isDisclosing());
 
     struct Case {
         AXValue enabled;
@@ -363,22 +360,22 @@ TEST_F(AXElementTest, FlagsHaveTheirOwnDefaults) {
                                                            {AXValue::ofText("false"), true},
                                                            {AXValue(), true}}) {
         const SimulatedNodeId id = window.add("AXButton").attribute("AXEnabled", value).id();
-        EXPECT_EQ(element(id).isEnabled(), expected);
+        EXPECT_EQ(fixture.element(id).isEnabled(), expected);
     }
     const SimulatedNodeId erroring = window.add("AXButton").error("AXEnabled", AXError::cannotComplete).id();
-    EXPECT_TRUE(element(erroring).isEnabled());
+    EXPECT_TRUE(fixture.element(erroring).isEnabled());
 
     const SimulatedNodeId focusedAsNumber =
         window.add("AXButton").attribute("AXFocused", AXValue::ofInteger(1)).id();
-    EXPECT_FALSE(element(focusedAsNumber).isFocused());
+    EXPECT_FALSE(fixture.element(focusedAsNumber).isFocused());
 }
 
 TEST_F(AXElementTest, ElementAttributesAndListsRefuseOtherKinds) {
     const SimulatedNodeId field = fixture.textField(window, "hello").id();
-    const AXElement subject = element(field);
-    EXPECT_EQ(subject.parent(), element(window.id()));
-    EXPECT_EQ(subject.window(), element(window.id()));
-    EXPECT_EQ(element(window.id()).parent(), app());
+    const AXElement subject = fixture.element(field);
+    EXPECT_EQ(subject.parent(), fixture.element(window.id()));
+    EXPECT_EQ(subject.window(), fixture.element(window.id()));
+    EXPECT_EQ(fixture.element(window.id()).parent(), fixture.appElement());
     EXPECT_EQ(subject.numberOfCharacters(), 5);
     EXPECT_EQ(subject.selectedTextRange(), (Platform::AXRange{5, 0}));
     EXPECT_EQ(subject.activationPoint(), (Platform::Point{220, 191}));
@@ -393,7 +390,7 @@ TEST_F(AXElementTest, ElementAttributesAndListsRefuseOtherKinds) {
                                     .attribute("AXActivationPoint", AXValue::ofSize({1, 2}))
                                     .attribute("AXNumberOfCharacters", AXValue::ofFloat(nan))
                                     .id();
-    const AXElement broken = element(odd);
+    const AXElement broken = fixture.element(odd);
     EXPECT_FALSE(broken.parent());
     EXPECT_TRUE(broken.children().empty());
     EXPECT_FALSE(broken.childCount());
@@ -409,7 +406,7 @@ TEST_F(AXElementTest, HasWindowStopsAtTheFirstWindowChild) {
     fixture.window("Second");
     fixture.window("Third");
     fixture.ax().clearCalls();
-    EXPECT_TRUE(app().hasWindow());
+    EXPECT_TRUE(fixture.appElement().hasWindow());
     // The children, then the role of the first child only.
     EXPECT_EQ(namesOf(Call::copyAttribute), (std::vector<std::string>{"AXChildren", "AXRole"}));
 
@@ -426,17 +423,17 @@ TEST_F(AXElementTest, HasWindowStopsAtTheFirstWindowChild) {
 TEST_F(AXElementTest, HitTestingAndFocusThroughTheSystemWideElement) {
     const SimulatedNodeId button = fixture.button(window, "OK", {{300, 300}, {80, 24}}).id();
     const AXElement systemWide = AXElement::systemWide(fixture.ax());
-    EXPECT_EQ(systemWide.elementAtPosition(310, 310), element(button));
-    EXPECT_EQ(app().elementAtPosition(310, 310), element(button));
-    EXPECT_EQ(systemWide.elementAtPosition(150, 150), element(window.id()));
+    EXPECT_EQ(systemWide.elementAtPosition(310, 310), fixture.element(button));
+    EXPECT_EQ(fixture.appElement().elementAtPosition(310, 310), fixture.element(button));
+    EXPECT_EQ(systemWide.elementAtPosition(150, 150), fixture.element(window.id()));
     EXPECT_FALSE(systemWide.elementAtPosition(5, 5));
     EXPECT_FALSE(systemWide.elementAtPosition(std::nanf(""), 5));
 
     EXPECT_FALSE(systemWide.focusedElement());
-    EXPECT_TRUE(element(button).setFocused());
-    EXPECT_EQ(systemWide.focusedElement(), element(button));
-    EXPECT_TRUE(element(button).isFocused());
-    EXPECT_EQ(app().focusedElement(), element(button));
+    EXPECT_TRUE(fixture.element(button).setFocused());
+    EXPECT_EQ(systemWide.focusedElement(), fixture.element(button));
+    EXPECT_TRUE(fixture.element(button).isFocused());
+    EXPECT_EQ(fixture.appElement().focusedElement(), fixture.element(button));
 }
 
 // --- Names ------------------------------------------------------------------------------------------
@@ -444,11 +441,11 @@ TEST_F(AXElementTest, HitTestingAndFocusThroughTheSystemWideElement) {
 TEST_F(AXElementTest, NameListsAreEmptyUnlessAnArrayOfTexts) {
     SimulatedNodeBuilder node = window.add("AXButton");
     node.actions({"AXPress", "Name:Archive\nTarget:0x1\nSelector:archive:"});
-    EXPECT_EQ(element(node.id()).rawActionNames(),
+    EXPECT_EQ(fixture.element(node.id()).rawActionNames(),
               (std::vector<std::string>{"AXPress", "Name:Archive\nTarget:0x1\nSelector:archive:"}));
-    EXPECT_EQ(element(node.id()).actions(), (std::vector<std::string>{"AXPress", "Archive"}));
-    EXPECT_EQ(element(node.id()).parameterizedAttributeNames(), std::vector<std::string>{});
-    const auto names = element(node.id()).attributeNames();
+    EXPECT_EQ(fixture.element(node.id()).actions(), (std::vector<std::string>{"AXPress", "Archive"}));
+    EXPECT_EQ(fixture.element(node.id()).parameterizedAttributeNames(), std::vector<std::string>{});
+    const auto names = fixture.element(node.id()).attributeNames();
     EXPECT_NE(std::find(names.begin(), names.end(), "AXRole"), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), "AXChildren"), names.end());
 
@@ -459,9 +456,9 @@ TEST_F(AXElementTest, NameListsAreEmptyUnlessAnArrayOfTexts) {
              {AXError::success, AXValue::ofArray({AXValue::ofText("AXPress"), AXValue::ofInteger(1)})}}) {
         fixture.ax().setActionNamesReply(node.id(), error, reply);
         fixture.ax().setAttributeNamesReply(node.id(), error, reply);
-        EXPECT_TRUE(element(node.id()).actions().empty());
-        EXPECT_TRUE(element(node.id()).rawActionNames().empty());
-        EXPECT_TRUE(element(node.id()).attributeNames().empty());
+        EXPECT_TRUE(fixture.element(node.id()).actions().empty());
+        EXPECT_TRUE(fixture.element(node.id()).rawActionNames().empty());
+        EXPECT_TRUE(fixture.element(node.id()).attributeNames().empty());
     }
 }
 
@@ -499,16 +496,16 @@ TEST_F(AXElementTest, BooleanAttributesTakeOnlyRealBooleans) {
     const std::map<std::string, bool> expected = {{"AXEnabled", true}, {"AXSelected", false}};
 
     fixture.ax().clearCalls();
-    EXPECT_EQ(element(node.id()).booleanAttributes(), expected);
+    EXPECT_EQ(fixture.element(node.id()).booleanAttributes(), expected);
     EXPECT_EQ(fixture.ax().callCount(Call::copyMultiple), 1u);
     EXPECT_EQ(fixture.ax().callCount(Call::copyAttribute), 0u);
 
     fixture.ax().setBatchBehaviour(node.id(), Batch::dropLastSlot);
-    EXPECT_EQ(element(node.id()).booleanAttributes(), expected);
+    EXPECT_EQ(fixture.element(node.id()).booleanAttributes(), expected);
 
     fixture.ax().setAttributeNamesReply(node.id(), AXError::success, AXValue::ofArray({}));
     fixture.ax().clearCalls();
-    EXPECT_TRUE(element(node.id()).booleanAttributes().empty());
+    EXPECT_TRUE(fixture.element(node.id()).booleanAttributes().empty());
     EXPECT_EQ(fixture.ax().totalCalls(), 1u);
 }
 
@@ -539,19 +536,19 @@ TEST_F(AXElementTest, OnlyTheInvalidElementErrorMeansGone) {
         SCOPED_TRACE(c.name);
         SimulatedNodeBuilder node = window.add("AXButton");
         c.setup(node);
-        EXPECT_EQ(element(node.id()).isAlive(), c.alive);
-        EXPECT_EQ(element(node.id()).readiness(), c.readiness);
+        EXPECT_EQ(fixture.element(node.id()).isAlive(), c.alive);
+        EXPECT_EQ(fixture.element(node.id()).readiness(), c.readiness);
     }
 
     // The application element of a pid without an app cannot complete, which is not "gone".
     EXPECT_TRUE(AXElement::application(fixture.ax(), 31337).isAlive());
     EXPECT_EQ(AXElement::application(fixture.ax(), 31337).readiness(), R::hollow);
-    EXPECT_EQ(app().readiness(), R::ready);
+    EXPECT_EQ(fixture.appElement().readiness(), R::ready);
 }
 
 TEST_F(AXElementTest, EveryReadOfAGoneElementGivesTheDefaults) {
     SimulatedNodeBuilder node = fixture.textField(window, "text");
-    const AXElement subject = element(node.id());
+    const AXElement subject = fixture.element(node.id());
     fixture.ax().killSubtree(node.id());
 
     EXPECT_EQ(subject.snapshotAttributes(), AXElement::SnapshotAttributes{});
@@ -574,8 +571,8 @@ TEST_F(AXElementTest, EveryReadOfAGoneElementGivesTheDefaults) {
 TEST_F(AXElementTest, TwoReadsOfOneElementAreEqualAndHashAlike) {
     fixture.button(window, "A");
     fixture.button(window, "B");
-    const auto first = element(window.id()).children();
-    const auto second = element(window.id()).children();
+    const auto first = fixture.element(window.id()).children();
+    const auto second = fixture.element(window.id()).children();
     ASSERT_EQ(first.size(), 2u);
     EXPECT_NE(first[0].raw().body(), second[0].raw().body());
     EXPECT_EQ(first[0], second[0]);
@@ -584,9 +581,9 @@ TEST_F(AXElementTest, TwoReadsOfOneElementAreEqualAndHashAlike) {
 
     std::unordered_set<AXElement> seen(first.begin(), first.end());
     seen.insert(second.begin(), second.end());
-    seen.insert(element(window.id()));
+    seen.insert(fixture.element(window.id()));
     EXPECT_EQ(seen.size(), 3u);
-    EXPECT_EQ(app(), element(*fixture.ax().appRoot(fixture.pid())));
+    EXPECT_EQ(fixture.appElement(), fixture.element(*fixture.ax().appRoot(fixture.pid())));
     EXPECT_EQ(AXElement::systemWide(fixture.ax()), AXElement::systemWide(fixture.ax()));
 }
 
@@ -595,28 +592,28 @@ TEST_F(AXElementTest, TwoReadsOfOneElementAreEqualAndHashAlike) {
 TEST_F(AXElementTest, SetValueWritesOnlyWhatIsSettable) {
     const SimulatedNodeId label = fixture.staticText(window, "fixed").id();
     fixture.ax().clearCalls();
-    EXPECT_FALSE(element(label).setValue("changed"));
+    EXPECT_FALSE(fixture.element(label).setValue("changed"));
     EXPECT_EQ(fixture.ax().callCount(Call::setAttribute), 0u);
-    EXPECT_EQ(element(label).value(), "fixed");
+    EXPECT_EQ(fixture.element(label).value(), "fixed");
 
     const SimulatedNodeId erroring = fixture.staticText(window, "x").id();
     fixture.ax().setAttributeError(erroring, "AXValue", AXError::cannotComplete);
-    EXPECT_FALSE(element(erroring).setValue("y"));
+    EXPECT_FALSE(fixture.element(erroring).setValue("y"));
 
     const SimulatedNodeId field = fixture.textField(window, "old").id();
-    EXPECT_TRUE(element(field).setValue(""));
-    EXPECT_EQ(element(field).value(), "");
+    EXPECT_TRUE(fixture.element(field).setValue(""));
+    EXPECT_EQ(fixture.element(field).value(), "");
 
     SimulatedNodeBuilder slider = window.add("AXSlider");
     slider.value(AXValue::ofFloat(10), true).range(0, 100);
-    EXPECT_TRUE(element(slider.id()).setValue(42.5));
-    EXPECT_EQ(element(slider.id()).numericValue(), 42.5);
-    EXPECT_EQ(element(slider.id()).value(), "42.5");
+    EXPECT_TRUE(fixture.element(slider.id()).setValue(42.5));
+    EXPECT_EQ(fixture.element(slider.id()).numericValue(), 42.5);
+    EXPECT_EQ(fixture.element(slider.id()).value(), "42.5");
 }
 
 TEST_F(AXElementTest, TextSelectionWritesReplaceAndMoveTheCaret) {
     const SimulatedNodeId field = fixture.textField(window, "héllo 😀 world").id();
-    const AXElement subject = element(field);
+    const AXElement subject = fixture.element(field);
     // "😀" is two UTF-16 units: "héllo " is 6, the emoji ends at 8.
     EXPECT_TRUE(subject.setSelectedRange({6, 2}));
     EXPECT_EQ(subject.stringAttribute("AXSelectedText"), "😀");
@@ -625,39 +622,39 @@ TEST_F(AXElementTest, TextSelectionWritesReplaceAndMoveTheCaret) {
     EXPECT_EQ(subject.selectedTextRange(), (Platform::AXRange{11, 0}));
     EXPECT_FALSE(subject.setSelectedRange({-1, 0}));
     EXPECT_FALSE(subject.setSelectedRange({3, 100}));
-    EXPECT_FALSE(element(window.id()).setSelectedText("x"));
+    EXPECT_FALSE(fixture.element(window.id()).setSelectedText("x"));
 }
 
 TEST_F(AXElementTest, WindowWritesAndActions) {
     const SimulatedNodeId button = fixture.button(window, "OK", {{120, 140}, {80, 24}}).id();
-    const AXElement win = element(window.id());
+    const AXElement win = fixture.element(window.id());
 
     EXPECT_TRUE(win.setPosition({200, 300}));
     EXPECT_EQ(win.frame(), (Platform::Rect{{200, 300}, {640, 480}}));
     // The window's contents moved with it.
-    EXPECT_EQ(element(button).frame(), (Platform::Rect{{220, 340}, {80, 24}}));
-    EXPECT_EQ(element(button).activationPoint(), (Platform::Point{260, 352}));
+    EXPECT_EQ(fixture.element(button).frame(), (Platform::Rect{{220, 340}, {80, 24}}));
+    EXPECT_EQ(fixture.element(button).activationPoint(), (Platform::Point{260, 352}));
     EXPECT_TRUE(win.setSize({500, 400}));
     EXPECT_EQ(win.frame(), (Platform::Rect{{200, 300}, {500, 400}}));
     EXPECT_TRUE(win.setMinimized(true));
     EXPECT_TRUE(*win.copyAttribute("AXMinimized")->asBoolean());
     EXPECT_TRUE(win.setMinimized(false));
     EXPECT_FALSE(win.setDisclosing(true));
-    EXPECT_FALSE(element(button).setPosition({0, 0}));
+    EXPECT_FALSE(fixture.element(button).setPosition({0, 0}));
 
     const SimulatedNodeId back = fixture.window("Back").id();
-    EXPECT_EQ(app().windows().front(), win);
-    EXPECT_TRUE(element(back).raise());
-    EXPECT_EQ(app().windows().front(), element(back));
-    EXPECT_EQ(app().windows().size(), 2u);
-    EXPECT_FALSE(element(button).raise());
-    EXPECT_FALSE(element(button).perform("AXShowMenu"));
+    EXPECT_EQ(fixture.appElement().windows().front(), win);
+    EXPECT_TRUE(fixture.element(back).raise());
+    EXPECT_EQ(fixture.appElement().windows().front(), fixture.element(back));
+    EXPECT_EQ(fixture.appElement().windows().size(), 2u);
+    EXPECT_FALSE(fixture.element(button).raise());
+    EXPECT_FALSE(fixture.element(button).perform("AXShowMenu"));
 }
 
 TEST_F(AXElementTest, DisclosureWrites) {
     SimulatedNodeBuilder row = window.add("AXRow");
     row.attribute("AXDisclosing", AXValue::ofBoolean(false), true);
-    const AXElement subject = element(row.id());
+    const AXElement subject = fixture.element(row.id());
     EXPECT_TRUE(subject.isDisclosingSettable());
     EXPECT_TRUE(subject.setDisclosing(true));
     EXPECT_EQ(subject.isDisclosing(), true);
@@ -668,7 +665,7 @@ TEST_F(AXElementTest, DisclosureWrites) {
 TEST_F(AXElementTest, TheWrapperNeverSetsATimeoutItself) {
     SimulatedNodeBuilder node = fixture.button(window, "Slow");
     fixture.ax().setLatency(node.id(), 2.0);
-    const AXElement subject = element(node.id());
+    const AXElement subject = fixture.element(node.id());
     const AXElement copy = subject;
 
     fixture.ax().clearCalls();

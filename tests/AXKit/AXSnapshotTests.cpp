@@ -17,10 +17,7 @@ namespace {
 
 class AXSnapshotTest : public ::testing::Test {
 protected:
-    AXElement element(SimulatedNodeId id) const { return AXElement(sim.ax(), sim.handle(id)); }
-    AXElement app() const { return AXElement::application(sim.ax(), sim.pid()); }
-    Platform::Deadline in(double seconds) const { return Platform::Deadline(sim.clock(), seconds); }
-    Platform::Deadline later() const { return in(100); }
+    Platform::Deadline later() const { return sim.in(100); }
 
     // Names every element "n0", "n1", ... in the order the walk asks, and remembers that order.
     AXSnapshot::RefFor counting() {
@@ -70,7 +67,7 @@ TEST_F(AXSnapshotTest, NodeFieldsComeFromTheBatchedReadActionsAndSettableCheck) 
     SimulatedNodeBuilder settableWithoutValue = window.add("AXTextField");
     sim.ax().setSettable(settableWithoutValue.id(), "AXValue", true);
 
-    const ElementNode root = build(app(), 10, later()).root;
+    const ElementNode root = build(sim.appElement(), 10, later()).root;
     ASSERT_EQ(root.children().size(), 1u);
     const ElementNode& win = root.children()[0];
     EXPECT_EQ(root.role(), "AXApplication");
@@ -103,7 +100,7 @@ TEST_F(AXSnapshotTest, WalksDepthFirstNamingEachElementBeforeItsChildren) {
     SimulatedNodeBuilder second = sim.window("Two");
     sim.button(second, "C");
 
-    const ElementNode root = build(app(), 10, later()).root;
+    const ElementNode root = build(sim.appElement(), 10, later()).root;
     EXPECT_EQ(refsInPreOrder(root), (std::vector<std::string>{"n0", "n1", "n2", "n3", "n4", "n5"}));
     EXPECT_EQ(root.children()[1].children()[0].title(), "C");
 }
@@ -116,7 +113,7 @@ TEST_F(AXSnapshotTest, AnElementListedTwiceBecomesOneNodeUnderTheFirstParentReac
     shared.title("Shared");
     sim.ax().appendChild(group.id(), shared.id());
 
-    const ElementNode root = build(app(), 10, later()).root;
+    const ElementNode root = build(sim.appElement(), 10, later()).root;
     ASSERT_EQ(root.children().size(), 1u);
     ASSERT_EQ(root.children()[0].children().size(), 1u);
     EXPECT_EQ(root.children()[0].children()[0].title(), "Shared");
@@ -126,7 +123,7 @@ TEST_F(AXSnapshotTest, AnElementListedTwiceBecomesOneNodeUnderTheFirstParentReac
 TEST_F(AXSnapshotTest, DepthLimitCutsSilentlyAndDeadlineMarksTruncated) {
     SimulatedNodeBuilder window = sim.window("Main");
     sim.button(window, "OK");
-    const AXElement leaf = element(sim.button(window, "Cancel").id());
+    const AXElement leaf = sim.element(sim.button(window, "Cancel").id());
 
     struct Case {
         const char* name;
@@ -137,26 +134,29 @@ TEST_F(AXSnapshotTest, DepthLimitCutsSilentlyAndDeadlineMarksTruncated) {
         bool truncated = false;
     };
     const Case cases[] = {
-        {.name = "depth 0 with children", .start = app(), .maxDepth = 0},
+        {.name = "depth 0 with children", .start = sim.appElement(), .maxDepth = 0},
         {.name = "passed deadline with children",
-         .start = app(),
+         .start = sim.appElement(),
          .maxDepth = 5,
          .deadlinePassed = true,
          .truncated = true},
-        {.name = "passed deadline at depth 0", .start = app(), .maxDepth = 0, .deadlinePassed = true},
+        {.name = "passed deadline at depth 0",
+         .start = sim.appElement(),
+         .maxDepth = 0,
+         .deadlinePassed = true},
         {.name = "passed deadline without children", .start = leaf, .maxDepth = 5, .deadlinePassed = true},
-        {.name = "depth 1", .start = app(), .maxDepth = 1, .children = 1},
+        {.name = "depth 1", .start = sim.appElement(), .maxDepth = 1, .children = 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Platform::Deadline deadline = c.deadlinePassed ? in(0) : later();
+        const Platform::Deadline deadline = c.deadlinePassed ? sim.in(0) : later();
         const AXSnapshot::BuildResult result = build(c.start, c.maxDepth, deadline);
         EXPECT_EQ(result.root.children().size(), c.children);
         EXPECT_EQ(result.truncated, c.truncated);
         // The start element's own reads happen whatever the deadline.
         EXPECT_NE(result.root.role(), "AXUnknown");
     }
-    EXPECT_TRUE(build(app(), 1, later()).root.children()[0].children().empty());
+    EXPECT_TRUE(build(sim.appElement(), 1, later()).root.children()[0].children().empty());
 }
 
 TEST_F(AXSnapshotTest, DeadlineReachedMidWalkKeepsWhatWasBuilt) {
@@ -167,7 +167,7 @@ TEST_F(AXSnapshotTest, DeadlineReachedMidWalkKeepsWhatWasBuilt) {
     // Each element costs two calls (batched read, action names) of 0.1 s: the app ends at +0.2, the
     // window at +0.4, the first button at +0.6; the deadline at +0.5 stops before the second.
     sim.ax().setCallCost(0.1);
-    const AXSnapshot::BuildResult result = build(app(), 10, in(0.5));
+    const AXSnapshot::BuildResult result = build(sim.appElement(), 10, sim.in(0.5));
     EXPECT_TRUE(result.truncated);
     ASSERT_EQ(result.root.children().size(), 1u);
     ASSERT_EQ(result.root.children()[0].children().size(), 1u);
@@ -182,7 +182,7 @@ TEST_F(AXSnapshotTest, AnElementThatDoesNotAnswerLeavesOnlyItsOwnSubtreeUnread) 
 
     // Silent about its children only: the walk goes on, and only what lies below it is unknown.
     sim.ax().setAttributeError(silent.id(), "AXChildren", Platform::AXError::cannotComplete);
-    AXSnapshot::BuildResult result = build(app(), 10, later());
+    AXSnapshot::BuildResult result = build(sim.appElement(), 10, later());
     EXPECT_FALSE(result.truncated);
     EXPECT_TRUE(result.unanswered.empty());
     EXPECT_EQ(result.unreadBelow, std::vector<std::string>{"n2"});
@@ -191,7 +191,7 @@ TEST_F(AXSnapshotTest, AnElementThatDoesNotAnswerLeavesOnlyItsOwnSubtreeUnread) 
     // Silent altogether, even at the depth limit: its node holds nothing known.
     sim.ax().removeAttribute(silent.id(), "AXChildren");
     sim.ax().setLatency(silent.id(), 30);
-    result = build(app(), 2, later());
+    result = build(sim.appElement(), 2, later());
     EXPECT_FALSE(result.truncated);
     EXPECT_EQ(result.unanswered, std::vector<std::string>{"n2"});
     EXPECT_EQ(result.unreadBelow, std::vector<std::string>{"n2"});
@@ -201,14 +201,14 @@ TEST_F(AXSnapshotTest, AnElementThatDoesNotAnswerLeavesOnlyItsOwnSubtreeUnread) 
     // it was to be walked.
     sim.ax().setLatency(silent.id(), 0);
     sim.ax().setAttributeError(window.id(), "AXChildren", Platform::AXError::cannotComplete);
-    EXPECT_TRUE(build(element(window.id()), 10, later()).truncated);
-    EXPECT_FALSE(build(element(window.id()), 0, later()).truncated);
+    EXPECT_TRUE(build(sim.element(window.id()), 10, later()).truncated);
+    EXPECT_FALSE(build(sim.element(window.id()), 0, later()).truncated);
 }
 
 TEST_F(AXSnapshotTest, EachElementIsReadUnderAOneSecondTimeoutThenReset) {
     SimulatedNodeBuilder window = sim.window("Main");
     sim.ax().clearCalls();
-    build(element(window.id()), 5, later());
+    build(sim.element(window.id()), 5, later());
 
     std::vector<float> timeouts;
     bool readInsideTimeout = true;
@@ -232,38 +232,38 @@ TEST_F(AXSnapshotTest, SignaturesNoticeWhatTheyCover) {
     SimulatedNodeBuilder field = sim.textField(window, "before");
     SimulatedNodeBuilder label = sim.staticText(window, "caption");
 
-    const auto structuralBefore = structural(app());
-    const auto changeBefore = change(app());
+    const auto structuralBefore = structural(sim.appElement());
+    const auto changeBefore = change(sim.appElement());
     ASSERT_TRUE(structuralBefore && changeBefore);
-    EXPECT_EQ(structural(app()), structuralBefore);
-    EXPECT_EQ(change(app()), changeBefore);
+    EXPECT_EQ(structural(sim.appElement()), structuralBefore);
+    EXPECT_EQ(change(sim.appElement()), changeBefore);
 
     field.value(AXValue::ofText("after"), true);
-    EXPECT_EQ(structural(app()), structuralBefore);
-    EXPECT_NE(change(app()), changeBefore);
+    EXPECT_EQ(structural(sim.appElement()), structuralBefore);
+    EXPECT_NE(change(sim.appElement()), changeBefore);
 
     field.value(AXValue::ofText("before"), true);
-    EXPECT_EQ(change(app()), changeBefore);
+    EXPECT_EQ(change(sim.appElement()), changeBefore);
     label.attribute("AXRole", AXValue::ofText("AXTextField"));
-    EXPECT_NE(structural(app()), structuralBefore);
-    EXPECT_NE(change(app()), changeBefore);
+    EXPECT_NE(structural(sim.appElement()), structuralBefore);
+    EXPECT_NE(change(sim.appElement()), changeBefore);
 
     label.attribute("AXRole", AXValue::ofText("AXStaticText"));
-    EXPECT_EQ(structural(app()), structuralBefore);
+    EXPECT_EQ(structural(sim.appElement()), structuralBefore);
     sim.button(window, "New");
-    EXPECT_NE(structural(app()), structuralBefore);
+    EXPECT_NE(structural(sim.appElement()), structuralBefore);
 }
 
 TEST_F(AXSnapshotTest, SignatureAtTheDepthLimitStillCountsChildren) {
     SimulatedNodeBuilder window = sim.window("Main");
     SimulatedNodeBuilder group = window.add("AXGroup");
-    const auto before = structural(app(), 1);
+    const auto before = structural(sim.appElement(), 1);
     // Two levels below the limit: not covered.
     group.add("AXButton");
-    EXPECT_EQ(structural(app(), 1), before);
+    EXPECT_EQ(structural(sim.appElement(), 1), before);
     // One level below the limit: the window's child count changes.
     window.add("AXButton");
-    EXPECT_NE(structural(app(), 1), before);
+    EXPECT_NE(structural(sim.appElement(), 1), before);
 }
 
 TEST_F(AXSnapshotTest, SignatureLeavesOutElementsBeyondTheNodeCap) {
@@ -271,24 +271,24 @@ TEST_F(AXSnapshotTest, SignatureLeavesOutElementsBeyondTheNodeCap) {
     sim.button(window, "A");
     SimulatedNodeBuilder last = window.add("AXGroup");
     // Walk order: app, window, A, group: a cap of 4 covers the group but not what is below it.
-    const auto before = structural(app(), 50, 4);
+    const auto before = structural(sim.appElement(), 50, 4);
     ASSERT_TRUE(before);
     SimulatedNodeBuilder inner = last.add("AXButton");
-    EXPECT_NE(structural(app(), 50, 4), before);
-    const auto capped = structural(app(), 50, 4);
+    EXPECT_NE(structural(sim.appElement(), 50, 4), before);
+    const auto capped = structural(sim.appElement(), 50, 4);
     inner.attribute("AXRole", AXValue::ofText("AXCheckBox"));
-    EXPECT_EQ(structural(app(), 50, 4), capped);
+    EXPECT_EQ(structural(sim.appElement(), 50, 4), capped);
     sim.ax().clearCalls();
-    structural(app(), 50, 4);
+    structural(sim.appElement(), 50, 4);
     EXPECT_EQ(sim.ax().callCount(Call::copyMultiple), 4u);
 }
 
 TEST_F(AXSnapshotTest, SignatureIsAbsentWhenTheDeadlineStopsIt) {
     sim.window("Main");
-    EXPECT_EQ(AXSnapshot::structuralSignature(app(), 5, 2000, in(0)), std::nullopt);
+    EXPECT_EQ(AXSnapshot::structuralSignature(sim.appElement(), 5, 2000, sim.in(0)), std::nullopt);
     sim.ax().setCallCost(0.1);
-    EXPECT_EQ(AXSnapshot::changeSignature(app(), 5, 2000, in(0.05)), std::nullopt);
-    EXPECT_TRUE(AXSnapshot::changeSignature(app(), 5, 2000, in(0.5)));
+    EXPECT_EQ(AXSnapshot::changeSignature(sim.appElement(), 5, 2000, sim.in(0.05)), std::nullopt);
+    EXPECT_TRUE(AXSnapshot::changeSignature(sim.appElement(), 5, 2000, sim.in(0.5)));
 }
 
 TEST_F(AXSnapshotTest, SignatureFeedsTextsUnambiguouslyAndAbsentRoleAsEmpty) {
@@ -296,12 +296,12 @@ TEST_F(AXSnapshotTest, SignatureFeedsTextsUnambiguouslyAndAbsentRoleAsEmpty) {
     a.value(AXValue::ofText("c"));
     SimulatedNodeBuilder b = sim.app().add("a");
     b.value(AXValue::ofText("bc"));
-    EXPECT_NE(change(element(a.id())), change(element(b.id())));
+    EXPECT_NE(change(sim.element(a.id())), change(sim.element(b.id())));
 
     SimulatedNodeBuilder empty = sim.app().add("");
     SimulatedNodeBuilder roleless = sim.app().add("AXGroup");
     sim.ax().removeAttribute(roleless.id(), "AXRole");
-    EXPECT_EQ(structural(element(empty.id())), structural(element(roleless.id())));
+    EXPECT_EQ(structural(sim.element(empty.id())), structural(sim.element(roleless.id())));
 }
 
 TEST_F(AXSnapshotTest, SignatureReadsAnElementListedTwiceOnce) {
@@ -309,7 +309,7 @@ TEST_F(AXSnapshotTest, SignatureReadsAnElementListedTwiceOnce) {
     SimulatedNodeBuilder shared = group.add("AXButton");
     sim.ax().appendChild(sim.app().id(), shared.id());
     sim.ax().clearCalls();
-    ASSERT_TRUE(structural(app()));
+    ASSERT_TRUE(structural(sim.appElement()));
     EXPECT_EQ(sim.ax().callCount(Call::copyMultiple), 3u);
 }
 

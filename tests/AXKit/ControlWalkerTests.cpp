@@ -24,21 +24,18 @@ namespace {
 
 class ControlWalkerTest : public ::testing::Test {
 public:
-    AXElement element(SimulatedNodeId id) const { return AXElement(fixture.ax(), fixture.handle(id)); }
-    AXElement app() const { return AXElement::application(fixture.ax(), fixture.pid()); }
-    Platform::Deadline in(double seconds) const { return Platform::Deadline(fixture.clock(), seconds); }
     // Far enough that no walk here reaches it.
-    Platform::Deadline later() const { return in(1000); }
+    Platform::Deadline later() const { return fixture.in(1000); }
 
     ControlNode walk(const AXElement& root, const Platform::Deadline& deadline,
                      std::optional<std::string> windowFilter = std::nullopt) {
         return ControlWalker::build(root, registry, fixture.pid(), deadline, windowFilter);
     }
     ControlNode walk(SimulatedNodeId root, const Platform::Deadline& deadline) {
-        return walk(element(root), deadline);
+        return walk(fixture.element(root), deadline);
     }
 
-    std::string refOf(SimulatedNodeId id) { return registry.handle(element(id), fixture.pid()); }
+    std::string refOf(SimulatedNodeId id) { return registry.handle(fixture.element(id), fixture.pid()); }
 
     // Rows that both tables and lists hold, `count` of them.
     std::vector<SimulatedNodeId> rows(SimulatedNodeBuilder parent, int count,
@@ -116,7 +113,7 @@ TEST_F(ControlWalkerTest, PassedDeadlineGivesTheRootAloneWithItsRawChildCount) {
     const SimulatedNodeId unreadable =
         window.add("AXGroup").error("AXChildren", AXError::cannotComplete).id();
     fixture.button(window, "A");
-    const Platform::Deadline passed = in(-1);
+    const Platform::Deadline passed = fixture.in(-1);
 
     const ControlNode full = walk(window.id(), passed);
     EXPECT_EQ(full.label, "Main");
@@ -131,7 +128,7 @@ TEST_F(ControlWalkerTest, AnAppThatStoppedAnsweringCostsAFewTimeoutsNotOnePerAtt
     fixture.button(window, "OK");
     TestSupport::stopAnswering(fixture.ax(), fixture.pid());
     const Platform::Stopwatch stopwatch(fixture.clock());
-    const ControlNode root = walk(app(), in(2));
+    const ControlNode root = walk(fixture.appElement(), fixture.in(2));
     // One timeout each for the batch and the child list (which ends the single reads); an element
     // that answered neither is asked nothing more. The root is read in 2 s, its children left to retry.
     EXPECT_DOUBLE_EQ(stopwatch.elapsedSeconds(), 2.0);
@@ -158,7 +155,7 @@ TEST_F(ControlWalkerTest, AWindowThatDoesNotAnswerIsAWindowWithItsContentHidden)
     fixture.ax().setLatency(hung.id(), 30);
     fixture.ax().setLatency(fixture.button(window, "OK").id(), 30);
 
-    const ControlNode tree = walk(app(), later());
+    const ControlNode tree = walk(fixture.appElement(), later());
     const ControlNode* silent = nullptr;
     for (const ControlNode& child : tree.children) {
         silent = child.ref == refOf(hung.id()) ? &child : silent;
@@ -190,7 +187,7 @@ TEST_F(ControlWalkerTest, DeadlineCutsTheWalkBetweenChildrenAndCountsWhatIsLeft)
     // Every call on the slow group takes 0.2 s, so the walk is out of time once it is drafted.
     fixture.ax().setLatency(slow, 0.2);
 
-    const ControlNode tree = walk(window.id(), in(0.1));
+    const ControlNode tree = walk(window.id(), fixture.in(0.1));
     ASSERT_EQ(tree.children.size(), 2u);
     EXPECT_EQ(tree.hidden, HiddenCount::none());
     const ControlNode& firstNode = tree.children[0];
@@ -210,7 +207,7 @@ TEST_F(ControlWalkerTest, DeadlineLeavesAnUnknownCountUnknown) {
     table.attribute("AXVisibleRows", elementList(tableRows));
     fixture.ax().setLatency(tableRows[0], 0.2);
 
-    const ControlNode tree = walk(table.id(), in(0.1));
+    const ControlNode tree = walk(table.id(), fixture.in(0.1));
     EXPECT_EQ(tree.children.size(), 1u);
     EXPECT_EQ(tree.hidden, HiddenCount::unknown());
 }
@@ -346,24 +343,24 @@ TEST_F(ControlWalkerTest, WindowFilterKeepsTheNamedWindowAndEverythingElseAtTheR
     // A window below the root is not filtered.
     window.add("AXWindow").title("Inner");
 
-    const ControlNode tree = walk(app(), later(), "Main");
+    const ControlNode tree = walk(fixture.appElement(), later(), "Main");
     ASSERT_EQ(tree.children.size(), 2u);
     EXPECT_EQ(tree.children[0].label, "Main");
     EXPECT_EQ(tree.children[1].type, "menuBar");
     EXPECT_EQ(tree.hidden, HiddenCount::none());
     EXPECT_NE(childLabelled(tree.children[0], "Inner"), nullptr);
 
-    const ControlNode wrongCase = walk(app(), later(), "main");
+    const ControlNode wrongCase = walk(fixture.appElement(), later(), "main");
     ASSERT_EQ(wrongCase.children.size(), 1u);
     EXPECT_EQ(wrongCase.children[0].type, "menuBar");
-    EXPECT_EQ(walk(app(), later()).children.size(), 4u);
+    EXPECT_EQ(walk(fixture.appElement(), later()).children.size(), 4u);
 }
 
 TEST_F(ControlWalkerTest, WindowFilterKeepsChildrenWhoseRoleCannotBeRead) {
     fixture.app().add("AXWindow").error("AXRole", AXError::cannotComplete);
     SimulatedNodeBuilder untitled = fixture.app().add("AXWindow");
     untitled.error("AXTitle", AXError::cannotComplete);
-    EXPECT_EQ(walk(app(), later(), "Main").children.size(), 2u);
+    EXPECT_EQ(walk(fixture.appElement(), later(), "Main").children.size(), 2u);
 }
 
 // --- One node --------------------------------------------------------------------------------------
@@ -492,8 +489,8 @@ TEST_F(ControlWalkerTest, SharedChildBecomesANodeUnderTheFirstParentReached) {
 
 TEST_F(ControlWalkerTest, ReferencesAreTheRegistrysAndSurviveAWalkAgain) {
     const SimulatedNodeId ok = fixture.button(window, "OK").id();
-    const ControlNode first = walk(app(), later());
-    const ControlNode again = walk(app(), later());
+    const ControlNode first = walk(fixture.appElement(), later());
+    const ControlNode again = walk(fixture.appElement(), later());
     EXPECT_EQ(first, again);
     EXPECT_EQ(first.ref, "e1");
     EXPECT_EQ(first.children[0].ref, "e2");
@@ -511,7 +508,8 @@ TEST_F(ControlWalkerTest, AWalkReadsTheProcessStartTimeOnceAndStampsEveryReferen
         fixture.button(window, "B" + std::to_string(i));
     }
 
-    const ControlNode tree = ControlWalker::build(app(), stamped, fixture.pid(), later(), std::nullopt);
+    const ControlNode tree =
+        ControlWalker::build(fixture.appElement(), stamped, fixture.pid(), later(), std::nullopt);
     // A real start-time read is two file reads: once per walk, not per element.
     EXPECT_EQ(probe->startTimeReads, 1);
     const std::string button = tree.children.at(0).children.at(3).ref;
@@ -526,7 +524,7 @@ TEST_F(ControlWalkerTest, EveryReadElementGetsTheElementTimeoutAndIsLeftAtTheDef
     table.attribute("AXVisibleRows", elementList(rows(table, 2)));
     fixture.ax().clearCalls();
 
-    walk(app(), later(), "Main");
+    walk(fixture.appElement(), later(), "Main");
     // The filtered-out window's role and title were read under the element timeout too.
     EXPECT_EQ(timeoutsAtReads(other.id(), "AXRole"), std::vector<float>{1.0f});
     EXPECT_EQ(timeoutsAtReads(other.id(), "AXTitle"), std::vector<float>{1.0f});
@@ -563,7 +561,7 @@ protected:
         }
         // A walk cut right after the group was drafted leaves its three children hidden.
         fixture.ax().setLatency(group.id(), 0.2);
-        seen = walk(window.id(), in(0.1));
+        seen = walk(window.id(), fixture.in(0.1));
         fixture.ax().setLatency(group.id(), 0);
         ASSERT_EQ(seen.children.size(), 2u);
         ASSERT_EQ(seen.children[1].hidden, HiddenCount::known(3));
@@ -603,7 +601,7 @@ TEST_F(IncrementalExpandTest, OnlyNodesWithHiddenChildrenAreWalkedAgain) {
 }
 
 TEST_F(IncrementalExpandTest, NodeThatCannotBeWalkedAgainStaysAsItWas) {
-    EXPECT_EQ(expand(in(0)), seen);
+    EXPECT_EQ(expand(fixture.in(0)), seen);
 
     ControlNode unknownRef = seen;
     unknownRef.children[1].ref = "e999";

@@ -30,14 +30,14 @@ TEST_F(ElementRegistryTest, ReferencesAreIssuedOnceInOneSequenceAcrossApps) {
     EXPECT_EQ(ref(ok.id()), "e2");
     EXPECT_EQ(reg().handle(AXElement(sim.ax(), sim.handle(other.id())), 5151), "e3");
     // Another handle of the same element, without a pid, is the same reference.
-    EXPECT_EQ(reg().handle(element(ok.id()), std::nullopt), "e2");
-    EXPECT_EQ(reg().handle(app(), sim.pid()), "e4");
-    EXPECT_EQ(reg().handle(app(), sim.pid()), "e4");
+    EXPECT_EQ(reg().handle(sim.element(ok.id()), std::nullopt), "e2");
+    EXPECT_EQ(reg().handle(sim.appElement(), sim.pid()), "e4");
+    EXPECT_EQ(reg().handle(sim.appElement(), sim.pid()), "e4");
 
     reg().evict("e2");
     EXPECT_EQ(reg().element("e2"), std::nullopt);
     EXPECT_EQ(ref(ok.id()), "e5");
-    EXPECT_EQ(reg().element("e5"), element(ok.id()));
+    EXPECT_EQ(reg().element("e5"), sim.element(ok.id()));
     EXPECT_EQ(reg().referenceCount(), 4u);
 }
 
@@ -45,10 +45,10 @@ TEST_F(ElementRegistryTest, AskingWithAPidRefreshesTheProcessRecordAndWithoutKee
     const SimulatedNodeId window = sim.window("Main").id();
     const std::string r = ref(window);
     probe->restart(sim.pid(), firstStart + 1);
-    reg().handle(element(window), std::nullopt);
+    reg().handle(sim.element(window), std::nullopt);
     EXPECT_TRUE(reg().ownerProcessIsGoneOrReplaced(r));
     EXPECT_TRUE(reg().resolve(r).isStale());
-    reg().handle(element(window), sim.pid());
+    reg().handle(sim.element(window), sim.pid());
     EXPECT_FALSE(reg().ownerProcessIsGoneOrReplaced(r));
     EXPECT_TRUE(reg().resolve(r).isResolved());
 }
@@ -72,7 +72,7 @@ TEST_F(ElementRegistryTest, ALiveElementResolvesWithOneRoleReadAndOneStartTimeRe
     probe->startTimeReads = 0;
     const RefResolution resolution = reg().resolve(r);
     ASSERT_TRUE(resolution.isResolved());
-    EXPECT_EQ(*resolution.element(), element(ok));
+    EXPECT_EQ(*resolution.element(), sim.element(ok));
     EXPECT_EQ(sim.ax().totalCalls(), 1u);
     EXPECT_EQ(probe->startTimeReads, 1);
 }
@@ -109,17 +109,17 @@ TEST_F(ElementRegistryTest, ADeadElementIsFoundAgainThroughItsLocatorAfterARebui
 
     const RefResolution first = reg().resolve(saveRef);
     ASSERT_TRUE(first.isResolved());
-    EXPECT_EQ(*first.element(), element(newSave));
-    const std::string newRef = reg().handle(element(newSave), std::nullopt);
+    EXPECT_EQ(*first.element(), sim.element(newSave));
+    const std::string newRef = reg().handle(sim.element(newSave), std::nullopt);
     EXPECT_NE(newRef, saveRef);
     EXPECT_EQ(reg().referenceCount(), before + 1);
 
     // The old reference keeps its dead element and locator: it re-finds again, to the same reference.
     const RefResolution second = reg().resolve(saveRef);
     ASSERT_TRUE(second.isResolved());
-    EXPECT_EQ(*second.element(), element(newSave));
+    EXPECT_EQ(*second.element(), sim.element(newSave));
     EXPECT_EQ(reg().referenceCount(), before + 1);
-    EXPECT_EQ(reg().element(saveRef), element(save.id()));
+    EXPECT_EQ(reg().element(saveRef), sim.element(save.id()));
 }
 
 TEST_F(ElementRegistryTest, AReFindWithSeveralCandidatesIsAmbiguousAndWithNoneStale) {
@@ -140,8 +140,8 @@ TEST_F(ElementRegistryTest, AReFindWithSeveralCandidatesIsAmbiguousAndWithNoneSt
     const RefResolution resolution = reg().resolve(goRef);
     ASSERT_TRUE(resolution.isAmbiguous());
     ASSERT_EQ(resolution.candidates().size(), 2u);
-    EXPECT_EQ(reg().element(resolution.candidates()[0]), element(goA));
-    EXPECT_EQ(reg().element(resolution.candidates()[1]), element(goB));
+    EXPECT_EQ(reg().element(resolution.candidates()[0]), sim.element(goA));
+    EXPECT_EQ(reg().element(resolution.candidates()[1]), sim.element(goB));
     // The candidates carry their own pid, so they resolve without a re-find.
     EXPECT_FALSE(reg().ownerProcessIsGoneOrReplaced(resolution.candidates()[0]));
 
@@ -204,7 +204,7 @@ TEST_F(ElementRegistryTest, OwnerProcessIsGoneOrReplaced) {
     probe->run(sim.pid(), firstStart);
     EXPECT_FALSE(reg().ownerProcessIsGoneOrReplaced("e99"));
     const std::string withoutPid =
-        reg().handle(element(sim.button(sim.window("Two"), "B").id()), std::nullopt);
+        reg().handle(sim.element(sim.button(sim.window("Two"), "B").id()), std::nullopt);
     probe->end(sim.pid());
     EXPECT_FALSE(reg().ownerProcessIsGoneOrReplaced(withoutPid));
 }
@@ -212,7 +212,7 @@ TEST_F(ElementRegistryTest, OwnerProcessIsGoneOrReplaced) {
 TEST_F(ElementRegistryTest, NonPositivePidsAreNeverProbed) {
     const SimulatedNodeId window = sim.window("Main").id();
     for (const std::int32_t pid : {0, -1}) {
-        const std::string r = reg().handle(element(window), pid);
+        const std::string r = reg().handle(sim.element(window), pid);
         EXPECT_FALSE(reg().ownerProcessIsGoneOrReplaced(r));
         EXPECT_TRUE(reg().resolve(r).isResolved());
         reg().storeControlTree(ControlNode{.ref = r, .type = "window"}, pid);
@@ -275,7 +275,7 @@ TEST_F(ElementRegistryTest, LiveAncestorClimbsParentLinksPastDeadAndUnknownRefer
     found = reg().liveAncestor(okRef);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->ref, windowRef);
-    EXPECT_EQ(found->element, element(window.id()));
+    EXPECT_EQ(found->element, sim.element(window.id()));
 
     // An evicted reference is passed over, not an end.
     reg().evict(groupRef);

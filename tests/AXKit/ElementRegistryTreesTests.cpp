@@ -60,7 +60,7 @@ TEST_F(RegistryTreesTest, UpdatingASubtreePatchesTheTreeAndItsLinks) {
 
 TEST_F(RegistryTreesTest, UpdatingDoesNothingWithoutAPidOrTreeButStillLinksANodeNotFound) {
     const SimulatedNodeId window = sim.window("Main").id();
-    const std::string noPid = reg().handle(element(sim.window("Other").id()), std::nullopt);
+    const std::string noPid = reg().handle(sim.element(sim.window("Other").id()), std::nullopt);
     const std::string w = ref(window);
     const ControlNode patch{.ref = "x", .children = {{.ref = "y"}}};
 
@@ -91,14 +91,14 @@ TEST_F(RegistryTreesTest, WindowAncestorIsTheNearestWindowDialogOrSheet) {
     SimulatedNodeBuilder ok = sim.button(sheet, "OK");
     SimulatedNodeBuilder dialog = sim.app().add("AXWindow");
     SimulatedNodeBuilder field = sim.textField(dialog, "x");
-    const std::string app = reg().handle(this->app(), sim.pid());
+    const std::string app = reg().handle(sim.appElement(), sim.pid());
     const std::string w = ref(window.id());
     const std::string s = ref(sheet.id());
     const std::string b = ref(ok.id());
     const std::string d = ref(dialog.id());
     const std::string f = ref(field.id());
     // Registered for another app, which has no stored tree: its own node cannot be found.
-    const std::string foreign = reg().handle(element(sim.button(window, "Foreign").id()), 5151);
+    const std::string foreign = reg().handle(sim.element(sim.button(window, "Foreign").id()), 5151);
     reg().storeControlTree(
         ControlNode{.ref = app,
                     .type = "application",
@@ -130,7 +130,7 @@ TEST_F(RegistryTreesTest, SnapshotNamesElementsWithRegistryReferences) {
     EXPECT_FALSE(first.partial);
     const ElementNode& button = first.root.children()[0].children()[0];
     EXPECT_EQ(button.ref(), known);
-    EXPECT_EQ(first.root.ref(), reg().handle(app(), std::nullopt));
+    EXPECT_EQ(first.root.ref(), reg().handle(sim.appElement(), std::nullopt));
     const auto second = reg().snapshot(sim.pid(), 10, 5);
     EXPECT_EQ(second.root, first.root);
 

@@ -172,7 +172,7 @@ TEST_F(WaitEngineTest, AnElementAlreadyThereAppearsAtTheFirstSearchWithItsRefere
 }
 
 TEST_F(WaitEngineTest, WithoutFiltersTheApplicationElementAppears) {
-    EXPECT_EQ(wait(WaitEngine::Appears{}), satisfiedAfter(0, registry->handle(app(), sim.pid())));
+    EXPECT_EQ(wait(WaitEngine::Appears{}), satisfiedAfter(0, registry->handle(sim.appElement(), sim.pid())));
 }
 
 TEST_F(WaitEngineTest, AnElementAddedLaterIsFoundAtTheNextSearchAndRegistered) {

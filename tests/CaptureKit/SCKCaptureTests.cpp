@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 #include <thread>
 
 namespace kestrio {
@@ -109,7 +108,8 @@ TEST_F(SCKCaptureTest, ContentErrorsAndEmptyAnswersReadAsNothing) {
     answerContentAfter(0.1, std::nullopt, std::nullopt);
     EXPECT_EQ(SCKCapture::shareableContent(service, clock, false, 5), std::nullopt);
 
-    service.onContentRequest = [](bool, auto) { throw std::runtime_error("no service"); };
+    // A service that fails at once, on the caller's thread.
+    service.onContentRequest = [](bool, auto completion) { completion(std::nullopt, std::nullopt); };
     EXPECT_EQ(SCKCapture::shareableContent(service, clock, false, 5), std::nullopt);
 }
 

@@ -4,6 +4,7 @@
 #include "HostKit/InputCallbacks.h"
 #include "Platform/Simulated/SimulatedHuman.h"
 #include "Platform/Simulated/SimulatedPasteboard.h"
+#include "Platform/Simulated/SimulatedServices.h"
 #include "Support/DemoApps.h"
 #include "Support/DesktopHost.h"
 
@@ -117,7 +118,7 @@ TEST_F(ServedInputTest, KeyCmdAThenTypingReplacesTheEditorsText) {
 TEST_F(ServedInputTest, ScrollOverTheSettingsTableRevealsLaterRows) {
     const std::int32_t settings = pidOf(Demo::settingsBundleId);
     const SimulatedNodeId table = node(Demo::settingsBundleId, Trees::settingsHistory);
-    ElementRegistry registry(desktop->services());
+    ElementRegistry registry(Platform::simulatedServices(desktop));
     const auto walk = [&] {
         return ControlWalker::build(AXElement(ax(), ax().handle(table)), registry, settings,
                                     Platform::Deadline(*clock, 10), std::nullopt);
@@ -378,7 +379,7 @@ TEST_F(ServedInputTest, AWrappedClickWaitsForThePersonAndPutsThePointerBack) {
         SCOPED_TRACE(c.name);
         TestSupport::DesktopHost fixture;
         const MCPServer served = makeFullServer(fixture.host);
-        const Platform::Services services = fixture.desktop->services();
+        const Platform::Services services = Platform::simulatedServices(fixture.desktop);
         fixture.host.services().settings->update(c.settings);
         const ToolPtr& wrapped = *std::find_if(served.tools().begin(), served.tools().end(),
                                                [](const ToolPtr& t) { return t->name() == "click_point"; });

@@ -9,6 +9,7 @@
 #include "Platform/Simulated/DemoAppTrees.h"
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
+#include "Platform/Simulated/SimulatedServices.h"
 #include "Support/DemoApps.h"
 #include "Support/DesktopHost.h"
 #include "Support/TemporaryFolder.h"
@@ -207,11 +208,11 @@ struct CapturingHost {
     std::shared_ptr<Platform::SimulatedDesktop> desktop = Platform::DemoDesktop::make(clock);
     std::shared_ptr<Platform::TesseractTextRecognizer> recognizer =
         std::make_shared<Platform::TesseractTextRecognizer>(1);
-    HostContext host{
-        desktop->services({.imageCodec = std::make_shared<Platform::ImageFileCodec>(),
-                           .textRecognizer = recognizer,
-                           .fileSystem = std::make_shared<Platform::PosixFileSystem>(
-                               Platform::PosixFileSystem::TemporaryRoots{root.path(), "/nonexistent"})})};
+    HostContext host{Platform::simulatedServices(
+        desktop, {.imageCodec = std::make_shared<Platform::ImageFileCodec>(),
+                  .textRecognizer = recognizer,
+                  .fileSystem = std::make_shared<Platform::PosixFileSystem>(
+                      Platform::PosixFileSystem::TemporaryRoots{root.path(), "/nonexistent"})})};
 };
 
 bool holds(const Json::Value& lines, const std::string& line) {

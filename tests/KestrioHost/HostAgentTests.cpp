@@ -11,6 +11,7 @@
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Platform/Simulated/SimulatedIpc.h"
+#include "Platform/Simulated/SimulatedServices.h"
 #include "Support/FakeProcessEnvironment.h"
 #include "Support/FakeTimerScheduler.h"
 #include "Support/IpcPeers.h"
@@ -153,7 +154,7 @@ private:
     Platform::Services platform() {
         Platform::Services machine;
         machine.processEnvironment = executable;
-        Platform::Services services = desktop->services(machine);
+        Platform::Services services = Platform::simulatedServices(desktop, machine);
         services.clock = sleepingClock;
         services.ipc = transport.host;
         return services;

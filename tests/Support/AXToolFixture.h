@@ -8,6 +8,7 @@
 #include "Platform/Simulated/SimulatedAccessibility.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
 #include "Platform/Simulated/SimulatedNodeBuilder.h"
+#include "Platform/Simulated/SimulatedServices.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +44,9 @@ public:
           tools_(AXTools::all(context_)) {}
     // With the click and type callbacks the acting tools post their input through.
     AXToolFixture(AXToolContext::ClickCallback click, AXToolContext::TypeCallback type)
-        : context_(AXToolContext::forConnection(ToolContext::forPlatform(desktop_->services()),
-                                                std::move(click), std::move(type))),
+        : context_(
+              AXToolContext::forConnection(ToolContext::forPlatform(Platform::simulatedServices(desktop_)),
+                                           std::move(click), std::move(type))),
           tools_(AXTools::all(context_)) {}
 
     Platform::FakeClock& clock() const { return *clock_; }
@@ -104,7 +106,7 @@ private:
         return desktop;
     }
     Platform::Services adjusted(const std::function<void(Platform::Services&)>& adjust) const {
-        Platform::Services services = desktop_->services();
+        Platform::Services services = Platform::simulatedServices(desktop_);
         adjust(services);
         return services;
     }

@@ -7,6 +7,7 @@
 #include "Platform/Simulated/FakeClock.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
 #include "Platform/Simulated/SimulatedScreenCapture.h"
+#include "Platform/Simulated/SimulatedServices.h"
 #include "Support/FakeTextRecognizer.h"
 #include "Support/TemporaryFolder.h"
 #include "Json/Json.h"
@@ -27,9 +28,10 @@ class CaptureRig {
 public:
     CaptureRig() {
         std::filesystem::create_directory(root / "tmp");
-        platform = desktop->services({.imageCodec = std::make_shared<Platform::ImageFileCodec>(),
-                                      .textRecognizer = recognizer,
-                                      .fileSystem = files});
+        platform =
+            Platform::simulatedServices(desktop, {.imageCodec = std::make_shared<Platform::ImageFileCodec>(),
+                                                  .textRecognizer = recognizer,
+                                                  .fileSystem = files});
         platform.screenCapture = capture;
     }
 

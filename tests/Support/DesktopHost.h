@@ -4,6 +4,7 @@
 #include "KestrioMCPCore/Server/MCPServer.h"
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
+#include "Platform/Simulated/SimulatedServices.h"
 #include "Support/FakeTimerScheduler.h"
 #include "Json/Json.h"
 
@@ -18,7 +19,8 @@ namespace kestrio::TestSupport {
 struct DesktopHost {
     std::shared_ptr<Platform::FakeClock> clock = std::make_shared<Platform::FakeClock>();
     std::shared_ptr<Platform::SimulatedDesktop> desktop = Platform::DemoDesktop::make(clock);
-    HostContext host{desktop->services(), {.timers = std::make_shared<FakeTimerScheduler>(clock)}};
+    HostContext host{Platform::simulatedServices(desktop),
+                     {.timers = std::make_shared<FakeTimerScheduler>(clock)}};
 };
 
 // The first text item of a tools/call answer, parsed.

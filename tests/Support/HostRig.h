@@ -10,6 +10,7 @@
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Platform/Simulated/SimulatedIpc.h"
+#include "Platform/Simulated/SimulatedServices.h"
 #include "Support/FakeProcessEnvironment.h"
 #include "Support/IpcPeers.h"
 #include "Support/LogRecords.h"
@@ -111,7 +112,7 @@ private:
     Platform::Services platform() {
         Platform::Services machine;
         machine.processEnvironment = std::make_shared<FakeProcessEnvironment>();
-        Platform::Services services = desktop->services(machine);
+        Platform::Services services = Platform::simulatedServices(desktop, machine);
         services.ipc = hostIpc;
         return services;
     }
@@ -128,11 +129,11 @@ private:
 
     void serve(const std::shared_ptr<Platform::IpcConnection>& connection) {
         connection->setInvalidationHandler([this] { ended.add("ended"); });
-        auto service = std::shared_ptr<MCPHostService>(new MCPHostService(makeServer_(host), host),
-                                                       [this](const MCPHostService* gone) {
-                                                           delete gone;
-                                                           servicesGone_.add("gone");
-                                                       });
+        auto service = std::shared_ptr<MCPHostService>(
+            new MCPHostService(makeServer_(host), host, connection), [this](const MCPHostService* gone) {
+                delete gone;
+                servicesGone_.add("gone");
+            });
         connection->setExportedObject(MCPProtocol::hostInterface(),
                                       MCPProtocol::exportHost(std::move(service)));
         std::lock_guard lock(mutex_);

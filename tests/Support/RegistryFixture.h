@@ -37,10 +37,8 @@ struct RegistryFixture {
         registry = std::make_unique<ElementRegistry>(platform.services());
     }
 
-    AXElement element(Platform::SimulatedNodeId id) const { return AXElement(sim.ax(), sim.handle(id)); }
-    AXElement app() const { return AXElement::application(sim.ax(), sim.pid()); }
     // The reference of a simulated node, registered with the app's pid.
-    std::string ref(Platform::SimulatedNodeId id) { return registry->handle(element(id), sim.pid()); }
+    std::string ref(Platform::SimulatedNodeId id) { return registry->handle(sim.element(id), sim.pid()); }
 
     static constexpr std::uint64_t firstStart = 1'700'000'000'000'000;
 

@@ -3,6 +3,7 @@
 #include "KestrioMCPCore/Apps/RunningApps.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
+#include "Platform/Simulated/SimulatedServices.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ class RunningAppsTest : public ::testing::Test {
 protected:
     std::shared_ptr<Platform::SimulatedDesktop> desktop =
         std::make_shared<Platform::SimulatedDesktop>(std::make_shared<Platform::FakeClock>());
-    Platform::Services services = desktop->services();
+    Platform::Services services = Platform::simulatedServices(desktop);
 
     // A running app whose process gets a real pid; the workspace lists it under `listedPid` when set.
     std::int32_t addApp(std::optional<std::string> bundleId, std::optional<std::string> name,

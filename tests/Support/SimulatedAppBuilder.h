@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AXKit/AXElement.h"
+#include "Platform/Deadline.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Platform/Simulated/SimulatedAccessibility.h"
 #include "Platform/Simulated/SimulatedNodeBuilder.h"
@@ -40,6 +42,13 @@ public:
     Platform::SimulatedNodeBuilder textField(Platform::SimulatedNodeBuilder parent, std::string text,
                                              Platform::Rect frame = {{120, 180}, {200, 22}}) const;
     Platform::SimulatedNodeBuilder staticText(Platform::SimulatedNodeBuilder parent, std::string text) const;
+
+    // The session as the element layer reads it (written here, so only the tests that call these link
+    // the element layer).
+    AXElement element(Platform::SimulatedNodeId id) const { return AXElement(*ax_, ax_->handle(id)); }
+    AXElement appElement() const { return AXElement::application(*ax_, pid_); }
+    // A deadline `seconds` from now on the session's clock.
+    Platform::Deadline in(double seconds) const { return Platform::Deadline(*clock_, seconds); }
 
 private:
     std::shared_ptr<Platform::FakeClock> clock_;

@@ -87,6 +87,25 @@ TEST(TextCompare, CanonicalEquivalenceAndLowerCasing) {
     EXPECT_EQ(Text::lowercased("\xCE\xA3\xCE\x9F\xCE\xA3"), "\xCF\x83\xCE\xBF\xCF\x82"); // final sigma
 }
 
+TEST(TextCompare, ASCIICaseFoldsOnlyTheLettersAToZ) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool equal;
+    } cases[] = {
+        {.a = "TextEdit", .b = "textedit", .equal = true},
+        {.a = "", .b = "", .equal = true},
+        {.a = "ab", .b = "abc", .equal = false},
+        {.a = "@[`{", .b = "@[`{", .equal = true},
+        {.a = "@", .b = "`", .equal = false}, // one apart from A and a: no letters
+        {.a = "[", .b = "{", .equal = false}, // nor Z and z
+        {.a = "\xC3\x89t\xC3\xA9", .b = "\xC3\xA9T\xC3\xA9", .equal = false}, // É and é stay apart
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Text::equalsIgnoringASCIICase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+    }
+}
+
 TEST(TextCompare, UpperCasingIsFullAndWithoutLocale) {
     EXPECT_EQ(Text::uppercased("sigTerm"), "SIGTERM");
     EXPECT_EQ(Text::uppercased("stra\xC3\x9F"

@@ -20,6 +20,23 @@ ToolSchema windowMatchingSchema(std::string_view onScreenOnlyDescription) {
     return schema;
 }
 
+std::variant<WindowArguments, std::string> windowArguments(const Json::Value& arguments,
+                                                           bool onScreenOnlyByDefault) {
+    WindowArguments read;
+    read.filter.windowMatch = matcherArgument(arguments, "windowMatch");
+    const auto onScreenOnly = boolean(arguments, "onScreenOnly", onScreenOnlyByDefault);
+    if (onScreenOnly.error) {
+        return *onScreenOnly.error;
+    }
+    read.onScreenOnly = onScreenOnly.value;
+    const auto excludeZeroAlpha = boolean(arguments, "excludeZeroAlpha", true);
+    if (excludeZeroAlpha.error) {
+        return *excludeZeroAlpha.error;
+    }
+    read.filter.excludeZeroAlpha = excludeZeroAlpha.value;
+    return read;
+}
+
 std::variant<OutputArguments, std::string> outputArguments(const Json::Value& arguments,
                                                            Platform::FileSystem& files,
                                                            const Platform::ProcessEnvironment* environment) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CaptureKit/CaptureWindows.h"
 #include "KestrioMCPCore/ToolKit/ToolSchema.h"
 #include "Platform/FileSystem.h"
 #include "Platform/ProcessEnvironment.h"
@@ -35,6 +36,17 @@ std::string captureUnavailableAnswer();
 // "appMatch" (required), "windowMatch", "onScreenOnly" (described with the tool's own default) and
 // "excludeZeroAlpha".
 ToolSchema windowMatchingSchema(std::string_view onScreenOnlyDescription);
+
+// "windowMatch", "onScreenOnly" (absent: `onScreenOnlyByDefault`) and "excludeZeroAlpha" as the window
+// tools read them, in that order: the filter (its app matcher left to the tool) and whether only windows
+// on screen are listed.
+struct WindowArguments {
+    WindowFilter filter;
+    bool onScreenOnly = false;
+};
+// The arguments, or the answer to the first one that is unusable.
+std::variant<WindowArguments, std::string> windowArguments(const Json::Value& arguments,
+                                                           bool onScreenOnlyByDefault);
 
 // "performOCR", "maxScreenshots" and "targetFolder" as the window and simulator tools read them, in that
 // order; the output folder is made on the way.

@@ -15,14 +15,14 @@ namespace kestrio {
 namespace {
 
 constexpr const char* description =
-    "List app windows (id, title, app, bundle id, pid, frame, display, onScreen, alpha). appMatch "
-    "(REQUIRED): "
-    "exact pid, or a case-insensitive substring of the bundle id or app name — \"\" or \"*\" = all apps. "
-    "windowMatch: case-insensitive window-title substring — \"\"/\"*\" = all. onScreenOnly limits to "
-    "on-screen "
-    "windows (default true; pass false to include minimized/hidden ones). excludeZeroAlpha drops fully "
-    "transparent windows (default true). Feed matches to screenshot_app_window. Window titles need Screen "
-    "Recording.";
+    "List app windows (id, title, app, bundle id, pid, frame, display, onScreen, alpha). "
+    "appMatch (REQUIRED): exact pid, or a case-insensitive substring of the bundle id or app name — "
+    "\"\" or \"*\" = all apps. "
+    "windowMatch: case-insensitive window-title substring — \"\"/\"*\" = all. "
+    "onScreenOnly limits to on-screen windows (default true; pass false to include minimized/hidden ones). "
+    "excludeZeroAlpha drops fully transparent windows (default true). "
+    "Feed matches to screenshot_app_window. "
+    "Window titles need Screen Recording.";
 constexpr const char* onScreenOnlyDescription = "Only windows currently on screen (default true).";
 constexpr const char* capturePurpose = "capture that window — add performOCR: true to read its text";
 constexpr const char* drivePurpose = "drive it instead of capturing it — refs for its controls";
@@ -60,26 +60,22 @@ std::string ListAppWindowsTool::call(const Json::Value& arguments) const {
     if (const auto error = CaptureTools::matcherError(appMatch, "appMatch")) {
         return *error;
     }
-    CaptureTools::WindowFilter filter{appMatch.text, CaptureTools::matcherArgument(arguments, "windowMatch")};
-    const auto onScreenOnly = CaptureTools::boolean(arguments, "onScreenOnly", true);
-    if (onScreenOnly.error) {
-        return *onScreenOnly.error;
+    auto read = CaptureTools::windowArguments(arguments, true);
+    if (const auto* answer = std::get_if<std::string>(&read)) {
+        return *answer;
     }
-    const auto excludeZeroAlpha = CaptureTools::boolean(arguments, "excludeZeroAlpha", true);
-    if (excludeZeroAlpha.error) {
-        return *excludeZeroAlpha.error;
-    }
-    filter.excludeZeroAlpha = excludeZeroAlpha.value;
+    CaptureTools::WindowArguments& selection = std::get<CaptureTools::WindowArguments>(read);
+    selection.filter.appMatch = appMatch.text;
     const auto content = platform_.screenCapture
                              ? SCKCapture::shareableContent(*platform_.screenCapture, *platform_.clock,
-                                                            onScreenOnly.value, contentTimeoutSeconds)
+                                                            selection.onScreenOnly, contentTimeoutSeconds)
                              : std::nullopt;
     if (!content) {
         return CaptureTools::captureUnavailableAnswer();
     }
     const auto displays = CaptureTools::displayInfos(*content);
     const auto alphas = CaptureTools::windowAlphas(platform_.windowServer.get());
-    auto windows = CaptureTools::candidateWindows(content->windows, alphas, filter);
+    auto windows = CaptureTools::candidateWindows(content->windows, alphas, selection.filter);
     CaptureTools::sortWindows(windows, CaptureTools::WindowOrder::byApp);
 
     Json::Value entries = Json::Value::array();

@@ -12,7 +12,8 @@ namespace kestrio {
 namespace {
 
 constexpr const char* description = "List connected displays (id, name, index, frame in points, pixel size). "
-                                    "Feed id/index/name to screenshot_full_display. Needs Screen Recording.";
+                                    "Feed id/index/name to screenshot_full_display. "
+                                    "Needs Screen Recording.";
 constexpr double contentTimeoutSeconds = 5;
 
 } // namespace

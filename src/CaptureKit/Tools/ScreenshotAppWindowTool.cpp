@@ -16,11 +16,15 @@ namespace {
 
 constexpr const char* description =
     "Screenshot specific app window(s) with ScreenCaptureKit (captures even occluded/off-screen windows). "
-    "appMatch (REQUIRED): exact pid, or a case-insensitive substring of the bundle id or app name — \"\" or "
-    "\"*\" = all apps. windowMatch: case-insensitive window-title substring — \"\" or \"*\" = all windows "
-    "(on-screen preferred). onScreenOnly limits to on-screen windows (default false, so minimized/hidden "
-    "windows still capture). excludeZeroAlpha drops fully transparent windows (default true). Optionally "
-    "OCRs each image. maxScreenshots caps the count (server cap 10). Needs Screen Recording.";
+    "appMatch (REQUIRED): exact pid, or a case-insensitive substring of the bundle id or app name — "
+    "\"\" or \"*\" = all apps. "
+    "windowMatch: case-insensitive window-title substring — \"\" or \"*\" = all windows "
+    "(on-screen preferred). "
+    "onScreenOnly limits to on-screen windows (default false, so minimized/hidden windows still capture). "
+    "excludeZeroAlpha drops fully transparent windows (default true). "
+    "Optionally OCRs each image. "
+    "maxScreenshots caps the count (server cap 10). "
+    "Needs Screen Recording.";
 constexpr const char* onScreenOnlyDescription =
     "Only windows currently on screen (default false — minimized/hidden windows capture too).";
 constexpr const char* unavailableHowToFix =
@@ -54,33 +58,27 @@ std::string ScreenshotAppWindowTool::call(const Json::Value& arguments) const {
     if (!output || !platform_.screenCapture) {
         return CaptureTools::captureUnavailableAnswer();
     }
-    CaptureTools::WindowFilter filter;
-    filter.windowMatch = CaptureTools::matcherArgument(arguments, "windowMatch");
-    const auto onScreenOnly = CaptureTools::boolean(arguments, "onScreenOnly", false);
-    if (onScreenOnly.error) {
-        return *onScreenOnly.error;
-    }
-    const auto excludeZeroAlpha = CaptureTools::boolean(arguments, "excludeZeroAlpha", true);
-    if (excludeZeroAlpha.error) {
-        return *excludeZeroAlpha.error;
-    }
-    filter.excludeZeroAlpha = excludeZeroAlpha.value;
-    const auto read =
-        CaptureTools::outputArguments(arguments, output->files, platform_.processEnvironment.get());
-    if (const auto* answer = std::get_if<std::string>(&read)) {
+    auto readWindow = CaptureTools::windowArguments(arguments, false);
+    if (const auto* answer = std::get_if<std::string>(&readWindow)) {
         return *answer;
     }
-    const CaptureTools::OutputArguments& out = std::get<CaptureTools::OutputArguments>(read);
+    CaptureTools::WindowArguments& selection = std::get<CaptureTools::WindowArguments>(readWindow);
+    const auto readOutput =
+        CaptureTools::outputArguments(arguments, output->files, platform_.processEnvironment.get());
+    if (const auto* answer = std::get_if<std::string>(&readOutput)) {
+        return *answer;
+    }
+    const CaptureTools::OutputArguments& out = std::get<CaptureTools::OutputArguments>(readOutput);
     const auto appMatch = CaptureTools::requiredMatcher(arguments, "appMatch");
     if (const auto error = CaptureTools::matcherError(appMatch, "appMatch")) {
         return *error;
     }
-    filter.appMatch = appMatch.text;
+    selection.filter.appMatch = appMatch.text;
 
     Platform::ScreenCapture& capture = *platform_.screenCapture;
     Platform::Clock& clock = *platform_.clock;
     const auto content =
-        SCKCapture::shareableContent(capture, clock, onScreenOnly.value, contentTimeoutSeconds);
+        SCKCapture::shareableContent(capture, clock, selection.onScreenOnly, contentTimeoutSeconds);
     if (!content) {
         return ToolError(CaptureTools::captureUnavailable, ToolError::Flag::none)
             .howToFix(unavailableHowToFix)
@@ -88,7 +86,7 @@ std::string ScreenshotAppWindowTool::call(const Json::Value& arguments) const {
     }
     const auto displays = CaptureTools::displayInfos(*content);
     const auto alphas = CaptureTools::windowAlphas(platform_.windowServer.get());
-    auto windows = CaptureTools::candidateWindows(content->windows, alphas, filter);
+    auto windows = CaptureTools::candidateWindows(content->windows, alphas, selection.filter);
     CaptureTools::sortWindows(windows, CaptureTools::WindowOrder::byAppThenTitle);
     if (windows.empty()) {
         return ToolError(CaptureTools::noMatch, ToolError::Flag::none).howToFix(noMatchHowToFix).text();

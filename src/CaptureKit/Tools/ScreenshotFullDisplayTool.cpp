@@ -14,9 +14,10 @@ namespace kestrio {
 namespace {
 
 constexpr const char* description =
-    "Screenshot whole display(s). displayMatch: display id, 0-based index, or name substring — \"\" or \"*\" "
-    "= "
-    "all displays. No OCR (use the ocr tool on the returned path if needed). Needs Screen Recording.";
+    "Screenshot whole display(s). "
+    "displayMatch: display id, 0-based index, or name substring — \"\" or \"*\" = all displays. "
+    "No OCR (use the ocr tool on the returned path if needed). "
+    "Needs Screen Recording.";
 constexpr const char* displayMatchDescription = "Display id, index, or name substring. \"\"/\"*\" = all.";
 constexpr const char* maxDimensionDescription = "Downscale longest side to this many px (optional).";
 constexpr const char* noMatchHowToFix = "No display matched. Use list_connected_displays to see ids/names.";

@@ -18,9 +18,10 @@ namespace kestrio {
 namespace {
 
 constexpr const char* description =
-    "Screenshot booted iOS simulator device(s) via simctl (no Screen Recording grant needed). match: a "
-    "simulator UDID or case-insensitive device-name substring — \"\" or \"*\" = all booted. Optionally OCRs "
-    "each. maxScreenshots caps the count (server cap 10).";
+    "Screenshot booted iOS simulator device(s) via simctl (no Screen Recording grant needed). "
+    "match: a simulator UDID or case-insensitive device-name substring — \"\" or \"*\" = all booted. "
+    "Optionally OCRs each. "
+    "maxScreenshots caps the count (server cap 10).";
 constexpr const char* matchDescription = "Simulator UDID or device-name substring. \"\"/\"*\" = all booted.";
 constexpr const char* noMatchHowToFix =
     "No booted simulator matched. Boot one, or see list_simulators; \"\"/\"*\" captures all booted.";

@@ -10,9 +10,10 @@ namespace kestrio {
 namespace {
 
 constexpr const char* description =
-    "Synthetic mouse click at raw screen coordinates (global top-left). AVOID unless you have an explicit "
-    "coordinate to hit \u2014 to click a UI element, use `click(ref)`, which targets the element and brings "
-    "its app frontmost. Rides the Accessibility grant.";
+    "Synthetic mouse click at raw screen coordinates (global top-left). "
+    "AVOID unless you have an explicit coordinate to hit \u2014 to click a UI element, use `click(ref)`, "
+    "which targets the element and brings its app frontmost. "
+    "Rides the Accessibility grant.";
 constexpr const char* countDescription = "1=single, 2=double, 3=triple.";
 constexpr std::int64_t mostClicks = 3;
 

@@ -6,8 +6,9 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description = "Move the cursor to a screen point (triggers hover/tooltips) without "
-                                    "clicking. Rides the Accessibility grant.";
+constexpr const char* description =
+    "Move the cursor to a screen point (triggers hover/tooltips) without clicking. "
+    "Rides the Accessibility grant.";
 
 } // namespace
 

@@ -13,8 +13,8 @@ namespace kestrio {
 namespace {
 
 constexpr const char* observeDescription =
-    "settle = after posting, wait for `pid`'s UI to quiesce and return the diff (\u00a76). Synthetic input "
-    "lands a beat after posting, so prefer this over an immediate re-read.";
+    "settle = after posting, wait for `pid`'s UI to quiesce and return the diff (\u00a76). "
+    "Synthetic input lands a beat after posting, so prefer this over an immediate re-read.";
 constexpr const char* pidDescription = "App to observe when observe=settle (its UI tree is diffed).";
 constexpr const char* settleValue = "settle";
 

@@ -8,9 +8,9 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
-    "Synthetic key combo, e.g. \"cmd+s\", \"cmd+shift+z\", \"return\". Rides the "
-    "Accessibility grant.";
+constexpr const char* description = "Synthetic key combo, e.g. "
+                                    "\"cmd+s\", \"cmd+shift+z\", \"return\". "
+                                    "Rides the Accessibility grant.";
 
 } // namespace
 

@@ -14,7 +14,9 @@ namespace kestrio {
 // How long the person at the machine has left the mouse and the keyboard alone. The window server
 // only knows when the last event of a type arrived, not who made it, so the monitor remembers when
 // the system itself last posted input and, when the newest event coincides with that, measures the
-// user's idle time from the last event it knows to be the user's.
+// user's idle time from the last event it knows to be the user's. Every connection calls it from its own
+// thread at the same time: its lock guards the times it remembers and is not held while it reads the
+// window server or the clock.
 class ActivityMonitor {
 public:
     enum class SyntheticKind { mouse, keyboard };

@@ -1,32 +1,19 @@
 #include "KestrioMCPCore/Apps/RunningApps.h"
 
-#include <cctype>
+#include "Text/Text.h"
 
 namespace kestrio::RunningApps {
 
 namespace {
 
-// Both names compared against are ASCII, so ASCII case folding is what matters here.
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool isDeviceHub(const Platform::RunningApplication& app) {
+    // Both names compared against are ASCII, so ASCII case folding is what matters here.
     if (app.bundleId) {
-        if (equalsIgnoringCase(*app.bundleId, deviceHubBundleId)) {
+        if (Text::equalsIgnoringASCIICase(*app.bundleId, deviceHubBundleId)) {
             return true;
         }
     }
-    return app.localizedName && equalsIgnoringCase(*app.localizedName, deviceHubName);
+    return app.localizedName && Text::equalsIgnoringASCIICase(*app.localizedName, deviceHubName);
 }
 
 std::optional<std::int32_t> windowServerPid(const Platform::Services& services,

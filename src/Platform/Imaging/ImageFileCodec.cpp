@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -137,20 +138,28 @@ std::optional<std::string> ImageFileCodec::encodePNG(const Image& image) const {
     if (!fitsPNG(image)) {
         return std::nullopt;
     }
-    std::string out;
-    out.reserve(image.rgba.size() / 8);
-    if (!writePNG(image, &out)) {
-        return std::nullopt;
+    try {
+        std::string out;
+        out.reserve(image.rgba.size() / 8);
+        if (!writePNG(image, &out)) {
+            return std::nullopt;
+        }
+        return out;
+    } catch (const std::exception&) {
+        return std::nullopt; // out of memory: the encoder made nothing
     }
-    return out;
 }
 
 std::optional<Image> ImageFileCodec::decode(std::string_view fileBytes) const {
-    if (fileBytes.size() >= pngSignatureSize &&
-        png_sig_cmp(reinterpret_cast<png_const_bytep>(fileBytes.data()), 0, pngSignatureSize) == 0) {
-        return decodePNG(fileBytes);
+    try {
+        if (fileBytes.size() >= pngSignatureSize &&
+            png_sig_cmp(reinterpret_cast<png_const_bytep>(fileBytes.data()), 0, pngSignatureSize) == 0) {
+            return decodePNG(fileBytes);
+        }
+        return decodeWithLeptonica(fileBytes);
+    } catch (const std::exception&) {
+        return std::nullopt; // an image too large to hold reads as one that cannot be decoded
     }
-    return decodeWithLeptonica(fileBytes);
 }
 
 } // namespace kestrio::Platform

@@ -18,6 +18,7 @@ namespace {
 constexpr const char* language = "eng";
 constexpr const char* startFailure = "The text recognition engine could not start (English model missing?).";
 constexpr const char* recognitionFailure = "The text recognition engine could not read the image.";
+constexpr const char* outOfMemory = "There was not enough memory to read the image.";
 
 // What the engine assumes of a line's pixels when it estimates sizes (it warns without one): a screen at
 // twice the classic 72 dots per inch.
@@ -161,6 +162,14 @@ void TesseractTextRecognizer::discard(std::unique_ptr<Engine> engine) {
 }
 
 TextRecognition TesseractTextRecognizer::recognize(const Image& image) {
+    try {
+        return recognizeUnguarded(image);
+    } catch (const std::exception&) {
+        return TextRecognition::ofFailure(outOfMemory);
+    }
+}
+
+TextRecognition TesseractTextRecognizer::recognizeUnguarded(const Image& image) {
     if (!image.isWellFormed()) {
         return TextRecognition::ofFailure(recognitionFailure);
     }

@@ -31,6 +31,8 @@ public:
 private:
     class Engine;
     struct Borrowed;
+    // recognize, except that what runs out of memory throws.
+    TextRecognition recognizeUnguarded(const Image& image);
     Borrowed borrow();
     void giveBack(std::unique_ptr<Engine> engine);
     // Ends an engine that will not come back, making room for a new one.

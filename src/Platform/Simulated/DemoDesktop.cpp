@@ -46,8 +46,8 @@ SimulatedAppSpec menuHelper() {
     return app;
 }
 
-SimulatorDevice phone() {
-    SimulatorDevice device;
+SimulatedDevice phone() {
+    SimulatedDevice device;
     device.udid = phoneUdid;
     device.name = "Demo Phone 15";
     device.runtime = "com.apple.CoreSimulator.SimRuntime.iOS-17-5";

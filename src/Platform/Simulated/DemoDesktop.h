@@ -21,7 +21,7 @@ SimulatedAppSpec calculator();
 SimulatedAppSpec textEditor();
 SimulatedAppSpec settings();
 SimulatedAppSpec menuHelper();
-SimulatorDevice phone();
+SimulatedDevice phone();
 
 // Everything installed; the calculator, the text editor (frontmost) and the helper running; the
 // settings app waiting to be opened.

@@ -75,7 +75,8 @@ ProgramRun runOpen(SimulatedDesktop& desktop, const std::vector<std::string>& ar
             return ProgramRun::failure("open: nothing to open");
         }
         const auto result = desktop.openWith(*app, std::nullopt, options);
-        return result.ok ? ProgramRun{} : ProgramRun::failure(result.message);
+        const auto* failed = std::get_if<LaunchFailure>(&result);
+        return failed ? ProgramRun::failure(failed->description) : ProgramRun{};
     }
     for (const std::string& operand : operands) {
         const bool isURL = operand.find(':') != std::string::npos && !operand.starts_with('/');
@@ -89,8 +90,8 @@ ProgramRun runOpen(SimulatedDesktop& desktop, const std::vector<std::string>& ar
         } else {
             result = isURL ? desktop.openURL(operand, options) : desktop.openPath(operand, options);
         }
-        if (!result.ok) {
-            return ProgramRun::failure(result.message);
+        if (const auto* failed = std::get_if<LaunchFailure>(&result)) {
+            return ProgramRun::failure(failed->description);
         }
     }
     return {};
@@ -98,7 +99,7 @@ ProgramRun runOpen(SimulatedDesktop& desktop, const std::vector<std::string>& ar
 
 // --- /usr/bin/xcrun simctl -----------------------------------------------------------------------
 
-Json::Value deviceJSON(const SimulatorDevice& device) {
+Json::Value deviceJSON(const SimulatedDevice& device) {
     return Json::Value{
         {"udid", device.udid},
         {"name", device.name},
@@ -120,8 +121,8 @@ ProgramRun listDevices(SimulatedDesktop& desktop, const std::vector<std::string>
             return ProgramRun::failure("Invalid list argument: " + arguments[i]);
         }
     }
-    std::map<std::string, std::vector<SimulatorDevice>> byRuntime;
-    for (const SimulatorDevice& device : desktop.devices()) {
+    std::map<std::string, std::vector<SimulatedDevice>> byRuntime;
+    for (const SimulatedDevice& device : desktop.devices()) {
         if (!bootedOnly || device.state == "Booted") {
             byRuntime[device.runtime].push_back(device);
         }
@@ -130,7 +131,7 @@ ProgramRun listDevices(SimulatedDesktop& desktop, const std::vector<std::string>
         Json::Value devices = Json::Value::object();
         for (const auto& [runtime, list] : byRuntime) {
             Json::Value entries = Json::Value::array();
-            for (const SimulatorDevice& device : list) {
+            for (const SimulatedDevice& device : list) {
                 entries.push_back(deviceJSON(device));
             }
             devices[runtime] = std::move(entries);
@@ -140,7 +141,7 @@ ProgramRun listDevices(SimulatedDesktop& desktop, const std::vector<std::string>
     std::string text = "== Devices ==\n";
     for (const auto& [runtime, list] : byRuntime) {
         text += "-- " + runtime + " --\n";
-        for (const SimulatorDevice& device : list) {
+        for (const SimulatedDevice& device : list) {
             text += "    " + device.name + " (" + device.udid + ") (" + device.state + ")\n";
         }
     }
@@ -149,10 +150,10 @@ ProgramRun listDevices(SimulatedDesktop& desktop, const std::vector<std::string>
 
 // Runs `change` on the addressed device; a device that is not booted accepts no commands.
 ProgramRun onDevice(SimulatedDesktop& desktop, const std::string& device,
-                    const std::function<ProgramRun(SimulatorDevice&)>& change) {
+                    const std::function<ProgramRun(SimulatedDevice&)>& change) {
     ProgramRun run;
     bool booted = true;
-    const bool found = desktop.updateDevice(device, [&](SimulatorDevice& target) {
+    const bool found = desktop.updateDevice(device, [&](SimulatedDevice& target) {
         booted = target.state == "Booted";
         if (booted) {
             run = change(target);
@@ -172,8 +173,8 @@ ProgramRun onDevice(SimulatedDesktop& desktop, const std::string& device,
 // Drawn outside the desktop's lock, from a copy of the device.
 ProgramRun screenshot(SimulatedDesktop& desktop, FileSystem* files, const std::string& device,
                       const std::string& path) {
-    std::optional<SimulatorDevice> shown;
-    const ProgramRun found = onDevice(desktop, device, [&shown](SimulatorDevice& target) {
+    std::optional<SimulatedDevice> shown;
+    const ProgramRun found = onDevice(desktop, device, [&shown](SimulatedDevice& target) {
         shown = target;
         return ProgramRun{};
     });
@@ -213,13 +214,13 @@ ProgramRun runSimctl(SimulatedDesktop& desktop, FileSystem* files,
     }
     const std::string device = rest[1];
     if (subcommand == "openurl" && rest.size() == 3) {
-        return onDevice(desktop, device, [&](SimulatorDevice& target) {
+        return onDevice(desktop, device, [&](SimulatedDevice& target) {
             target.openedURLs.push_back(rest[2]);
             return ProgramRun{};
         });
     }
     if (subcommand == "ui" && argument(2) == "appearance") {
-        return onDevice(desktop, device, [&](SimulatorDevice& target) {
+        return onDevice(desktop, device, [&](SimulatedDevice& target) {
             if (rest.size() == 3) {
                 return ProgramRun{0, target.appearance + "\n", {}};
             }
@@ -231,14 +232,14 @@ ProgramRun runSimctl(SimulatedDesktop& desktop, FileSystem* files,
         });
     }
     if (subcommand == "status_bar" && (argument(2) == "override" || argument(2) == "clear")) {
-        return onDevice(desktop, device, [&](SimulatorDevice& target) {
+        return onDevice(desktop, device, [&](SimulatedDevice& target) {
             target.statusBarOverridden = argument(2) == "override";
             return ProgramRun{};
         });
     }
     if ((subcommand == "launch" || subcommand == "terminate") && rest.size() == 3) {
         const std::string bundle = rest[2];
-        return onDevice(desktop, device, [&](SimulatorDevice& target) {
+        return onDevice(desktop, device, [&](SimulatedDevice& target) {
             auto& running = target.runningBundleIds;
             const bool installed =
                 std::find(target.installedBundleIds.begin(), target.installedBundleIds.end(), bundle) !=
@@ -269,7 +270,7 @@ ProgramRun runSimctl(SimulatedDesktop& desktop, FileSystem* files,
         return screenshot(desktop, files, device, rest[3]);
     }
     if (subcommand == "pbpaste" && rest.size() == 2) {
-        return onDevice(desktop, device, [](SimulatorDevice& target) {
+        return onDevice(desktop, device, [](SimulatedDevice& target) {
             return ProgramRun{0, target.pasteboard, {}};
         });
     }

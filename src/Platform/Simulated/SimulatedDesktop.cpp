@@ -2,18 +2,9 @@
 
 #include "Platform/AXNames.h"
 #include "Platform/Simulated/SimulatedAccessibility.h"
-#include "Platform/Simulated/SimulatedAppActivation.h"
-#include "Platform/Simulated/SimulatedCommandRunner.h"
-#include "Platform/Simulated/SimulatedEventDelivery.h"
-#include "Platform/Simulated/SimulatedEventPoster.h"
 #include "Platform/Simulated/SimulatedPasteboard.h"
-#include "Platform/Simulated/SimulatedPointer.h"
-#include "Platform/Simulated/SimulatedProcessControl.h"
-#include "Platform/Simulated/SimulatedProcessProbe.h"
-#include "Platform/Simulated/SimulatedScreenCapture.h"
 #include "Platform/Simulated/SimulatedWindowBinding.h"
-#include "Platform/Simulated/SimulatedWindowServer.h"
-#include "Platform/Simulated/SimulatedWorkspace.h"
+#include "Text/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,13 +18,6 @@ namespace {
 // The process that stands for the server itself on the simulated desktop.
 constexpr const char* serverExecutable =
     "/Applications/KestrioMCP.app/Contents/Helpers/KestrioHost.app/Contents/MacOS/KestrioHost";
-
-bool equalsIgnoringASCIICase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string lowerASCII(std::string text) {
     for (char& c : text) {
@@ -55,8 +39,7 @@ std::string lastPathComponent(const std::string& path) {
 
 SimulatedDesktop::SimulatedDesktop(std::shared_ptr<Clock> clock)
     : clock_(std::move(clock)), accessibility_(std::make_shared<SimulatedAccessibility>(clock_)),
-      pasteboard_(std::make_shared<SimulatedPasteboard>()),
-      delivery_(std::make_unique<SimulatedEventDelivery>(*this)), sessionStart_(clock_->monotonicNow()) {}
+      pasteboard_(std::make_shared<SimulatedPasteboard>()), sessionStart_(clock_->monotonicNow()) {}
 
 SimulatedDesktop::~SimulatedDesktop() = default;
 
@@ -64,34 +47,11 @@ SimulatedUserInterface& SimulatedDesktop::userInterface() const {
     return *accessibility_;
 }
 
-Services SimulatedDesktop::services(const Services& machine) {
-    auto self = shared_from_this();
-    Services bundle;
-    bundle.clock = clock_;
-    bundle.windowServer = std::make_shared<SimulatedWindowServer>(self);
-    bundle.workspace = std::make_shared<SimulatedWorkspace>(self);
-    bundle.processEnvironment = machine.processEnvironment;
-    bundle.commandRunner =
-        std::make_shared<SimulatedCommandRunner>(self, machine.commandRunner, machine.fileSystem);
-    bundle.accessibility = accessibility_;
-    bundle.processProbe = std::make_shared<SimulatedProcessProbe>(self);
-    bundle.processControl = processControl();
-    bundle.appActivation = std::make_shared<SimulatedAppActivation>(self);
-    bundle.screenCapture = std::make_shared<SimulatedScreenCapture>(self);
-    bundle.imageCodec = machine.imageCodec;
-    bundle.textRecognizer = machine.textRecognizer;
-    bundle.fileSystem = machine.fileSystem;
-    bundle.eventPoster = std::make_shared<SimulatedEventPoster>(self);
-    bundle.pasteboard = pasteboard_;
-    bundle.pointer = std::make_shared<SimulatedPointer>(self);
-    return bundle;
-}
-
-std::shared_ptr<SimulatedProcessControl> SimulatedDesktop::processControl() {
+std::shared_ptr<SimulatedProcessControl> SimulatedDesktop::processControl(
+    const std::function<std::shared_ptr<SimulatedProcessControl>(std::int32_t serverPid)>& make) {
     std::lock_guard guard(mutex_);
     if (!processControl_) {
-        processControl_ = std::make_shared<SimulatedProcessControl>(weak_from_this(), clock_,
-                                                                    addProcessLocked(serverExecutable));
+        processControl_ = make(addProcessLocked(serverExecutable));
     }
     return processControl_;
 }
@@ -199,8 +159,8 @@ std::optional<SimulatedAppSpec> SimulatedDesktop::findInstalled(const std::strin
                                           ? nameIdOrPath.substr(0, nameIdOrPath.size() - 4)
                                           : nameIdOrPath;
     for (const SimulatedAppSpec& app : installed_) {
-        if (equalsIgnoringASCIICase(app.name, nameIdOrPath) ||
-            equalsIgnoringASCIICase(app.name, withoutSuffix)) {
+        if (Text::equalsIgnoringASCIICase(app.name, nameIdOrPath) ||
+            Text::equalsIgnoringASCIICase(app.name, withoutSuffix)) {
             return app;
         }
     }
@@ -229,7 +189,10 @@ std::optional<std::int32_t> SimulatedDesktop::launch(const std::string& bundleId
         return std::nullopt;
     }
     const OpenResult opened = openWith(*spec, std::nullopt, options);
-    return opened.ok ? std::optional(opened.pid) : std::nullopt;
+    if (const auto* pid = std::get_if<std::int32_t>(&opened)) {
+        return *pid;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::int32_t> SimulatedDesktop::launchLocked(const SimulatedAppSpec& spec,
@@ -411,7 +374,18 @@ SimulatedNodeId SimulatedDesktop::addWindowElement(std::int32_t pid, const Simul
     accessibility_->setAttribute(element, AXAttribute::size, AXValue::ofSize(window.frame.size), true);
     accessibility_->setAttribute(element, AXAttribute::minimized, AXValue::ofBoolean(false), true);
     accessibility_->setActions(element, {std::string(AXAction::raise)});
-    SimulatedWindowBinding::bind(*this, element, windowId);
+    SimulatedWindowBinding::bind(
+        *accessibility_, element,
+        {[desktop = weak_from_this(), windowId](const std::function<void(SimulatedWindow&)>& change) {
+             if (const auto owner = desktop.lock()) {
+                 owner->updateWindow(windowId, change);
+             }
+         },
+         [desktop = weak_from_this(), windowId] {
+             if (const auto owner = desktop.lock()) {
+                 owner->bringWindowToFront(windowId);
+             }
+         }});
     return element;
 }
 
@@ -471,10 +445,6 @@ std::vector<SimulatedWindow> SimulatedDesktop::windows() const {
 
 // --- Input ---------------------------------------------------------------------------------------
 
-void SimulatedDesktop::deliver(const InputEvent& event, bool synthetic) {
-    delivery_->deliver(event, synthetic);
-}
-
 void SimulatedDesktop::recordInput(int eventType, bool synthetic) {
     const double now = clock_->monotonicNow();
     std::lock_guard guard(mutex_);
@@ -500,6 +470,23 @@ void SimulatedDesktop::setPointerLocation(Point point) {
     pointer_ = point;
 }
 
+void SimulatedDesktop::setPointerGrab(SimulatedPointerGrab grab) {
+    std::lock_guard guard(mutex_);
+    grab_ = std::move(grab);
+}
+
+std::optional<SimulatedPointerGrab> SimulatedDesktop::pointerGrab() const {
+    std::lock_guard guard(mutex_);
+    return grab_;
+}
+
+std::optional<SimulatedPointerGrab> SimulatedDesktop::releasePointerGrab() {
+    std::lock_guard guard(mutex_);
+    std::optional<SimulatedPointerGrab> grab;
+    grab.swap(grab_);
+    return grab;
+}
+
 std::vector<SimulatedInputEvent> SimulatedDesktop::inputLog() const {
     std::lock_guard guard(mutex_);
     return inputLog_.all();
@@ -516,7 +503,7 @@ SimulatedDesktop::OpenResult SimulatedDesktop::openWith(const SimulatedAppSpec& 
     OpenedTree opened{app, 0, false, {}, std::nullopt, 0};
     const std::optional<std::int32_t> pid = launchLocked(app, options, opened.started, opened.windowIds);
     if (!pid) {
-        return {false, "The application cannot be opened.", 0};
+        return LaunchFailure{"The application cannot be opened."};
     }
     opened.pid = *pid;
     if (item) {
@@ -532,7 +519,7 @@ SimulatedDesktop::OpenResult SimulatedDesktop::openWith(const SimulatedAppSpec& 
     } else {
         showTreeLocked(opened);
     }
-    return {true, "", *pid};
+    return *pid;
 }
 
 SimulatedDesktop::OpenResult SimulatedDesktop::openURL(const std::string& url, LaunchOptions options) {
@@ -549,7 +536,7 @@ SimulatedDesktop::OpenResult SimulatedDesktop::openURL(const std::string& url, L
         }
     }
     if (!handler) {
-        return {false, "No application knows how to open URL " + url + ".", 0};
+        return LaunchFailure{"No application knows how to open URL " + url + "."};
     }
     return openWith(*handler, url, options);
 }
@@ -561,7 +548,7 @@ SimulatedDesktop::OpenResult SimulatedDesktop::openPath(const std::string& path,
     // Documents live on the real file system; the simulated session only decides who shows them.
     std::error_code unreadable;
     if (!std::filesystem::exists(path, unreadable)) {
-        return {false, "The file " + path + " does not exist.", 0};
+        return LaunchFailure{"The file " + path + " does not exist."};
     }
     std::optional<SimulatedAppSpec> handler;
     {
@@ -574,7 +561,7 @@ SimulatedDesktop::OpenResult SimulatedDesktop::openPath(const std::string& path,
         }
     }
     if (!handler) {
-        return {false, "No application knows how to open " + path + ".", 0};
+        return LaunchFailure{"No application knows how to open " + path + "."};
     }
     return openWith(*handler, path, options);
 }
@@ -586,22 +573,23 @@ std::vector<SimulatedOpenRecord> SimulatedDesktop::openLog() const {
 
 // --- Simulator devices ---------------------------------------------------------------------------
 
-void SimulatedDesktop::addDevice(SimulatorDevice device) {
+void SimulatedDesktop::addDevice(SimulatedDevice device) {
     std::lock_guard guard(mutex_);
     devices_.push_back(std::move(device));
 }
 
-std::vector<SimulatorDevice> SimulatedDesktop::devices() const {
+std::vector<SimulatedDevice> SimulatedDesktop::devices() const {
     std::lock_guard guard(mutex_);
     return devices_;
 }
 
 bool SimulatedDesktop::updateDevice(const std::string& udidOrBooted,
-                                    const std::function<void(SimulatorDevice&)>& change) {
+                                    const std::function<void(SimulatedDevice&)>& change) {
     std::lock_guard guard(mutex_);
-    for (SimulatorDevice& device : devices_) {
-        const bool matches = udidOrBooted == "booted" ? device.state == "Booted"
-                                                      : equalsIgnoringASCIICase(device.udid, udidOrBooted);
+    for (SimulatedDevice& device : devices_) {
+        const bool matches = udidOrBooted == "booted"
+                                 ? device.state == "Booted"
+                                 : Text::equalsIgnoringASCIICase(device.udid, udidOrBooted);
         if (matches) {
             change(device);
             return true;

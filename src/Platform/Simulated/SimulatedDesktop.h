@@ -1,11 +1,10 @@
 #pragma once
 
 #include "Platform/Clock.h"
-#include "Platform/CommandRunner.h"
-#include "Platform/EventPoster.h"
 #include "Platform/Geometry.h"
-#include "Platform/Services.h"
 #include "Platform/Simulated/RecentRecords.h"
+#include "Platform/Simulated/SimulatedNode.h"
+#include "Platform/Simulated/SimulatedWindow.h"
 #include "Platform/Workspace.h"
 
 #include <cstdint>
@@ -15,12 +14,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace kestrio::Platform {
 
 class SimulatedAccessibility;
-class SimulatedEventDelivery;
 class SimulatedPasteboard;
 class SimulatedProcessControl;
 class SimulatedUserInterface;
@@ -74,14 +73,15 @@ struct SimulatedApp {
     std::string bundlePath;
 };
 
-struct SimulatedWindow {
+// What a mouse-down took hold of, until its mouse-up (SimulatedEventDelivery).
+struct SimulatedPointerGrab {
+    enum class Kind { click, slider, titleBar };
+    Kind kind = Kind::click;
+    bool rightButton = false;
+    std::optional<SimulatedNodeId> node;
+    Point start;
     std::uint32_t windowId = 0;
-    std::int32_t ownerPid = 0;
-    std::string title;
-    Rect frame;
-    int layer = 0;
-    double alpha = 1.0;
-    bool onScreen = true;
+    Point windowOrigin;
 };
 
 // One input event the session received, on the desktop's clock.
@@ -92,7 +92,7 @@ struct SimulatedInputEvent {
 };
 
 // A simulated phone or tablet device, driven through the simulator control command.
-struct SimulatorDevice {
+struct SimulatedDevice {
     std::string udid; // upper-case canonical UUID
     std::string name;
     std::string runtime; // the runtime identifier, e.g. "com.apple.CoreSimulator.SimRuntime.iOS-17-5"
@@ -114,31 +114,25 @@ struct SimulatedOpenRecord {
 
 // The simulated desktop session: processes, running and installed apps, windows, the input event log
 // and simulator devices, with the apps' accessibility trees beside them. Create it with
-// std::make_shared: the platform services it hands out keep it alive.
+// std::make_shared: the platform services made over it (simulatedServices) keep it alive.
 //
 // Locks. The host calls the session from several threads. Three plain mutexes guard it, each held for
-// the length of one call: the desktop's own (processes, apps, windows, the input log, devices), the
-// accessibility trees' (SimulatedAccessibility) and the virtual clock's (FakeClock). They are taken in
+// the length of one call: the desktop's own (processes, apps, windows, the pointer, the input log, devices),
+// the accessibility trees' (SimulatedAccessibility) and the virtual clock's (FakeClock). They are taken in
 // this order only: desktop, then accessibility, then clock. So the desktop may call the trees and read
 // the clock under its lock, and the trees may read the clock under theirs, never the other way round.
 // Whatever may call back in runs outside the locks it could need: action and write handlers and
 // scheduled mutations run outside the accessibility lock (and may call the desktop and the trees),
 // the clock runs its scheduled events outside its own lock, and the trees advance the clock (which
-// runs due events) outside theirs. Two callbacks run under the desktop's lock and so must not call the
-// desktop: an app's launch hook (SimulatedAppSpec::onLaunch) and the change given to updateDevice.
+// runs due events) outside theirs. Three callbacks run under the desktop's lock and so must not call
+// the desktop: an app's launch hook (SimulatedAppSpec::onLaunch), the change given to updateDevice and
+// the maker given to processControl.
 class SimulatedDesktop : public std::enable_shared_from_this<SimulatedDesktop> {
 public:
     explicit SimulatedDesktop(std::shared_ptr<Clock> clock);
     ~SimulatedDesktop();
 
     const std::shared_ptr<Clock>& clock() const { return clock_; }
-
-    // The platform bundle backed by this desktop, over the machine's own pieces: the desktop answers
-    // for the clock, windows, apps, accessibility, processes, screen capture and the programs it
-    // simulates; the process environment, every program it does not simulate, the files (simulator
-    // screenshots are written there too), the image codec and text recognition come from `machine`.
-    // Without them (a test's desktop, a fuzzer's) nothing real runs: such a program fails to launch.
-    Services services(const Services& machine = {});
 
     // --- Processes -------------------------------------------------------------------------------
     std::int32_t addProcess(std::string executablePath);
@@ -203,10 +197,6 @@ public:
     // The pointer's place when the session begins: the middle of the main display.
     static constexpr Point initialPointerLocation{720, 450};
 
-    // Takes an input event as the desktop does (SimulatedEventDelivery): it enters the input log and
-    // acts on the apps. `synthetic`: a program posted it, as opposed to the person at the machine.
-    // Call it with no lock of the desktop held.
-    void deliver(const InputEvent& event, bool synthetic);
     // Records an event of a window-server event type at the clock's current time.
     void recordInput(int eventType, bool synthetic);
     // An event made by the person at the keyboard, for tests and demos.
@@ -218,6 +208,10 @@ public:
     // mouse events move it as they arrive.
     Point pointerLocation() const;
     void setPointerLocation(Point point);
+    // What the last mouse-down holds (SimulatedEventDelivery); release answers it and lets it go.
+    void setPointerGrab(SimulatedPointerGrab grab);
+    std::optional<SimulatedPointerGrab> pointerGrab() const;
+    std::optional<SimulatedPointerGrab> releasePointerGrab();
 
     // The session's general pasteboard.
     SimulatedPasteboard& pasteboard() const { return *pasteboard_; }
@@ -225,12 +219,9 @@ public:
     std::vector<SimulatedInputEvent> inputLog() const;
 
     // --- Opening ---------------------------------------------------------------------------------
-    // Hands a URL or a path to the app that opens it; that app is launched when needed.
-    struct OpenResult {
-        bool ok = false;
-        std::string message; // why not, when not ok
-        std::int32_t pid = 0;
-    };
+    // Hands a URL or a path to the app that opens it; that app is launched when needed. The pid of the
+    // app that opened it, or why it was not opened.
+    using OpenResult = std::variant<std::int32_t, LaunchFailure>;
     OpenResult openURL(const std::string& url, LaunchOptions options);
     OpenResult openPath(const std::string& path, LaunchOptions options);
     // Opens the document or URL with the named installed app, starting it when needed (its tree
@@ -241,11 +232,11 @@ public:
     std::vector<SimulatedOpenRecord> openLog() const;
 
     // --- Simulator devices -----------------------------------------------------------------------
-    void addDevice(SimulatorDevice device);
-    std::vector<SimulatorDevice> devices() const;
+    void addDevice(SimulatedDevice device);
+    std::vector<SimulatedDevice> devices() const;
     // Runs `change` on the device with this udid (or the first booted one for "booted") under the
     // lock. False when there is no such device.
-    bool updateDevice(const std::string& udidOrBooted, const std::function<void(SimulatorDevice&)>& change);
+    bool updateDevice(const std::string& udidOrBooted, const std::function<void(SimulatedDevice&)>& change);
 
     // The accessibility trees of the running apps. A launched app gets its application element and
     // one window element per window its app description lists before its launch hook runs.
@@ -253,9 +244,11 @@ public:
     // The same trees as a person works them (focus, hit-testing, text entry, menus): what synthetic
     // input and screen capture call.
     SimulatedUserInterface& userInterface() const;
-    // Signals to the session's processes (the one the services hand out). Made on first use, together
-    // with the process that stands for the server itself.
-    std::shared_ptr<SimulatedProcessControl> processControl();
+    // Signals to the session's processes (SimulatedProcessControl::of): one per desktop, so that every
+    // bundle of services hands out the same. `make` makes it on first use, given the process that stands
+    // for the server itself (added then); it runs under the lock and must not call the desktop.
+    std::shared_ptr<SimulatedProcessControl> processControl(
+        const std::function<std::shared_ptr<SimulatedProcessControl>(std::int32_t serverPid)>& make);
 
 private:
     // Under the lock.
@@ -292,9 +285,9 @@ private:
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<SimulatedAccessibility> accessibility_;
     std::shared_ptr<SimulatedPasteboard> pasteboard_;
-    std::unique_ptr<SimulatedEventDelivery> delivery_;
     double sessionStart_;
     Point pointer_ = initialPointerLocation;
+    std::optional<SimulatedPointerGrab> grab_;
     std::int32_t nextPid_ = 401;
     std::uint64_t nextIdentity_ = 1;
     std::uint32_t nextWindowId_ = 101;
@@ -306,7 +299,7 @@ private:
     std::map<int, double> lastEventAt_;
     RecentRecords<SimulatedInputEvent> inputLog_;
     RecentRecords<SimulatedOpenRecord> openLog_;
-    std::vector<SimulatorDevice> devices_;
+    std::vector<SimulatedDevice> devices_;
     std::shared_ptr<SimulatedProcessControl> processControl_;
 };
 

@@ -138,7 +138,7 @@ std::optional<SimulatedNodeId> SimulatedEventDelivery::elementAt(Point at) const
 
 void SimulatedEventDelivery::mouseDown(Point at, bool rightButton) {
     const Press pressed = press(at);
-    Grab grab{GrabKind::click, rightButton, pressed.node, at, 0, {}};
+    SimulatedPointerGrab grab{SimulatedPointerGrab::Kind::click, rightButton, pressed.node, at, 0, {}};
     if (pressed.window) {
         grab.windowId = pressed.window->windowId;
         grab.windowOrigin = pressed.window->frame.origin;
@@ -149,29 +149,24 @@ void SimulatedEventDelivery::mouseDown(Point at, bool rightButton) {
             ui().focus(*grab.node);
         }
         if (view->role == AXRole::slider) {
-            grab.kind = GrabKind::slider;
+            grab.kind = SimulatedPointerGrab::Kind::slider;
             slide(*grab.node, at.x);
         } else if (view->role == AXRole::window && pressed.window && view->frame &&
                    at.y < view->frame->origin.y + titleBarHeight) {
-            grab.kind = GrabKind::titleBar;
+            grab.kind = SimulatedPointerGrab::Kind::titleBar;
         }
     }
-    const std::lock_guard lock(mutex_);
-    grab_ = grab;
+    desktop_.setPointerGrab(grab);
 }
 
 void SimulatedEventDelivery::mouseDragged(Point at) {
-    std::optional<Grab> grab;
-    {
-        const std::lock_guard lock(mutex_);
-        grab = grab_;
-    }
+    const std::optional<SimulatedPointerGrab> grab = desktop_.pointerGrab();
     if (!grab || !grab->node) {
         return;
     }
-    if (grab->kind == GrabKind::slider) {
+    if (grab->kind == SimulatedPointerGrab::Kind::slider) {
         slide(*grab->node, at.x);
-    } else if (grab->kind == GrabKind::titleBar) {
+    } else if (grab->kind == SimulatedPointerGrab::Kind::titleBar) {
         const Point origin{grab->windowOrigin.x + (at.x - grab->start.x),
                            grab->windowOrigin.y + (at.y - grab->start.y)};
         desktop_.updateWindow(grab->windowId,
@@ -181,14 +176,10 @@ void SimulatedEventDelivery::mouseDragged(Point at) {
 }
 
 void SimulatedEventDelivery::mouseUp(Point at, bool rightButton) {
-    std::optional<Grab> grab;
-    {
-        const std::lock_guard lock(mutex_);
-        grab.swap(grab_);
-    }
+    const std::optional<SimulatedPointerGrab> grab = desktop_.releasePointerGrab();
     // A click is a press and a release on the same element; a drag off it, or a grab, clicks nothing.
-    if (!grab || grab->kind != GrabKind::click || grab->rightButton != rightButton || !grab->node ||
-        elementAt(at) != grab->node) {
+    if (!grab || grab->kind != SimulatedPointerGrab::Kind::click || grab->rightButton != rightButton ||
+        !grab->node || elementAt(at) != grab->node) {
         return;
     }
     const std::string_view action = rightButton ? AXAction::showMenu : AXAction::press;

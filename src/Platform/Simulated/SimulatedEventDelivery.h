@@ -5,7 +5,6 @@
 #include "Platform/Simulated/SimulatedNode.h"
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
 
 namespace kestrio::Platform {
@@ -31,8 +30,8 @@ class SimulatedUserInterface;
 //   keys only enter the log.
 //
 // Events are taken one at a time on the caller's thread, with no lock of the desktop held; apps'
-// handlers run as they would for a person. Its own lock guards only the grab and is never held while
-// it calls out.
+// handlers run as they would for a person. It keeps nothing of its own (what a press took, the desktop
+// keeps until the release), so a delivery may be made for each event.
 class SimulatedEventDelivery {
 public:
     // A window's title bar: the band along its top that moves it.
@@ -44,17 +43,6 @@ public:
     void deliver(const InputEvent& event, bool synthetic);
 
 private:
-    enum class GrabKind { click, slider, titleBar };
-    // What a mouse-down took hold of, until its mouse-up.
-    struct Grab {
-        GrabKind kind = GrabKind::click;
-        bool rightButton = false;
-        std::optional<SimulatedNodeId> node;
-        Point start;
-        std::uint32_t windowId = 0;
-        Point windowOrigin;
-    };
-
     void mouseDown(Point at, bool rightButton);
     void mouseDragged(Point at);
     void mouseUp(Point at, bool rightButton);
@@ -73,8 +61,6 @@ private:
     SimulatedUserInterface& ui() const;
 
     SimulatedDesktop& desktop_;
-    std::mutex mutex_;
-    std::optional<Grab> grab_;
 };
 
 } // namespace kestrio::Platform

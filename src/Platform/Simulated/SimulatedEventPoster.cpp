@@ -2,6 +2,7 @@
 
 #include "Platform/Simulated/SimulatedAccessibility.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
+#include "Platform/Simulated/SimulatedEventDelivery.h"
 
 namespace kestrio::Platform {
 
@@ -56,7 +57,7 @@ std::optional<InputEvent> SimulatedEventPoster::createKeyboardEvent(const std::o
 }
 
 void SimulatedEventPoster::post(EventTapLocation, const InputEvent& event) {
-    desktop_->deliver(event, /*synthetic=*/true);
+    SimulatedEventDelivery(*desktop_).deliver(event, /*synthetic=*/true);
 }
 
 } // namespace kestrio::Platform

@@ -11,7 +11,7 @@ class SimulatedDesktop;
 // Synthetic input on a simulated desktop: every event is made as asked (creation never fails), posting
 // is allowed exactly while the desktop trusts the program with accessibility (the grant synthetic input
 // rides), and a posted event goes to the desktop, which takes it as the program's own input
-// (SimulatedDesktop::deliver).
+// (SimulatedEventDelivery).
 class SimulatedEventPoster final : public EventPoster {
 public:
     explicit SimulatedEventPoster(std::shared_ptr<SimulatedDesktop> desktop) : desktop_(std::move(desktop)) {}

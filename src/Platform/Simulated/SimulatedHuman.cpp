@@ -1,10 +1,12 @@
 #include "Platform/Simulated/SimulatedHuman.h"
 
+#include "Platform/Simulated/SimulatedEventDelivery.h"
+
 namespace kestrio::Platform {
 
 void SimulatedHuman::deliver(const InputEvent& event) const {
     if (const auto desktop = desktop_.lock()) {
-        desktop->deliver(event, /*synthetic=*/false);
+        SimulatedEventDelivery(*desktop).deliver(event, /*synthetic=*/false);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/EventPoster.h"
 #include "Platform/Geometry.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Platform/Simulated/SimulatedDesktop.h"

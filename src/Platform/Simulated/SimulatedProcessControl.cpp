@@ -26,6 +26,13 @@ SimulatedProcessControl::SimulatedProcessControl(std::weak_ptr<SimulatedDesktop>
                                                  std::shared_ptr<Clock> clock, std::int32_t ownPid)
     : desktop_(std::move(desktop)), clock_(std::move(clock)), ownPid_(ownPid) {}
 
+std::shared_ptr<SimulatedProcessControl>
+SimulatedProcessControl::of(const std::shared_ptr<SimulatedDesktop>& desktop) {
+    return desktop->processControl([&desktop](std::int32_t serverPid) {
+        return std::make_shared<SimulatedProcessControl>(desktop, desktop->clock(), serverPid);
+    });
+}
+
 void SimulatedProcessControl::setReaction(std::int32_t pid, int signal, Reaction reaction) {
     const auto desktop = desktop_.lock();
     const auto process = desktop ? desktop->process(pid) : std::nullopt;

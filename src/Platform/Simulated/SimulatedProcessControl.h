@@ -36,7 +36,7 @@ struct SimulatedSignalReaction {
 // reads as not running and gets nothing. "This process", which callers refuse to signal, is a process
 // of the desktop too: the server's own, added when the control is made.
 //
-// The desktop owns one (SimulatedDesktop::processControl()). Any thread; its own lock is never held
+// One per desktop, which keeps it (of). Any thread; its own lock is never held
 // while it calls the desktop. A delayed exit happens at its time on the desktop's
 // timeline (during a sleep of a FakeClock, else at the next accessibility call), and at the latest when
 // the control is next asked about the process.
@@ -56,6 +56,8 @@ public:
 
     SimulatedProcessControl(std::weak_ptr<SimulatedDesktop> desktop, std::shared_ptr<Clock> clock,
                             std::int32_t ownPid);
+    // The desktop's control, made on first use together with the process that stands for the server.
+    static std::shared_ptr<SimulatedProcessControl> of(const std::shared_ptr<SimulatedDesktop>& desktop);
 
     // How the process running under `pid` now answers `signal` from now on; nothing when none runs.
     void setReaction(std::int32_t pid, int signal, Reaction reaction);

@@ -441,7 +441,7 @@ SimulatedScreen::Picture SimulatedScreen::area(const SimulatedDesktop& desktop, 
     return painter.finish();
 }
 
-SimulatedScreen::Picture SimulatedScreen::device(const SimulatorDevice& device) const {
+SimulatedScreen::Picture SimulatedScreen::device(const SimulatedDevice& device) const {
     const bool dark = device.appearance == "dark";
     const Color background = dark ? Color{28, 28, 30, 255} : Color{242, 242, 247, 255};
     const Color text = dark ? Color{245, 245, 245, 255} : ink;

@@ -14,7 +14,7 @@
 namespace kestrio::Platform {
 
 class SimulatedDesktop;
-struct SimulatorDevice;
+struct SimulatedDevice;
 
 // The screens of the simulated session and pictures of them, drawn for real: the displays with the
 // desktop behind every window on screen (back to front), the frontmost app's menu bar along the top of
@@ -63,7 +63,7 @@ public:
     static constexpr double deviceWidth = 393;
     static constexpr double deviceHeight = 852;
     static constexpr double deviceScale = 3;
-    Picture device(const SimulatorDevice& device) const;
+    Picture device(const SimulatedDevice& device) const;
 
 private:
     std::shared_ptr<const Font> font_;

@@ -3,6 +3,8 @@
 #include "Platform/Simulated/SimulatedDesktop.h"
 
 #include <algorithm>
+#include <exception>
+#include <tuple>
 
 namespace kestrio::Platform {
 
@@ -17,6 +19,16 @@ SimulatedScreenCapture::SimulatedScreenCapture(std::shared_ptr<SimulatedDesktop>
     : desktop_(std::move(desktop)) {}
 
 void SimulatedScreenCapture::requestShareableContent(bool onScreenWindowsOnly, ContentCompletion completion) {
+    std::optional<ShareableContent> content;
+    try {
+        content = this->content(onScreenWindowsOnly);
+    } catch (const std::exception&) {
+        // Out of memory: completed without content.
+    }
+    completion(std::move(content), std::nullopt);
+}
+
+ShareableContent SimulatedScreenCapture::content(bool onScreenWindowsOnly) const {
     const SimulatedDesktop::Session session = desktop_->session();
     ShareableContent content;
     for (const SimulatedWindow& window : session.windows) {
@@ -46,7 +58,7 @@ void SimulatedScreenCapture::requestShareableContent(bool onScreenWindowsOnly, C
                                     display.name});
     }
     content.mainDisplayId = SimulatedScreen::mainDisplayId;
-    completion(std::move(content), std::nullopt);
+    return content;
 }
 
 ContentFilter SimulatedScreenCapture::filterForWindow(const CaptureWindow& window) {
@@ -61,21 +73,30 @@ ContentFilter SimulatedScreenCapture::filterForDisplay(const CaptureDisplay& dis
 
 void SimulatedScreenCapture::captureImage(const ContentFilter& filter, PixelSize size,
                                           ImageCompletion completion) {
+    std::optional<Image> image;
+    std::optional<CaptureFailure> failure;
+    try {
+        std::tie(image, failure) = picture(filter, size);
+    } catch (const std::exception&) {
+        // Out of memory: completed with neither a picture nor an error.
+    }
+    completion(std::move(image), std::move(failure));
+}
+
+std::pair<std::optional<Image>, std::optional<CaptureFailure>>
+SimulatedScreenCapture::picture(const ContentFilter& filter, PixelSize size) {
     if (size.width < 1 || size.height < 1 || size.width > largestSide || size.height > largestSide ||
         size.width * size.height > largestPixelCount) {
-        completion(std::nullopt, CaptureFailure{unsupportedSize});
-        return;
+        return {std::nullopt, CaptureFailure{unsupportedSize}};
     }
     if (filter.kind == ContentFilter::Kind::display) {
-        completion(screen_.area(*desktop_, filter.contentRect, size).image, std::nullopt);
-        return;
+        return {screen_.area(*desktop_, filter.contentRect, size).image, std::nullopt};
     }
     auto picture = screen_.window(*desktop_, filter.targetId, size);
     if (!picture) {
-        completion(std::nullopt, CaptureFailure{windowGone});
-        return;
+        return {std::nullopt, CaptureFailure{windowGone}};
     }
-    completion(std::move(picture->image), std::nullopt);
+    return {std::move(picture->image), std::nullopt};
 }
 
 } // namespace kestrio::Platform

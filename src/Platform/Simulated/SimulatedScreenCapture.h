@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace kestrio::Platform {
 
@@ -32,6 +34,11 @@ public:
     void captureImage(const ContentFilter& filter, PixelSize size, ImageCompletion completion) override;
 
 private:
+    // What the requests complete with; they throw only when memory runs out.
+    ShareableContent content(bool onScreenWindowsOnly) const;
+    std::pair<std::optional<Image>, std::optional<CaptureFailure>> picture(const ContentFilter& filter,
+                                                                           PixelSize size);
+
     std::shared_ptr<SimulatedDesktop> desktop_;
     SimulatedScreen screen_;
     std::atomic<bool> granted_{true};

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "Platform/Simulated/SimulatedNode.h"
+#include "Platform/Simulated/SimulatedWindow.h"
 
-#include <cstdint>
+#include <functional>
 
 // A window element of an app's accessibility tree kept in step with the desktop's window-list entry
 // it stands for: writing the element's "AXPosition", "AXSize" or "AXMinimized" and performing its
@@ -12,13 +13,21 @@
 // along); the link travels with the element's copies when its app rebuilds or restarts.
 namespace kestrio::Platform {
 
-class SimulatedDesktop;
+class SimulatedAccessibility;
 
 namespace SimulatedWindowBinding {
 
-// Installs the element's write and raise handlers; they run outside the accessibility lock and reach
-// the desktop only while it exists.
-void bind(SimulatedDesktop& desktop, SimulatedNodeId element, std::uint32_t windowId);
+// The window's entry as the element's handlers reach it (the desktop hands these out, reaching it only
+// while it exists).
+struct WindowEntry {
+    // Runs the change on the entry; nothing when the entry is gone.
+    std::function<void(const std::function<void(SimulatedWindow&)>&)> update;
+    // Puts the entry in front of every other.
+    std::function<void()> bringToFront;
+};
+
+// Installs the element's write and raise handlers; they run outside the accessibility lock.
+void bind(SimulatedAccessibility& ax, SimulatedNodeId element, WindowEntry entry);
 
 } // namespace SimulatedWindowBinding
 

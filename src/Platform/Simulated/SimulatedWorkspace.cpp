@@ -92,11 +92,11 @@ void SimulatedWorkspace::openApplication(const std::string& path, bool activates
     }
     const SimulatedDesktop::OpenResult opened =
         desktop_->openWith(*app, std::nullopt, {.activate = activates});
-    if (!opened.ok) {
-        completion(std::nullopt, LaunchFailure{opened.message});
+    if (const auto* failed = std::get_if<LaunchFailure>(&opened)) {
+        completion(std::nullopt, *failed);
         return;
     }
-    completion(applicationForPid(opened.pid), std::nullopt);
+    completion(applicationForPid(std::get<std::int32_t>(opened)), std::nullopt);
 }
 
 } // namespace kestrio::Platform

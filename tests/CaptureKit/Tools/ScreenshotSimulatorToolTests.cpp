@@ -12,8 +12,8 @@ namespace {
 constexpr const char* noMatchHowToFix =
     "No booted simulator matched. Boot one, or see list_simulators; \"\"/\"*\" captures all booted.";
 
-Platform::SimulatorDevice device(std::string udid, std::string name, std::string state = "Booted") {
-    Platform::SimulatorDevice made = Platform::DemoDesktop::phone();
+Platform::SimulatedDevice device(std::string udid, std::string name, std::string state = "Booted") {
+    Platform::SimulatedDevice made = Platform::DemoDesktop::phone();
     made.udid = std::move(udid);
     made.name = std::move(name);
     made.state = std::move(state);

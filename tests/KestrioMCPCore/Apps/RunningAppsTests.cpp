@@ -44,7 +44,7 @@ TEST_F(RunningAppsTest, DeviceHubTakesThePidOfItsWindowOwner) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         desktop = std::make_shared<Platform::SimulatedDesktop>(std::make_shared<Platform::FakeClock>());
-        services = desktop->services();
+        services = Platform::simulatedServices(desktop);
         const auto owner = addApp(c.bundleId, c.appName, -1);
         addWindow(owner, false); // off-screen windows count too
         EXPECT_EQ(currentPids(), std::vector<std::int32_t>{owner});

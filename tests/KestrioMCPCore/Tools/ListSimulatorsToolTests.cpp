@@ -2,6 +2,7 @@
 #include "Platform/Posix/PosixCommandRunner.h"
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
+#include "Platform/Simulated/SimulatedServices.h"
 #include "Support/TestPlatform.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,8 @@ TEST(ListSimulatorsToolWithoutXcode, AnswersItsFailureText) {
 TEST(ListSimulatorsToolOnTheSimulatedDesktop, ListsTheBootedDevice) {
     const auto desktop = Platform::DemoDesktop::make(std::make_shared<Platform::FakeClock>());
     const auto listed = *Json::parseContainer(
-        ListSimulatorsTool(ToolContext::forPlatform(desktop->services())).call(Json::Value::object()));
+        ListSimulatorsTool(ToolContext::forPlatform(Platform::simulatedServices(desktop)))
+            .call(Json::Value::object()));
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0]["udid"], Platform::DemoDesktop::phoneUdid);
     EXPECT_EQ(listed[0]["os"], "iOS 17 5");

@@ -1,6 +1,7 @@
 #include "KestrioMCPCore/Tools/OpenTool.h"
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
+#include "Platform/Simulated/SimulatedServices.h"
 #include "Support/TestPlatform.h"
 
 #include <gtest/gtest.h>
@@ -183,7 +184,7 @@ TEST_F(OpenToolTest, ReportsFailuresWithTheirStatus) {
 
 TEST(OpenToolOnTheSimulatedDesktop, LaunchesAndOpensThroughTheDesktop) {
     const auto desktop = Platform::DemoDesktop::make(std::make_shared<Platform::FakeClock>());
-    const OpenTool tool(ToolContext::forPlatform(desktop->services()));
+    const OpenTool tool(ToolContext::forPlatform(Platform::simulatedServices(desktop)));
     ASSERT_FALSE(desktop->frontmostPid() == std::nullopt);
 
     const auto launched = *Json::parseContainer(tool.call({{"target", "Settings"}}));

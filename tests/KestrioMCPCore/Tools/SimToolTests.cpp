@@ -2,6 +2,7 @@
 #include "Platform/Posix/PosixCommandRunner.h"
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
+#include "Platform/Simulated/SimulatedServices.h"
 #include "Support/TestPlatform.h"
 
 #include <gtest/gtest.h>
@@ -124,7 +125,7 @@ TEST(SimToolWithoutXcode, AnswersItsFailureText) {
 
 TEST(SimToolOnTheSimulatedDesktop, DrivesTheBootedDevice) {
     const auto desktop = Platform::DemoDesktop::make(std::make_shared<Platform::FakeClock>());
-    const SimTool tool(ToolContext::forPlatform(desktop->services()));
+    const SimTool tool(ToolContext::forPlatform(Platform::simulatedServices(desktop)));
     const auto run = [&tool](const Json::Value& arguments) {
         return *Json::parseContainer(tool.call(arguments));
     };

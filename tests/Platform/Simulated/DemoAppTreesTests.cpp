@@ -7,6 +7,7 @@
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Platform/Simulated/SimulatedAccessibility.h"
+#include "Platform/Simulated/SimulatedServices.h"
 #include "Support/GoldenText.h"
 
 #include <gtest/gtest.h>
@@ -115,7 +116,7 @@ TEST_F(DemoAppTreesTest, EachAppReadsAsItsGoldenHierarchy) {
     for (const auto& app : apps) {
         SCOPED_TRACE(app.bundleId);
         const std::int32_t pid = pidOf(app.bundleId);
-        ElementRegistry registry(desktop->services());
+        ElementRegistry registry(Platform::simulatedServices(desktop));
         const ControlNode tree = ControlWalker::build(AXElement::application(ax(), pid), registry, pid,
                                                       Platform::Deadline(*clock, 10.0), std::nullopt);
         const std::string text = ControlRenderer::render(tree, false, ControlRenderer::defaultMaxLines,

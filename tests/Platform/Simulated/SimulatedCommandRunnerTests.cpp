@@ -3,6 +3,7 @@
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Platform/Simulated/SimulatedCommandRunner.h"
+#include "Platform/Simulated/SimulatedServices.h"
 #include "Support/FakeCommandRunner.h"
 #include "Support/TemporaryFolder.h"
 #include "Json/Json.h"
@@ -21,7 +22,7 @@ using Strings = std::vector<std::string>;
 class SimulatedCommandRunnerTest : public ::testing::Test {
 protected:
     std::shared_ptr<SimulatedDesktop> desktop = DemoDesktop::make(std::make_shared<FakeClock>());
-    std::shared_ptr<CommandRunner> runner = desktop->services().commandRunner;
+    std::shared_ptr<CommandRunner> runner = Platform::simulatedServices(desktop).commandRunner;
 
     CommandRunner::Captured open(const Strings& arguments) {
         return runner->runCapturing("/usr/bin/open", arguments, true, 30);
@@ -131,7 +132,7 @@ TEST_F(SimulatedCommandRunnerTest, RefusesWhatTheRealRunnerRefusesWithoutActing)
 }
 
 TEST_F(SimulatedCommandRunnerTest, SimctlListsDevicesAsJSON) {
-    SimulatorDevice shutDown = DemoDesktop::phone();
+    SimulatedDevice shutDown = DemoDesktop::phone();
     shutDown.udid = "11111111-2222-3333-4444-555555555555";
     shutDown.state = "Shutdown";
     shutDown.runtime = "com.apple.CoreSimulator.SimRuntime.iOS-16-4";
@@ -157,7 +158,7 @@ TEST_F(SimulatedCommandRunnerTest, SimctlRefusesWhatItDoesNotKnow) {
     EXPECT_EQ(simctl({"ui", "booted", "appearance"}).data, "light\n");
     EXPECT_EQ(runner->runCapturing("/usr/bin/xcrun", {"clang"}, true, 30).status, 1);
 
-    desktop->updateDevice("booted", [](SimulatorDevice& device) { device.state = "Shutdown"; });
+    desktop->updateDevice("booted", [](SimulatedDevice& device) { device.state = "Shutdown"; });
     EXPECT_EQ(simctl({"pbpaste", "booted"}).data, "No devices are booted.\n");
 }
 
@@ -168,7 +169,8 @@ TEST_F(SimulatedCommandRunnerTest, SimctlWritesTheDevicesScreenAsANewPNGFile) {
     EXPECT_EQ(simctl({"io", DemoDesktop::phoneUdid, "screenshot", path}).status, 1);
     EXPECT_FALSE(std::filesystem::exists(path));
 
-    runner = desktop->services({.fileSystem = std::make_shared<PosixFileSystem>()}).commandRunner;
+    runner = Platform::simulatedServices(desktop, {.fileSystem = std::make_shared<PosixFileSystem>()})
+                 .commandRunner;
     const auto written = simctl({"io", DemoDesktop::phoneUdid, "screenshot", path});
     EXPECT_EQ(written.status, 0) << written.data;
     std::ifstream file(path, std::ios::binary);
@@ -180,7 +182,7 @@ TEST_F(SimulatedCommandRunnerTest, SimctlWritesTheDevicesScreenAsANewPNGFile) {
 
     // What is already there stays; a device that is off takes no screenshot.
     EXPECT_EQ(simctl({"io", "booted", "screenshot", path}).status, 1);
-    desktop->updateDevice("booted", [](SimulatorDevice& device) { device.state = "Shutdown"; });
+    desktop->updateDevice("booted", [](SimulatedDevice& device) { device.state = "Shutdown"; });
     EXPECT_EQ(simctl({"io", DemoDesktop::phoneUdid, "screenshot", folder / "off.png"}).status, 1);
     EXPECT_FALSE(std::filesystem::exists(folder / "off.png"));
 }
@@ -188,7 +190,7 @@ TEST_F(SimulatedCommandRunnerTest, SimctlWritesTheDevicesScreenAsANewPNGFile) {
 TEST_F(SimulatedCommandRunnerTest, OtherProgramsRunOnTheMachinesRunnerAndNowhereWithoutOne) {
     const auto machineRunner = std::make_shared<TestSupport::FakeCommandRunner>();
     machineRunner->answer(0, "real\n");
-    const Services onMachine = desktop->services({.commandRunner = machineRunner});
+    const Services onMachine = Platform::simulatedServices(desktop, {.commandRunner = machineRunner});
     const auto captured = onMachine.commandRunner->runCapturing("/bin/sh", {"-c", "echo real"}, false, 5);
     EXPECT_EQ(captured.status, 0);
     EXPECT_EQ(captured.data, "real\n");

@@ -1,6 +1,7 @@
 #include "Platform/Simulated/FakeClock.h"
 #include "Platform/Simulated/SimulatedAccessibility.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
+#include "Platform/Simulated/SimulatedServices.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ protected:
 
     std::shared_ptr<Platform::FakeClock> clock = std::make_shared<Platform::FakeClock>();
     std::shared_ptr<Platform::SimulatedDesktop> desktop = std::make_shared<Platform::SimulatedDesktop>(clock);
-    Platform::Services services = desktop->services();
+    Platform::Services services = Platform::simulatedServices(desktop);
 };
 
 TEST_F(SimulatedDesktopAccessibilityTest, LaunchedAppsHaveTheirWindowsAsElements) {
@@ -64,11 +65,12 @@ TEST_F(SimulatedDesktopAccessibilityTest, LaunchedAppsHaveTheirWindowsAsElements
 TEST_F(SimulatedDesktopAccessibilityTest, OpenedDocumentsComeUpAsFrontWindows) {
     const auto spec = *desktop->installedApp("local.test.notes");
     const auto opened = desktop->openWith(spec, std::string("/tmp/list.txt"), {});
-    ASSERT_TRUE(opened.ok);
-    EXPECT_EQ(windowTitles(opened.pid), (std::vector<std::string>{"list.txt", "First", "Second"}));
-    ASSERT_TRUE(desktop->openWith(spec, std::string("/tmp/more.txt"), {}).ok);
-    EXPECT_EQ(windowTitles(opened.pid),
-              (std::vector<std::string>{"more.txt", "list.txt", "First", "Second"}));
+    ASSERT_TRUE(std::holds_alternative<std::int32_t>(opened));
+    const std::int32_t pid = std::get<std::int32_t>(opened);
+    EXPECT_EQ(windowTitles(pid), (std::vector<std::string>{"list.txt", "First", "Second"}));
+    ASSERT_TRUE(
+        std::holds_alternative<std::int32_t>(desktop->openWith(spec, std::string("/tmp/more.txt"), {})));
+    EXPECT_EQ(windowTitles(pid), (std::vector<std::string>{"more.txt", "list.txt", "First", "Second"}));
 }
 
 TEST_F(SimulatedDesktopAccessibilityTest, EndedAndRestartedProcesses) {

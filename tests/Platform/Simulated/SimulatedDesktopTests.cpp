@@ -1,6 +1,8 @@
 #include "Platform/Simulated/FakeClock.h"
 #include "Platform/Simulated/SimulatedAccessibility.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
+#include "Platform/Simulated/SimulatedEventDelivery.h"
+#include "Platform/Simulated/SimulatedServices.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +86,8 @@ TEST_F(SimulatedDesktopTest, ALongSessionKeepsOnlyTheNewestRecordsAndNoDeadTrees
     const std::size_t limit = RecentRecords<SimulatedInputEvent>::limit;
     for (std::size_t index = 0; index <= limit; ++index) {
         desktop->recordInput(EventType::keyDown, true);
-        ASSERT_TRUE(desktop->openURL("x-demo:" + std::to_string(index), {}).ok);
+        ASSERT_TRUE(
+            std::holds_alternative<std::int32_t>(desktop->openURL("x-demo:" + std::to_string(index), {})));
     }
     EXPECT_EQ(desktop->inputLog().size(), limit);
     ASSERT_EQ(desktop->openLog().size(), limit);
@@ -103,7 +106,7 @@ TEST_F(SimulatedDesktopTest, ServicesListAppsAndWindowsThroughThePlatformInterfa
     installEditor();
     const auto pid = *desktop->launch("local.demo.editor", {});
     const auto hidden = desktop->addWindow(SimulatedWindow{0, pid, "Hidden", {}, 0, 1.0, false});
-    const Services services = desktop->services();
+    const Services services = Platform::simulatedServices(desktop);
 
     const auto apps = services.workspace->runningApplications();
     ASSERT_EQ(apps.size(), 1u);
@@ -126,7 +129,7 @@ TEST_F(SimulatedDesktopTest, ServicesListAppsAndWindowsThroughThePlatformInterfa
 // never for a process that ended or restarted before then. The open command starts apps the same way.
 TEST_F(SimulatedDesktopTest, AnAppsTreeComesUpAfterItsScriptedDelay) {
     installEditor(1.0);
-    const Services services = desktop->services();
+    const Services services = Platform::simulatedServices(desktop);
     const auto pid = *desktop->launch("local.demo.editor", {});
     EXPECT_EQ(desktop->runningApps().size(), 1u);
     EXPECT_EQ(desktop->windows().size(), 1u);
@@ -159,7 +162,7 @@ TEST_F(SimulatedDesktopTest, AnAppsTreeComesUpAfterItsScriptedDelay) {
 // or with its own error for any other path, and nothing else runs.
 TEST_F(SimulatedDesktopTest, TheWorkspaceOpensApplicationBundlesOnly) {
     installEditor();
-    const Services services = desktop->services();
+    const Services services = Platform::simulatedServices(desktop);
     const auto open = [&](const std::string& path, bool activates) {
         std::optional<RunningApplication> app;
         std::optional<LaunchFailure> error;
@@ -215,7 +218,7 @@ TEST_F(SimulatedDesktopTest, EveryWayOfActivatingAnAppRaisesItsWindowsInTheirOwn
     viewer.onLaunch = nullptr;
     desktop->install(editor);
     desktop->install(viewer);
-    const Services services = desktop->services();
+    const Services services = Platform::simulatedServices(desktop);
 
     struct Case {
         const char* name;
@@ -248,7 +251,7 @@ TEST_F(SimulatedDesktopTest, EveryWayOfActivatingAnAppRaisesItsWindowsInTheirOwn
                  InputEvent event;
                  event.type = type;
                  event.location = {5, 5};
-                 desktop->deliver(event, true);
+                 SimulatedEventDelivery(*desktop).deliver(event, true);
              }
          },
          {"Back", "Front", "Viewer"}},

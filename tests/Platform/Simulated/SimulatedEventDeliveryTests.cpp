@@ -6,6 +6,7 @@
 #include "Platform/Simulated/SimulatedDesktop.h"
 #include "Platform/Simulated/SimulatedHuman.h"
 #include "Platform/Simulated/SimulatedPasteboard.h"
+#include "Platform/Simulated/SimulatedServices.h"
 #include "Support/DemoApps.h"
 #include "Text/Text.h"
 
@@ -82,7 +83,7 @@ protected:
 
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<SimulatedDesktop> desktop = Demo::make(clock);
-    Services services = desktop->services();
+    Services services = Platform::simulatedServices(desktop);
 };
 
 TEST_F(SimulatedEventDeliveryTest, PostedEventsEnterTheLogAsSyntheticAndMouseEventsMoveThePointer) {

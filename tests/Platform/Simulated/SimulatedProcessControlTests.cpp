@@ -2,6 +2,7 @@
 #include "Platform/Simulated/SimulatedAccessibility.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
 #include "Platform/Simulated/SimulatedProcessControl.h"
+#include "Platform/Simulated/SimulatedServices.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +44,8 @@ protected:
 
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<SimulatedDesktop> desktop = std::make_shared<SimulatedDesktop>(clock);
-    Services services = desktop->services();
-    SimulatedProcessControl& control = *desktop->processControl();
+    Services services = Platform::simulatedServices(desktop);
+    SimulatedProcessControl& control = *SimulatedProcessControl::of(desktop);
 };
 
 TEST_F(SimulatedProcessControlTest, EachProcessAnswersEachSignalAsItsReactionSays) {
@@ -129,7 +130,7 @@ TEST_F(SimulatedProcessControlTest, TheServerItselfIsAProcessOfTheDesktopAndEver
     ASSERT_TRUE(own);
     EXPECT_TRUE(own->alive);
     EXPECT_TRUE(own->executablePath.ends_with("/KestrioHost"));
-    EXPECT_EQ(desktop->services().processControl, services.processControl);
+    EXPECT_EQ(Platform::simulatedServices(desktop).processControl, services.processControl);
     EXPECT_EQ(services.processControl.get(), &control);
 }
 

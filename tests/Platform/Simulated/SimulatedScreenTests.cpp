@@ -258,7 +258,7 @@ TEST(SimulatedScreenDemo, DisclosureTrianglesColumnTitlesAndSteppersAreDrawnAsTh
 }
 
 TEST(SimulatedScreenDevice, TheDevicesNameAndItsAppsAtThreePixelsPerPoint) {
-    SimulatorDevice device = DemoDesktop::phone();
+    SimulatedDevice device = DemoDesktop::phone();
     const auto picture = SimulatedScreen().device(device);
     EXPECT_EQ(picture.image.width, 1179u);
     EXPECT_EQ(picture.image.height, 2556u);
