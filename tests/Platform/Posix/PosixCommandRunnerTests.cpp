@@ -139,7 +139,7 @@ TEST_F(PosixCommandRunnerTest, DiscardingRunTimesOutForAnyNonPositiveOrBrokenTim
 TEST_F(PosixCommandRunnerTest, DiscardingRunWaitsOnlyBrieflyAfterTheKillSignal) {
     CommandRunner::Outcome outcome;
     const double taken = secondsTaken([&] {
-        outcome = runner.runDiscardingOutput("/bin/sh", {"-c", "trap '' TERM; while :; do :; done"}, 0.05);
+        outcome = runner.runDiscardingOutput("/bin/sh", {"-c", "trap '' TERM; while :; do :; done"}, 0.5);
     });
     EXPECT_EQ(outcome.kind, Kind::timedOut);
     EXPECT_EQ(outcome.status, SIGKILL);
