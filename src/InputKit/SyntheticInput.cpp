@@ -19,9 +19,9 @@ constexpr double typedCharacterPauseSeconds = 0.005;
 // Typed characters travel as Unicode payloads; the key code under them is that of "a".
 constexpr std::uint16_t typingKeyCode = 0;
 
-// Posts an operation's events and reports them to the activity monitor: each event as it goes out, so
-// a reading taken while a long operation is still posting does not take its earlier events for the
-// user's, and the operation once more when it ends, however it ends.
+// Posts an operation's events and reports them to the activity monitor: each event while it goes out,
+// so that a reading taken during its delivery, or while a long operation is still posting, does not
+// take it for the user's, and the operation once more when it ends, however it ends.
 class Posting {
 public:
     Posting(Platform::EventPoster& poster, ActivityMonitor& monitor, SyntheticKind kind)
@@ -31,8 +31,8 @@ public:
     ~Posting() { monitor_.noteSyntheticInput(kind_); }
 
     void send(const Platform::InputEvent& event) {
+        const ActivityMonitor::SyntheticPosting covered(monitor_, kind_);
         poster_.post(Platform::EventTapLocation::hidEventTap, event);
-        monitor_.noteSyntheticInput(kind_);
     }
 
 private:

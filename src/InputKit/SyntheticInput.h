@@ -20,9 +20,10 @@ namespace kestrio {
 // display, y downwards); scroll deltas are pixels.
 //
 // Every event comes from a fresh event source for the HID system state and is posted at the HID event
-// tap. Each operation reports its input to the activity monitor (mouse or keyboard): every event as it
-// is posted, and the operation exactly once more when it ends, whatever its outcome, so the monitor can
-// tell the system's own input from the user's, even during an operation that takes a while. A gesture's
+// tap. Each operation reports its input to the activity monitor (mouse or keyboard): every event while
+// it is posted, and the operation exactly once more when it ends, whatever its outcome, so the monitor
+// can tell the system's own input from the user's, even while an event is delivered or an operation
+// takes a while. A gesture's
 // events are all made before any is posted, so a creation failure posts nothing of it; a drag's
 // movement steps and typed characters are made and posted one at a time instead. No operation throws: a
 // false result or a short count means an event could not be made. Whether this process may post events

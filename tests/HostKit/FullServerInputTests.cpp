@@ -293,17 +293,33 @@ TEST_F(ServedInputTest, AnEnormousScrollStopsAtTheEndOfTheTable) {
     EXPECT_EQ(firstVisible(), rows.front());
 }
 
-TEST_F(ServedInputTest, TheActivityHeaderTellsTheServersOwnInputFromTheAbsentPerson) {
-    // The monitor learns when the person was last there from a reading before the server's own input.
-    EXPECT_GE(call("check_user_activity", Json::Value::object())["userIdleMs"].get<std::int64_t>(),
-              3'600'000);
-    const Json::Value header = call("hover", at({30, 700}))["userActivity"];
-    EXPECT_EQ(header["mouseIdleMs"], 0);
-    EXPECT_EQ(header["mayReflectOwnInput"], true);
-    // Still long: the monitor counts back no further than the start of the monotonic clock (1000 s).
-    EXPECT_EQ(header["userIdleMs"], 1'000'000);
-    for (const Platform::SimulatedInputEvent& event : desktop->inputLog()) {
-        EXPECT_TRUE(event.synthetic);
+// The person was last there an hour before the session began, or when the machine started if it has
+// been up for less: the server's own input leaves their idle as it was, however long the machine has
+// been up, and the activity header tells it apart.
+TEST(ServedActivityTest, TheServersOwnInputLeavesTheAbsentPersonsIdleAsItWas) {
+    const struct {
+        const char* name;
+        double uptime;
+        std::int64_t personIdleMs;
+    } cases[] = {
+        {"up for 200 s", 200, 200'000},
+        {"up for 1000 s", 1000, 1'000'000},
+        {"up for 3403 s", 3403, 3'403'000},
+        {"up for two hours", 7200, 3'600'000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::DesktopHost fixture{.clock = std::make_shared<Platform::FakeClock>(c.uptime)};
+        MCPServer server = makeFullServer(fixture.host);
+        EXPECT_EQ(TestSupport::callResult(server, "check_user_activity")["userIdleMs"], c.personIdleMs);
+        const Json::Value header =
+            TestSupport::callResult(server, "hover", {{"x", 30}, {"y", 700}})["userActivity"];
+        EXPECT_EQ(header["mouseIdleMs"], 0);
+        EXPECT_EQ(header["mayReflectOwnInput"], true);
+        EXPECT_EQ(header["userIdleMs"], c.personIdleMs);
+        for (const Platform::SimulatedInputEvent& event : fixture.desktop->inputLog()) {
+            EXPECT_TRUE(event.synthetic);
+        }
     }
 }
 

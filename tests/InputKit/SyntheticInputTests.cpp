@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kestrio {
@@ -213,6 +218,74 @@ TEST(SyntheticInput, LongOperationsReportTheirEventsAsTheyArePosted) {
         operation.act(rig.input);
         EXPECT_EQ(midway, true);
     }
+}
+
+// A reader's samples, counted, so that another thread can wait until it has sampled again.
+class SampleCount {
+public:
+    void add() {
+        {
+            std::lock_guard lock(mutex_);
+            ++count_;
+        }
+        changed_.notify_all();
+    }
+    // Waits until `more` samples were taken after the call; false when none came for a long while.
+    bool waitForMore(int more) {
+        std::unique_lock lock(mutex_);
+        const long target = count_ + more;
+        return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return count_ >= target; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    long count_ = 0;
+};
+
+// The window server stamps an event as its delivery begins, and delivery may take a while. Another
+// connection reads the monitor all along, mid-delivery included: none of the clicks passes for the
+// person's, so the person's idle goes on from the start of the clock (their last event, 1000 s before
+// the rig's start) and never restarts from a click.
+TEST(SyntheticInput, ClicksNeverPassForThePersonWhileTheyAreDelivered) {
+    TestSupport::InputRig rig;
+    SampleCount samples;
+    const auto sampled = [&](const char* when) {
+        if (!samples.waitForMore(2)) {
+            ADD_FAILURE() << "the reader took no sample for 30 s " << when;
+        }
+    };
+    rig.poster.deliverWith([&](const InputEvent& event) {
+        rig.windowServer->recordEvent(event.type);
+        sampled("while an event was delivered");
+        rig.clock->advance(0.5);
+        sampled("late in a slow delivery");
+    });
+
+    std::atomic<bool> posting = true;
+    std::vector<std::pair<double, ActivityMonitor::Snapshot>> restarted;
+    std::thread reader([&] {
+        while (posting) {
+            const double at = rig.clock->monotonicNow();
+            const ActivityMonitor::Snapshot sample = rig.monitor.snapshot();
+            if (sample.userIdleMs < 1'000'000) {
+                restarted.emplace_back(at, sample);
+            }
+            samples.add();
+        }
+    });
+    for (int click = 0; click < 6; ++click) {
+        EXPECT_TRUE(rig.input.click(10, 10, false, 1));
+        sampled("after a click");
+        rig.clock->advance(0.4);
+    }
+    posting = false;
+    reader.join();
+
+    ASSERT_TRUE(restarted.empty()) << restarted.size()
+                                   << " samples restarted the person's idle, the first at uptime "
+                                   << restarted.front().first << ": "
+                                   << restarted.front().second.dictionary().dump();
 }
 
 TEST(SyntheticInput, DragOfTwelveStepsGoesAlongTheLineInTwelfths) {

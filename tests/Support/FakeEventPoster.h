@@ -2,6 +2,7 @@
 
 #include "Platform/EventPoster.h"
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -9,7 +10,8 @@
 namespace kestrio::TestSupport {
 
 // An event poster that makes every event it is asked for, records what is posted, and fails on
-// request: one creation by its number, every key-up, or every event source.
+// request: one creation by its number, every key-up, or every event source. A test may also deliver
+// what is posted, as a window server would, before posting returns.
 class FakeEventPoster final : public Platform::EventPoster {
 public:
     struct Posted {
@@ -64,6 +66,13 @@ public:
         postingAllowed_ = allowed;
     }
 
+    // Runs `delivery` for each event posted from now on, after recording it, on the posting thread and
+    // outside the poster's lock; posting returns when it does.
+    void deliverWith(std::function<void(const Platform::InputEvent&)> delivery) {
+        std::lock_guard lock(mutex_);
+        delivery_ = std::move(delivery);
+    }
+
     bool preflightPostEventAccess() override {
         std::lock_guard lock(mutex_);
         return postingAllowed_;
@@ -115,8 +124,15 @@ public:
     }
 
     void post(Platform::EventTapLocation tap, const Platform::InputEvent& event) override {
-        std::lock_guard lock(mutex_);
-        posted_.push_back({tap, event});
+        std::function<void(const Platform::InputEvent&)> delivery;
+        {
+            std::lock_guard lock(mutex_);
+            posted_.push_back({tap, event});
+            delivery = delivery_;
+        }
+        if (delivery) {
+            delivery(event);
+        }
     }
 
 private:
@@ -142,6 +158,7 @@ private:
     bool failSources_ = false;
     bool postingAllowed_ = true;
     std::vector<Posted> posted_;
+    std::function<void(const Platform::InputEvent&)> delivery_;
 };
 
 } // namespace kestrio::TestSupport

@@ -15,7 +15,7 @@ namespace kestrio::TestSupport {
 // Synthetic input over a recording poster, a fake pasteboard and an activity monitor, on virtual time.
 struct InputRig {
     std::shared_ptr<Platform::FakeClock> clock = std::make_shared<Platform::FakeClock>(1000.0);
-    std::shared_ptr<FakeWindowServer> windowServer = std::make_shared<FakeWindowServer>();
+    std::shared_ptr<FakeWindowServer> windowServer = std::make_shared<FakeWindowServer>(clock);
     FakeEventPoster poster;
     FakePasteboard pasteboard;
     ActivityMonitor monitor{windowServer, clock};

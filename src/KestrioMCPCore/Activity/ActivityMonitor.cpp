@@ -66,10 +66,43 @@ ActivityMonitor::ActivityMonitor(std::shared_ptr<const Platform::WindowServer> i
     readings();
 }
 
+bool ActivityMonitor::OwnInput::covers(double eventAt) const {
+    if (postingsUnderWay > 0 && eventAt > underWaySince - ownInputWindowSeconds) {
+        return true;
+    }
+    return newest && eventAt > newest->from - ownInputWindowSeconds &&
+           eventAt < newest->to + ownInputWindowSeconds;
+}
+
+void ActivityMonitor::OwnInput::add(Stretch stretch) {
+    if (newest && stretch.from < newest->to + ownInputWindowSeconds) {
+        newest = Stretch{std::fmin(newest->from, stretch.from), std::fmax(newest->to, stretch.to)};
+        return;
+    }
+    newest = stretch;
+}
+
+ActivityMonitor::SyntheticPosting::SyntheticPosting(ActivityMonitor& monitor, SyntheticKind kind)
+    : monitor_(monitor), kind_(kind), startedAt_(monitor.clock_->monotonicNow()) {
+    std::lock_guard lock(monitor_.mutex_);
+    OwnInput& own = monitor_.ownInput(kind_);
+    if (own.postingsUnderWay++ == 0) {
+        own.underWaySince = startedAt_;
+    }
+}
+
+ActivityMonitor::SyntheticPosting::~SyntheticPosting() {
+    const double now = monitor_.clock_->monotonicNow();
+    std::lock_guard lock(monitor_.mutex_);
+    OwnInput& own = monitor_.ownInput(kind_);
+    --own.postingsUnderWay;
+    own.add({startedAt_, now});
+}
+
 void ActivityMonitor::noteSyntheticInput(SyntheticKind kind) {
     const double now = clock_->monotonicNow();
     std::lock_guard lock(mutex_);
-    (kind == SyntheticKind::mouse ? lastSyntheticMouseAt_ : lastSyntheticKeyboardAt_) = now;
+    ownInput(kind).add({now, now});
 }
 
 double ActivityMonitor::mouseIdleSeconds() const {
@@ -84,10 +117,9 @@ double ActivityMonitor::combinedIdleSeconds() const {
     return std::fmin(mouseIdleSeconds(), keyboardIdleSeconds());
 }
 
-ActivityMonitor::GroupReading ActivityMonitor::readGroup(double raw, double now,
-                                                         const std::optional<double>& lastSynthetic,
+ActivityMonitor::GroupReading ActivityMonitor::readGroup(double raw, double now, const OwnInput& own,
                                                          std::optional<double>& lastUserEvent) {
-    if (lastSynthetic && std::fabs(now - *lastSynthetic - raw) < ownInputWindowSeconds) {
+    if (own.covers(now - raw)) {
         // The newest event is the system's own: idle since the last event known to be the user's.
         const double idle = lastUserEvent ? std::fmax(raw, now - *lastUserEvent) : raw;
         return {idle, true};
@@ -103,8 +135,8 @@ ActivityMonitor::Readings ActivityMonitor::readings() {
     result.keyboardRaw = keyboardIdleSeconds();
     const double now = clock_->monotonicNow();
     std::lock_guard lock(mutex_);
-    result.mouse = readGroup(result.mouseRaw, now, lastSyntheticMouseAt_, lastUserMouseEventAt_);
-    result.keyboard = readGroup(result.keyboardRaw, now, lastSyntheticKeyboardAt_, lastUserKeyboardEventAt_);
+    result.mouse = readGroup(result.mouseRaw, now, ownMouse_, lastUserMouseEventAt_);
+    result.keyboard = readGroup(result.keyboardRaw, now, ownKeyboard_, lastUserKeyboardEventAt_);
     return result;
 }
 

@@ -13,13 +13,37 @@ namespace kestrio {
 
 // How long the person at the machine has left the mouse and the keyboard alone. The window server
 // only knows when the last event of a type arrived, not who made it, so the monitor remembers when
-// the system itself last posted input and, when the newest event coincides with that, measures the
-// user's idle time from the last event it knows to be the user's. Every connection calls it from its own
-// thread at the same time: its lock guards the times it remembers and is not held while it reads the
-// window server or the clock.
+// the system itself posted input and, when the newest event coincides with that, measures the user's
+// idle time from the last event it knows to be the user's.
+//
+// The window server stamps an event when its delivery begins, which may be well before posting
+// returns. So the monitor keeps, for each kind of input, the stretch of time the system's newest
+// postings took (from the start of one to the end of the last that began within the window after it)
+// and the start of any posting still under way. A group's newest event is the system's own when it
+// lies within the window of that stretch, or comes after the start of a posting under way less the
+// window.
+//
+// Every connection calls it from its own thread at the same time: its lock guards the times it
+// remembers and is not held while it reads the window server or the clock.
 class ActivityMonitor {
 public:
     enum class SyntheticKind { mouse, keyboard };
+
+    // One of the system's own events while it is posted: made just before the event is handed to the
+    // window server and ended when posting returns, so that readings meanwhile and afterwards take it
+    // for the system's however long its delivery takes. The monitor must outlive it.
+    class SyntheticPosting {
+    public:
+        SyntheticPosting(ActivityMonitor& monitor, SyntheticKind kind);
+        ~SyntheticPosting();
+        SyntheticPosting(const SyntheticPosting&) = delete;
+        SyntheticPosting& operator=(const SyntheticPosting&) = delete;
+
+    private:
+        ActivityMonitor& monitor_;
+        SyntheticKind kind_;
+        double startedAt_;
+    };
 
     struct Snapshot {
         std::int64_t mouseIdleMs = 0;
@@ -41,6 +65,7 @@ public:
     ActivityMonitor(std::shared_ptr<const Platform::WindowServer> idleSource,
                     std::shared_ptr<Platform::Clock> clock);
 
+    // The system posted input of this kind just now: a posting that began and ended at once.
     void noteSyntheticInput(SyntheticKind kind);
 
     double mouseIdleSeconds() const;
@@ -62,15 +87,32 @@ private:
         GroupReading keyboard;
     };
 
+    // The system's own input of one kind, in monotonic seconds.
+    struct OwnInput {
+        struct Stretch {
+            double from = 0;
+            double to = 0;
+        };
+        std::optional<Stretch> newest;
+        int postingsUnderWay = 0;
+        // The start of the earliest posting still under way.
+        double underWaySince = 0;
+
+        bool covers(double eventAt) const;
+        // A stretch that begins within the window after the newest one ends extends it.
+        void add(Stretch stretch);
+    };
+
+    OwnInput& ownInput(SyntheticKind kind) { return kind == SyntheticKind::mouse ? ownMouse_ : ownKeyboard_; }
     Readings readings();
-    static GroupReading readGroup(double raw, double now, const std::optional<double>& lastSynthetic,
+    static GroupReading readGroup(double raw, double now, const OwnInput& own,
                                   std::optional<double>& lastUserEvent);
 
     std::shared_ptr<const Platform::WindowServer> idleSource_;
     std::shared_ptr<Platform::Clock> clock_;
     std::mutex mutex_;
-    std::optional<double> lastSyntheticMouseAt_;
-    std::optional<double> lastSyntheticKeyboardAt_;
+    OwnInput ownMouse_;
+    OwnInput ownKeyboard_;
     std::optional<double> lastUserMouseEventAt_;
     std::optional<double> lastUserKeyboardEventAt_;
 };

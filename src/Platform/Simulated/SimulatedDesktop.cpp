@@ -456,7 +456,8 @@ double SimulatedDesktop::secondsSinceLastEvent(int eventType) const {
     const double now = clock_->monotonicNow();
     std::lock_guard guard(mutex_);
     const auto found = lastEventAt_.find(eventType);
-    const double since = found == lastEventAt_.end() ? sessionStart_ - humanAwaySeconds : found->second;
+    const double since =
+        found == lastEventAt_.end() ? std::max(sessionStart_ - humanAwaySeconds, 0.0) : found->second;
     return std::max(0.0, now - since);
 }
 

@@ -192,7 +192,8 @@ public:
 
     // --- Input -----------------------------------------------------------------------------------
     // The person at the machine is away when the session begins: as far as the idle times tell, they
-    // last touched it this long before.
+    // last touched it this long before, or when the clock started (the machine's start) if that is
+    // later. No event is older than the machine, as no idle time is longer than its uptime.
     static constexpr double humanAwaySeconds = 3600;
     // The pointer's place when the session begins: the middle of the main display.
     static constexpr Point initialPointerLocation{720, 450};
@@ -202,7 +203,7 @@ public:
     // An event made by the person at the keyboard, for tests and demos.
     void addUserEvent(int eventType) { recordInput(eventType, false); }
     // Seconds since the last event of the type; for a type never seen, since the person was last
-    // there (humanAwaySeconds before the session began).
+    // there (see humanAwaySeconds).
     double secondsSinceLastEvent(int eventType) const;
     // Where the pointer is. Setting it posts no event and leaves the idle times as they are (a warp);
     // mouse events move it as they arrive.

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <optional>
 
 namespace kestrio {
 namespace {
@@ -102,6 +104,80 @@ TEST_F(ActivityMonitorTest, UnmaskedReadingMovesTheUserEventTimeForward) {
     EXPECT_TRUE(masked.mayReflectOwnInput);
     EXPECT_EQ(masked.mouseIdleMs, 125);
     EXPECT_EQ(masked.userIdleMs, 4750); // 105.125 - 100.375
+}
+
+// The window server stamps an event as its delivery begins, which may be long before posting returns.
+// A script on a window server that counts idle time from the events it stamps; the person was last
+// there at the clock's start, so a masked reading at uptime N answers N.
+struct PostingScript {
+    std::shared_ptr<Platform::FakeClock> clock = std::make_shared<Platform::FakeClock>(80.0);
+    std::shared_ptr<FakeWindowServer> server = std::make_shared<FakeWindowServer>(clock);
+    ActivityMonitor monitor{server, clock};
+    std::optional<ActivityMonitor::SyntheticPosting> posting;
+
+    void at(double uptime) { clock->advance(uptime - clock->monotonicNow()); }
+    void begin() { posting.emplace(monitor, ActivityMonitor::SyntheticKind::mouse); }
+    void end() { posting.reset(); }
+    void stamp(int eventType) { server->recordEvent(eventType); }
+};
+
+TEST(ActivityMonitorPostingTest, AnEventIsTheSystemsOwnFromTheStartOfItsPosting) {
+    const struct {
+        const char* name;
+        std::function<void(PostingScript&)> script;
+        bool masked;
+        std::int64_t userIdleMs;
+    } cases[] = {
+        {"read while the event is delivered",
+         [](auto& s) {
+             s.at(100), s.begin(), s.stamp(leftMouseDown);
+             s.at(100.5);
+         },
+         true, 100'500},
+        {"read after a delivery of 2 s",
+         [](auto& s) {
+             s.at(100), s.begin(), s.stamp(leftMouseDown);
+             s.at(102), s.end();
+             s.at(102.1);
+         },
+         true, 102'100},
+        {"the operation's note at its end keeps the whole delivery covered",
+         [](auto& s) {
+             s.at(100), s.begin(), s.stamp(leftMouseDown);
+             s.at(102), s.end(), s.monitor.noteSyntheticInput(ActivityMonitor::SyntheticKind::mouse);
+             s.at(102.1);
+         },
+         true, 102'100},
+        {"the next posting has begun, its event not stamped yet",
+         [](auto& s) {
+             s.at(100), s.begin(), s.stamp(leftMouseDown), s.end();
+             s.at(100.4), s.begin();
+             s.at(100.45);
+         },
+         true, 100'450},
+        {"the person's event after a posting ended",
+         [](auto& s) {
+             s.at(100), s.begin(), s.stamp(leftMouseDown), s.end();
+             s.at(100.5), s.stamp(mouseMoved);
+             s.at(100.75);
+         },
+         false, 250},
+        {"the person's event half a second before a posting began",
+         [](auto& s) {
+             s.at(99.5), s.stamp(mouseMoved);
+             s.at(100), s.begin();
+             s.at(100.125);
+         },
+         false, 625},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PostingScript script;
+        c.script(script);
+        const ActivityMonitor::Snapshot snapshot = script.monitor.snapshot();
+        EXPECT_EQ(snapshot.mayReflectOwnInput, c.masked);
+        EXPECT_EQ(snapshot.userIdleMs, c.userIdleMs);
+    }
 }
 
 TEST_F(ActivityMonitorTest, MaskingIsPerGroup) {

@@ -62,17 +62,33 @@ TEST_F(SimulatedDesktopTest, EndingAProcessRemovesItsAppAndWindowsButKeepsThePid
     EXPECT_NE(*desktop->launch("local.demo.editor", {}), pid);
 }
 
-TEST_F(SimulatedDesktopTest, IdleTimesComeFromTheInputLogOnTheClock) {
-    // The person was last there an hour before the session began.
-    clock->advance(30);
-    EXPECT_DOUBLE_EQ(desktop->secondsSinceLastEvent(EventType::keyDown), 3630);
-    desktop->addUserEvent(EventType::keyDown);
-    clock->advance(2.5);
-    EXPECT_DOUBLE_EQ(desktop->secondsSinceLastEvent(EventType::keyDown), 2.5);
-    EXPECT_DOUBLE_EQ(desktop->secondsSinceLastEvent(EventType::mouseMoved), 3632.5);
-    desktop->recordInput(EventType::mouseMoved, true);
-    ASSERT_EQ(desktop->inputLog().size(), 2u);
-    EXPECT_TRUE(desktop->inputLog()[1].synthetic);
+TEST(SimulatedDesktopIdleTest, IdleTimesComeFromTheInputLogOnTheClock) {
+    // The person was last there an hour before the session began, or at the machine's start if it has
+    // been up for less.
+    const struct {
+        const char* name;
+        double uptime;
+        double personLastAt;
+    } cases[] = {
+        {"up for two hours", 7200, 3600},
+        {"up for 1000 s", 1000, 0},
+        {"just started", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto clock = std::make_shared<FakeClock>(c.uptime);
+        const auto desktop = std::make_shared<SimulatedDesktop>(clock);
+        clock->advance(30);
+        EXPECT_DOUBLE_EQ(desktop->secondsSinceLastEvent(EventType::keyDown), c.uptime + 30 - c.personLastAt);
+        desktop->addUserEvent(EventType::keyDown);
+        clock->advance(2.5);
+        EXPECT_DOUBLE_EQ(desktop->secondsSinceLastEvent(EventType::keyDown), 2.5);
+        EXPECT_DOUBLE_EQ(desktop->secondsSinceLastEvent(EventType::mouseMoved),
+                         c.uptime + 32.5 - c.personLastAt);
+        desktop->recordInput(EventType::mouseMoved, true);
+        ASSERT_EQ(desktop->inputLog().size(), 2u);
+        EXPECT_TRUE(desktop->inputLog()[1].synthetic);
+    }
 }
 
 TEST_F(SimulatedDesktopTest, ALongSessionKeepsOnlyTheNewestRecordsAndNoDeadTrees) {

@@ -352,7 +352,8 @@ TEST_F(SimulatedEventDeliveryTest, TabMovesTheFocusThroughTheWindow) {
 
 TEST_F(SimulatedEventDeliveryTest, ThePersonsInputIsNotSyntheticAndCanBeScriptedOnVirtualTime) {
     const SimulatedHuman person(desktop, clock);
-    EXPECT_EQ(desktop->secondsSinceLastEvent(EventType::mouseMoved), SimulatedDesktop::humanAwaySeconds);
+    EXPECT_EQ(desktop->secondsSinceLastEvent(EventType::mouseMoved), clock->monotonicNow())
+        << "away since the machine started, less than an hour ago";
     person.after(1.5, [](const SimulatedHuman& later) { later.moveMouse({40, 50}); });
     person.keepTypingFor(2);
     clock->advance(1.5);
