@@ -213,19 +213,27 @@ TEST(UnixSocketIpc, ARuntimeFolderThatIsNotPrivateGivesWayToThePrivateFolder) {
         std::filesystem::create_directory(folder / name);
         std::filesystem::permissions(folder / name, static_cast<std::filesystem::perms>(mode));
     }
-    std::vector<std::string> refused = {"open", "readable", "link", "missing"};
+    // Which folder each runtime folder leaves the socket in: the private one unless it is private
+    // itself, taken as written (the system follows a link written "link/", "link/." or "link/..").
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"private/", folder / "private"}, {"private/.", folder / "private"}, {"open", privateFolder},
+        {"readable", privateFolder},      {"link", privateFolder},           {"link/", privateFolder},
+        {"link/.", privateFolder},        {"link/./", privateFolder},        {"link/..", privateFolder},
+        {"missing", privateFolder}};
     if (::geteuid() == 0) {
         std::filesystem::create_directory(folder / "another's");
         std::filesystem::permissions(folder / "another's", std::filesystem::perms::owner_all);
         ASSERT_EQ(::chown((folder / "another's").c_str(), 65534, 65534), 0);
-        refused.push_back("another's");
+        cases.emplace_back("another's", privateFolder);
     }
-    for (const std::string& runtime : refused) {
+    for (const auto& [runtime, used] : cases) {
         SCOPED_TRACE(runtime);
         const UnixSocketIpc::SocketPath location =
             UnixSocketIpc({folder / runtime, folder.path()}).socketPath(service);
-        EXPECT_EQ(location.path, privateFolder + "/" + service);
         EXPECT_FALSE(location.failure);
+        const std::filesystem::path socket(location.path);
+        EXPECT_EQ(socket.filename(), service);
+        EXPECT_TRUE(std::filesystem::equivalent(socket.parent_path(), used)) << location.path;
     }
 }
 
@@ -238,6 +246,7 @@ TEST(UnixSocketIpc, AProcessSharesTheFolderThatItsStartingEnvironmentNames) {
     std::filesystem::permissions(folder / "open", std::filesystem::perms::others_read,
                                  std::filesystem::perm_options::add);
     std::filesystem::create_directory_symlink(folder.path(), folder / "link");
+    std::filesystem::create_directory_symlink(folder / "run", folder / "linkToRun");
     const UnixSocketIpc inRuntime({folder / "run", folder.path()});
     const UnixSocketIpc fallback({std::nullopt, folder.path()});
     ASSERT_FALSE(fallback.socketPath(service).failure); // makes the private folder
@@ -252,6 +261,10 @@ TEST(UnixSocketIpc, AProcessSharesTheFolderThatItsStartingEnvironmentNames) {
         {"the same runtime folder", inRuntime, {"XDG_RUNTIME_DIR=" + (folder / "run")}, true},
         {"the same one spelt otherwise", inRuntime, {"XDG_RUNTIME_DIR=" + (folder / "link/run/")}, true},
         {"another runtime folder", inRuntime, {"XDG_RUNTIME_DIR=" + (folder / "other")}, false},
+        {"a link to it, even written with a slash after it, gives way to the private folder",
+         inRuntime,
+         {"XDG_RUNTIME_DIR=" + (folder / "linkToRun/"), "TMPDIR=" + folder.path()},
+         false},
         {"none: the private folder", inRuntime, {"TMPDIR=" + folder.path()}, false},
         {"a name that only ends like it", inRuntime, {"MY_XDG_RUNTIME_DIR=" + (folder / "run")}, false},
         {"both in the private folder", fallback, {"TMPDIR=" + folder.path()}, true},
