@@ -9,8 +9,8 @@ bool BinaryIdentity::changed() const {
     return current() != atLaunch_;
 }
 
-std::optional<Platform::FileIdentity> BinaryIdentity::current() const {
-    return path_ ? environment_->fileIdentity(*path_) : std::nullopt;
+std::optional<Platform::FileVersion> BinaryIdentity::current() const {
+    return path_ ? environment_->fileVersion(*path_) : std::nullopt;
 }
 
 } // namespace kestrio

@@ -9,25 +9,23 @@
 namespace kestrio {
 
 // The running program's executable file as it was at launch: the path the program was started from
-// and the file's identity (inode and modification time) then. An update that replaces or rewrites the
+// and the file's version (inode and modification time) then. An update that replaces or rewrites the
 // file at that path shows as a change. One thread at a time.
 class BinaryIdentity {
 public:
-    // Reads the path and the identity now: to be made at launch.
+    // Reads the path and the version now: to be made at launch.
     explicit BinaryIdentity(std::shared_ptr<Platform::ProcessEnvironment> environment);
 
-    // Nothing when the file could not be read at launch.
-    const std::optional<Platform::FileIdentity>& atLaunch() const { return atLaunch_; }
-    // The file at the path now is not the one launched: another identity, or readable now and not then
+    // The file at the path now is not the one launched: another version, or readable now and not then
     // (or the other way round).
     bool changed() const;
 
 private:
-    std::optional<Platform::FileIdentity> current() const;
+    std::optional<Platform::FileVersion> current() const;
 
     std::shared_ptr<Platform::ProcessEnvironment> environment_;
     std::optional<std::string> path_;
-    std::optional<Platform::FileIdentity> atLaunch_;
+    std::optional<Platform::FileVersion> atLaunch_;
 };
 
 } // namespace kestrio

@@ -83,7 +83,8 @@ public:
     virtual std::optional<FileError> createDirectories(const std::string& path) = 0;
     // Makes the folder (mode 0700 whatever the umask) unless it exists, then checks through a
     // descriptor of the folder itself that it is private: a real folder, not a link, owned by this
-    // user, with no access for group or others. An existing folder is never changed.
+    // user, with no access for group or others. The path is taken as written: a link stays a link with
+    // "/" or "/." after it, and a path ending in ".." is refused. An existing folder is never changed.
     virtual std::optional<FileError> ensurePrivateDirectory(const std::string& path) = 0;
     // The user's temporary folder: $TMPDIR when set, else a folder of this user's own under the
     // system's temporary folder, made private as `ensurePrivateDirectory` does each time it is asked for.

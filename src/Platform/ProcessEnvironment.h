@@ -7,12 +7,12 @@
 
 namespace kestrio::Platform {
 
-// What tells one file from another at the same path: replacing the file, or writing to it, changes it.
-struct FileIdentity {
+// Which version of a file stands at a path: replacing the file, or writing to it, makes another.
+struct FileVersion {
     std::uint64_t inode = 0;
     std::int64_t modifiedNanoseconds = 0; // since 1970
 
-    bool operator==(const FileIdentity&) const = default;
+    bool operator==(const FileVersion&) const = default;
 };
 
 // Facts about this process and its user's files.
@@ -28,8 +28,8 @@ public:
     virtual std::optional<std::string> homeDirectoryOf(std::string_view userName) const = 0;
     // Modification time of a file in seconds since 1970 (fraction included); nothing when unreadable.
     virtual std::optional<double> modificationTime(const std::string& path) const = 0;
-    // The identity of the file at the path (links followed); nothing when it cannot be read.
-    virtual std::optional<FileIdentity> fileIdentity(const std::string& path) const = 0;
+    // The version of the file at the path (links followed); nothing when it cannot be read.
+    virtual std::optional<FileVersion> fileVersion(const std::string& path) const = 0;
 };
 
 } // namespace kestrio::Platform

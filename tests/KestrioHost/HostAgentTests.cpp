@@ -84,7 +84,7 @@ protected:
     explicit HostAgentTest(const MakeTransport& makeTransport = simulatedTransport)
         : transport(makeTransport(folder.path())) {
         executable->path = hostProcess.executable;
-        executable->identity = Platform::FileIdentity{7, launched};
+        executable->version = Platform::FileVersion{7, launched};
         std::filesystem::create_directories(screenshots);
     }
     // No connection's service may outlive the host it serves.
@@ -229,31 +229,31 @@ TEST_F(HostAgentTest, TimeTheMachineSleptCountsAsIdle) {
 TEST_F(HostAgentTest, AReplacedExecutableRetiresAtTheFirstCheckOnceNoClientIsLeft) {
     struct Case {
         const char* name;
-        std::optional<Platform::FileIdentity> now;
+        std::optional<Platform::FileVersion> now;
     };
     const Case cases[] = {
-        {"another file", Platform::FileIdentity{8, launched}},
-        {"rewritten", Platform::FileIdentity{7, launched + 1}},
+        {"another file", Platform::FileVersion{8, launched}},
+        {"rewritten", Platform::FileVersion{7, launched + 1}},
         {"no longer readable", std::nullopt},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        executable->identity = Platform::FileIdentity{7, launched};
+        executable->version = Platform::FileVersion{7, launched};
         const BinaryIdentity binary(executable);
         EXPECT_FALSE(binary.changed());
-        executable->identity = test.now;
+        executable->version = test.now;
         EXPECT_TRUE(binary.changed());
     }
     // Unreadable at launch: changed only once it can be read.
-    executable->identity = std::nullopt;
+    executable->version = std::nullopt;
     const BinaryIdentity unreadable(executable);
     EXPECT_FALSE(unreadable.changed());
-    executable->identity = Platform::FileIdentity{7, launched};
+    executable->version = Platform::FileVersion{7, launched};
     EXPECT_TRUE(unreadable.changed());
 
     start();
     const auto connection = connect();
-    executable->identity = Platform::FileIdentity{9, launched + 5};
+    executable->version = Platform::FileVersion{9, launched + 5};
     clock->advance(45);
     EXPECT_EQ(exits, 0);
     disconnect(connection);
@@ -329,7 +329,7 @@ protected:
 TEST_F(HostAgentOnSocketsTest, AReplacedExecutableGivesTheNameUpAndServesItsClientsToTheEnd) {
     start();
     const auto connection = connect();
-    executable->identity = Platform::FileIdentity{9, launched + 5};
+    executable->version = Platform::FileVersion{9, launched + 5};
     clock->advance(15);
     EXPECT_EQ(exits, 0);
     EXPECT_FALSE(std::filesystem::exists(socketPath));

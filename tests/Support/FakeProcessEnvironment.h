@@ -9,13 +9,13 @@
 
 namespace kestrio::TestSupport {
 
-// A process environment whose executable, its modification time and identity and the users' home
+// A process environment whose executable, its modification time and version and the users' home
 // folders a test decides; every user not in `homesOf` is unknown.
 class FakeProcessEnvironment final : public Platform::ProcessEnvironment {
 public:
     std::optional<std::string> path;
     std::optional<double> modified;
-    std::optional<Platform::FileIdentity> identity;
+    std::optional<Platform::FileVersion> version;
     std::optional<std::string> home;
     std::map<std::string, std::string, std::less<>> homesOf;
 
@@ -29,7 +29,7 @@ public:
         return found->second;
     }
     std::optional<double> modificationTime(const std::string&) const override { return modified; }
-    std::optional<Platform::FileIdentity> fileIdentity(const std::string&) const override { return identity; }
+    std::optional<Platform::FileVersion> fileVersion(const std::string&) const override { return version; }
 };
 
 } // namespace kestrio::TestSupport

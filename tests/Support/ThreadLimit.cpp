@@ -1,60 +1,80 @@
 #include "Support/ThreadLimit.h"
 
+#include "Support/AnotherUser.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <grp.h>
-#include <pwd.h>
-#include <sys/prctl.h>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace kestrio::TestSupport::ThreadLimit {
 
 namespace {
 
-constexpr uid_t fallbackNobody = 65534;
+constexpr const char* systemTemporaryFolder = "/tmp";
+// How the child ends when it has no temporary folder to use.
+constexpr int noTemporaryFolderStatus = 77;
 
-// Root's threads are never limited: the child becomes nobody (and stays readable under /proc to its
-// own user, as the peer checks of the programs need).
-bool dropRoot() {
-    if (::geteuid() != 0) {
-        return true;
+// The temporary folder that the test runs with ($TMPDIR, else the system's).
+std::string testsTemporaryFolder() {
+    std::error_code unreadable;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(unreadable);
+    return unreadable ? systemTemporaryFolder : folder.string();
+}
+
+// Points $TMPDIR at the first of the test's temporary folder and the system's in which this process may
+// make folders; false when it may in neither.
+bool useWritableTemporaryFolder() {
+    for (const std::string& folder : {testsTemporaryFolder(), std::string(systemTemporaryFolder)}) {
+        if (::access(folder.c_str(), W_OK | X_OK) == 0) {
+            return ::setenv("TMPDIR", folder.c_str(), 1) == 0;
+        }
     }
-    const passwd* nobody = ::getpwnam("nobody");
-    const uid_t uid = nobody != nullptr ? nobody->pw_uid : fallbackNobody;
-    const gid_t gid = nobody != nullptr ? nobody->pw_gid : fallbackNobody;
-    return ::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 &&
-           ::setresuid(uid, uid, uid) == 0 && ::prctl(PR_SET_DUMPABLE, 1) == 0;
+    return false;
+}
+
+// Root's threads are never limited: the child becomes another user, then finds a temporary folder.
+[[noreturn]] void runAsChild(const std::function<void()>& scenario, AnotherUser::Ids user) {
+    if (::geteuid() == 0 && !AnotherUser::become(user)) {
+        std::fprintf(stderr, "the child could not become another user\n");
+        ::_exit(2);
+    }
+    if (!useWritableTemporaryFolder()) {
+        ::_exit(noTemporaryFolderStatus);
+    }
+    scenario();
+    std::fflush(nullptr);
+    // At once: what the forked copy of the test program holds is not the child's to clean up.
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
 }
 
 } // namespace
 
-std::string runInChild(const std::function<void()>& scenario) {
+void runInChild(const std::function<void()>& scenario) {
+    const AnotherUser::Ids user = AnotherUser::ids();
     std::fflush(nullptr);
     const pid_t child = ::fork();
-    if (child < 0) {
-        return "fork failed";
-    }
+    ASSERT_GE(child, 0) << "fork failed";
     if (child == 0) {
-        if (!dropRoot()) {
-            std::fprintf(stderr, "the child could not become nobody\n");
-            ::_exit(2);
-        }
-        scenario();
-        std::fflush(nullptr);
-        // At once: what the forked copy of the test program holds is not the child's to clean up.
-        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+        runAsChild(scenario, user);
     }
     int status = 0;
-    if (::waitpid(child, &status, 0) != child) {
-        return "lost";
+    ASSERT_EQ(::waitpid(child, &status, 0), child) << "the child was lost";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == noTemporaryFolderStatus) {
+        GTEST_SKIP() << "the child's user may make folders neither in " << testsTemporaryFolder()
+                     << " nor in " << systemTemporaryFolder;
     }
     if (WIFSIGNALED(status)) {
-        return "signal " + std::to_string(WTERMSIG(status));
+        ADD_FAILURE() << "the child ended on signal " << WTERMSIG(status);
+    } else if (WEXITSTATUS(status) != 0) {
+        ADD_FAILURE() << "the child failed (its failures are above)";
     }
-    return WEXITSTATUS(status) == 0 ? "passed" : "failed";
 }
 
 bool refuseThreads(pid_t process, bool refuse) {

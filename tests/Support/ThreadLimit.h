@@ -1,18 +1,19 @@
 #pragma once
 
 #include <functional>
-#include <string>
 #include <sys/types.h>
 
 // Thread starts that fail for real, as they do in a process at its thread limit (RLIMIT_NPROC). Root
-// is not held to that limit, so a test that runs as root runs its scenario as the user nobody.
+// is not held to that limit, so a test that runs as root runs its scenario as another user.
 namespace kestrio::TestSupport::ThreadLimit {
 
 // Runs `scenario`, which may use the test's assertions, in a forked child of its own (where only the
-// calling thread goes on), and answers how the child ended: "passed", "failed", or "signal <n>" (a
-// process that aborted, say). The child runs as nobody when the test runs as root, so it can use only
-// what that user may: a private temporary folder made in the child, and the built programs.
-std::string runInChild(const std::function<void()>& scenario);
+// calling thread goes on); the test fails unless the child passes. The child runs as another user
+// (AnotherUser) when the test runs as root, so it can use only what that user may: the built programs,
+// and the folders it makes itself under its temporary folder ($TMPDIR), which is the test's when that
+// user may make folders there and else the system's /tmp. When it may in neither, the scenario does
+// not run and the test is skipped, saying so.
+void runInChild(const std::function<void()>& scenario);
 
 // Makes every new thread of the process (0: the calling one) fail to start, or start again; false
 // when its limit could not be changed. For the child of runInChild and the processes it starts.

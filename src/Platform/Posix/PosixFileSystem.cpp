@@ -186,11 +186,29 @@ private:
     FileDescriptor folder_;
 };
 
+// The path of the entry that names the folder: the path less the "/" and "/." at its end, which name
+// again the folder before them (the system follows a link written "link/" or "link/.", where O_NOFOLLOW
+// refuses one written "link"). Nothing when the path ends in "..", which names the folder holding
+// whatever the name before it leads to.
+std::optional<std::string> entryPath(std::string_view path) {
+    while ((path.size() > 1 && path.ends_with('/')) || path.ends_with("/.")) {
+        path.remove_suffix(1);
+    }
+    if (path == ".." || path.ends_with("/..")) {
+        return std::nullopt;
+    }
+    return std::string(path);
+}
+
 // Why the folder at the path is not private to this user; nothing when it is. A folder just made first
 // gets its mode, whatever the umask made of it.
 std::optional<FileError> privacyFailure(const std::string& path, bool justMade) {
+    const std::optional<std::string> entry = entryPath(path);
+    if (!entry) {
+        return errorFromCode(EINVAL);
+    }
     // Checked through a descriptor of the folder itself, so a link swapped in cannot pass for it.
-    const FileDescriptor folder = openFile(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    const FileDescriptor folder = openFile(*entry, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
     if (!folder) {
         return errno == ELOOP ? errorFromCode(ENOTDIR) : lastError();
     }

@@ -78,14 +78,13 @@ std::optional<double> PosixProcessEnvironment::modificationTime(const std::strin
     return static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9;
 }
 
-std::optional<FileIdentity> PosixProcessEnvironment::fileIdentity(const std::string& path) const {
+std::optional<FileVersion> PosixProcessEnvironment::fileVersion(const std::string& path) const {
     struct stat info {};
     if (path.empty() || ::stat(path.c_str(), &info) != 0) {
         return std::nullopt;
     }
-    return FileIdentity{static_cast<std::uint64_t>(info.st_ino),
-                        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
-                            info.st_mtim.tv_nsec};
+    return FileVersion{static_cast<std::uint64_t>(info.st_ino),
+                       static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
 } // namespace kestrio::Platform

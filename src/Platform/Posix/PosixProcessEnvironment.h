@@ -13,7 +13,7 @@ public:
     std::optional<std::string> homeDirectory() const override;
     std::optional<std::string> homeDirectoryOf(std::string_view userName) const override;
     std::optional<double> modificationTime(const std::string& path) const override;
-    std::optional<FileIdentity> fileIdentity(const std::string& path) const override;
+    std::optional<FileVersion> fileVersion(const std::string& path) const override;
 };
 
 } // namespace kestrio::Platform

@@ -152,21 +152,13 @@ int bindPrivately(int fd, const sockaddr_un& address) {
     return result == 0 ? 0 : error;
 }
 
-// Which file a socket was bound as.
-struct SocketFile {
-    dev_t device = 0;
-    ino_t inode = 0;
-
-    bool operator==(const SocketFile&) const = default;
-};
-
-// The socket standing at the path, if a socket stands there.
-std::optional<SocketFile> socketFileAt(const std::string& path) {
+// The socket file standing at the path, if a socket stands there.
+std::optional<FileIdentity> socketFileAt(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) {
         return std::nullopt;
     }
-    return SocketFile{info.st_dev, info.st_ino};
+    return FileIdentity(info);
 }
 
 // The name's lock, "<socket>.lock", held for as long as the descriptor stays open: the one holder may
@@ -198,7 +190,7 @@ bool isStillAt(const FileDescriptor& file, const std::string& path) {
 
 struct BoundSocket {
     FileDescriptor socket; // listening
-    SocketFile file;
+    FileIdentity file;     // the socket file it was bound as
 };
 
 // Binds a listening socket at the path, for the holder of the name's lock. A socket left there by a
@@ -236,7 +228,7 @@ std::variant<BoundSocket, IpcListenError> bindListening(const std::string& path)
         ::unlink(path.c_str());
         return IpcListenError{Kind::failed, path + ": " + systemError(error)};
     }
-    const std::optional<SocketFile> file = socketFileAt(path);
+    const std::optional<FileIdentity> file = socketFileAt(path);
     if (!file) {
         return IpcListenError{Kind::failed, path + ": " + notASocket}; // taken away as it was made
     }
@@ -399,7 +391,7 @@ private:
     static constexpr int recoveryPauseMilliseconds = 100;
 
     FileDescriptor socket_;
-    SocketFile file_;
+    FileIdentity file_;
     FileDescriptor lock_;
     const std::string path_;
     const IpcPeerRequirement requirement_;
@@ -465,10 +457,8 @@ SocketFolder socketFolder(const UnixSocketIpc::Folders& folders) {
 
 // Both paths name one existing folder, however each is spelt.
 bool sameFolder(const std::string& one, const std::string& other) {
-    struct stat first {};
-    struct stat second {};
-    return ::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    const std::optional<FileIdentity> first = FileIdentity::at(one);
+    return first && first == FileIdentity::at(other);
 }
 
 } // namespace

@@ -11,8 +11,9 @@ namespace kestrio::Platform {
 
 // Local connections over Unix-domain stream sockets. A service's socket is the service name in the
 // user's runtime folder ($XDG_RUNTIME_DIR) when that is private to the user, else in "kestrio-<uid>"
-// under the temporary folder, made 0700. Private: a folder, not a link, the user's own and closed to
-// others; the folder under the temporary folder is refused when it is not. The socket is bound with a
+// under the temporary folder, made 0700. Private: a folder, not a link (as the path is written, so
+// "link/" is one), the user's own and closed to others; the folder under the temporary folder is
+// refused when it is not. The socket is bound with a
 // 077 umask. A listener holds "<socket>.lock" until it is invalidated, so one listener serves a name; a
 // socket file left by a listener that is gone is removed only once a connection to it has been refused.
 // A listener removes its socket file on invalidation only while the file is still the socket it bound;

@@ -231,8 +231,12 @@ TEST_F(PosixFileSystemTest, APrivateFolderIsARealFolderOfTheUserClosedToOthers) 
         std::string name;
         bool accepted;
     };
-    for (const Case& test : {Case{"new", true}, Case{"private", true}, Case{"open", false},
-                             Case{"link", false}, Case{"file", false}, Case{"missing/new", false}}) {
+    // A path is taken as written: the system follows a link written with "/" or "/." after it.
+    for (const Case& test :
+         {Case{"new", true}, Case{"private", true}, Case{"private/", true}, Case{"private/./", true},
+          Case{"open", false}, Case{"link", false}, Case{"link/", false}, Case{"link//", false},
+          Case{"link/.", false}, Case{"link/./", false}, Case{"link/..", false}, Case{"private/..", false},
+          Case{"file", false}, Case{"missing/new", false}}) {
         SCOPED_TRACE(test.name);
         const auto failure = files.ensurePrivateDirectory(root / test.name);
         EXPECT_EQ(!failure.has_value(), test.accepted) << descriptionOf(failure).value_or("");

@@ -4,8 +4,10 @@
 #include "Platform/IpcFrame.h"
 #include "Platform/Posix/FileDescriptor.h"
 #include "Platform/Posix/UnixSocketIpc.h"
+#include "Support/AnotherUser.h"
 #include "Support/FileModes.h"
 #include "Support/IpcPeers.h"
+#include "Support/ScopedVariable.h"
 #include "Support/SpawnedProgram.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/ThreadLimit.h"
@@ -213,19 +215,27 @@ TEST(UnixSocketIpc, ARuntimeFolderThatIsNotPrivateGivesWayToThePrivateFolder) {
         std::filesystem::create_directory(folder / name);
         std::filesystem::permissions(folder / name, static_cast<std::filesystem::perms>(mode));
     }
-    std::vector<std::string> refused = {"open", "readable", "link", "missing"};
+    // Which folder each runtime folder leaves the socket in: the private one unless it is private
+    // itself, taken as written (the system follows a link written "link/", "link/." or "link/..").
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"private/", folder / "private"}, {"private/.", folder / "private"}, {"open", privateFolder},
+        {"readable", privateFolder},      {"link", privateFolder},           {"link/", privateFolder},
+        {"link/.", privateFolder},        {"link/./", privateFolder},        {"link/..", privateFolder},
+        {"missing", privateFolder}};
     if (::geteuid() == 0) {
         std::filesystem::create_directory(folder / "another's");
         std::filesystem::permissions(folder / "another's", std::filesystem::perms::owner_all);
         ASSERT_EQ(::chown((folder / "another's").c_str(), 65534, 65534), 0);
-        refused.push_back("another's");
+        cases.emplace_back("another's", privateFolder);
     }
-    for (const std::string& runtime : refused) {
+    for (const auto& [runtime, used] : cases) {
         SCOPED_TRACE(runtime);
         const UnixSocketIpc::SocketPath location =
             UnixSocketIpc({folder / runtime, folder.path()}).socketPath(service);
-        EXPECT_EQ(location.path, privateFolder + "/" + service);
         EXPECT_FALSE(location.failure);
+        const std::filesystem::path socket(location.path);
+        EXPECT_EQ(socket.filename(), service);
+        EXPECT_TRUE(std::filesystem::equivalent(socket.parent_path(), used)) << location.path;
     }
 }
 
@@ -238,6 +248,7 @@ TEST(UnixSocketIpc, AProcessSharesTheFolderThatItsStartingEnvironmentNames) {
     std::filesystem::permissions(folder / "open", std::filesystem::perms::others_read,
                                  std::filesystem::perm_options::add);
     std::filesystem::create_directory_symlink(folder.path(), folder / "link");
+    std::filesystem::create_directory_symlink(folder / "run", folder / "linkToRun");
     const UnixSocketIpc inRuntime({folder / "run", folder.path()});
     const UnixSocketIpc fallback({std::nullopt, folder.path()});
     ASSERT_FALSE(fallback.socketPath(service).failure); // makes the private folder
@@ -252,6 +263,10 @@ TEST(UnixSocketIpc, AProcessSharesTheFolderThatItsStartingEnvironmentNames) {
         {"the same runtime folder", inRuntime, {"XDG_RUNTIME_DIR=" + (folder / "run")}, true},
         {"the same one spelt otherwise", inRuntime, {"XDG_RUNTIME_DIR=" + (folder / "link/run/")}, true},
         {"another runtime folder", inRuntime, {"XDG_RUNTIME_DIR=" + (folder / "other")}, false},
+        {"a link to it, even written with a slash after it, gives way to the private folder",
+         inRuntime,
+         {"XDG_RUNTIME_DIR=" + (folder / "linkToRun/"), "TMPDIR=" + folder.path()},
+         false},
         {"none: the private folder", inRuntime, {"TMPDIR=" + folder.path()}, false},
         {"a name that only ends like it", inRuntime, {"MY_XDG_RUNTIME_DIR=" + (folder / "run")}, false},
         {"both in the private folder", fallback, {"TMPDIR=" + folder.path()}, true},
@@ -357,33 +372,40 @@ TEST(UnixSocketIpc, AnotherUsersProcessIsClosedOnEvenRunningOurProgram) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "only root can run a process as another user here";
     }
-    SocketHost host;
-    // Let the other user reach the socket, so that the check is what refuses it.
-    std::filesystem::permissions(host.runtime.path(), std::filesystem::perms::owner_all |
-                                                          std::filesystem::perms::group_exec |
-                                                          std::filesystem::perms::others_exec);
-    std::filesystem::permissions(host.socketPath(), std::filesystem::perms::all);
-    const std::string path = host.socketPath();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) {
-            ::_exit(3);
+    // The host's folder lies in the test's temporary folder, which may be closed to the other user.
+    const TemporaryFolder closed;
+    const TestSupport::AnotherUser::Ids otherUser = TestSupport::AnotherUser::ids();
+    for (const std::string& temporary : {std::filesystem::temp_directory_path().string(), closed.path()}) {
+        SCOPED_TRACE(temporary);
+        const TestSupport::ScopedVariable tmpdir("TMPDIR", temporary);
+        SocketHost host;
+        // The other user may use the socket and its folder, so that the check is what refuses it; it
+        // starts inside that folder, as the folders above it may be closed to it.
+        std::filesystem::permissions(host.runtime.path(), std::filesystem::perms::owner_all |
+                                                              std::filesystem::perms::group_exec |
+                                                              std::filesystem::perms::others_exec);
+        std::filesystem::permissions(host.socketPath(), std::filesystem::perms::all);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::chdir(host.runtime.path().c_str()) != 0 || !TestSupport::AnotherUser::become(otherUser)) {
+                ::_exit(3);
+            }
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", service.c_str());
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                ::_exit(2);
+            }
+            char byte = 0;
+            ::_exit(::recv(fd, &byte, 1, 0) == 0 ? 0 : 1); // closed on without a hello
         }
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            ::_exit(2);
-        }
-        char byte = 0;
-        ::_exit(::recv(fd, &byte, 1, 0) == 0 ? 0 : 1); // closed on without a hello
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(host.delegate->asked.all().empty());
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(host.delegate->asked.all().empty());
 }
 
 TEST(UnixSocketIpc, AnUnusableStreamEndsTheConnection) {
@@ -671,7 +693,7 @@ TEST(UnixSocketIpc, OutOfDescriptorsAWaitingClientIsClosedOnAtOnceAndLaterOnesAr
 }
 
 TEST(UnixSocketIpc, AConnectionThatCannotHaveItsThreadsIsEndedAndTheOthersGoOn) {
-    const std::string outcome = TestSupport::ThreadLimit::runInChild([] {
+    TestSupport::ThreadLimit::runInChild([] {
         Notes answers;
         SocketHost host;
         const auto survivor = host.connect();
@@ -695,7 +717,6 @@ TEST(UnixSocketIpc, AConnectionThatCannotHaveItsThreadsIsEndedAndTheOthersGoOn) 
         ASSERT_TRUE(answers.waitFor(2));
         EXPECT_EQ(answers.all().back(), "later");
     });
-    EXPECT_EQ(outcome, "passed");
 }
 
 } // namespace
