@@ -167,8 +167,10 @@ public:
     // Forgets trees, baselines and references of every app with a stored tree whose process ended.
     void evictDeadApps();
     // The reference itself or its nearest ancestor (through the stored trees' parent links) whose
-    // element is still there.
-    std::optional<LiveAncestor> liveAncestor(const std::string& ref) const;
+    // element is still there. An element that does not answer counts as there; each check waits no
+    // longer than what is left before the deadline (see ElementTimeout).
+    std::optional<LiveAncestor> liveAncestor(const std::string& ref,
+                                             const Platform::Deadline& deadline) const;
 
     // --- Control trees and change baselines ---------------------------------------------------------
     // Replaces the app's stored tree and the parent links that go with it.
