@@ -185,7 +185,8 @@ public:
     const std::unordered_map<std::string, std::string>& controlParents() const { return controlParents_; }
     // A raw snapshot of the app in which every element carries its reference and gets a locator.
     SnapshotResult snapshot(std::int32_t pid, std::int64_t maxDepth, double budgetSeconds);
-    // What was added, removed or changed in the app since the previous call for it.
+    // What was added, removed or changed in the app since the previous call for it, naming the
+    // elements below which nothing could be compared (ElementDiff::unreadBelow).
     Changes getChanges(std::int32_t pid, std::int64_t maxDepth);
 
     // --- Search, focus, hit-testing and menus ------------------------------------------------------
