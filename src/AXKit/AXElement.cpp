@@ -292,8 +292,14 @@ std::optional<std::int32_t> AXElement::pid() const {
 }
 
 std::optional<AXValue> AXElement::copyAttribute(std::string_view attribute) const {
+    AXError error = AXError::success;
+    return copyAttribute(attribute, error);
+}
+
+std::optional<AXValue> AXElement::copyAttribute(std::string_view attribute, AXError& error) const {
     AXValue value;
-    if (accessibility_->copyAttributeValue(raw_, attribute, value) != AXError::success || value.isNull()) {
+    error = accessibility_->copyAttributeValue(raw_, attribute, value);
+    if (error != AXError::success || value.isNull()) {
         return std::nullopt;
     }
     return value;
@@ -309,6 +315,19 @@ std::optional<double> AXElement::numberAttribute(std::string_view attribute) con
 
 std::optional<std::vector<AXElement>> AXElement::elementArrayAttribute(std::string_view attribute) const {
     return decodedElements(present(copyAttribute(attribute)), *accessibility_);
+}
+
+AXElement::Reply<std::string> AXElement::stringReply(std::string_view attribute) const {
+    AXError error = AXError::success;
+    std::optional<std::string> text = decodedText(present(copyAttribute(attribute, error)));
+    return {std::move(text), error == AXError::cannotComplete};
+}
+
+AXElement::Reply<std::vector<AXElement>> AXElement::elementArrayReply(std::string_view attribute) const {
+    AXError error = AXError::success;
+    std::optional<std::vector<AXElement>> elements =
+        decodedElements(present(copyAttribute(attribute, error)), *accessibility_);
+    return {std::move(elements), error == AXError::cannotComplete};
 }
 
 bool AXElement::isSettable(std::string_view attribute) const {

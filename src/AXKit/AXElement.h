@@ -99,6 +99,17 @@ public:
     // The action names, each through cleanActionName.
     std::vector<std::string> actions() const;
 
+    // --- Reads that tell silence from absence ----------------------------------------------------
+    // A read the app did not answer (it timed out or could not be completed) leaves the value unknown
+    // rather than absent; these say which, for callers that must not take silence for "none".
+    template <typename Value> struct Reply {
+        // As the read without "Reply" gives it.
+        std::optional<Value> value;
+        bool unanswered = false;
+    };
+    Reply<std::string> stringReply(std::string_view attribute) const;
+    Reply<std::vector<AXElement>> elementArrayReply(std::string_view attribute) const;
+
     // --- Typed getters (one read each) -----------------------------------------------------------
     std::optional<std::string> role() const;
     std::optional<std::string> subrole() const;
@@ -184,6 +195,9 @@ public:
     static std::optional<std::string> decodeURL(const std::optional<Platform::AXValue>& value);
 
 private:
+    // copyAttribute, with the error the backend answered (success when it gave a value or null).
+    std::optional<Platform::AXValue> copyAttribute(std::string_view attribute,
+                                                   Platform::AXError& error) const;
     std::optional<AXElement> elementAttribute(std::string_view attribute) const;
     std::vector<std::string>
         textList(Platform::AXError (Platform::Accessibility::*copy)(const Platform::AXHandle&,

@@ -276,25 +276,30 @@ private:
 
 // Reads "AXTitle" of each of the app's windows in order, each text (empty ones included) handed to
 // `visit` until it answers false. Every handle waits at most the window-read timeout and is back at
-// the default afterwards.
-void visitWindowTitles(Platform::Accessibility& accessibility, std::int32_t pid,
+// the default afterwards. Answers whether a read went unanswered: the window list, or the title of a
+// window visited before the end.
+bool visitWindowTitles(Platform::Accessibility& accessibility, std::int32_t pid,
                        const std::function<bool(const std::string&)>& visit) {
     const AXElement app = AXElement::application(accessibility, pid);
     const ElementTimeout appTimeout(app, windowReadTimeoutSeconds);
-    const auto windows = app.elementArrayAttribute(Platform::AXAttribute::windows);
-    if (!windows) {
-        return;
+    const AXElement::Reply<std::vector<AXElement>> windows =
+        app.elementArrayReply(Platform::AXAttribute::windows);
+    if (!windows.value) {
+        return windows.unanswered;
     }
-    for (const AXElement& window : *windows) {
-        std::optional<std::string> title;
+    bool unanswered = false;
+    for (const AXElement& window : *windows.value) {
+        AXElement::Reply<std::string> title;
         {
             const ElementTimeout windowTimeout(window, windowReadTimeoutSeconds);
-            title = window.stringAttribute(Platform::AXAttribute::title);
+            title = window.stringReply(Platform::AXAttribute::title);
         }
-        if (title && !visit(*title)) {
-            return;
+        unanswered = unanswered || title.unanswered;
+        if (title.value && !visit(*title.value)) {
+            break;
         }
     }
+    return unanswered;
 }
 
 } // namespace
@@ -345,13 +350,17 @@ std::vector<std::string> windowTitles(Platform::Accessibility& accessibility, st
     return titles;
 }
 
-bool hasWindow(Platform::Accessibility& accessibility, std::int32_t pid, std::string_view title) {
+WindowPresence windowPresence(Platform::Accessibility& accessibility, std::int32_t pid,
+                              std::string_view title) {
     bool found = false;
-    visitWindowTitles(accessibility, pid, [&](const std::string& candidate) {
+    const bool unanswered = visitWindowTitles(accessibility, pid, [&](const std::string& candidate) {
         found = Text::canonicallyEquivalent(candidate, title);
         return !found;
     });
-    return found;
+    if (found) {
+        return WindowPresence::present;
+    }
+    return unanswered ? WindowPresence::unanswered : WindowPresence::absent;
 }
 
 std::string windowTitleMatchWarning(std::string_view name) {

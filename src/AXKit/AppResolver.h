@@ -97,8 +97,11 @@ std::optional<std::int64_t> numeralValue(std::string_view text);
 // The non-empty titles of the app's windows, in window order; empty when nothing can be read.
 std::vector<std::string> windowTitles(Platform::Accessibility& accessibility, std::int32_t pid);
 // Whether one of the app's windows has exactly this title (case-sensitive, canonically equivalent
-// accents alike); false when nothing can be read.
-bool hasWindow(Platform::Accessibility& accessibility, std::int32_t pid, std::string_view title);
+// accents alike). When none of those read has it: `unanswered` if the window list or a window's title
+// went unanswered (the window may be there, silent), else `absent`.
+enum class WindowPresence { present, absent, unanswered };
+WindowPresence windowPresence(Platform::Accessibility& accessibility, std::int32_t pid,
+                              std::string_view title);
 // The warning a tool adds to a match made only through a window title.
 std::string windowTitleMatchWarning(std::string_view name);
 

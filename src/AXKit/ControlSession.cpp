@@ -2,6 +2,7 @@
 
 #include "AXKit/ControlWalker.h"
 #include "AXKit/ElementRegistry.h"
+#include "AXKit/ElementTimeout.h"
 #include "KestrioMCPCore/Control/ControlTree.h"
 
 namespace kestrio::ControlSession {
@@ -16,7 +17,14 @@ std::optional<ControlNode> expanded(const ControlNode& node, ElementRegistry& re
         return std::nullopt;
     }
     const std::optional<AXElement> element = registry.element(node.ref);
-    if (!element || !element->isAlive()) {
+    if (!element) {
+        return std::nullopt;
+    }
+    if (const ElementTimeout timeout(*element, deadline); !element->isAlive()) {
+        return std::nullopt;
+    }
+    // An element that does not answer may have used up the time on that check.
+    if (deadline.expired()) {
         return std::nullopt;
     }
     // The registry knows the element, so the fresh walk gives the node its old reference back.

@@ -228,15 +228,18 @@ void ElementRegistry::evictDeadApps() {
     }
 }
 
-std::optional<ElementRegistry::LiveAncestor> ElementRegistry::liveAncestor(const std::string& ref) const {
+std::optional<ElementRegistry::LiveAncestor>
+ElementRegistry::liveAncestor(const std::string& ref, const Platform::Deadline& deadline) const {
     // An app that lists an ancestor among an element's children makes the links circular; a
     // reference met again ends the climb.
     std::unordered_set<std::string> seen;
     std::string current = ref;
     while (seen.insert(current).second) {
-        if (const auto entry = storage_.find(current);
-            entry != storage_.end() && entry->second.element.isAlive()) {
-            return LiveAncestor{entry->second.element, current};
+        if (const auto entry = storage_.find(current); entry != storage_.end()) {
+            const AXElement& element = entry->second.element;
+            if (const ElementTimeout timeout(element, deadline); element.isAlive()) {
+                return LiveAncestor{element, current};
+            }
         }
         const auto parent = controlParents_.find(current);
         if (parent == controlParents_.end()) {

@@ -167,8 +167,10 @@ public:
     // Forgets trees, baselines and references of every app with a stored tree whose process ended.
     void evictDeadApps();
     // The reference itself or its nearest ancestor (through the stored trees' parent links) whose
-    // element is still there.
-    std::optional<LiveAncestor> liveAncestor(const std::string& ref) const;
+    // element is still there. An element that does not answer counts as there; each check waits no
+    // longer than what is left before the deadline (see ElementTimeout).
+    std::optional<LiveAncestor> liveAncestor(const std::string& ref,
+                                             const Platform::Deadline& deadline) const;
 
     // --- Control trees and change baselines ---------------------------------------------------------
     // Replaces the app's stored tree and the parent links that go with it.
@@ -183,7 +185,8 @@ public:
     const std::unordered_map<std::string, std::string>& controlParents() const { return controlParents_; }
     // A raw snapshot of the app in which every element carries its reference and gets a locator.
     SnapshotResult snapshot(std::int32_t pid, std::int64_t maxDepth, double budgetSeconds);
-    // What was added, removed or changed in the app since the previous call for it.
+    // What was added, removed or changed in the app since the previous call for it, naming the
+    // elements below which nothing could be compared (ElementDiff::unreadBelow).
     Changes getChanges(std::int32_t pid, std::int64_t maxDepth);
 
     // --- Search, focus, hit-testing and menus ------------------------------------------------------

@@ -189,6 +189,7 @@ ElementRegistry::Changes ElementRegistry::getChanges(std::int32_t pid, std::int6
     // What the snapshot could not read stays in the baseline as it was.
     Diff::FlatSnapshot nodes = taken.comparableNodes(base.nodesByRef);
     ElementDiff diff = Diff::compute(base.nodesByRef, nodes, taken.partial);
+    diff.unreadBelow = taken.unreadBelow;
     if (taken.partial) {
         // Elements the cut-short walk did not reach stay in the baseline; those it saw are updated.
         for (auto& [ref, node] : nodes) {

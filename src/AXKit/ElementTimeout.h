@@ -1,6 +1,9 @@
 #pragma once
 
 #include "AXKit/AXElement.h"
+#include "Platform/Deadline.h"
+
+#include <algorithm>
 
 namespace kestrio {
 
@@ -10,10 +13,18 @@ class ElementTimeout {
 public:
     static constexpr float elementSeconds = 1.0f;
     static constexpr float defaultSeconds = 0.0f;
+    // What a read bound by a deadline still gets once the deadline has passed (0 would mean the default).
+    static constexpr double pastDeadlineSeconds = 0.1;
 
     explicit ElementTimeout(const AXElement& element, float seconds = elementSeconds) : element_(element) {
         element_.setMessagingTimeout(seconds);
     }
+    // For reads that must end by the deadline: what is left of it, at most `mostSeconds`, at least
+    // pastDeadlineSeconds.
+    ElementTimeout(const AXElement& element, const Platform::Deadline& deadline,
+                   float mostSeconds = elementSeconds)
+        : ElementTimeout(element, static_cast<float>(std::clamp(deadline.remaining(), pastDeadlineSeconds,
+                                                                static_cast<double>(mostSeconds)))) {}
     ~ElementTimeout() { element_.setMessagingTimeout(defaultSeconds); }
     ElementTimeout(const ElementTimeout&) = delete;
     ElementTimeout& operator=(const ElementTimeout&) = delete;

@@ -5,6 +5,7 @@
 #include "Platform/Deadline.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrio {
 
@@ -97,10 +98,12 @@ SettleEngine::SettleOutcome SettleEngine::actAndSettle(std::int32_t pid, std::in
     const bool partial = before.partial || after.partial;
     // What the second snapshot could not read is taken as the first saw it.
     const Diff::FlatSnapshot beforeNodes = before.comparableNodes();
+    ElementDiff diff = Diff::compute(beforeNodes, after.comparableNodes(beforeNodes), partial);
+    diff.unreadBelow = after.unreadBelow;
     return SettleOutcome{
         .quiesced = quiesced,
         .settledAfterMs = settledAfterMs,
-        .diff = Diff::compute(beforeNodes, after.comparableNodes(beforeNodes), partial),
+        .diff = std::move(diff),
         .diffPartial = partial,
     };
 }

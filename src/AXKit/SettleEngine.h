@@ -26,7 +26,8 @@ public:
         std::int64_t settledAfterMs = 0;
         ElementDiff diff{};
         // A snapshot was partial (cut short by its budget, or the app itself did not answer): removals
-        // are left out of the diff. Below an element that did not answer they are left out anyway.
+        // are left out of the diff. Below an element that did not answer they are left out anyway, and
+        // the diff names the element (ElementDiff::unreadBelow).
         bool diffPartial = false;
 
         bool operator==(const SettleOutcome&) const = default;

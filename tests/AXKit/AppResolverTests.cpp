@@ -255,12 +255,18 @@ TEST_F(AppResolverWindows, TitlesAreReadInWindowOrderWithoutEmptyOnesAndTimeouts
     const auto mail = addApp(app(21, "x.mail", "Mail"), {"Inbox", "", "Drafts"});
     mail.add("AXWindow"); // no title at all
     mail.add("AXWindow").attribute("AXTitle", Platform::AXValue::ofInteger(3));
+    using AppResolver::WindowPresence;
     EXPECT_EQ(AppResolver::windowTitles(session.ax(), 21), (std::vector<std::string>{"Inbox", "Drafts"}));
-    EXPECT_TRUE(AppResolver::hasWindow(session.ax(), 21, "Drafts"));
-    EXPECT_TRUE(AppResolver::hasWindow(session.ax(), 21, ""));
-    EXPECT_FALSE(AppResolver::hasWindow(session.ax(), 21, "drafts"));
+    EXPECT_EQ(AppResolver::windowPresence(session.ax(), 21, "Drafts"), WindowPresence::present);
+    EXPECT_EQ(AppResolver::windowPresence(session.ax(), 21, ""), WindowPresence::present);
+    EXPECT_EQ(AppResolver::windowPresence(session.ax(), 21, "drafts"), WindowPresence::absent);
     EXPECT_TRUE(AppResolver::windowTitles(session.ax(), 999).empty());
-    EXPECT_FALSE(AppResolver::hasWindow(session.ax(), 999, "Inbox"));
+    EXPECT_NE(AppResolver::windowPresence(session.ax(), 999, "Inbox"), WindowPresence::present);
+    // A window that does not answer may be any of them.
+    session.ax().setLatency(mail.add("AXWindow").title("Outbox").id(), 1e6);
+    EXPECT_EQ(AppResolver::windowTitles(session.ax(), 21), (std::vector<std::string>{"Inbox", "Drafts"}));
+    EXPECT_EQ(AppResolver::windowPresence(session.ax(), 21, "Drafts"), WindowPresence::present);
+    EXPECT_EQ(AppResolver::windowPresence(session.ax(), 21, "Outbox"), WindowPresence::unanswered);
 
     std::map<std::uint64_t, float> lastTimeout;
     for (const auto& call : session.ax().calls()) {

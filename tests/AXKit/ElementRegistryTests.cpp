@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace kestrio;
 using Platform::AXValue;
 using Platform::ProcessSignalProbe;
@@ -267,22 +269,37 @@ TEST_F(ElementRegistryTest, LiveAncestorClimbsParentLinksPastDeadAndUnknownRefer
         ControlNode{.ref = windowRef, .children = {{.ref = groupRef, .children = {{.ref = okRef}}}}},
         sim.pid());
 
-    auto found = reg().liveAncestor(okRef);
+    auto found = reg().liveAncestor(okRef, sim.in(5));
     ASSERT_TRUE(found);
     EXPECT_EQ(found->ref, okRef);
 
     sim.ax().killSubtree(group.id());
-    found = reg().liveAncestor(okRef);
+    found = reg().liveAncestor(okRef, sim.in(5));
     ASSERT_TRUE(found);
     EXPECT_EQ(found->ref, windowRef);
     EXPECT_EQ(found->element, sim.element(window.id()));
 
     // An evicted reference is passed over, not an end.
     reg().evict(groupRef);
-    EXPECT_EQ(reg().liveAncestor(okRef)->ref, windowRef);
+    EXPECT_EQ(reg().liveAncestor(okRef, sim.in(5))->ref, windowRef);
 
     sim.ax().killSubtree(window.id());
-    EXPECT_EQ(reg().liveAncestor(okRef), std::nullopt);
+    EXPECT_EQ(reg().liveAncestor(okRef, sim.in(5)), std::nullopt);
+}
+
+TEST_F(ElementRegistryTest, ASilentElementIsThereAndCheckedWithinTheDeadline) {
+    SimulatedNodeBuilder window = sim.window("Main");
+    const std::string windowRef = ref(window.id());
+    sim.ax().setLatency(window.id(), 1e6);
+    for (const double seconds : {0.1, 0.5, 30.0}) {
+        const Platform::Stopwatch stopwatch(sim.clock());
+        const auto found = reg().liveAncestor(windowRef, sim.in(seconds));
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->ref, windowRef);
+        // Within the deadline, and never past the per-element timeout.
+        EXPECT_LE(stopwatch.elapsedSeconds(), std::min(seconds, 1.0) + 1e-6)
+            << "the liveness check of a silent element, with " << seconds << " s to go";
+    }
 }
 
 TEST_F(ElementRegistryTest, ClimbingCircularParentLinksEnds) {
@@ -300,7 +317,7 @@ TEST_F(ElementRegistryTest, ClimbingCircularParentLinksEnds) {
     ASSERT_EQ(reg().parentRef(windowRef), groupRef);
     ASSERT_EQ(reg().parentRef(groupRef), windowRef);
     sim.ax().killSubtree(window.id());
-    EXPECT_EQ(reg().liveAncestor(groupRef), std::nullopt);
+    EXPECT_EQ(reg().liveAncestor(groupRef, sim.in(5)), std::nullopt);
     EXPECT_EQ(reg().windowAncestor(groupRef), std::nullopt);
 }
 

@@ -130,7 +130,7 @@ std::string hierarchyText(const ControlNode& subtree) {
 
 std::optional<RefreshedSubtree> refreshSubtree(ElementRegistry& registry, const std::string& ref,
                                                const Platform::Deadline& deadline) {
-    const std::optional<ElementRegistry::LiveAncestor> live = registry.liveAncestor(ref);
+    const std::optional<ElementRegistry::LiveAncestor> live = registry.liveAncestor(ref, deadline);
     if (!live) {
         return std::nullopt;
     }

@@ -12,7 +12,6 @@
 #include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "Text/Text.h"
 
-#include <algorithm>
 #include <filesystem>
 
 namespace kestrio::AppDriving {
@@ -53,15 +52,10 @@ bool activates(const Json::Value& arguments) {
 
 namespace {
 
-// A read past the deadline still gets this long.
-constexpr double minReadinessSeconds = 0.1;
-
 // The walk left the app element at the default timeout; its readiness is read within what is left of
 // the caller's time instead, so an app that does not answer cannot hold the call past it.
 bool isReady(const AXElement& app, const Platform::Deadline& deadline) {
-    const double seconds = std::clamp(deadline.remaining(), minReadinessSeconds,
-                                      static_cast<double>(walkMessagingTimeoutSeconds));
-    const ElementTimeout timeout(app, static_cast<float>(seconds));
+    const ElementTimeout timeout(app, deadline, walkMessagingTimeoutSeconds);
     return app.readiness() == AXElement::Readiness::ready;
 }
 

@@ -102,9 +102,13 @@ Json::Value diffValue(const ElementDiff& diff) {
     for (const ChangedField& field : diff.changed) {
         changed.push_back({{"ref", field.ref}, {"was", field.was}, {"now", field.now}});
     }
-    return {{"added", textArray(diff.added)},
-            {"removed", textArray(diff.removed)},
-            {"changed", std::move(changed)}};
+    Json::Value value = {{"added", textArray(diff.added)},
+                         {"removed", textArray(diff.removed)},
+                         {"changed", std::move(changed)}};
+    if (std::optional<std::string> hint = diff.unreadHint()) {
+        value["hint"] = std::move(*hint);
+    }
+    return value;
 }
 
 std::string matchJSON(const ElementRegistry::Match& match) {

@@ -55,7 +55,8 @@ SettleEngine::SettleOutcome settle(ElementRegistry& registry, std::int32_t pid,
                                    const std::function<void()>& action);
 // Adds "quiesced", "settledAfterMs", "diffPartial" and "diff" to the result object.
 void addSettleReport(Json::Value& result, const SettleEngine::SettleOutcome& outcome);
-// {"added": [...], "removed": [...], "changed": [{"ref", "was", "now"}, ...]}, in the diff's order.
+// {"added": [...], "removed": [...], "changed": [{"ref", "was", "now"}, ...]}, in the diff's order, with
+// "hint" naming what went unread when something did.
 Json::Value diffValue(const ElementDiff& diff);
 
 // The element summary: "ref", "role", "title", "identifier", "actions", "frame" and "guidance".

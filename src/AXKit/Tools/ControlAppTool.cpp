@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 namespace kestrio {
 
@@ -39,6 +41,9 @@ constexpr const char* maxCharsDescription =
     "This is the cap that usually bites: one node can carry a huge value (a terminal's scrollback), "
     "so a small tree can still exceed what the client accepts.";
 
+constexpr std::string_view windowAdvice =
+    "Pass one of `availableWindows` verbatim, or omit `window` for the whole app.";
+
 constexpr double defaultTimeoutSeconds = 10;
 constexpr double reserveSeconds = 15;
 constexpr double defaultMaxLines = 1200;
@@ -52,6 +57,18 @@ std::int64_t clamped(std::optional<double> value, double fallback, double low, d
 std::string noMatchAdvice(const std::string& identity) {
     return "No running app matched, and launching \"" + identity +
            "\" failed — check the app name, bundle id, or path.";
+}
+
+// A window that did not answer may be the one asked for: it is not called missing.
+ToolError windowNotFound(const std::string& appName, const std::string& window, bool unanswered) {
+    const std::string finding =
+        unanswered ? "Not every window of " + appName +
+                         " answered, so whether one has the exact (case-sensitive) title '" + window +
+                         "' is unknown. Retry in a moment. "
+                   : "No window of " + appName + " has the exact (case-sensitive) title '" + window + "'. ";
+    return ToolError("window_not_found", ToolError::Flag::success)
+        .with("message", finding + std::string(windowAdvice))
+        .with("requestedWindow", window);
 }
 
 } // namespace
@@ -105,14 +122,15 @@ std::string ControlAppTool::callGranted(const Json::Value& arguments) const {
 }
 
 Json::Value ControlAppTool::drive(const AppResolver::AppMatch& match, const Reading& reading) const {
-    if (reading.window && !AppResolver::hasWindow(*platform_.accessibility, match.pid, *reading.window)) {
-        return ToolError("window_not_found", ToolError::Flag::success)
-            .with("message",
-                  "No window of " + match.name + " has the exact (case-sensitive) title '" + *reading.window +
-                      "'. Pass one of `availableWindows` verbatim, or omit `window` for the whole app.")
-            .with("requestedWindow", *reading.window)
-            .with("availableWindows", AppResolver::windowTitles(*platform_.accessibility, match.pid))
-            .object();
+    if (reading.window) {
+        const AppResolver::WindowPresence presence =
+            AppResolver::windowPresence(*platform_.accessibility, match.pid, *reading.window);
+        if (presence != AppResolver::WindowPresence::present) {
+            return windowNotFound(match.name, *reading.window,
+                                  presence == AppResolver::WindowPresence::unanswered)
+                .with("availableWindows", AppResolver::windowTitles(*platform_.accessibility, match.pid))
+                .object();
+        }
     }
     const std::optional<ControlNode> tree =
         AppDriving::walkAndStore(registry(), platform_, match.pid, reading.timeout, reading.window, true);

@@ -1,6 +1,7 @@
 #include "AXKit/Tools/ExpandTool.h"
 
 #include "AXKit/ControlSession.h"
+#include "AXKit/ElementTimeout.h"
 #include "AXKit/ToolKit/ActedResponse.h"
 #include "AXKit/ToolKit/ElementArguments.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
@@ -44,7 +45,12 @@ std::string ExpandTool::callGranted(const Json::Value& arguments) const {
         ActedResponse::rereadDeadline(registry(), arguments, defaultTimeoutSeconds);
     const std::optional<ControlNode> stored = registry().controlNode(*ref);
     const std::optional<AXElement> element = registry().element(*ref);
-    if (!stored || !element || !element->isAlive()) {
+    // An element that does not answer holds its liveness check no longer than the call's time.
+    const bool inPlace = stored && element && [&] {
+        const ElementTimeout timeout(*element, deadline);
+        return element->isAlive();
+    }();
+    if (!inPlace) {
         return ActedResponse::subtreeResponse(registry(), *ref, deadline);
     }
     const ControlNode expanded = ControlSession::incrementalExpand(*stored, registry(), deadline);

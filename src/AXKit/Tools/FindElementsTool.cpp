@@ -9,6 +9,8 @@
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 #include "KestrioMCPCore/ToolKit/ToolTimeout.h"
 
+#include <utility>
+
 namespace kestrio {
 
 namespace {
@@ -45,6 +47,11 @@ constexpr std::string_view fullTreeHintEnd =
     " nodes). Check the `query`/`role` spelling — `role` accepts the humanized name shown in the tree "
     "(e.g. `link`) or the raw `AXLink`. Off-screen list/table rows are virtualized out of AX; reveal/scroll "
     "them into view first.";
+// A search that met an element that did not answer covered less than the whole tree.
+constexpr std::string_view unansweredHintStart = "No element matched, but part of the tree did not answer (";
+constexpr std::string_view unansweredHintEnd =
+    " nodes scanned), so the element may merely be unread rather than absent. Retry in a moment, or call "
+    "control_app and expand what it shows as [more hidden].";
 constexpr std::string_view budgetHintStart = "No matches yet — the search hit its time budget after ";
 constexpr std::string_view budgetHintMiddle = " nodes with ";
 constexpr std::string_view budgetHintEnd =
@@ -83,8 +90,9 @@ Json::Value matchObject(const ElementRegistry::Match& match) {
 
 std::string noMatchHint(const ElementRegistry::FindDiagnostics& diagnostics) {
     if (!diagnostics.budgetExhausted) {
-        return std::string(fullTreeHintStart) + std::to_string(diagnostics.scanned) +
-               std::string(fullTreeHintEnd);
+        const auto [start, end] = diagnostics.unanswered ? std::pair(unansweredHintStart, unansweredHintEnd)
+                                                         : std::pair(fullTreeHintStart, fullTreeHintEnd);
+        return std::string(start) + std::to_string(diagnostics.scanned) + std::string(end);
     }
     return std::string(budgetHintStart) + std::to_string(diagnostics.scanned) +
            std::string(budgetHintMiddle) + std::to_string(diagnostics.unexploredFrontier) +

@@ -17,6 +17,7 @@ constexpr const char* description =
     "Requires Accessibility.";
 constexpr std::string_view partialHint = "partial snapshot: removals suppressed; unreached elements may be "
                                          "missing — narrow with control_app or retry";
+constexpr std::string_view hintSeparator = "; ";
 constexpr std::string_view missingPid = "missing_pid";
 
 } // namespace
@@ -37,10 +38,12 @@ std::string GetChangesTool::callGranted(const Json::Value& arguments) const {
     const std::int32_t pid = std::get<std::int32_t>(read);
     const ElementRegistry::Changes changes =
         registry().getChanges(pid, ElementArguments::integer(arguments, "depth").value_or(defaultDepth));
+    // The diff's own hint names what went unread; a partial snapshot's comes first.
     Json::Value result = ElementResults::diffValue(changes.diff);
     result["partial"] = changes.partial;
     if (changes.partial) {
-        result["hint"] = partialHint;
+        const std::optional<std::string> unread = changes.diff.unreadHint();
+        result["hint"] = std::string(partialHint) + (unread ? std::string(hintSeparator) + *unread : "");
     }
     return JSONText::from(result);
 }

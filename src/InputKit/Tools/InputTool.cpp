@@ -46,7 +46,11 @@ Json::Value diffJSON(const ElementDiff& diff) {
     for (const ChangedField& field : diff.changed) {
         changed.push_back({{"ref", field.ref}, {"was", field.was}, {"now", field.now}});
     }
-    return {{"added", diff.added}, {"removed", diff.removed}, {"changed", std::move(changed)}};
+    Json::Value value = {{"added", diff.added}, {"removed", diff.removed}, {"changed", std::move(changed)}};
+    if (std::optional<std::string> hint = diff.unreadHint()) {
+        value["hint"] = std::move(*hint);
+    }
+    return value;
 }
 
 // "ok": true with the echo's keys.

@@ -169,6 +169,31 @@ TEST(ElementResults, AnActionReportsOkAndSettlesOnlyWhenAskedExactly) {
     EXPECT_TRUE(refused.contains("settledAfterMs"));
 }
 
+TEST(ElementResults, TheSettleReportNamesWhatDidNotAnswer) {
+    const AXToolFixture fixture;
+    const AXToolFixture::LaunchedApp app = fixture.launch("Mail");
+    const Platform::SimulatedNodeId list = app.window.add("AXList").id();
+    const Platform::SimulatedNodeId row =
+        Platform::SimulatedNodeBuilder(fixture.ax(), list).add("AXRow").id();
+    // Searching makes the list fall silent as it drops its row: the row's removal goes unseen.
+    Platform::SimulatedNodeBuilder search = app.window.add("AXTextField");
+    search.editableText("").onWrite("AXValue", [&](Platform::SimulatedAccessibility& sim,
+                                                   Platform::SimulatedNodeId node, const AXValue& value) {
+        sim.setLatency(list, 1e6);
+        sim.killSubtree(row);
+        return sim.writeByDefault(node, "AXValue", value);
+    });
+    const Json::Value answer = fixture.call(
+        "set_value", {{"ref", fixture.ref(search.id())}, {"value", "invoice"}, {"observe", "settle"}});
+    EXPECT_EQ(answer["ok"], true);
+    EXPECT_EQ(answer["diffPartial"], false);
+    EXPECT_EQ(answer["diff"]["removed"], Json::Value::array());
+    EXPECT_EQ(answer["diff"]["hint"],
+              "no answer for the children of " + fixture.ref(list) +
+                  ": removals and changes there are suppressed — retry once they answer")
+        << answer;
+}
+
 TEST(ElementResults, AnElementWithoutAReadablePidActsWithoutSettling) {
     const AXToolFixture fixture;
     int performed = 0;

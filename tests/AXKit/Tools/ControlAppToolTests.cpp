@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -76,6 +77,42 @@ TEST(ControlAppTool, AWindowIsMatchedExactlyOrListed) {
                                  {"availableWindows", {"Notes"}}}));
     EXPECT_EQ(fixture.registry().referenceCount(), 0u);
     EXPECT_EQ(fixture.call("control_app", {{"identity", "Notes"}, {"window", "Notes"}})["success"], true);
+}
+
+TEST(ControlAppTool, AWindowThatDidNotAnswerIsNotCalledMissing) {
+    struct Case {
+        const char* name;
+        std::function<void(const AXToolFixture&, std::int32_t pid)> silence;
+        Json::Value availableWindows;
+    };
+    const Case cases[] = {
+        {"one window",
+         [](const AXToolFixture& fixture, std::int32_t pid) {
+             fixture.ax().setLatency(fixture.root(pid).add("AXWindow").title("Draft").id(), 1e6);
+         },
+         {"Notes"}},
+        {"the whole app",
+         [](const AXToolFixture& fixture, std::int32_t pid) {
+             TestSupport::stopAnswering(fixture.ax(), pid);
+         },
+         Json::Value::array()},
+    };
+    for (const Case& c : cases) {
+        const AXToolFixture fixture;
+        c.silence(fixture, fixture.launch("Notes").pid);
+        EXPECT_EQ(
+            fixture.call("control_app", {{"identity", "Notes"}, {"window", "Draft"}}),
+            (Json::Value{{"success", false},
+                         {"error", "window_not_found"},
+                         {"message", "Not every window of Notes answered, so whether one has the exact "
+                                     "(case-sensitive) title 'Draft' is unknown. Retry in a moment. Pass "
+                                     "one of `availableWindows` verbatim, or omit `window` for the whole "
+                                     "app."},
+                         {"requestedWindow", "Draft"},
+                         {"availableWindows", c.availableWindows}}))
+            << c.name;
+        EXPECT_EQ(fixture.registry().referenceCount(), 0u) << c.name;
+    }
 }
 
 TEST(ControlAppTool, SeveralAppsAreCandidatesWithEmptyWindowTitles) {

@@ -82,6 +82,32 @@ TEST(ExpandTool, ATimeoutOfZeroWalksForATenthOfASecond) {
     }
 }
 
+TEST(ExpandTool, ASilentElementHoldsTheCallNoLongerThanItsTimeout) {
+    struct Case {
+        const char* silent;
+        Platform::SimulatedNodeId CutShortApp::*node;
+        Json::Value timeout;
+        double limit;
+    };
+    // The list itself, or the section below it whose children the earlier walk did not reach.
+    const Case cases[] = {
+        {"list", &CutShortApp::list, 0.1, 0.1},
+        {"list", &CutShortApp::list, nullptr, 5},
+        {"section", &CutShortApp::section, 0.5, 0.5},
+        {"section", &CutShortApp::section, nullptr, 5},
+    };
+    for (const Case& c : cases) {
+        const CutShortApp fixture;
+        const std::string list = fixture.ref(fixture.list);
+        fixture.ax().setLatency(fixture.*c.node, 1e6);
+        const Platform::Stopwatch stopwatch(fixture.clock());
+        const Json::Value answer = fixture.call("expand", {{"ref", list}, {"timeout", c.timeout}});
+        EXPECT_EQ(answer["success"], true) << answer;
+        EXPECT_LE(stopwatch.elapsedSeconds(), c.limit + 1e-6)
+            << "expand of the list, its " << c.silent << " silent, with a timeout of " << c.limit << " s";
+    }
+}
+
 TEST(ExpandTool, ReferencesOutsideTheStoredTreeOrDeadAreWalkedFromTheNearestLiveElement) {
     const CutShortApp fixture;
     const std::string section = fixture.ref(fixture.section);

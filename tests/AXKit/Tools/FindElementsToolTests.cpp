@@ -1,8 +1,11 @@
 #include "KestrioMCPCore/Guidance/Guidance.h"
 #include "KestrioMCPCore/ToolKit/ToolTimeout.h"
 #include "Support/AXToolFixture.h"
+#include "Support/RegistryFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace kestrio {
 namespace {
@@ -111,6 +114,37 @@ TEST(FindElementsTool, NoMatchExplainsHowFarTheSearchGot) {
     EXPECT_TRUE(none["diagnostics"]["hint"].get<std::string>().starts_with(
         "No element matched after scanning the full reachable tree (6 nodes)."));
     EXPECT_FALSE(none.contains("guidance"));
+}
+
+TEST(FindElementsTool, NoMatchWherePartOfTheTreeDidNotAnswerIsNotCalledAbsent) {
+    struct Case {
+        const char* name;
+        std::function<void(const Editor&)> silence;
+    };
+    const Case cases[] = {
+        {"a group of the window",
+         [](const Editor& editor) {
+             Platform::SimulatedNodeBuilder group = editor.app.window.add("AXGroup");
+             group.add("AXButton").title("Archive");
+             editor.ax().setLatency(group.id(), 1e6);
+         }},
+        {"the whole app",
+         [](const Editor& editor) { TestSupport::stopAnswering(editor.ax(), editor.app.pid); }},
+    };
+    for (const Case& c : cases) {
+        const Editor editor;
+        c.silence(editor);
+        const Json::Value none = editor.find({{"query", "archive"}});
+        EXPECT_EQ(none["count"], 0) << c.name;
+        const Json::Value& diagnostics = none["diagnostics"];
+        EXPECT_EQ(diagnostics["budgetExhausted"], false) << c.name;
+        EXPECT_EQ(diagnostics["hint"],
+                  "No element matched, but part of the tree did not answer (" +
+                      diagnostics["scanned"].dump() +
+                      " nodes scanned), so the element may merely be unread rather than absent. Retry in a "
+                      "moment, or call control_app and expand what it shows as [more hidden].")
+            << c.name;
+    }
 }
 
 // An app of 1,000 buttons answering each read in 50 ms: searches run into their budget.

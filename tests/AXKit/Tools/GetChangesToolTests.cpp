@@ -70,18 +70,21 @@ TEST(GetChangesTool, APartialSnapshotSuppressesRemovalsAndSaysSo) {
     Inbox inbox;
     const SimulatedNodeBuilder old = inbox.app.window.add("AXButton").title("Old");
     SimulatedNodeBuilder list = inbox.app.window.add("AXList");
-    list.add("AXRow").title("First");
+    const SimulatedNodeBuilder first = list.add("AXRow").title("First");
     inbox.changes();
     const std::string oldRef = inbox.ref(old.id());
     inbox.ax().killSubtree(old.id());
     inbox.app.window.add("AXButton").title("New");
-    // The list stops answering: only what it holds is unknown, so the rest is not partial.
+    // The list stops answering: only what it holds is unknown, so the rest is not partial. Its row's
+    // removal goes unseen, and the hint names the list.
     inbox.ax().setLatency(list.id(), 1e6);
+    inbox.ax().killSubtree(first.id());
     const Json::Value listSilent = inbox.changes();
     EXPECT_EQ(listSilent["partial"], false);
     EXPECT_EQ(listSilent["removed"], Json::Value({oldRef}));
     ASSERT_EQ(listSilent["added"].size(), 1u);
-    EXPECT_FALSE(listSilent.contains("hint"));
+    EXPECT_EQ(listSilent["hint"], "no answer for the children of " + inbox.ref(list.id()) +
+                                      ": removals and changes there are suppressed — retry once they answer");
 
     // The app itself stops answering for what it holds: anything may be missing.
     inbox.ax().killSubtree(inbox.count.id());
@@ -91,7 +94,9 @@ TEST(GetChangesTool, APartialSnapshotSuppressesRemovalsAndSaysSo) {
     EXPECT_EQ(partial["partial"], true);
     EXPECT_EQ(partial["removed"], Json::Value::array());
     EXPECT_EQ(partial["hint"], "partial snapshot: removals suppressed; unreached elements may be missing — "
-                               "narrow with control_app or retry");
+                               "narrow with control_app or retry; no answer for the children of " +
+                                   inbox.ref(*inbox.ax().appRoot(inbox.app.pid)) +
+                                   ": removals and changes there are suppressed — retry once they answer");
 }
 
 TEST(GetChangesTool, ANewProcessStartsFromANewBaseline) {

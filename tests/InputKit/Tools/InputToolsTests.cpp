@@ -398,6 +398,12 @@ TEST_F(InputToolsTest, SettlingWrapsTheGestureAndReportsWhatChanged) {
     EXPECT_EQ(unposted["ok"], true);
     EXPECT_EQ(unposted["dy"], -3);
     EXPECT_TRUE(unposted.contains("diffPartial"));
+
+    // What went unread is named in the diff.
+    report = {true, 400, {.unreadBelow = {"e9"}}, false};
+    EXPECT_EQ(parsed(call("key", {{"keys", "return"}, {"observe", "settle"}, {"pid", 7}}))["diff"]["hint"],
+              "no answer for the children of e9: removals and changes there are suppressed — retry once they "
+              "answer");
 }
 
 TEST_F(InputToolsTest, AnEventThatCannotBeMadeFailsTheCallWithOrWithoutSettling) {

@@ -1,0 +1,37 @@
+#include "KestrioMCPCore/Snapshot/ElementDiff.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrio;
+
+namespace {
+
+std::vector<std::string> refs(int count) {
+    std::vector<std::string> named;
+    for (int number = 1; number <= count; ++number) {
+        named.push_back("e" + std::to_string(number));
+    }
+    return named;
+}
+
+} // namespace
+
+TEST(ElementDiff, TheUnreadHintNamesWhatDidNotAnswerUpToTenAndCountsTheRest) {
+    struct Case {
+        int unread;
+        std::optional<std::string> hint;
+    };
+    const std::string end = ": removals and changes there are suppressed — retry once they answer";
+    const Case cases[] = {
+        {0, std::nullopt},
+        {1, "no answer for the children of e1" + end},
+        {10, "no answer for the children of e1, e2, e3, e4, e5, e6, e7, e8, e9, e10" + end},
+        {13, "no answer for the children of e1, e2, e3, e4, e5, e6, e7, e8, e9, e10 and 3 more" + end},
+    };
+    for (const Case& c : cases) {
+        const ElementDiff diff{.unreadBelow = refs(c.unread)};
+        EXPECT_EQ(diff.unreadHint(), c.hint) << c.unread;
+        // Nothing went unread is still no change.
+        EXPECT_TRUE(diff.isEmpty()) << c.unread;
+    }
+}
