@@ -19,6 +19,12 @@ struct Rect {
     Point origin;
     Size size;
     bool operator==(const Rect&) const = default;
+    // The left and top edges are inside, the right and bottom ones outside, so that rectangles side
+    // by side never both hold a point.
+    bool contains(Point point) const {
+        return point.x >= origin.x && point.y >= origin.y && point.x < origin.x + size.width &&
+               point.y < origin.y + size.height;
+    }
 };
 
 } // namespace kestrio::Platform

@@ -114,8 +114,8 @@ public:
         locked()->setFocusedApplication(pid);
     }
     std::optional<std::int32_t> focusedApplication() const override { return locked()->focusedApplication(); }
-    void setApplicationOrder(std::vector<std::int32_t> frontToBack) override {
-        locked()->setApplicationOrder(std::move(frontToBack));
+    void setWindowOrder(std::vector<SimulatedWindow> frontToBack) override {
+        locked()->setWindowOrder(std::move(frontToBack));
     }
     std::optional<SimulatedNodeId> hitTest(double x, double y,
                                            std::optional<std::int32_t> pid = std::nullopt) const override;
@@ -196,6 +196,10 @@ public:
     void setCallCost(double seconds);
     // `menu` (a detached node of role "AXMenu") opens under `item` when the item is pressed.
     void setSubmenu(SimulatedNodeId item, SimulatedNodeId menu) { locked()->setSubmenu(item, menu); }
+    // The window element stands for this entry of the desktop's window list (SimulatedNode::windowId).
+    void bindWindow(SimulatedNodeId window, std::uint32_t windowId) {
+        locked()->bindWindow(window, windowId);
+    }
     void setTrusted(bool trusted);
     int trustPrompts() const;
 

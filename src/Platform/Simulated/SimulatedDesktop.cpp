@@ -376,7 +376,8 @@ SimulatedNodeId SimulatedDesktop::addWindowElement(std::int32_t pid, const Simul
     accessibility_->setActions(element, {std::string(AXAction::raise)});
     SimulatedWindowBinding::bind(
         *accessibility_, element,
-        {[desktop = weak_from_this(), windowId](const std::function<void(SimulatedWindow&)>& change) {
+        {windowId,
+         [desktop = weak_from_this(), windowId](const std::function<void(SimulatedWindow&)>& change) {
              if (const auto owner = desktop.lock()) {
                  owner->updateWindow(windowId, change);
              }
@@ -390,14 +391,8 @@ SimulatedNodeId SimulatedDesktop::addWindowElement(std::int32_t pid, const Simul
 }
 
 void SimulatedDesktop::syncAccessibilityLocked() {
-    std::vector<std::int32_t> stacking;
-    for (const SimulatedWindow& window : windows_) {
-        if (std::find(stacking.begin(), stacking.end(), window.ownerPid) == stacking.end()) {
-            stacking.push_back(window.ownerPid);
-        }
-    }
     userInterface().setFocusedApplication(frontmostPidLocked());
-    userInterface().setApplicationOrder(std::move(stacking));
+    userInterface().setWindowOrder(windows_);
 }
 
 bool SimulatedDesktop::setWindowOnScreen(std::uint32_t windowId, bool onScreen) {
@@ -405,6 +400,7 @@ bool SimulatedDesktop::setWindowOnScreen(std::uint32_t windowId, bool onScreen) 
     for (SimulatedWindow& window : windows_) {
         if (window.windowId == windowId) {
             window.onScreen = onScreen;
+            syncAccessibilityLocked();
             return true;
         }
     }
@@ -417,6 +413,7 @@ bool SimulatedDesktop::updateWindow(std::uint32_t windowId,
     for (SimulatedWindow& window : windows_) {
         if (window.windowId == windowId) {
             change(window);
+            syncAccessibilityLocked();
             return true;
         }
     }

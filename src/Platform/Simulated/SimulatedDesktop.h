@@ -279,7 +279,8 @@ private:
     // app has no tree).
     std::uint64_t addWindowElement(std::int32_t pid, const SimulatedWindowSpec& window,
                                    std::uint32_t windowId);
-    // Tells the accessibility trees which app is frontmost and how apps stack.
+    // Tells the accessibility trees which app is frontmost and how the windows stand, after every change
+    // of either: hit-testing reads the same window order as clicks and pictures of the screen.
     void syncAccessibilityLocked();
 
     mutable std::mutex mutex_;

@@ -228,6 +228,10 @@ void SimulatedElementStore::setLatency(SimulatedNodeId id, double seconds) {
     liveNode(id).latency = seconds;
 }
 
+void SimulatedElementStore::bindWindow(SimulatedNodeId window, std::uint32_t windowId) {
+    liveNode(window).windowId = windowId;
+}
+
 void SimulatedElementStore::setSubmenu(SimulatedNodeId item, SimulatedNodeId menu) {
     SimulatedNode& owner = liveNode(item);
     owner.submenu = menu;
@@ -557,7 +561,7 @@ void SimulatedElementStore::processEnded(std::int32_t pid) {
     if (focusedPid_ == pid) {
         focusedPid_.reset();
     }
-    std::erase(appOrder_, pid);
+    std::erase_if(windows_, [pid](const SimulatedWindow& window) { return window.ownerPid == pid; });
 }
 
 void SimulatedElementStore::processRestarted(std::int32_t pid) {
@@ -593,6 +597,7 @@ SimulatedElementStore::cloneTree(SimulatedNodeId root, SimulatedNodeId newParent
         to.actionNamesReply = from.actionNamesReply;
         to.batch = from.batch;
         to.latency = from.latency;
+        to.windowId = from.windowId;
         copies.emplace(original, id);
     }
     const auto mapped = [&](SimulatedNodeId id) {

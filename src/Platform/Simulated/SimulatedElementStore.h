@@ -3,6 +3,7 @@
 #include "Platform/AXHandle.h"
 #include "Platform/Accessibility.h"
 #include "Platform/Simulated/SimulatedNode.h"
+#include "Platform/Simulated/SimulatedWindow.h"
 
 #include <cstdint>
 #include <map>
@@ -35,7 +36,7 @@ public:
 };
 
 // The simulated apps' accessibility trees, as plain data: one tree of nodes per application process,
-// each app's keyboard focus and open menus, and the session's focused app and app order.
+// each app's keyboard focus and open menus, and the session's focused app and window order.
 //
 // * Every node keeps an attribute store (values, read errors, settable flags) and a child list. A node
 //   may be listed under several parents, and an app may even list an ancestor; each node has one
@@ -80,9 +81,9 @@ public:
     // The app whose focused element is the session's focus (the frontmost app).
     std::optional<std::int32_t> focusedApplication() const { return focusedPid_; }
     void setFocusedApplication(std::optional<std::int32_t> pid) { focusedPid_ = pid; }
-    // Apps front to back, as the desktop stacks their windows.
-    const std::vector<std::int32_t>& applicationOrder() const { return appOrder_; }
-    void setApplicationOrder(std::vector<std::int32_t> frontToBack) { appOrder_ = std::move(frontToBack); }
+    // The session's windows front to back, as the desktop lists them (empty for trees without a desktop).
+    const std::vector<SimulatedWindow>& windowOrder() const { return windows_; }
+    void setWindowOrder(std::vector<SimulatedWindow> frontToBack) { windows_ = std::move(frontToBack); }
     // The app's focused element, while it is alive.
     std::optional<SimulatedNodeId> focusedNode(std::int32_t pid) const;
     // The node and the nodes it owns, recursively (primary parents only), the node first.
@@ -120,6 +121,8 @@ public:
     void setBatchBehaviour(SimulatedNodeId id, SimulatedBatchBehaviour behaviour);
     void setLatency(SimulatedNodeId id, double seconds);
     void setSubmenu(SimulatedNodeId item, SimulatedNodeId menu);
+    // The window element stands for this entry of the desktop's window list (SimulatedNode::windowId).
+    void bindWindow(SimulatedNodeId window, std::uint32_t windowId);
 
     // --- Reads -------------------------------------------------------------------------------------
     // What the node answers for the attribute, stored or derived; nothing when it has no such attribute.
@@ -178,7 +181,7 @@ private:
     std::vector<std::unique_ptr<SimulatedNode>> nodes_; // node id - 1
     std::map<std::int32_t, App> apps_;
     std::optional<std::int32_t> focusedPid_;
-    std::vector<std::int32_t> appOrder_;
+    std::vector<SimulatedWindow> windows_;
 };
 
 } // namespace kestrio::Platform

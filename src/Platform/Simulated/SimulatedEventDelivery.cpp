@@ -32,15 +32,10 @@ constexpr std::uint16_t up = 126;
 // How far up from an element a click looks for one that takes it (a label inside a button, say).
 constexpr int ancestorSearchLimit = 64;
 
-bool contains(const Rect& frame, Point at) {
-    return at.x >= frame.origin.x && at.y >= frame.origin.y && at.x < frame.origin.x + frame.size.width &&
-           at.y < frame.origin.y + frame.size.height;
-}
-
 // The frontmost window shown at the point.
 std::optional<SimulatedWindow> windowAt(const SimulatedDesktop& desktop, Point at) {
     for (SimulatedWindow& window : desktop.windows()) {
-        if (window.onScreen && contains(window.frame, at)) {
+        if (window.isShown() && window.frame.contains(at)) {
             return std::move(window);
         }
     }
@@ -129,11 +124,7 @@ SimulatedEventDelivery::Press SimulatedEventDelivery::press(Point at) {
 }
 
 std::optional<SimulatedNodeId> SimulatedEventDelivery::elementAt(Point at) const {
-    if (const auto menu = ui().menuHitTest(at.x, at.y)) {
-        return menu;
-    }
-    const auto window = windowAt(desktop_, at);
-    return window ? ui().hitTest(at.x, at.y, window->ownerPid) : std::nullopt;
+    return ui().hitTest(at.x, at.y);
 }
 
 void SimulatedEventDelivery::mouseDown(Point at, bool rightButton) {

@@ -15,7 +15,7 @@ class SimulatedUserInterface;
 // enters the desktop's input log; mouse events move the pointer to their location.
 //
 // * A mouse-down hits what lies under it: the focused app's open menus and menu bar first, else the
-//   frontmost window there, which comes to the front with its app. A left press focuses an element
+//   frontmost window shown there, which comes to the front with its app. A left press focuses an element
 //   that takes the focus, grabs a slider (the value follows the pointer along it from the press on) or
 //   a window by its title bar (the window follows the pointer); released over the element it went
 //   down on, it presses it (or the nearest element above it that can be pressed): a button is
@@ -55,7 +55,8 @@ private:
         std::optional<SimulatedWindow> window;
     };
     Press press(Point at);
-    // What lies under the point now, without bringing anything to the front.
+    // What lies under the point now, as the accessibility API's hit test answers, without bringing
+    // anything to the front.
     std::optional<SimulatedNodeId> elementAt(Point at) const;
     void slide(SimulatedNodeId slider, double x);
     SimulatedUserInterface& ui() const;

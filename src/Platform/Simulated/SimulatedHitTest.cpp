@@ -10,11 +10,6 @@ namespace kestrio::Platform {
 
 namespace {
 
-bool contains(const Rect& frame, double x, double y) {
-    return x >= frame.origin.x && y >= frame.origin.y && x < frame.origin.x + frame.size.width &&
-           y < frame.origin.y + frame.size.height;
-}
-
 // A minimised window is off the screen, with everything in it.
 bool isMinimized(const SimulatedNode& node) {
     const auto found = node.attributes.find(AXAttribute::minimized);
@@ -26,16 +21,37 @@ bool isMinimized(const SimulatedNode& node) {
 
 std::optional<SimulatedNodeId> SimulatedHitTest::elementAt(double x, double y,
                                                            std::optional<std::int32_t> pid) const {
-    if (pid) {
-        const auto root = store_.appRoot(*pid);
-        return root ? deepestIn(*root, x, y) : std::nullopt;
+    if (!pid || pid == store_.focusedApplication()) {
+        if (const auto menu = menuElementAt(x, y)) {
+            return menu;
+        }
     }
-    for (const std::int32_t candidate : sessionOrder()) {
+    for (const SimulatedWindow& window : store_.windowOrder()) {
+        if ((!pid || window.ownerPid == *pid) && window.isShown() && window.frame.contains({x, y})) {
+            return inWindow(window, x, y);
+        }
+    }
+    for (const std::int32_t candidate : appsWithoutWindows(pid)) {
         if (const auto hit = deepestIn(store_.app(candidate)->root, x, y)) {
             return hit;
         }
     }
     return std::nullopt;
+}
+
+std::optional<SimulatedNodeId> SimulatedHitTest::inWindow(const SimulatedWindow& window, double x,
+                                                          double y) const {
+    const auto root = store_.appRoot(window.ownerPid);
+    if (!root || !store_.isAlive(*root)) {
+        return std::nullopt;
+    }
+    for (const SimulatedNodeId child : store_.node(*root)->children) {
+        const SimulatedNode* c = store_.node(child);
+        if (c && c->alive && c->windowId == window.windowId && !isMinimized(*c)) {
+            return deepestIn(child, x, y).value_or(child);
+        }
+    }
+    return deepestIn(*root, x, y);
 }
 
 std::optional<SimulatedNodeId> SimulatedHitTest::menuElementAt(double x, double y) const {
@@ -67,7 +83,7 @@ std::optional<SimulatedNodeId> SimulatedHitTest::menuElementAt(double x, double 
 std::optional<SimulatedNodeId> SimulatedHitTest::within(SimulatedNodeId node, double x, double y) const {
     const SimulatedNode* n = store_.node(node);
     const std::optional<Rect> frame = n && n->alive ? n->frame() : std::nullopt;
-    if (!frame || !contains(*frame, x, y)) {
+    if (!frame || !frame->contains({x, y})) {
         return std::nullopt;
     }
     return deepestIn(node, x, y).value_or(node);
@@ -82,11 +98,11 @@ std::optional<SimulatedNodeId> SimulatedHitTest::deepestIn(SimulatedNodeId root,
         [&](SimulatedNodeId id) -> std::optional<SimulatedNodeId> {
         for (const SimulatedNodeId child : store_.node(id)->children) {
             const SimulatedNode* c = store_.node(child);
-            if (!c || !c->alive || isMinimized(*c) || !visited.insert(child).second) {
+            if (!c || !c->alive || c->windowId != 0 || isMinimized(*c) || !visited.insert(child).second) {
                 continue;
             }
             const std::optional<Rect> frame = c->frame();
-            if (frame && !contains(*frame, x, y)) {
+            if (frame && !frame->contains({x, y})) {
                 continue;
             }
             const std::optional<SimulatedNodeId> below = deepest(child);
@@ -102,17 +118,24 @@ std::optional<SimulatedNodeId> SimulatedHitTest::deepestIn(SimulatedNodeId root,
     return deepest(root);
 }
 
-std::vector<std::int32_t> SimulatedHitTest::sessionOrder() const {
+std::vector<std::int32_t> SimulatedHitTest::appsWithoutWindows(std::optional<std::int32_t> pid) const {
     std::vector<std::int32_t> order;
-    const auto add = [&](std::int32_t pid) {
-        if (store_.app(pid) && std::find(order.begin(), order.end(), pid) == order.end()) {
-            order.push_back(pid);
+    const auto add = [&](std::int32_t candidate) {
+        const bool listed =
+            std::any_of(store_.windowOrder().begin(), store_.windowOrder().end(),
+                        [candidate](const SimulatedWindow& window) { return window.ownerPid == candidate; });
+        if (!listed && store_.app(candidate) &&
+            std::find(order.begin(), order.end(), candidate) == order.end()) {
+            order.push_back(candidate);
         }
     };
+    if (pid) {
+        add(*pid);
+        return order;
+    }
     if (const auto focused = store_.focusedApplication()) {
         add(*focused);
     }
-    std::for_each(store_.applicationOrder().begin(), store_.applicationOrder().end(), add);
     for (auto app = store_.apps().rbegin(); app != store_.apps().rend(); ++app) {
         add(app->first);
     }

@@ -121,6 +121,9 @@ struct SimulatedNode {
     double latency = 0;
     // The menu that opens under this item when it is pressed (0 for none).
     SimulatedNodeId submenu = 0;
+    // For a window element: the entry of the desktop's window list it stands for (0 for none). Such an
+    // element is hit where, and only where, its entry is the frontmost window shown.
+    std::uint32_t windowId = 0;
 
     // "AXRole" ("" without a text one).
     std::string_view role() const;

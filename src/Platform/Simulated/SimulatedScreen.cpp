@@ -426,7 +426,7 @@ SimulatedScreen::Picture SimulatedScreen::area(const SimulatedDesktop& desktop, 
     const SimulatedDesktop::Session session = desktop.session();
     Looks looks(desktop);
     for (auto window = session.windows.rbegin(); window != session.windows.rend(); ++window) {
-        if (window->onScreen && window->alpha > 0) {
+        if (window->isShown()) {
             paintWindow(painter, *window, lookOfWindow(looks.of(window->ownerPid), *window));
         }
     }

@@ -5,6 +5,7 @@
 #include "Platform/Geometry.h"
 #include "Platform/Simulated/SimulatedAppearance.h"
 #include "Platform/Simulated/SimulatedNode.h"
+#include "Platform/Simulated/SimulatedWindow.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,7 +17,7 @@
 namespace kestrio::Platform {
 
 // The simulated apps' user interfaces as the rest of the simulated desktop works them: the way a person
-// does, not through the accessibility API. Which app is in front and how apps stack, which element is
+// does, not through the accessibility API. Which app is in front and how windows stack, which element is
 // at a point, which one has the keyboard focus, typing into it, and menus. The desktop keeps the
 // session's focus and order here as apps activate and windows stack; synthetic input hit-tests a click
 // and sends keys to the focused element; screen capture finds what is visible where.
@@ -64,11 +65,13 @@ public:
     // The app whose focused element is the session's focus (the frontmost app).
     virtual void setFocusedApplication(std::optional<std::int32_t> pid) = 0;
     virtual std::optional<std::int32_t> focusedApplication() const = 0;
-    // Apps front to back, for hit-testing the whole session (the focused app always comes first).
-    virtual void setApplicationOrder(std::vector<std::int32_t> frontToBack) = 0;
+    // The session's windows front to back, as the desktop lists them: hit-testing follows them, as
+    // clicks and pictures of the screen do.
+    virtual void setWindowOrder(std::vector<SimulatedWindow> frontToBack) = 0;
 
     // --- Hit-testing -------------------------------------------------------------------------------
-    // The deepest live element whose frame holds the point: in one app, or in the whole session.
+    // The deepest live element at the point among what is on top there (SimulatedHitTest): in the whole
+    // session, or among one app's menus and windows.
     virtual std::optional<SimulatedNodeId> hitTest(double x, double y,
                                                    std::optional<std::int32_t> pid = std::nullopt) const = 0;
     // The same within what lies above every window: the focused app's open menus (the innermost

@@ -16,6 +16,10 @@ struct SimulatedWindow {
     int layer = 0;
     double alpha = 1.0;
     bool onScreen = true;
+
+    // Drawn where its frame is, and so what a click or a hit test there meets: on screen and not
+    // wholly transparent.
+    bool isShown() const { return onScreen && alpha > 0; }
 };
 
 } // namespace kestrio::Platform

@@ -28,6 +28,7 @@ SimulatedWriteHandler writeThrough(const std::shared_ptr<const WindowEntry>& ent
 } // namespace
 
 void bind(SimulatedAccessibility& ax, SimulatedNodeId element, WindowEntry entry) {
+    ax.bindWindow(element, entry.windowId);
     const auto shared = std::make_shared<const WindowEntry>(std::move(entry));
     ax.setWriteHandler(
         element, std::string(AXAttribute::position),

@@ -13,6 +13,7 @@ using Platform::AXValue;
 using Platform::SimulatedAccessibility;
 using Platform::SimulatedNodeBuilder;
 using Platform::SimulatedNodeId;
+using Platform::SimulatedWindow;
 using Call = SimulatedAccessibility::Call;
 
 namespace {
@@ -414,16 +415,22 @@ TEST_F(SimulatedAccessibilityTest, InputHooksHitTestFocusAndInsertText) {
     EXPECT_EQ(ax().hitTest(110, 110), window.id());
     EXPECT_FALSE(ax().hitTest(5, 5));
 
-    // Another app's window over the same point: the focused app comes first, then the given order.
+    // Another app's window over the same point: without a window list the focused app comes first;
+    // with one, the window in front, whichever app is focused.
     SimulatedNodeBuilder other = fixture.addApp(99, "Other");
     const SimulatedNodeId otherWindow = other.add("AXWindow").frame({{0, 0}, {1000, 1000}}).id();
     EXPECT_EQ(ax().hitTest(300, 190), field.id());
     ax().setFocusedApplication(99);
     EXPECT_EQ(ax().hitTest(300, 190), otherWindow);
-    ax().setFocusedApplication(std::nullopt);
-    ax().setApplicationOrder({fixture.pid(), 99});
+    const SimulatedWindow main{1, fixture.pid(), "Main", {{100, 100}, {640, 480}}};
+    const SimulatedWindow behind{2, 99, "", {{0, 0}, {1000, 1000}}};
+    ax().setWindowOrder({main, behind});
     EXPECT_EQ(ax().hitTest(300, 190), field.id());
     EXPECT_EQ(ax().hitTest(300, 190, 99), otherWindow);
+    ax().setFocusedApplication(fixture.pid());
+    ax().setWindowOrder({behind, main});
+    EXPECT_EQ(ax().hitTest(300, 190), otherWindow);
+    EXPECT_EQ(ax().hitTest(300, 190, fixture.pid()), field.id());
 
     ax().setFocusedApplication(fixture.pid());
     EXPECT_FALSE(ax().insertText("x"));

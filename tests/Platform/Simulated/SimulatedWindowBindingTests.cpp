@@ -1,4 +1,6 @@
 #include "Platform/AXNames.h"
+#include "Platform/EventPoster.h"
+#include "Platform/EventType.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Platform/Simulated/SimulatedAccessibility.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
@@ -101,10 +103,24 @@ TEST_F(SimulatedWindowBindingTest, RaisingAWindowPutsItInFrontOfTheList) {
     ASSERT_EQ(ax().performAction(handleOf(back), AXAction::raise), AXError::success);
     EXPECT_EQ(desktop->windows().front().ownerPid, back);
     EXPECT_EQ(services.windowServer->windowList(WindowListOption::all)->front().ownerPid, back);
-    // Raising does not activate: the frontmost app stays.
+    // Raising does not activate: the frontmost app stays, behind the raised window.
     EXPECT_EQ(desktop->frontmostPid(), front);
+    EXPECT_EQ(hitOwner(150, 150), back);
     desktop->activate(back);
     ASSERT_EQ(ax().performAction(handleOf(back), AXAction::raise), AXError::success);
+    EXPECT_EQ(desktop->frontmostPid(), back);
+}
+
+// A window that shows nothing takes nothing: the window behind it is drawn, hit and clicked.
+TEST_F(SimulatedWindowBindingTest, AWhollyTransparentWindowIsLookedThrough) {
+    ASSERT_TRUE(
+        desktop->updateWindow(entryOf(front).windowId, [](SimulatedWindow& window) { window.alpha = 0; }));
+    EXPECT_EQ(hitOwner(150, 150), back);
+    EventPoster& poster = *services.eventPoster;
+    for (const int type : {EventType::leftMouseDown, EventType::leftMouseUp}) {
+        poster.post(EventTapLocation::hidEventTap,
+                    *poster.createMouseEvent(std::nullopt, type, {150, 150}, MouseButton::left));
+    }
     EXPECT_EQ(desktop->frontmostPid(), back);
 }
 
