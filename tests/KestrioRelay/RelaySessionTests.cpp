@@ -161,11 +161,69 @@ TEST(RelaySession, AnswersAreTakenWhileTheOutputIsHeldUpAndWrittenInOrderOnceItM
     EXPECT_EQ(relay.written.all(), (std::vector<std::string>{large.substr(0, 64), "answer 1", "answer 2"}));
 }
 
-// How many lines were forwarded once the reading thread has had time to go on: a line that waits for
-// room is not passed on meanwhile, however long that is.
-std::size_t forwardedAfterAWhile(const ManualRelay& relay) {
+// How many notes there are once the threads that take them have had time to go on: a thread that waits
+// for room takes none meanwhile, however long that is.
+std::size_t notesAfterAWhile(const Notes& notes) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return relay.forwarded.all().size();
+    return notes.all().size();
+}
+
+std::size_t forwardedAfterAWhile(const ManualRelay& relay) {
+    return notesAfterAWhile(relay.forwarded);
+}
+
+TEST(RelaySession, AnAnswerThatFindsTooMuchUnwrittenHoldsUpTheThreadThatBroughtItUntilTheOutputMoves) {
+    ManualRelay relay;
+    constexpr std::size_t lines = 8;
+    for (std::size_t id = 1; id <= lines; ++id) {
+        relay.session.submit(pingLine(static_cast<int>(id)));
+    }
+    ASSERT_TRUE(relay.forwarded.waitFor(lines));
+    // Each answer is held at the output: the fourth brings what waits to the bound, and the host's thread
+    // (the connection's reader) waits there instead of reading more.
+    Notes delivered;
+    std::thread host([&] {
+        for (std::size_t index = 0; index < lines; ++index) {
+            relay.answerOf(index)(std::string(ManualRelay::heldLength + 1, static_cast<char>('a' + index)));
+            delivered.add("delivered");
+        }
+    });
+    EXPECT_EQ(notesAfterAWhile(delivered), 3u);
+    relay.output.open();
+    EXPECT_TRUE(delivered.waitFor(lines));
+    host.join();
+    relay.session.waitForAnswers();
+    const std::vector<std::string> written = relay.written.all();
+    ASSERT_EQ(written.size(), lines);
+    for (std::size_t index = 0; index < lines; ++index) {
+        EXPECT_EQ(written[index], std::string(64, static_cast<char>('a' + index)));
+    }
+}
+
+TEST(RelaySession, AnswersAheadOfAMissingOneAreTakenBeyondTheBound) {
+    ManualRelay relay;
+    constexpr std::size_t lines = 6;
+    for (std::size_t id = 1; id <= lines; ++id) {
+        relay.session.submit(pingLine(static_cast<int>(id)));
+    }
+    ASSERT_TRUE(relay.forwarded.waitFor(lines));
+    // The first answer comes last, on the same thread: waiting for room before it would wait forever.
+    Notes delivered;
+    std::thread host([&] {
+        for (std::size_t index = 1; index <= lines; ++index) {
+            relay.answerOf(index % lines)(
+                std::string(ManualRelay::heldLength, static_cast<char>('a' + index % lines)));
+            delivered.add("delivered");
+        }
+    });
+    EXPECT_TRUE(delivered.waitFor(lines));
+    host.join();
+    relay.session.waitForAnswers();
+    const std::vector<std::string> written = relay.written.all();
+    ASSERT_EQ(written.size(), lines);
+    for (std::size_t index = 0; index < lines; ++index) {
+        EXPECT_EQ(written[index], std::string(64, static_cast<char>('a' + index)));
+    }
 }
 
 TEST(RelaySession, LinesWaitWhileTooManyBytesOrLinesAreUnansweredOrUnwritten) {
