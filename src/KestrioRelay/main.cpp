@@ -19,6 +19,7 @@
 #include "Platform/Posix/PosixCommandRunner.h"
 #include "Platform/Posix/PosixDetachedLauncher.h"
 #include "Platform/Posix/PosixFileSystem.h"
+#include "Platform/Posix/PosixMemory.h"
 #include "Platform/Posix/PosixProcessEnvironment.h"
 #include "Platform/Posix/PosixStandardOutput.h"
 #include "Platform/Posix/PosixUserFolders.h"
@@ -99,6 +100,7 @@ int main() {
     using namespace kestrio;
 
     std::signal(SIGPIPE, SIG_IGN);
+    Platform::PosixMemory::giveLargeBlocksBack();
     std::ios::sync_with_stdio(false);
     std::cin.tie(nullptr);
 

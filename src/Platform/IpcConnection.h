@@ -45,8 +45,9 @@ public:
 
     // One message of the interface, on the thread reading the connection, with the connection current
     // (`IpcConnection::current`). `reply` is empty for a one-way message. False when the arguments do
-    // not fit the selector: the caller is answered with an error, and `reply` must not be called.
-    virtual bool receive(std::string_view selector, const Json::Value& arguments, IpcReply reply) = 0;
+    // not fit the selector: the caller is answered with an error, and `reply` must not be called. The
+    // arguments are the object's own: a long text among them can be taken over rather than copied.
+    virtual bool receive(std::string_view selector, Json::Value arguments, IpcReply reply) = 0;
 };
 
 class IpcConnection;
@@ -177,7 +178,7 @@ private:
     bool readHello(double seconds);
     bool receiveMore();
     bool dispatch(Json::Value& message);
-    void dispatchToExported(const Json::Value& message, IpcMessageKind kind);
+    void dispatchToExported(Json::Value& message, IpcMessageKind kind);
     void finish(const std::string& description);
 
     // Any thread.
