@@ -595,9 +595,10 @@ void IpcConnection::writeQueued() {
         if (outgoing_ == Outgoing::closed) {
             return;
         }
-        std::string batch;
-        for (std::string& frame : queued_) {
-            batch += frame;
+        // One frame goes as it is; several go out together, in one write.
+        std::string batch = std::move(queued_.front());
+        for (std::size_t index = 1; index < queued_.size(); ++index) {
+            batch += queued_[index];
         }
         queued_.clear();
         writing_ = true;

@@ -8,13 +8,13 @@ std::optional<std::string> encode(const Json::Value& message) {
         return std::nullopt;
     }
     const std::size_t length = json->size();
-    std::string frame;
-    frame.reserve(headerBytes + length);
+    std::string header;
     for (int shift = 24; shift >= 0; shift -= 8) {
-        frame.push_back(static_cast<char>((length >> shift) & 0xFF));
+        header.push_back(static_cast<char>((length >> shift) & 0xFF));
     }
-    frame += *json;
-    return frame;
+    // In place, within the room the text grew into: a long message is not copied again.
+    json->insert(0, header);
+    return json;
 }
 
 void Decoder::append(std::string_view bytes) {

@@ -9,6 +9,16 @@ namespace {
 
 // How much is taken from the stream's buffer at a time.
 constexpr std::size_t chunkBytes = 64u << 10;
+// The room kept for the next line: what a longer line grew is given back once it is served.
+constexpr std::size_t keptLineBytes = 1u << 20;
+
+void releaseIfLong(std::string& line) {
+    if (line.capacity() > keptLineBytes) {
+        std::string().swap(line);
+    } else {
+        line.clear();
+    }
+}
 
 } // namespace
 
@@ -53,7 +63,7 @@ bool LineTransport::read(const Reader& reader) {
                 return false;
             }
             overlong = false;
-            line.clear();
+            releaseIfLong(line);
         }
     }
     return overlong || line.empty() || reader.line(line);
