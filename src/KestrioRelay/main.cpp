@@ -68,14 +68,12 @@ bool writeLine(std::string_view answer) {
 // stops reading as soon as the output has gone. Whether every answer went out.
 bool relayInput(kestrio::RelaySession& session) {
     LineTransport transport(std::cin, std::cout);
-    const bool ended =
-        transport.read({[&](std::string_view line) {
-                            return StandardOutput::hasReader() && session.submit(std::string(line));
-                        },
-                        [&] {
-                            return StandardOutput::hasReader() &&
-                                   session.answerInTurn(kestrio::MCPServer::parseErrorAnswer());
-                        }});
+    const bool ended = transport.read(
+        {[&](std::string line) { return StandardOutput::hasReader() && session.submit(std::move(line)); },
+         [&] {
+             return StandardOutput::hasReader() &&
+                    session.answerInTurn(kestrio::MCPServer::parseErrorAnswer());
+         }});
     if (ended) {
         session.waitForAnswers();
     }
