@@ -5,14 +5,13 @@
 // flight, and no more than a small line's worth per connection once its large line is answered.
 
 #include "BenchHost.h"
+#include "Support/ServedCalls.h"
 #include "Json/Json.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,39 +24,6 @@ using Bench::BenchHost;
 using TestSupport::SpawnedProgram;
 
 constexpr double mebibyte = 1 << 20;
-
-std::string toolCall(int id, const std::string& tool, const Json::Value& arguments) {
-    const Json::Value line = {{"jsonrpc", "2.0"},
-                              {"id", id},
-                              {"method", "tools/call"},
-                              {"params", {{"name", tool}, {"arguments", arguments}}}};
-    return line.dump() + "\n";
-}
-
-// The parsed tool text of the answer to one call made through the program.
-Json::Value call(SpawnedProgram& program, int id, const std::string& tool, const Json::Value& arguments) {
-    if (!program.write(toolCall(id, tool, arguments))) {
-        return nullptr;
-    }
-    const auto answer = Json::parseContainer(program.readLine());
-    if (!answer || !(*answer)["result"]["content"][0]["text"].is_string()) {
-        return nullptr;
-    }
-    return Json::parseContainer((*answer)["result"]["content"][0]["text"].get<std::string>())
-        .value_or(Json::Value());
-}
-
-// How many answers the host has logged so far.
-std::size_t loggedResponses(const BenchHost& host) {
-    std::ifstream log(host.logPath());
-    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-    std::size_t count = 0;
-    for (std::size_t at = text.find("] RESPONSE ===="); at != std::string::npos;
-         at = text.find("] RESPONSE ====", at + 1)) {
-        ++count;
-    }
-    return count;
-}
 
 // The editor's text area holds 100,000 characters, plain (arg 0) or control characters that grow
 // seven-fold on their way out (arg 1); then element_detail asks for all of it the given number of
@@ -75,26 +41,19 @@ void SilentClientLargeAnswers(benchmark::State& state) {
             state.SkipWithError("no answer");
             return;
         }
-        std::int64_t editor = 0;
-        for (const Json::Value& app : call(relay, 1, "list_running_apps", Json::Value::object())) {
-            if (app.value("name", "") == "Text Editor") {
-                editor = app.value("pid", std::int64_t{0});
-            }
-        }
-        const Json::Value found = call(relay, 2, "find_elements", {{"pid", editor}, {"role", "AXTextArea"}});
-        const std::string ref = found.is_object() ? found["matches"][0].value("ref", "") : "";
-        const Json::Value changed = call(
-            relay, 3, "change_text", {{"ref", ref}, {"value", std::string(100'000, escaped ? '\x01' : 'a')}});
-        if (ref.empty() || !changed.is_object() || changed.value("ok", false) != true) {
+        const std::string ref =
+            TestSupport::fillEditorText(relay, std::string(100'000, escaped ? '\x01' : 'a'));
+        if (ref.empty()) {
             state.SkipWithError("the text area could not be filled");
             return;
         }
 
         std::string lines;
         for (int id = 4; id < 4 + calls; ++id) {
-            lines += toolCall(id, "element_detail", {{"ref", ref}, {"maxValueLength", 100'000}});
+            lines +=
+                TestSupport::toolCallLine(id, "element_detail", {{"ref", ref}, {"maxValueLength", 100'000}});
         }
-        const std::size_t before = loggedResponses(host);
+        const std::size_t before = TestSupport::loggedResponses(host.logPath());
         std::atomic<std::size_t> written{0};
         std::thread writer([&] {
             constexpr std::size_t chunk = 4096;
@@ -112,7 +71,7 @@ void SilentClientLargeAnswers(benchmark::State& state) {
         for (int polls = 0; still < 20 && polls < 1200; ++polls) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             const std::size_t nowWritten = written;
-            const std::size_t nowAnswered = loggedResponses(host);
+            const std::size_t nowAnswered = TestSupport::loggedResponses(host.logPath());
             still = nowWritten == lastWritten && nowAnswered == lastAnswered ? still + 1 : 0;
             lastWritten = nowWritten;
             lastAnswered = nowAnswered;

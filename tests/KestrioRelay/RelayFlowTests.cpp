@@ -4,6 +4,7 @@
 // arrives, in order.
 
 #include "KestrioMCPCore/Server/AppIdentity.h"
+#include "Support/ServedCalls.h"
 #include "Support/SpawnedProgram.h"
 #include "Support/TemporaryFolder.h"
 #include "Json/Json.h"
@@ -13,8 +14,6 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -45,18 +44,6 @@ struct Host {
                                                 SpawnedProgram::Streams::piped);
     }
 
-    // How many answers the host has made so far.
-    std::size_t responses() const {
-        std::ifstream file(log);
-        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        std::size_t count = 0;
-        for (std::size_t at = text.find("] RESPONSE ===="); at != std::string::npos;
-             at = text.find("] RESPONSE ====", at + 1)) {
-            ++count;
-        }
-        return count;
-    }
-
     const TestSupport::TemporaryFolder home;
     const std::filesystem::path runtime = std::filesystem::path(home.path()) / "run";
     const std::filesystem::path log = std::filesystem::path(home.path()) / "host.log";
@@ -65,24 +52,6 @@ struct Host {
         "KESTRIO_LOG_PATH=" + log.string(), "KESTRIO_LOG_BODIES=0"};
     std::unique_ptr<SpawnedProgram> program;
 };
-
-std::string toolCall(int id, const std::string& tool, const Json::Value& arguments) {
-    const Json::Value line = {{"jsonrpc", "2.0"},
-                              {"id", id},
-                              {"method", "tools/call"},
-                              {"params", {{"name", tool}, {"arguments", arguments}}}};
-    return line.dump() + "\n";
-}
-
-// The tool text of the answer to one call through the relay, parsed.
-Json::Value toolText(SpawnedProgram& relay, int id, const std::string& tool, const Json::Value& arguments) {
-    if (!relay.write(toolCall(id, tool, arguments))) {
-        return nullptr;
-    }
-    const Json::Value answer = Json::parseContainer(relay.readLine()).value_or(Json::Value());
-    const Json::Value& text = answer["result"]["content"][0]["text"];
-    return text.is_string() ? Json::parseContainer(text.get<std::string>()).value_or(Json::Value()) : nullptr;
-}
 
 // Whether `condition` came true within a generous limit, checked every few milliseconds.
 template <typename Condition> bool becomesTrue(Condition condition) {
@@ -103,27 +72,20 @@ TEST(RelayFlow, AClientThatStopsReadingWaitsAloneAndLosesNoAnswer) {
 
     // The editor's text area holds 100,000 control characters: each answer that shows them all is about
     // 700 KB, escaped twice.
-    std::int64_t editor = 0;
-    for (const Json::Value& app : toolText(*silent, 1, "list_running_apps", Json::Value::object())) {
-        editor = app.value("name", "") == "Text Editor" ? app.value("pid", std::int64_t{0}) : editor;
-    }
-    const Json::Value found =
-        toolText(*silent, 2, "find_elements", {{"pid", editor}, {"role", "AXTextArea"}});
-    ASSERT_TRUE(found.is_object());
-    const std::string ref = found["matches"][0].value("ref", "");
     const std::string text(100'000, '\x01');
-    ASSERT_EQ(toolText(*silent, 3, "change_text", {{"ref", ref}, {"value", text}}).value("ok", false), true);
+    const std::string ref = TestSupport::fillEditorText(*silent, text);
+    ASSERT_FALSE(ref.empty());
 
     // Sixty short requests bring back about 42 MB, while the client reads nothing: once 25 answers are
     // made (more than the relay lets wait), its reading from the host has stopped.
     constexpr int requests = 60;
-    const std::size_t before = host.responses();
+    const std::size_t before = TestSupport::loggedResponses(host.log.string());
     std::string lines;
     for (int id = 4; id < 4 + requests; ++id) {
-        lines += toolCall(id, "element_detail", {{"ref", ref}, {"maxValueLength", 100'000}});
+        lines += TestSupport::toolCallLine(id, "element_detail", {{"ref", ref}, {"maxValueLength", 100'000}});
     }
     ASSERT_TRUE(silent->write(lines));
-    ASSERT_TRUE(becomesTrue([&] { return host.responses() >= before + 25; }))
+    ASSERT_TRUE(becomesTrue([&] { return TestSupport::loggedResponses(host.log.string()) >= before + 25; }))
         << "waited for the host to answer 25 of the silent client's requests";
 
     // Another client is served meanwhile.

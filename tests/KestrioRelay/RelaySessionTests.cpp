@@ -172,26 +172,24 @@ std::size_t forwardedAfterAWhile(const ManualRelay& relay) {
     return notesAfterAWhile(relay.forwarded);
 }
 
-TEST(RelaySession, AnAnswerThatFindsTooMuchUnwrittenHoldsUpTheThreadThatBroughtItUntilTheOutputMoves) {
-    ManualRelay relay;
-    constexpr std::size_t lines = 8;
-    for (std::size_t id = 1; id <= lines; ++id) {
+// Submits `count` pings and answers them from a thread of the host's own, in the order of `answered`
+// (indexes of lines), each answer `answerBytes` of one letter per line ('a' for the first); `delivered`
+// notes each answer the session has taken.
+std::thread answerPings(ManualRelay& relay, std::vector<std::size_t> answered, std::size_t answerBytes,
+                        Notes& delivered) {
+    for (std::size_t id = 1; id <= answered.size(); ++id) {
         relay.session.submit(pingLine(static_cast<int>(id)));
     }
-    ASSERT_TRUE(relay.forwarded.waitFor(lines));
-    // Each answer is held at the output: the fourth brings what waits to the bound, and the host's thread
-    // (the connection's reader) waits there instead of reading more.
-    Notes delivered;
-    std::thread host([&] {
-        for (std::size_t index = 0; index < lines; ++index) {
-            relay.answerOf(index)(std::string(ManualRelay::heldLength + 1, static_cast<char>('a' + index)));
+    EXPECT_TRUE(relay.forwarded.waitFor(answered.size()));
+    return std::thread([&relay, answered, answerBytes, &delivered] {
+        for (const std::size_t index : answered) {
+            relay.answerOf(index)(std::string(answerBytes, static_cast<char>('a' + index)));
             delivered.add("delivered");
         }
     });
-    EXPECT_EQ(notesAfterAWhile(delivered), 3u);
-    relay.output.open();
-    EXPECT_TRUE(delivered.waitFor(lines));
-    host.join();
+}
+
+void expectWrittenInOrder(ManualRelay& relay, std::size_t lines) {
     relay.session.waitForAnswers();
     const std::vector<std::string> written = relay.written.all();
     ASSERT_EQ(written.size(), lines);
@@ -200,30 +198,27 @@ TEST(RelaySession, AnAnswerThatFindsTooMuchUnwrittenHoldsUpTheThreadThatBroughtI
     }
 }
 
+TEST(RelaySession, AnAnswerThatFindsTooMuchUnwrittenHoldsUpTheThreadThatBroughtItUntilTheOutputMoves) {
+    ManualRelay relay;
+    // Each answer is held at the output: the fourth brings what waits to the bound, and the host's thread
+    // (the connection's reader) waits there instead of reading more.
+    Notes delivered;
+    std::thread host = answerPings(relay, {0, 1, 2, 3, 4, 5, 6, 7}, ManualRelay::heldLength + 1, delivered);
+    EXPECT_EQ(notesAfterAWhile(delivered), 3u);
+    relay.output.open();
+    EXPECT_TRUE(delivered.waitFor(8));
+    host.join();
+    expectWrittenInOrder(relay, 8);
+}
+
 TEST(RelaySession, AnswersAheadOfAMissingOneAreTakenBeyondTheBound) {
     ManualRelay relay;
-    constexpr std::size_t lines = 6;
-    for (std::size_t id = 1; id <= lines; ++id) {
-        relay.session.submit(pingLine(static_cast<int>(id)));
-    }
-    ASSERT_TRUE(relay.forwarded.waitFor(lines));
     // The first answer comes last, on the same thread: waiting for room before it would wait forever.
     Notes delivered;
-    std::thread host([&] {
-        for (std::size_t index = 1; index <= lines; ++index) {
-            relay.answerOf(index % lines)(
-                std::string(ManualRelay::heldLength, static_cast<char>('a' + index % lines)));
-            delivered.add("delivered");
-        }
-    });
-    EXPECT_TRUE(delivered.waitFor(lines));
+    std::thread host = answerPings(relay, {1, 2, 3, 4, 5, 0}, ManualRelay::heldLength, delivered);
+    EXPECT_TRUE(delivered.waitFor(6));
     host.join();
-    relay.session.waitForAnswers();
-    const std::vector<std::string> written = relay.written.all();
-    ASSERT_EQ(written.size(), lines);
-    for (std::size_t index = 0; index < lines; ++index) {
-        EXPECT_EQ(written[index], std::string(64, static_cast<char>('a' + index)));
-    }
+    expectWrittenInOrder(relay, 6);
 }
 
 TEST(RelaySession, LinesWaitWhileTooManyBytesOrLinesAreUnansweredOrUnwritten) {
