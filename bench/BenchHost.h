@@ -18,20 +18,30 @@
 
 namespace kestrio::Bench {
 
-// A process's resident memory now, in bytes (VmRSS); 0 when it cannot be read.
-inline double residentBytes(pid_t pid) {
+// A figure of a process's /proc status in bytes, as "VmRSS" (resident now) or "VmHWM" (the most it
+// has been resident); 0 when it cannot be read.
+inline double statusBytes(pid_t pid, const std::string& field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmRSS:")) {
-            return std::stod(line.substr(6)) * 1024;
+        if (line.starts_with(field + ":")) {
+            return std::stod(line.substr(field.size() + 1)) * 1024;
         }
     }
     return 0;
 }
 
+inline double residentBytes(pid_t pid) {
+    return statusBytes(pid, "VmRSS");
+}
+
+inline double peakResidentBytes(pid_t pid) {
+    return statusBytes(pid, "VmHWM");
+}
+
 class BenchHost {
 public:
-    BenchHost() {
+    // `program` the host's executable: another bundle's admits that bundle's programs as its clients.
+    explicit BenchHost(const char* program = KESTRIO_HOST_PROGRAM) {
         std::string pattern = (std::filesystem::temp_directory_path() / "kestrio-bench-XXXXXX").string();
         folder_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : "";
         const std::string runtime = folder_ + "/run";
@@ -43,7 +53,7 @@ public:
         if (const char* log = std::getenv("KESTRIO_LOG")) {
             environment.push_back("KESTRIO_LOG=" + std::string(log));
         }
-        host_ = std::make_unique<TestSupport::SpawnedProgram>(KESTRIO_HOST_PROGRAM, environment);
+        host_ = std::make_unique<TestSupport::SpawnedProgram>(program, environment);
         TestSupport::answersWithin(runtime + "/" + std::string(AppIdentity::machServiceName),
                                    std::chrono::seconds(10));
     }
@@ -55,6 +65,8 @@ public:
     BenchHost& operator=(const BenchHost&) = delete;
 
     double residentBytes() const { return Bench::residentBytes(host_->pid()); }
+    double peakResidentBytes() const { return Bench::peakResidentBytes(host_->pid()); }
+    std::string logPath() const { return folder_ + "/host.log"; }
 
     std::vector<std::string> environment;
 

@@ -64,12 +64,14 @@ std::string flag(bool on) {
 } // namespace
 
 MCPHostService::MCPHostService(MCPServer server, const HostContext& host,
-                               std::weak_ptr<Platform::IpcConnection> connection)
+                               std::weak_ptr<Platform::IpcConnection> connection, RequestQueueBound bound)
     : services_(host.services()), environment_(host.tools().platform.processEnvironment),
-      connection_(std::move(connection)), sessionId_(randomUUID()), server_(std::move(server)) {}
+      connection_(std::move(connection)), sessionId_(randomUUID()), server_(std::move(server)),
+      bound_(bound) {}
 
 void MCPHostService::handle(std::string line, Reply<std::optional<std::string>> reply) {
     services_.log->request(line);
+    const std::size_t lineBytes = line.size();
     const std::shared_ptr<Platform::IpcConnection> connection = connection_.lock();
     auto respond = [this, line = std::move(line), reply = std::move(reply)] {
         if (const auto current = connection_.lock()) {
@@ -91,8 +93,32 @@ void MCPHostService::handle(std::string line, Reply<std::optional<std::string>> 
         respond();
     });
     if (!ranHere) {
-        requestQueue_.async(std::move(respond));
+        queued(lineBytes);
+        requestQueue_.async([this, lineBytes, respond = std::move(respond)] {
+            started(lineBytes);
+            respond();
+        });
+        awaitQueueRoom();
     }
+}
+
+void MCPHostService::queued(std::size_t bytes) {
+    std::lock_guard lock(waitingMutex_);
+    waitingBytes_ += bytes;
+    ++waitingRequests_;
+}
+
+void MCPHostService::started(std::size_t bytes) {
+    std::lock_guard lock(waitingMutex_);
+    waitingBytes_ -= bytes;
+    --waitingRequests_;
+    waitingChanged_.notify_all();
+}
+
+void MCPHostService::awaitQueueRoom() {
+    std::unique_lock lock(waitingMutex_);
+    waitingChanged_.wait(
+        lock, [this] { return waitingBytes_ <= bound_.bytes && waitingRequests_ <= bound_.requests; });
 }
 
 void MCPHostService::permissions(Reply<std::string> reply) {

@@ -6,10 +6,19 @@
 #include "KestrioMCPCore/Server/MCPServer.h"
 #include "Platform/IpcConnection.h"
 
+#include <condition_variable>
+#include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace kestrio {
+
+// What the requests waiting in a connection's queue may hold before the connection stops being read.
+struct RequestQueueBound {
+    std::size_t bytes = 16u << 20;
+    std::size_t requests = 4096;
+};
 
 // The host's side of one connection: it owns the connection's MCP server and answers MCPHostProtocol
 // from it and from the process's services. Every request line is logged ("REQUEST" and "RESPONSE"
@@ -20,15 +29,18 @@ namespace kestrio {
 // time, in order, and a tool that blocks holds up only its own connection: with the queue idle, on the
 // calling thread once the connection's reading has moved to its other thread, else on the queue's own
 // thread. A request starts only once the connection's peer has taken most of what it was sent
-// (`IpcConnection::awaitOutgoingRoom`), so answers never pile up faster than the peer reads them. The
-// other calls run to the end on the calling thread. Requests still queued when the service goes run
-// first; their replies go nowhere once the connection has ended.
+// (`IpcConnection::awaitOutgoingRoom`), so answers never pile up faster than the peer reads them. While
+// the requests waiting in the queue hold more than the bound, `handle` returns only once they come
+// below it, and so the connection is not read meanwhile: a peer that sends faster than its requests run
+// waits at its own socket instead of growing the queue. The other calls run to the end on the calling
+// thread. Requests still queued when the service goes run first; their replies go nowhere once the
+// connection has ended.
 class MCPHostService final : public MCPHostProtocol {
 public:
     // The server of `connection`, around the process's services. The service holds the connection
     // weakly (the connection holds the service).
     MCPHostService(MCPServer server, const HostContext& host,
-                   std::weak_ptr<Platform::IpcConnection> connection);
+                   std::weak_ptr<Platform::IpcConnection> connection, RequestQueueBound bound = {});
     MCPHostService(const MCPHostService&) = delete;
     MCPHostService& operator=(const MCPHostService&) = delete;
 
@@ -49,11 +61,21 @@ public:
     const std::string& sessionId() const { return sessionId_; }
 
 private:
+    // Counts a request into, or out of, the queue's waiting ones.
+    void queued(std::size_t bytes);
+    void started(std::size_t bytes);
+    void awaitQueueRoom();
+
     const HostServices services_;
     const std::shared_ptr<Platform::ProcessEnvironment> environment_;
     const std::weak_ptr<Platform::IpcConnection> connection_;
     const std::string sessionId_;
-    MCPServer server_;         // touched only on the request queue
+    MCPServer server_; // touched only on the request queue
+    const RequestQueueBound bound_;
+    std::mutex waitingMutex_;
+    std::condition_variable waitingChanged_;
+    std::size_t waitingBytes_ = 0; // of the lines of the requests waiting in the queue
+    std::size_t waitingRequests_ = 0;
     SerialQueue requestQueue_; // last: it drains before the rest goes
 };
 

@@ -19,6 +19,11 @@ bool oneFlag(const Json::Value& arguments) {
     return arguments.size() == 1 && arguments[0].is_boolean();
 }
 
+// A text taken out of a message's value: a line can be as long as a frame.
+std::string takeText(Json::Value& text) {
+    return std::move(text.get_ref<std::string&>());
+}
+
 MCPHostProtocol::Reply<std::string> textReply(IpcReply reply) {
     return [reply = std::move(reply)](std::string text) { reply(std::move(text)); };
 }
@@ -27,9 +32,9 @@ class HostExport final : public Platform::IpcExportedObject {
 public:
     explicit HostExport(std::shared_ptr<MCPHostProtocol> host) : host_(std::move(host)) {}
 
-    bool receive(std::string_view selector, const Json::Value& arguments, IpcReply reply) override {
+    bool receive(std::string_view selector, Json::Value arguments, IpcReply reply) override {
         if (selector == handleSelector && oneText(arguments)) {
-            host_->handle(arguments[0].get<std::string>(), [reply](std::optional<std::string> answer) {
+            host_->handle(takeText(arguments[0]), [reply](std::optional<std::string> answer) {
                 reply(answer ? Json::Value(std::move(*answer)) : Json::Value(nullptr));
             });
         } else if (selector == setDebugMonitoringSelector && oneFlag(arguments)) {
@@ -38,7 +43,7 @@ public:
         } else if (selector == setBodyLoggingSelector && oneFlag(arguments)) {
             host_->setBodyLogging(arguments[0].get<bool>(), textReply(std::move(reply)));
         } else if (selector == setActivityConfigSelector && oneText(arguments)) {
-            host_->setActivityConfig(arguments[0].get<std::string>(), textReply(std::move(reply)));
+            host_->setActivityConfig(takeText(arguments[0]), textReply(std::move(reply)));
         } else if (selector == permissionsSelector && noArguments(arguments)) {
             host_->permissions(textReply(std::move(reply)));
         } else if (selector == buildInfoSelector && noArguments(arguments)) {
@@ -61,11 +66,11 @@ class DebugSinkExport final : public Platform::IpcExportedObject {
 public:
     explicit DebugSinkExport(std::shared_ptr<MCPDebugSink> sink) : sink_(std::move(sink)) {}
 
-    bool receive(std::string_view selector, const Json::Value& arguments, IpcReply) override {
+    bool receive(std::string_view selector, Json::Value arguments, IpcReply) override {
         if (selector != debugEventSelector || !oneText(arguments)) {
             return false;
         }
-        sink_->debugEvent(arguments[0].get<std::string>());
+        sink_->debugEvent(takeText(arguments[0]));
         return true;
     }
 
@@ -75,7 +80,7 @@ private:
 
 IpcReply textAnswer(MCPHostProtocol::Reply<std::string> reply) {
     return [reply = std::move(reply)](Json::Value value) {
-        reply(value.is_string() ? value.get<std::string>() : std::string());
+        reply(value.is_string() ? takeText(value) : std::string());
     };
 }
 
@@ -85,7 +90,7 @@ public:
 
     void handle(std::string line, Reply<std::optional<std::string>> reply) override {
         proxy_->call(handleSelector, {std::move(line)}, [reply = std::move(reply)](Json::Value value) {
-            reply(value.is_string() ? std::optional(value.get<std::string>()) : std::nullopt);
+            reply(value.is_string() ? std::optional(takeText(value)) : std::nullopt);
         });
     }
     void permissions(Reply<std::string> reply) override {

@@ -11,6 +11,7 @@
 #include "Platform/Imaging/ImageFileCodec.h"
 #include "Platform/Imaging/TesseractTextRecognizer.h"
 #include "Platform/Posix/PosixFileSystem.h"
+#include "Platform/Posix/PosixMemory.h"
 #include "Platform/Posix/PosixProcessControl.h"
 #include "Platform/Posix/PosixServices.h"
 #include "Platform/Posix/PosixUserFolders.h"
@@ -30,6 +31,8 @@ int main() {
 
     // A client that goes away must show as a failed write, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
+    // A client's large line must not leave the host that large once it is answered.
+    Platform::PosixMemory::giveLargeBlocksBack();
 
     // Screenshots go to the real files as real PNGs, read back with the real recognizer.
     Platform::Services machine = Platform::posixServices();

@@ -22,6 +22,7 @@ bool RelaySession::submit(std::string line) {
         std::move(line),
         [this, sequence = *sequence](std::optional<std::string> answer) {
             complete(sequence, std::move(answer));
+            awaitAnswerRoom();
         },
         [this, sequence = *sequence](const std::string& description) { fail(sequence, description); });
     return true;
@@ -90,12 +91,22 @@ void RelaySession::complete(std::uint64_t sequence, std::optional<std::string> a
         return;
     }
     Slot& slot = slots_[sequence - firstSequence_];
+    const std::size_t answerSize = answer ? answer->size() : 0;
     inFlightBytes_ -= slot.line.size();
-    inFlightBytes_ += answer ? answer->size() : 0;
+    inFlightBytes_ += answerSize;
+    answerBytes_ += answerSize;
     slot.done = true;
     slot.answer = std::move(answer);
     std::string().swap(slot.line);
     changed_.notify_all();
+}
+
+void RelaySession::awaitAnswerRoom() {
+    std::unique_lock lock(mutex_);
+    // Only while the writer can go on: the answer it needs next may come only through this thread.
+    changed_.wait(lock, [this] {
+        return answerBytes_ < maxInFlightBytes || slots_.empty() || !slots_.front().done || !writingLocked();
+    });
 }
 
 void RelaySession::fail(std::uint64_t sequence, const std::string& description) {
@@ -133,6 +144,7 @@ void RelaySession::writeAnswers() {
             outputFailed_ = outputFailed_ || !written;
         }
         inFlightBytes_ -= answer ? answer->size() : 0;
+        answerBytes_ -= answer ? answer->size() : 0;
         slots_.pop_front();
         ++firstSequence_;
         changed_.notify_all();

@@ -22,15 +22,21 @@ namespace kestrio {
 // What is in flight is bounded: a line waits before it is passed on while the lines still unanswered
 // and the answers not yet written come to `maxInFlightBytes` or more, or number `maxInFlightLines`. A
 // client that stops reading, or a host that stops taking lines, so stops the reading of the client's
-// lines instead of filling queues; the count bounds the answers that many short lines bring back.
+// lines instead of filling queues. The lines already passed on may still bring back far more than that
+// (many short requests for long answers), so an answer of the host's that arrives while
+// `maxInFlightBytes` or more of answers wait to be written is taken, and then holds up the thread that
+// brought it until they come below: the connection's reader, which so stops reading from the host,
+// whose own bound then holds the rest. It never waits while the answer to be written next is still
+// missing: that one may come only through the same thread.
 //
-// Threads: lines are submitted from one thread; answers arrive on any and never wait for the output.
-// The session's own thread writes them, one at a time.
+// Threads: lines are submitted from one thread; answers arrive on any, and wait only as above. The
+// session's own thread writes them, one at a time.
 class RelaySession {
 public:
     using Answered = std::function<void(std::optional<std::string> answer)>;
     using Failed = std::function<void(const std::string& description)>;
-    // Passes one line to the host; exactly one of the two callbacks runs once, on any thread.
+    // Passes one line to the host; exactly one of the two callbacks runs once, on any thread. `answered`
+    // may return only once there is room for more answers, as above.
     using Forward = std::function<void(std::string line, Answered answered, Failed failed)>;
     // Writes one answer as a line and flushes it; false when the output has gone.
     using Write = std::function<bool(std::string_view answer)>;
@@ -74,6 +80,8 @@ private:
 
     std::optional<std::uint64_t> open(std::string line);
     void complete(std::uint64_t sequence, std::optional<std::string> answer);
+    // Holds up the thread that brought an answer of the host's while too much waits to be written.
+    void awaitAnswerRoom();
     void fail(std::uint64_t sequence, const std::string& description);
     bool writingLocked() const;
     void writeAnswers();
@@ -85,6 +93,7 @@ private:
     std::deque<Slot> slots_;
     std::uint64_t firstSequence_ = 0; // the sequence number of slots_.front()
     std::size_t inFlightBytes_ = 0;   // of the lines unanswered and the answers unwritten
+    std::size_t answerBytes_ = 0;     // of the answers unwritten
     bool writing_ = true;
     bool writingNow_ = false; // the writer thread is inside `write_`
     bool outputFailed_ = false;

@@ -19,6 +19,7 @@
 #include "Platform/Posix/PosixCommandRunner.h"
 #include "Platform/Posix/PosixDetachedLauncher.h"
 #include "Platform/Posix/PosixFileSystem.h"
+#include "Platform/Posix/PosixMemory.h"
 #include "Platform/Posix/PosixProcessEnvironment.h"
 #include "Platform/Posix/PosixStandardOutput.h"
 #include "Platform/Posix/PosixUserFolders.h"
@@ -67,14 +68,12 @@ bool writeLine(std::string_view answer) {
 // stops reading as soon as the output has gone. Whether every answer went out.
 bool relayInput(kestrio::RelaySession& session) {
     LineTransport transport(std::cin, std::cout);
-    const bool ended =
-        transport.read({[&](std::string_view line) {
-                            return StandardOutput::hasReader() && session.submit(std::string(line));
-                        },
-                        [&] {
-                            return StandardOutput::hasReader() &&
-                                   session.answerInTurn(kestrio::MCPServer::parseErrorAnswer());
-                        }});
+    const bool ended = transport.read(
+        {[&](std::string line) { return StandardOutput::hasReader() && session.submit(std::move(line)); },
+         [&] {
+             return StandardOutput::hasReader() &&
+                    session.answerInTurn(kestrio::MCPServer::parseErrorAnswer());
+         }});
     if (ended) {
         session.waitForAnswers();
     }
@@ -99,6 +98,7 @@ int main() {
     using namespace kestrio;
 
     std::signal(SIGPIPE, SIG_IGN);
+    Platform::PosixMemory::giveLargeBlocksBack();
     std::ios::sync_with_stdio(false);
     std::cin.tie(nullptr);
 

@@ -426,7 +426,7 @@ bool IpcConnection::dispatch(Json::Value& message) {
     return false; // a second hello, or a message of no known type
 }
 
-void IpcConnection::dispatchToExported(const Json::Value& message, IpcMessageKind kind) {
+void IpcConnection::dispatchToExported(Json::Value& message, IpcMessageKind kind) {
     const std::string& selector = *stringMember(message, selectorKey);
     std::shared_ptr<IpcExportedObject> object;
     bool known = false;
@@ -439,7 +439,7 @@ void IpcConnection::dispatchToExported(const Json::Value& message, IpcMessageKin
     if (kind == IpcMessageKind::oneway) {
         if (known) {
             const CurrentScope current(this);
-            object->receive(selector, message[argumentsKey], IpcReply());
+            object->receive(selector, std::move(message[argumentsKey]), IpcReply());
         }
         return;
     }
@@ -452,7 +452,7 @@ void IpcConnection::dispatchToExported(const Json::Value& message, IpcMessageKin
     bool fits = false;
     {
         const CurrentScope current(this);
-        fits = object->receive(selector, message[argumentsKey],
+        fits = object->receive(selector, std::move(message[argumentsKey]),
                                [state](Json::Value value) { state->answer(std::move(value)); });
     }
     if (!fits && state->claim()) {
@@ -595,9 +595,10 @@ void IpcConnection::writeQueued() {
         if (outgoing_ == Outgoing::closed) {
             return;
         }
-        std::string batch;
-        for (std::string& frame : queued_) {
-            batch += frame;
+        // One frame goes as it is; several go out together, in one write.
+        std::string batch = std::move(queued_.front());
+        for (std::size_t index = 1; index < queued_.size(); ++index) {
+            batch += queued_[index];
         }
         queued_.clear();
         writing_ = true;

@@ -45,8 +45,9 @@ public:
 
     // One message of the interface, on the thread reading the connection, with the connection current
     // (`IpcConnection::current`). `reply` is empty for a one-way message. False when the arguments do
-    // not fit the selector: the caller is answered with an error, and `reply` must not be called.
-    virtual bool receive(std::string_view selector, const Json::Value& arguments, IpcReply reply) = 0;
+    // not fit the selector: the caller is answered with an error, and `reply` must not be called. The
+    // arguments are the object's own: a long text among them can be taken over rather than copied.
+    virtual bool receive(std::string_view selector, Json::Value arguments, IpcReply reply) = 0;
 };
 
 class IpcConnection;
@@ -60,9 +61,9 @@ public:
     IpcRemoteProxy(std::weak_ptr<IpcConnection> connection, ErrorHandler onError)
         : connection_(std::move(connection)), onError_(std::move(onError)) {}
 
-    // `reply` runs on the thread reading the connection, with the answer. When the call fails instead (the
-    // connection is gone, ends or is interrupted before the answer, or the peer refused the call) the
-    // error handler runs once for it, and `reply` never does.
+    // `reply` runs on the thread reading the connection, with the answer: while it waits, nothing more
+    // is read. When the call fails instead (the connection is gone, ends or is interrupted before the
+    // answer, or the peer refused the call) the error handler runs once for it, and `reply` never does.
     void call(std::string_view selector, Json::Value arguments, IpcReply reply) const;
     // A one-way message; the error handler runs when it cannot be sent.
     void send(std::string_view selector, Json::Value arguments) const;
@@ -93,9 +94,10 @@ private:
 //
 // Back-pressure: while more than `backlogBytes` wait to be sent, no received call is dispatched (so the
 // connection is not read meanwhile) and `awaitOutgoingRoom` waits: answers are not made faster than
-// the peer takes them. A side that only receives answers never pauses, so two peers cannot hold each
-// other up. Beyond that, a frame sent while more than `maxOutgoingBytes` already wait invalidates the
-// connection: a guard against a peer that sends calls and never reads.
+// the peer takes them. A side that only receives answers never pauses for its peer (only a reply that
+// waits for something else holds its reading up), so two peers cannot hold each other up. Beyond that, a
+// frame sent while more than `maxOutgoingBytes` already wait invalidates the connection: a guard against a
+// peer that sends calls and never reads.
 class IpcConnection : public std::enable_shared_from_this<IpcConnection> {
 public:
     using Handler = std::function<void()>;
@@ -177,7 +179,7 @@ private:
     bool readHello(double seconds);
     bool receiveMore();
     bool dispatch(Json::Value& message);
-    void dispatchToExported(const Json::Value& message, IpcMessageKind kind);
+    void dispatchToExported(Json::Value& message, IpcMessageKind kind);
     void finish(const std::string& description);
 
     // Any thread.

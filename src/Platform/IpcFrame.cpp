@@ -8,13 +8,13 @@ std::optional<std::string> encode(const Json::Value& message) {
         return std::nullopt;
     }
     const std::size_t length = json->size();
-    std::string frame;
-    frame.reserve(headerBytes + length);
+    std::string header;
     for (int shift = 24; shift >= 0; shift -= 8) {
-        frame.push_back(static_cast<char>((length >> shift) & 0xFF));
+        header.push_back(static_cast<char>((length >> shift) & 0xFF));
     }
-    frame += *json;
-    return frame;
+    // In place, within the room the text grew into: a long message is not copied again.
+    json->insert(0, header);
+    return json;
 }
 
 void Decoder::append(std::string_view bytes) {
@@ -24,31 +24,52 @@ void Decoder::append(std::string_view bytes) {
         start_ = 0;
     }
     buffer_.append(bytes);
+    // Room for the whole frame at once, once its length is known: grown read by read, the buffer would
+    // end up to twice as large, and hold an old copy while it grows.
+    if (const std::optional<std::size_t> length = nextLength()) {
+        buffer_.reserve(headerBytes + *length);
+    }
 }
 
 Decoder::Status Decoder::next(Json::Value& message) {
-    const std::size_t available = buffer_.size() - start_;
-    if (available < headerBytes) {
+    if (buffer_.size() - start_ < headerBytes) {
         return Status::incomplete;
+    }
+    const std::optional<std::size_t> length = nextLength();
+    if (!length) {
+        return Status::malformed;
+    }
+    if (buffer_.size() - start_ - headerBytes < *length) {
+        return Status::incomplete;
+    }
+    std::optional<Json::Value> parsed =
+        Json::parseContainer(std::string_view(buffer_).substr(start_ + headerBytes, *length));
+    start_ += headerBytes + *length;
+    if (buffer_.capacity() > keptBufferBytes) {
+        // The large frame's room goes now, before its message is handled; what follows it is at most a
+        // read's worth.
+        std::string(buffer_, start_).swap(buffer_);
+        start_ = 0;
+    }
+    if (!parsed || !parsed->is_object()) {
+        return Status::malformed;
+    }
+    message = std::move(*parsed);
+    return Status::message;
+}
+
+std::optional<std::size_t> Decoder::nextLength() const {
+    if (buffer_.size() - start_ < headerBytes) {
+        return std::nullopt;
     }
     std::size_t length = 0;
     for (std::size_t index = 0; index < headerBytes; ++index) {
         length = (length << 8) | static_cast<unsigned char>(buffer_[start_ + index]);
     }
     if (length == 0 || length > maxPayloadBytes) {
-        return Status::malformed;
+        return std::nullopt;
     }
-    if (available - headerBytes < length) {
-        return Status::incomplete;
-    }
-    std::optional<Json::Value> parsed =
-        Json::parseContainer(std::string_view(buffer_).substr(start_ + headerBytes, length));
-    start_ += headerBytes + length;
-    if (!parsed || !parsed->is_object()) {
-        return Status::malformed;
-    }
-    message = std::move(*parsed);
-    return Status::message;
+    return length;
 }
 
 } // namespace kestrio::Platform::IpcFrame

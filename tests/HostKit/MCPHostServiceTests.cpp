@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <thread>
@@ -163,6 +165,49 @@ TEST(MCPHostService, ARequestOnAnIdleQueueRunsWhereItWasReadAndTheRestQueueBehin
     EXPECT_EQ(toolText(answers[3]), "here");
     ASSERT_TRUE(host.ran.waitFor(3));
     EXPECT_EQ(host.ran.all().back(), "where queued");
+}
+
+// How many requests the host has read (and logged) once its reading thread has had time to go on: a
+// thread that waits for room in the queue reads none meanwhile, however long that is.
+std::size_t requestsReadAfterAWhile(const HostRig& rig) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::vector<std::string> kinds = rig.kinds();
+    return static_cast<std::size_t>(std::count(kinds.begin(), kinds.end(), "REQUEST"));
+}
+
+TEST(MCPHostService, AConnectionIsNotReadWhileItsQueueHoldsMoreThanTheBoundAndEveryAnswerStillComes) {
+    struct Case {
+        const char* name;
+        RequestQueueBound bound;
+        std::size_t padding; // of each queued request
+        std::size_t read;    // the running request, those waiting within the bound and the one beyond it
+    };
+    const std::vector<Case> cases = {
+        {"by count", {1 << 20, 2}, 0, 1 + 2 + 1},
+        {"by bytes", {1000, 100}, 400, 1 + 2 + 1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        GatedHost host;
+        host.rig.queueBound = test.bound;
+        HostClient client(host.rig.connect());
+        client.send(host.call(1, "hold"));
+        ASSERT_TRUE(host.ran.waitFor(1));
+        constexpr int queued = 8;
+        for (int id = 2; id < 2 + queued; ++id) {
+            client.send(R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
+                        R"(,"method":"ping","params":{"pad":")" + std::string(test.padding, 'x') + R"("}})");
+        }
+        EXPECT_EQ(requestsReadAfterAWhile(host.rig), test.read);
+        host.gate.open();
+        ASSERT_TRUE(client.answers.waitFor(1 + queued));
+        const std::vector<std::string> answers = client.answers.all();
+        EXPECT_EQ(toolText(answers[0]), "held");
+        for (int index = 1; index <= queued; ++index) {
+            EXPECT_EQ(parsed(answers[index]),
+                      parsed(R"({"jsonrpc":"2.0","id":)" + std::to_string(index + 1) + R"(,"result":{}})"));
+        }
+    }
 }
 
 TEST(MCPHostService, AConnectionThatEndsWhileARequestRunsWhereItWasReadEndsOnce) {

@@ -5,6 +5,8 @@
 #include "HostProtocol/AgentRegistration.h"
 #include "KestrioMCPCore/Server/AppIdentity.h"
 #include "KestrioMCPCore/Server/JSONRPC.h"
+#include "KestrioRelay/RelaySession.h"
+#include "Platform/IpcConnection.h"
 #include "Platform/Posix/PosixCommandRunner.h"
 #include "Platform/Posix/PosixUserFolders.h"
 #include "Support/LogRecords.h"
@@ -376,6 +378,8 @@ TEST(RelayProcess, AClientThatPausesReadingLosesNoAnswer) {
     const Session session;
     PipedRelay link(session);
     ASSERT_TRUE(link.connected());
+    ASSERT_TRUE(link.relay().write(toolsListRequest(1)));
+    const std::size_t answerBytes = link.relay().readLine().size();
 
     // Held while the relay passes every request on, then let go: answers of many times what any queue
     // holds come back at once, to a client that reads none of them yet.
@@ -388,10 +392,14 @@ TEST(RelayProcess, AClientThatPausesReadingLosesNoAnswer) {
     link.writeInBackground(lines);
     ASSERT_TRUE(becomesTrue([&] { return link.written() && !link.relay().inputPending(); }));
     link.letHostGo();
-    // The client starts reading only once the host has answered everything, or given the connection up.
+    // The client starts reading only once the host has made more answers than the relay lets wait and
+    // half as many as its side of the connection does (an answer grows as its frame escapes it): both
+    // have stopped taking more. Or once the host has given the connection up.
+    const std::size_t held =
+        (RelaySession::maxInFlightBytes + Platform::IpcConnection::backlogBytes / 2) / answerBytes;
     ASSERT_TRUE(becomesTrue([&] {
         const std::vector<TestSupport::LogRecord> records = TestSupport::logRecords(session.log.string());
-        return countOf(records, "DISCONNECT") > 0 || countOf(records, "RESPONSE") == requests + 1u;
+        return countOf(records, "DISCONNECT") > 0 || countOf(records, "RESPONSE") >= 2 + held;
     }));
 
     const std::vector<Json::Value> answers = link.finish();

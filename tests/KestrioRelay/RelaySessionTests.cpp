@@ -161,11 +161,64 @@ TEST(RelaySession, AnswersAreTakenWhileTheOutputIsHeldUpAndWrittenInOrderOnceItM
     EXPECT_EQ(relay.written.all(), (std::vector<std::string>{large.substr(0, 64), "answer 1", "answer 2"}));
 }
 
-// How many lines were forwarded once the reading thread has had time to go on: a line that waits for
-// room is not passed on meanwhile, however long that is.
-std::size_t forwardedAfterAWhile(const ManualRelay& relay) {
+// How many notes there are once the threads that take them have had time to go on: a thread that waits
+// for room takes none meanwhile, however long that is.
+std::size_t notesAfterAWhile(const Notes& notes) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return relay.forwarded.all().size();
+    return notes.all().size();
+}
+
+std::size_t forwardedAfterAWhile(const ManualRelay& relay) {
+    return notesAfterAWhile(relay.forwarded);
+}
+
+// Submits `count` pings and answers them from a thread of the host's own, in the order of `answered`
+// (indexes of lines), each answer `answerBytes` of one letter per line ('a' for the first); `delivered`
+// notes each answer the session has taken.
+std::thread answerPings(ManualRelay& relay, std::vector<std::size_t> answered, std::size_t answerBytes,
+                        Notes& delivered) {
+    for (std::size_t id = 1; id <= answered.size(); ++id) {
+        relay.session.submit(pingLine(static_cast<int>(id)));
+    }
+    EXPECT_TRUE(relay.forwarded.waitFor(answered.size()));
+    return std::thread([&relay, answered, answerBytes, &delivered] {
+        for (const std::size_t index : answered) {
+            relay.answerOf(index)(std::string(answerBytes, static_cast<char>('a' + index)));
+            delivered.add("delivered");
+        }
+    });
+}
+
+void expectWrittenInOrder(ManualRelay& relay, std::size_t lines) {
+    relay.session.waitForAnswers();
+    const std::vector<std::string> written = relay.written.all();
+    ASSERT_EQ(written.size(), lines);
+    for (std::size_t index = 0; index < lines; ++index) {
+        EXPECT_EQ(written[index], std::string(64, static_cast<char>('a' + index)));
+    }
+}
+
+TEST(RelaySession, AnAnswerThatFindsTooMuchUnwrittenHoldsUpTheThreadThatBroughtItUntilTheOutputMoves) {
+    ManualRelay relay;
+    // Each answer is held at the output: the fourth brings what waits to the bound, and the host's thread
+    // (the connection's reader) waits there instead of reading more.
+    Notes delivered;
+    std::thread host = answerPings(relay, {0, 1, 2, 3, 4, 5, 6, 7}, ManualRelay::heldLength + 1, delivered);
+    EXPECT_EQ(notesAfterAWhile(delivered), 3u);
+    relay.output.open();
+    EXPECT_TRUE(delivered.waitFor(8));
+    host.join();
+    expectWrittenInOrder(relay, 8);
+}
+
+TEST(RelaySession, AnswersAheadOfAMissingOneAreTakenBeyondTheBound) {
+    ManualRelay relay;
+    // The first answer comes last, on the same thread: waiting for room before it would wait forever.
+    Notes delivered;
+    std::thread host = answerPings(relay, {1, 2, 3, 4, 5, 0}, ManualRelay::heldLength, delivered);
+    EXPECT_TRUE(delivered.waitFor(6));
+    host.join();
+    expectWrittenInOrder(relay, 6);
 }
 
 TEST(RelaySession, LinesWaitWhileTooManyBytesOrLinesAreUnansweredOrUnwritten) {

@@ -65,5 +65,36 @@ TEST(IpcFrame, LengthsAndPayloadsOutsideTheRulesMakeTheStreamUnusable) {
     }
 }
 
+TEST(IpcFrame, ADecoderHoldsLittleOnceALargeFrameIsTaken) {
+    const std::string large = *IpcFrame::encode({{"s", std::string(16u << 20, 'x')}});
+    const std::string small = *IpcFrame::encode({{"n", 1}});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::size_t pieceBytes; // as the stream hands them over
+        std::size_t messages;
+    };
+    const std::vector<Case> cases = {
+        {"alone, at once", large, large.size(), 1},
+        {"alone, in reads of 64 KiB", large, 64 << 10, 1},
+        {"followed by a small one", large + small, 64 << 10, 2},
+        {"followed by the start of a small one", large + small.substr(0, 6), 64 << 10, 1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        IpcFrame::Decoder decoder;
+        std::size_t messages = 0;
+        for (std::size_t at = 0; at < test.bytes.size(); at += test.pieceBytes) {
+            decoder.append(std::string_view(test.bytes).substr(at, test.pieceBytes));
+            Json::Value message;
+            while (decoder.next(message) == Status::message) {
+                ++messages;
+            }
+        }
+        EXPECT_EQ(messages, test.messages);
+        EXPECT_LE(decoder.heldBytes(), IpcFrame::keptBufferBytes);
+    }
+}
+
 } // namespace
 } // namespace kestrio::Platform

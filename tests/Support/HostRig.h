@@ -105,6 +105,8 @@ public:
         std::make_shared<Platform::SimulatedIpc>(network, hostProcess);
     // One note per accepted connection that has ended.
     Notes ended;
+    // The request queue's bound of each connection accepted from now on.
+    RequestQueueBound queueBound;
     const HostContext host;
     Platform::SimulatedIpc client{network, relayProcess};
 
@@ -130,7 +132,8 @@ private:
     void serve(const std::shared_ptr<Platform::IpcConnection>& connection) {
         connection->setInvalidationHandler([this] { ended.add("ended"); });
         auto service = std::shared_ptr<MCPHostService>(
-            new MCPHostService(makeServer_(host), host, connection), [this](const MCPHostService* gone) {
+            new MCPHostService(makeServer_(host), host, connection, queueBound),
+            [this](const MCPHostService* gone) {
                 delete gone;
                 servicesGone_.add("gone");
             });

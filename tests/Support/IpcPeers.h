@@ -60,7 +60,7 @@ public:
         return std::exchange(held_, {});
     }
 
-    bool receive(std::string_view selector, const Json::Value& arguments, Platform::IpcReply reply) override {
+    bool receive(std::string_view selector, Json::Value arguments, Platform::IpcReply reply) override {
         const bool current = Platform::IpcConnection::current() != nullptr;
         const std::string note =
             std::string(selector) + (current ? " current" : " none") + " " + arguments.dump();

@@ -1,6 +1,7 @@
 #include "KestrioMCPCore/Transport/LineTransport.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace kestrio {
@@ -13,7 +14,7 @@ constexpr std::size_t chunkBytes = 64u << 10;
 } // namespace
 
 bool LineTransport::serve(const Handler& handler, std::string_view overlongLineAnswer) {
-    return read({[&](std::string_view line) {
+    return read({[&](std::string line) {
                      const std::optional<std::string> reply = handler(line);
                      return !reply || write(*reply);
                  },
@@ -49,14 +50,15 @@ bool LineTransport::read(const Reader& reader) {
                 break;
             }
             bytes.remove_prefix(newline + 1);
-            if (!overlong && !reader.line(line)) {
+            // Handed over, not copied: a line may be 16 MiB.
+            if (!overlong && !reader.line(std::move(line))) {
                 return false;
             }
             overlong = false;
             line.clear();
         }
     }
-    return overlong || line.empty() || reader.line(line);
+    return overlong || line.empty() || reader.line(std::move(line));
 }
 
 bool LineTransport::write(std::string answer) {

@@ -25,7 +25,7 @@ public:
     // What reading does with the input: each line, and each line dropped for its length, in their
     // order. Either stops the reading by answering false.
     struct Reader {
-        std::function<bool(std::string_view line)> line;
+        std::function<bool(std::string line)> line;
         std::function<bool()> overlong;
     };
 

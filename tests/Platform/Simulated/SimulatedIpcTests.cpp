@@ -280,7 +280,7 @@ public:
     explicit HandingOffObject(std::shared_ptr<HostRecord> record) : record_(std::move(record)) {}
     ~HandingOffObject() override { record_->ended.add("let go"); }
 
-    bool receive(std::string_view, const Json::Value& arguments, IpcReply reply) override {
+    bool receive(std::string_view, Json::Value arguments, IpcReply reply) override {
         const std::string argument = arguments[0].get<std::string>();
         {
             std::lock_guard lock(record_->mutex);

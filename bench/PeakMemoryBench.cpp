@@ -1,0 +1,171 @@
+// The most memory the relay and the host agent hold (VmHWM of the programs as they ship) under the loads
+// that make them hold the most: a client that reads nothing while many small requests bring back large
+// answers, eight relays that each pass one 16 MiB line at once, and one 200 MiB frame from a direct
+// peer. Targets: the relay at most 64 MiB and one answer; the host at most 3 times the largest frame in
+// flight, and no more than a small line's worth per connection once its large line is answered.
+
+#include "BenchHost.h"
+#include "Support/ServedCalls.h"
+#include "Json/Json.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace kestrio;
+using Bench::BenchHost;
+using TestSupport::SpawnedProgram;
+
+constexpr double mebibyte = 1 << 20;
+
+// The editor's text area holds 100,000 characters, plain (arg 0) or control characters that grow
+// seven-fold on their way out (arg 1); then element_detail asks for all of it the given number of
+// times, while the client reads nothing until the relay and the host have stopped taking in more.
+void SilentClientLargeAnswers(benchmark::State& state) {
+    const int calls = static_cast<int>(state.range(0));
+    const bool escaped = state.range(1) != 0;
+    for (auto _ : state) {
+        const BenchHost host;
+        SpawnedProgram relay(KESTRIO_RELAY_PROGRAM, host.environment, SpawnedProgram::Streams::piped);
+        if (!relay.write(
+                R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})"
+                "\n") ||
+            relay.readLine().empty()) {
+            state.SkipWithError("no answer");
+            return;
+        }
+        const std::string ref =
+            TestSupport::fillEditorText(relay, std::string(100'000, escaped ? '\x01' : 'a'));
+        if (ref.empty()) {
+            state.SkipWithError("the text area could not be filled");
+            return;
+        }
+
+        std::string lines;
+        for (int id = 4; id < 4 + calls; ++id) {
+            lines +=
+                TestSupport::toolCallLine(id, "element_detail", {{"ref", ref}, {"maxValueLength", 100'000}});
+        }
+        const std::size_t before = TestSupport::loggedResponses(host.logPath());
+        std::atomic<std::size_t> written{0};
+        std::thread writer([&] {
+            constexpr std::size_t chunk = 4096;
+            for (std::size_t at = 0; at < lines.size(); at += chunk) {
+                if (!relay.write(lines.substr(at, chunk))) {
+                    return;
+                }
+                written = at + chunk;
+            }
+        });
+        // Settled once neither the client's writes nor the host's answers have moved for two seconds.
+        std::size_t lastWritten = 0;
+        std::size_t lastAnswered = 0;
+        int still = 0;
+        for (int polls = 0; still < 20 && polls < 1200; ++polls) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const std::size_t nowWritten = written;
+            const std::size_t nowAnswered = TestSupport::loggedResponses(host.logPath());
+            still = nowWritten == lastWritten && nowAnswered == lastAnswered ? still + 1 : 0;
+            lastWritten = nowWritten;
+            lastAnswered = nowAnswered;
+        }
+        const std::size_t answeredWhileSilent = lastAnswered - before;
+
+        int missing = 0;
+        std::size_t answerBytes = 0;
+        for (int id = 4; id < 4 + calls; ++id) {
+            const std::string line = relay.readLine();
+            answerBytes = std::max(answerBytes, line.size());
+            missing += line.find(R"("id":)" + std::to_string(id) + ",") == std::string::npos ||
+                       line.find(R"("result")") == std::string::npos;
+        }
+        writer.join();
+        state.counters["relay_peak_MiB"] = Bench::peakResidentBytes(relay.pid()) / mebibyte;
+        state.counters["host_peak_MiB"] = host.peakResidentBytes() / mebibyte;
+        state.counters["answer_KiB"] = answerBytes / 1024.0;
+        state.counters["answered_while_silent"] = static_cast<double>(answeredWhileSilent);
+        state.counters["wrong_or_missing"] = missing;
+    }
+}
+BENCHMARK(SilentClientLargeAnswers)
+    ->Args({4096, 0})
+    ->Args({2048, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+std::string paddedPing(int id, std::size_t bytes) {
+    const std::string head =
+        R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"ping","params":{"pad":")";
+    const std::string tail = "\"}}";
+    return head + std::string(bytes - head.size() - tail.size(), 'x') + tail + "\n";
+}
+
+// Eight relays each pass one 16 MiB line at once and stay connected once answered.
+void EightLargeLines(benchmark::State& state) {
+    constexpr int relays = 8;
+    constexpr std::size_t lineBytes = (16u << 20) - 1;
+    for (auto _ : state) {
+        const BenchHost host;
+        const double idle = host.residentBytes();
+        std::vector<std::unique_ptr<SpawnedProgram>> programs;
+        for (int index = 0; index < relays; ++index) {
+            programs.push_back(std::make_unique<SpawnedProgram>(KESTRIO_RELAY_PROGRAM, host.environment,
+                                                                SpawnedProgram::Streams::piped));
+        }
+        std::vector<std::thread> clients;
+        std::atomic<int> answered{0};
+        for (int index = 0; index < relays; ++index) {
+            clients.emplace_back([&, index] {
+                SpawnedProgram& program = *programs[index];
+                if (program.write(paddedPing(1, lineBytes)) &&
+                    program.readLine() == R"({"id":1,"jsonrpc":"2.0","result":{}})") {
+                    ++answered;
+                }
+            });
+        }
+        for (std::thread& client : clients) {
+            client.join();
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1)); // what is freed late is freed by now
+        double relayPeak = 0;
+        for (const auto& program : programs) {
+            relayPeak = std::max(relayPeak, Bench::peakResidentBytes(program->pid()));
+        }
+        state.counters["host_peak_MiB"] = host.peakResidentBytes() / mebibyte;
+        state.counters["host_held_per_connection_MiB"] = (host.residentBytes() - idle) / relays / mebibyte;
+        state.counters["relay_peak_MiB"] = relayPeak / mebibyte;
+        state.counters["unanswered"] = relays - answered;
+    }
+}
+BENCHMARK(EightLargeLines)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// One frame of 200 MiB from a peer that talks to the host directly.
+void OneLargeFrame(benchmark::State& state) {
+    constexpr std::size_t lineBytes = 200u << 20;
+    for (auto _ : state) {
+        const BenchHost host(KESTRIO_PEER_HOST_PROGRAM);
+        const double idle = host.residentBytes();
+        SpawnedProgram peer(KESTRIO_DIRECT_PEER_PROGRAM, host.environment, SpawnedProgram::Streams::piped);
+        const std::string answer = peer.write(std::to_string(lineBytes) + "\n") ? peer.readLine() : "";
+        if (answer.empty() || answer == "0") {
+            state.SkipWithError("no answer");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const double peak = host.peakResidentBytes();
+        state.counters["host_peak_MiB"] = peak / mebibyte;
+        state.counters["host_peak_per_frame"] = (peak - idle) / lineBytes;
+        state.counters["host_held_after_MiB"] = (host.residentBytes() - idle) / mebibyte;
+    }
+}
+BENCHMARK(OneLargeFrame)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace

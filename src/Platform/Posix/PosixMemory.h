@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+
+// How this process's allocator holds large blocks.
+namespace kestrio::Platform::PosixMemory {
+
+// The size from which a block is mapped on its own.
+inline constexpr std::size_t largeBlockBytes = 1u << 20;
+
+// From now on, every block of `largeBlockBytes` or more is mapped on its own and given back to the
+// system as soon as it is freed. By default the allocator raises that size with every large block
+// freed, so that after one large line the next ones' blocks come from its heaps, which keep what they
+// once held: a program that passes lines of many MiB would stay that large. Called once, early in
+// `main`, before other threads start.
+void giveLargeBlocksBack();
+
+} // namespace kestrio::Platform::PosixMemory

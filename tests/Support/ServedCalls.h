@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Support/SpawnedProgram.h"
+#include "Json/Json.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+// Tool calls made through a served program's pipes as an MCP client makes them, and the host's debug
+// log read back: for the tests and benchmarks that run the built programs.
+namespace kestrio::TestSupport {
+
+inline std::string toolCallLine(int id, const std::string& tool, const Json::Value& arguments) {
+    const Json::Value line = {{"jsonrpc", "2.0"},
+                              {"id", id},
+                              {"method", "tools/call"},
+                              {"params", {{"name", tool}, {"arguments", arguments}}}};
+    return line.dump() + "\n";
+}
+
+// The parsed text of the answer to one call through the program; null when there is none.
+inline Json::Value toolText(SpawnedProgram& program, int id, const std::string& tool,
+                            const Json::Value& arguments) {
+    if (!program.write(toolCallLine(id, tool, arguments))) {
+        return nullptr;
+    }
+    const Json::Value answer = Json::parseContainer(program.readLine()).value_or(Json::Value());
+    const Json::Value& text = answer["result"]["content"][0]["text"];
+    return text.is_string() ? Json::parseContainer(text.get<std::string>()).value_or(Json::Value()) : nullptr;
+}
+
+// Fills the demo text editor's text area with `text` through the program (calls 1 to 3): its
+// reference, or "" when that failed.
+inline std::string fillEditorText(SpawnedProgram& program, const std::string& text) {
+    std::int64_t editor = 0;
+    for (const Json::Value& app : toolText(program, 1, "list_running_apps", Json::Value::object())) {
+        editor = app.value("name", "") == "Text Editor" ? app.value("pid", std::int64_t{0}) : editor;
+    }
+    const Json::Value found =
+        toolText(program, 2, "find_elements", {{"pid", editor}, {"role", "AXTextArea"}});
+    const std::string ref = found.is_object() ? found["matches"][0].value("ref", "") : "";
+    const Json::Value changed = toolText(program, 3, "change_text", {{"ref", ref}, {"value", text}});
+    return !ref.empty() && changed.is_object() && changed.value("ok", false) ? ref : "";
+}
+
+// How many answers the debug log at `path` records.
+inline std::size_t loggedResponses(const std::string& path) {
+    std::ifstream log(path);
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    std::size_t count = 0;
+    for (std::size_t at = text.find("] RESPONSE ===="); at != std::string::npos;
+         at = text.find("] RESPONSE ====", at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace kestrio::TestSupport
