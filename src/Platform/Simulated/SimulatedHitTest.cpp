@@ -57,7 +57,7 @@ std::optional<SimulatedNodeId> SimulatedHitTest::menuElementAt(double x, double 
     }
     for (const SimulatedNodeId child : root->children) {
         const SimulatedNode* c = store_.node(child);
-        if (c && c->alive && c->role() == AXRole::menuBar) {
+        if (c && c->role() == AXRole::menuBar) {
             return within(child, x, y);
         }
     }
@@ -66,7 +66,7 @@ std::optional<SimulatedNodeId> SimulatedHitTest::menuElementAt(double x, double 
 
 std::optional<SimulatedNodeId> SimulatedHitTest::within(SimulatedNodeId node, double x, double y) const {
     const SimulatedNode* n = store_.node(node);
-    const std::optional<Rect> frame = n && n->alive ? n->frame() : std::nullopt;
+    const std::optional<Rect> frame = n ? n->frame() : std::nullopt;
     if (!frame || !contains(*frame, x, y)) {
         return std::nullopt;
     }
@@ -82,7 +82,7 @@ std::optional<SimulatedNodeId> SimulatedHitTest::deepestIn(SimulatedNodeId root,
         [&](SimulatedNodeId id) -> std::optional<SimulatedNodeId> {
         for (const SimulatedNodeId child : store_.node(id)->children) {
             const SimulatedNode* c = store_.node(child);
-            if (!c || !c->alive || isMinimized(*c) || !visited.insert(child).second) {
+            if (!c || isMinimized(*c) || !visited.insert(child).second) {
                 continue;
             }
             const std::optional<Rect> frame = c->frame();
