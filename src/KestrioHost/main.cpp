@@ -11,6 +11,7 @@
 #include "Platform/Imaging/ImageFileCodec.h"
 #include "Platform/Imaging/TesseractTextRecognizer.h"
 #include "Platform/Posix/PosixFileSystem.h"
+#include "Platform/Posix/PosixMemory.h"
 #include "Platform/Posix/PosixProcessControl.h"
 #include "Platform/Posix/PosixServices.h"
 #include "Platform/Posix/PosixUserFolders.h"
@@ -28,6 +29,8 @@
 int main() {
     using namespace kestrio;
 
+    // Captures on every connection's threads must not each leave their pixels' space held.
+    Platform::PosixMemory::returnLargeBlocksWhenFreed();
     // A client that goes away must show as a failed write, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
 
