@@ -8,6 +8,7 @@
 #include "Platform/Imaging/ImageFileCodec.h"
 #include "Platform/Imaging/TesseractTextRecognizer.h"
 #include "Platform/Posix/PosixFileSystem.h"
+#include "Platform/Posix/PosixMemory.h"
 #include "Platform/Simulated/DemoAppTrees.h"
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
@@ -74,6 +75,8 @@ Platform::SimulatedAppSpec reviewApp() {
 // The demo desktop with the review window in front, its capture service and the files it writes to.
 struct CaptureSession {
     CaptureSession() {
+        // The heap as the serving programs set it: a capture's pixels go back to the machine.
+        Platform::PosixMemory::giveLargeBlocksBack();
         desktop->install(reviewApp());
         desktop->launch("local.bench.review", {});
         std::filesystem::create_directories(folder);

@@ -1,7 +1,8 @@
-// The resident memory of the programs as they ship, over a long session of mixed tool calls on the
-// demo desktop: kestrio-stdio, and the host agent behind a relay. Each runs 10,000 calls that read
-// trees, search, diff, describe, capture and post input; the figure after 1,000 calls (warmed up) and
-// after all of them, at most 64 MiB, with no growth per call once warm.
+// The resident memory of the programs as they ship, over long sessions on the demo desktop:
+// kestrio-stdio, and the host agent behind a relay. A mixed session runs 10,000 calls that read trees,
+// search, diff, describe, capture every display and an app's windows, and post input; a relaunching
+// one quits the calculator and opens it again 5,000 times (10,000 calls). Each gives the figure after
+// 1,000 calls (warmed up) and after all of them: at most 64 MiB, with no growth per call once warm.
 
 #include "BenchHost.h"
 #include "Support/TreeReadingCalls.h"
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,17 +42,36 @@ public:
         if (!answer || !(*answer)["result"]["content"][0]["text"].is_string()) {
             return nullptr;
         }
-        return Json::parseContainer((*answer)["result"]["content"][0]["text"].get<std::string>())
-            .value_or(Json::Value());
+        Json::Value result =
+            Json::parseContainer((*answer)["result"]["content"][0]["text"].get<std::string>())
+                .value_or(Json::Value());
+        removeScreenshots(result);
+        return result;
     }
 
 private:
+    // An agent done with a capture's files: a long session would otherwise fill the disk.
+    static void removeScreenshots(const Json::Value& result) {
+        if (!result.is_object() || !result.contains("screenshots")) {
+            return;
+        }
+        for (const Json::Value& shot : result["screenshots"]) {
+            if (shot.contains("path") && shot["path"].is_string()) {
+                std::filesystem::remove(shot["path"].get<std::string>());
+            }
+        }
+    }
+
     TestSupport::SpawnedProgram& program_;
     std::int64_t id_ = 0;
 };
 
-// The calls of one round, on the demo apps' pids: reading trees, and a few of every other kind.
-std::vector<std::pair<std::string, Json::Value>> round(const std::map<std::string, std::int64_t>& pids) {
+// The calls of one round, on the demo apps' pids.
+using Round =
+    std::vector<std::pair<std::string, Json::Value>> (*)(const std::map<std::string, std::int64_t>& pids);
+
+// An agent at work: reading trees, and a few calls of every other kind.
+std::vector<std::pair<std::string, Json::Value>> mixedRound(const std::map<std::string, std::int64_t>& pids) {
     const std::int64_t calculator = pids.at("Calculator");
     auto calls = TestSupport::treeReadingCalls(calculator, pids.at("Settings"));
     calls.insert(calls.end(), {
@@ -61,13 +82,24 @@ std::vector<std::pair<std::string, Json::Value>> round(const std::map<std::strin
                                   {"element_at", {{"x", 200}, {"y", 200}}},
                                   {"key", {{"keys", "escape"}, {"pid", calculator}}},
                                   {"type", {{"text", "ab"}, {"refresh", "none"}}},
+                                  {"screenshot_full_display", {{"displayMatch", "*"}}},
+                                  {"screenshot_app_window", {{"appMatch", "Settings"}}},
                               });
     return calls;
 }
 
+// An agent that quits the calculator and opens it again, over and over: two calls a relaunch.
+std::vector<std::pair<std::string, Json::Value>> relaunchRound(const std::map<std::string, std::int64_t>&) {
+    return {
+        {"kill", {{"identity", "Calculator"}, {"signal", "SIGKILL"}}},
+        {"open", {{"target", "Calculator"}}},
+    };
+}
+
 // Runs the session on a started program whose resident memory `resident` reads.
 template <typename Resident>
-void measureSession(benchmark::State& state, TestSupport::SpawnedProgram& program, Resident resident) {
+void measureSession(benchmark::State& state, TestSupport::SpawnedProgram& program, Round round,
+                    Resident resident) {
     Session session(program);
     double warm = 0;
     double end = 0;
@@ -102,20 +134,22 @@ void measureSession(benchmark::State& state, TestSupport::SpawnedProgram& progra
     state.counters["growth_B_per_call"] = (end - warm) / (totalCalls - warmUpCalls);
 }
 
-void KestrioStdioSession(benchmark::State& state) {
+void KestrioStdio(benchmark::State& state, Round round) {
     const Bench::BenchHost host;
     TestSupport::SpawnedProgram program(KESTRIO_STDIO_PROGRAM, host.environment,
                                         TestSupport::SpawnedProgram::Streams::piped);
-    measureSession(state, program, [&program] { return Bench::residentBytes(program.pid()); });
+    measureSession(state, program, round, [&program] { return Bench::residentBytes(program.pid()); });
 }
-BENCHMARK(KestrioStdioSession)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(KestrioStdio, Session, mixedRound)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(KestrioStdio, Relaunches, relaunchRound)->Iterations(1)->Unit(benchmark::kSecond);
 
-void HostAgentSession(benchmark::State& state) {
+void HostAgent(benchmark::State& state, Round round) {
     const Bench::BenchHost host;
     TestSupport::SpawnedProgram relay(KESTRIO_RELAY_PROGRAM, host.environment,
                                       TestSupport::SpawnedProgram::Streams::piped);
-    measureSession(state, relay, [&host] { return host.residentBytes(); });
+    measureSession(state, relay, round, [&host] { return host.residentBytes(); });
 }
-BENCHMARK(HostAgentSession)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(HostAgent, Session, mixedRound)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(HostAgent, Relaunches, relaunchRound)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -29,10 +29,11 @@
 int main() {
     using namespace kestrio;
 
+    // A client's large line, and captures on every connection's threads, must not leave the host that
+    // large once they are done.
+    Platform::PosixMemory::giveLargeBlocksBack();
     // A client that goes away must show as a failed write, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
-    // A client's large line must not leave the host that large once it is answered.
-    Platform::PosixMemory::giveLargeBlocksBack();
 
     // Screenshots go to the real files as real PNGs, read back with the real recognizer.
     Platform::Services machine = Platform::posixServices();

@@ -7,6 +7,7 @@
 #include "KestrioMCPCore/Transport/LineTransport.h"
 #include "Platform/Imaging/ImageFileCodec.h"
 #include "Platform/Imaging/TesseractTextRecognizer.h"
+#include "Platform/Posix/PosixMemory.h"
 #include "Platform/Posix/PosixServices.h"
 #include "Platform/Posix/ThreadTimerScheduler.h"
 #include "Platform/Simulated/DemoDesktop.h"
@@ -39,6 +40,8 @@ bool serve() {
 } // namespace
 
 int main() {
+    // A capture's pixels go back to the machine once written, not into the heap for good.
+    Platform::PosixMemory::giveLargeBlocksBack();
     // A client that goes away must end the loop through a failed write, not kill the process.
     std::signal(SIGPIPE, SIG_IGN);
     // Buffered standard streams, so the transport takes in at once whatever has arrived.

@@ -10,9 +10,9 @@ inline constexpr std::size_t largeBlockBytes = 1u << 20;
 
 // From now on, every block of `largeBlockBytes` or more is mapped on its own and given back to the
 // system as soon as it is freed. By default the allocator raises that size with every large block
-// freed, so that after one large line the next ones' blocks come from its heaps, which keep what they
-// once held: a program that passes lines of many MiB would stay that large. Called once, early in
-// `main`, before other threads start.
+// freed, so that after one large line or capture the next ones' blocks come from its heaps, which keep
+// what they once held, one heap per thread: a program that passes lines of many MiB, or captures on
+// several threads, would stay that large. Called once, early in `main`, before other threads start.
 void giveLargeBlocksBack();
 
 } // namespace kestrio::Platform::PosixMemory

@@ -416,7 +416,7 @@ AXError SimulatedAccessibility::resolve(const SimulatedElementHandle& handle, Ta
     }
     case SimulatedElementHandle::Kind::node: {
         const SimulatedNode* n = store_.node(handle.node);
-        if (!n || !n->alive) {
+        if (!n) {
             return AXError::invalidUIElement;
         }
         target.node = handle.node;
@@ -535,7 +535,7 @@ std::optional<SimulatedUserInterface::ElementView>
 SimulatedAccessibility::element(SimulatedNodeId node) const {
     std::lock_guard lock(mutex_);
     const SimulatedNode* n = store_.node(node);
-    if (!n || !n->alive) {
+    if (!n) {
         return std::nullopt;
     }
     const auto number = [&](std::string_view name) -> std::optional<double> {

@@ -218,6 +218,8 @@ public:
     std::vector<SimulatedNodeId> ownedNodes(SimulatedNodeId node) const { return locked()->ownedNodes(node); }
     std::optional<SimulatedNodeId> parent(SimulatedNodeId node) const { return locked()->parent(node); }
     bool isAlive(SimulatedNodeId node) const { return locked()->isAlive(node); }
+    // The room the trees take, which what has died does not add to (SimulatedElementStore).
+    std::size_t nodeSlotCount() const { return locked()->nodeSlotCount(); }
     std::optional<SimulatedNodeId> appRoot(std::int32_t pid) const { return locked()->appRoot(pid); }
     std::optional<std::int32_t> pidOf(SimulatedNodeId node) const { return locked()->pidOf(node); }
     std::optional<SimulatedNodeId> findByIdentifier(std::int32_t pid, std::string_view identifier) const {

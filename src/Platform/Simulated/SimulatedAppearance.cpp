@@ -39,7 +39,7 @@ SimulatedAppLook SimulatedAppearance::look(std::int32_t pid) const {
     std::vector<SimulatedNodeId> menus;
     for (const SimulatedNodeId child : store_.node(*root)->children) {
         const SimulatedNode* node = store_.node(child);
-        if (!node || !node->alive || visited.contains(child)) {
+        if (!node || visited.contains(child)) {
             continue;
         }
         const std::optional<Rect> frame = node->frame();
@@ -80,7 +80,7 @@ void SimulatedAppearance::collect(SimulatedNodeId from, const Rect& clip,
         const auto [id, within] = pending.back();
         pending.pop_back();
         const SimulatedNode* node = store_.node(id);
-        if (!node || !node->alive || !visited.insert(id).second) {
+        if (!node || !visited.insert(id).second) {
             continue;
         }
         if (node->role() == AXRole::menu) {
@@ -165,12 +165,12 @@ std::vector<SimulatedElementLook::ColumnTitle> SimulatedAppearance::columnTitles
     std::vector<Rect> cells;
     for (const SimulatedNodeId child : store_.node(table)->children) {
         const SimulatedNode* row = store_.node(child);
-        if (!row || !row->alive || row->role() != AXRole::row) {
+        if (!row || row->role() != AXRole::row) {
             continue;
         }
         for (const SimulatedNodeId cell : row->children) {
             const SimulatedNode* c = store_.node(cell);
-            if (const std::optional<Rect> cellFrame = c && c->alive ? c->frame() : std::nullopt) {
+            if (const std::optional<Rect> cellFrame = c ? c->frame() : std::nullopt) {
                 cells.push_back(*cellFrame);
             }
         }

@@ -66,7 +66,7 @@ std::int32_t SimulatedDesktop::addProcess(std::string executablePath) {
 std::int32_t SimulatedDesktop::addProcessLocked(std::string executablePath) {
     const std::int32_t pid = nextPid_++;
     const double wall = clock_->wallNow();
-    SimulatedProcess process{pid, static_cast<std::int64_t>(std::floor(wall * 1e6)), true,
+    SimulatedProcess process{pid, static_cast<std::int64_t>(std::floor(wall * 1e6)),
                              std::move(executablePath)};
     processes_[pid] = std::move(process);
     return pid;
@@ -94,8 +94,7 @@ std::vector<SimulatedProcess> SimulatedDesktop::processes() const {
 bool SimulatedDesktop::endProcess(std::int32_t pid, std::optional<std::int64_t> startMicros) {
     std::lock_guard guard(mutex_);
     const auto found = processes_.find(pid);
-    if (found == processes_.end() || !found->second.alive ||
-        (startMicros && found->second.startMicros != *startMicros)) {
+    if (found == processes_.end() || (startMicros && found->second.startMicros != *startMicros)) {
         return false;
     }
     endProcessLocked(pid);
@@ -103,7 +102,7 @@ bool SimulatedDesktop::endProcess(std::int32_t pid, std::optional<std::int64_t> 
 }
 
 void SimulatedDesktop::endProcessLocked(std::int32_t pid) {
-    processes_[pid].alive = false;
+    processes_.erase(pid);
     std::erase_if(windows_, [pid](const SimulatedWindow& window) { return window.ownerPid == pid; });
     for (const SimulatedApp& app : apps_) {
         if (app.pid == pid && activeIdentity_ == app.identity) {
@@ -118,7 +117,7 @@ void SimulatedDesktop::endProcessLocked(std::int32_t pid) {
 bool SimulatedDesktop::restartProcess(std::int32_t pid) {
     std::lock_guard guard(mutex_);
     const auto found = processes_.find(pid);
-    if (found == processes_.end() || !found->second.alive) {
+    if (found == processes_.end()) {
         return false;
     }
     // A later start, even when the clock has not moved: the start time is the process's identity.
@@ -265,8 +264,7 @@ void SimulatedDesktop::scheduleTreeLocked(OpenedTree opened, double at) {
         }
         std::lock_guard guard(desktop->mutex_);
         const auto process = desktop->processes_.find(opened.pid);
-        if (process == desktop->processes_.end() || !process->second.alive ||
-            process->second.startMicros != startMicros) {
+        if (process == desktop->processes_.end() || process->second.startMicros != startMicros) {
             return;
         }
         desktop->showTreeLocked(opened);

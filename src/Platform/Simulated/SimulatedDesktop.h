@@ -25,13 +25,12 @@ class SimulatedProcessControl;
 class SimulatedUserInterface;
 class SimulatedDesktop;
 
-// A process of the simulated session. Ended processes stay in the table (alive false) so that a pid
-// is never handed out twice.
+// A running process of the simulated session. An ended one leaves the table at once: pids only count
+// up, so none is handed out twice, and a session that starts apps for hours holds only the running.
 struct SimulatedProcess {
     std::int32_t pid = 0;
     // Wall-clock start time in microseconds since 1970: with the pid, the process's identity.
     std::int64_t startMicros = 0;
-    bool alive = true;
     std::string executablePath;
 };
 
@@ -136,9 +135,10 @@ public:
 
     // --- Processes -------------------------------------------------------------------------------
     std::int32_t addProcess(std::string executablePath);
+    // The running process of the pid; nothing once it has ended.
     std::optional<SimulatedProcess> process(std::int32_t pid) const;
     std::vector<SimulatedProcess> processes() const;
-    // Marks the process ended and removes its apps and windows. False when it was not running (or,
+    // Ends the process and removes its apps and windows. False when it was not running (or,
     // with `startMicros`, when the pid now runs another start of a program).
     bool endProcess(std::int32_t pid, std::optional<std::int64_t> startMicros = std::nullopt);
     // The pid now runs a new start of its program: a new start time, and an accessibility tree whose

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <set>
+#include <utility>
 
 namespace kestrio::Platform {
 
@@ -39,24 +40,29 @@ SimulatedElementHandle::SimulatedElementHandle(const void* owner, Kind kind, Sim
 // --- Nodes, apps and the session --------------------------------------------------------------------
 
 SimulatedNode* SimulatedElementStore::node(SimulatedNodeId id) {
-    return id >= 1 && id <= nodes_.size() ? nodes_[id - 1].get() : nullptr;
+    return const_cast<SimulatedNode*>(std::as_const(*this).node(id));
 }
 
 const SimulatedNode* SimulatedElementStore::node(SimulatedNodeId id) const {
-    return id >= 1 && id <= nodes_.size() ? nodes_[id - 1].get() : nullptr;
+    // Id 0 wraps round to an index past the end.
+    const std::size_t index = static_cast<std::size_t>(id & slotBits) - 1;
+    if (index >= slots_.size()) {
+        return nullptr;
+    }
+    const SimulatedNode* n = slots_[index].node.get();
+    return n && n->id == id ? n : nullptr;
 }
 
 SimulatedNode& SimulatedElementStore::liveNode(SimulatedNodeId id) {
     SimulatedNode* n = node(id);
-    if (!n || !n->alive) {
+    if (!n) {
         throw NodeGone("no live simulated element " + std::to_string(id));
     }
     return *n;
 }
 
 bool SimulatedElementStore::isAlive(SimulatedNodeId id) const {
-    const SimulatedNode* n = node(id);
-    return n && n->alive;
+    return node(id) != nullptr;
 }
 
 SimulatedElementStore::App* SimulatedElementStore::app(std::int32_t pid) {
@@ -100,8 +106,8 @@ std::vector<SimulatedNodeId> SimulatedElementStore::descendants(SimulatedNodeId 
 // --- Handles ----------------------------------------------------------------------------------------
 
 AXHandle SimulatedElementStore::handle(SimulatedNodeId id) const {
-    // The application element is the pid's, whichever of the app's trees the root belonged to: it
-    // names the app's current tree and compares equal to one made from the pid.
+    // The application element is the pid's: it names whichever tree the app has at the time and
+    // compares equal to one made from the pid.
     const SimulatedNode* n = node(id);
     if (n && n->applicationRoot) {
         return applicationHandle(n->pid);
@@ -242,15 +248,22 @@ void SimulatedElementStore::setSubmenu(SimulatedNodeId item, SimulatedNodeId men
 }
 
 SimulatedNodeId SimulatedElementStore::newNode(std::int32_t pid, std::string_view role) {
-    auto created = std::make_unique<SimulatedNode>();
-    created->id = nodes_.size() + 1;
-    created->pid = pid;
-    if (!role.empty()) {
-        created->attributes.emplace(AXAttribute::role,
-                                    SimulatedAttribute{AXValue::ofText(std::string(role))});
+    std::size_t index = slots_.size();
+    if (freeSlots_.empty()) {
+        slots_.emplace_back();
+    } else {
+        index = freeSlots_.back();
+        freeSlots_.pop_back();
     }
-    nodes_.push_back(std::move(created));
-    return nodes_.size();
+    Slot& slot = slots_[index];
+    slot.node = std::make_unique<SimulatedNode>();
+    slot.node->id = (SimulatedNodeId{slot.generation} << 32) | (index + 1);
+    slot.node->pid = pid;
+    if (!role.empty()) {
+        slot.node->attributes.emplace(AXAttribute::role,
+                                      SimulatedAttribute{AXValue::ofText(std::string(role))});
+    }
+    return slot.node->id;
 }
 
 // --- Reads ------------------------------------------------------------------------------------------
@@ -353,7 +366,7 @@ std::optional<SimulatedNodeId> SimulatedElementStore::findByIdentifier(std::int3
     for (const SimulatedNodeId id : descendants(owner->root)) {
         const SimulatedNode& n = *node(id);
         const auto found = n.attributes.find(AXAttribute::identifier);
-        if (n.alive && found != n.attributes.end() && found->second.value.asText() &&
+        if (found != n.attributes.end() && found->second.value.asText() &&
             *found->second.value.asText() == identifier) {
             return id;
         }
@@ -462,7 +475,7 @@ std::optional<SimulatedNodeId> SimulatedElementStore::windowOf(const SimulatedNo
     // Asked for on every element of a walk, so nothing is allocated: a chain of primary parents longer
     // than the node count has come round in a circle.
     std::size_t steps = 0;
-    for (const SimulatedNode* n = node(start.parent); n && steps++ < nodes_.size(); n = node(n->parent)) {
+    for (const SimulatedNode* n = node(start.parent); n && steps++ < slots_.size(); n = node(n->parent)) {
         if (n->role() == AXRole::window) {
             return n->id;
         }
@@ -472,9 +485,9 @@ std::optional<SimulatedNodeId> SimulatedElementStore::windowOf(const SimulatedNo
 
 std::vector<SimulatedNodeId> SimulatedElementStore::nodesOf(std::int32_t pid) const {
     std::vector<SimulatedNodeId> found;
-    for (const auto& n : nodes_) {
-        if (n->pid == pid) {
-            found.push_back(n->id);
+    for (const Slot& slot : slots_) {
+        if (slot.node && slot.node->pid == pid) {
+            found.push_back(slot.node->id);
         }
     }
     return found;
@@ -630,21 +643,18 @@ SimulatedElementStore::cloneTree(SimulatedNodeId root, SimulatedNodeId newParent
 }
 
 void SimulatedElementStore::markDead(const std::vector<SimulatedNodeId>& nodes) {
-    // A dead node answers nothing but "invalid element": only its identity is kept, so that apps
-    // rebuilt and relaunched for hours leave no trees behind.
+    // A dead node answers nothing but "invalid element", which its id alone tells: nothing of it is
+    // kept, so that apps rebuilt and relaunched for hours leave nothing behind.
     for (const SimulatedNodeId id : nodes) {
-        if (SimulatedNode* n = node(id)) {
-            SimulatedNode tombstone;
-            tombstone.id = n->id;
-            tombstone.pid = n->pid;
-            tombstone.alive = false;
-            tombstone.applicationRoot = n->applicationRoot;
-            tombstone.parent = n->parent;
-            *n = std::move(tombstone);
+        if (node(id)) {
+            const std::size_t index = static_cast<std::size_t>(id & slotBits) - 1;
+            slots_[index].node.reset();
+            ++slots_[index].generation;
+            freeSlots_.push_back(index);
         }
     }
     for (auto& [pid, owner] : apps_) {
-        std::erase_if(owner.openItems, [&](SimulatedNodeId item) { return !node(item)->alive; });
+        std::erase_if(owner.openItems, [&](SimulatedNodeId item) { return !isAlive(item); });
     }
 }
 

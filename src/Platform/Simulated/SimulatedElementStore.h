@@ -47,7 +47,12 @@ public:
 //   selection range) "AXNumberOfCharacters" and "AXSelectedText".
 // * Liveness: a killed subtree is dead (its handles answer invalidUIElement), a rebuilt one comes back
 //   with new identities, a restarted process keeps its pid and gets a new tree. The root of any of an
-//   app's trees is handed out as the app's one application element, which names the current tree.
+//   app's trees is handed out as the app's one application element (by pid), which names whichever
+//   tree the app has at the time.
+// * A dead node is forgotten at once, so a session that relaunches apps for hours holds only what is
+//   alive. Its id is never handed out again: an id names a slot and the slot's generation, and a slot
+//   freed by a dead node is taken again under the next generation (it would take four billion deaths in
+//   one slot for an id to come back).
 //
 // The store takes no lock, reads no clock and runs no handler: SimulatedAccessibility owns it and
 // guards it with its lock, and the behaviours (SimulatedMenus, SimulatedFocus, SimulatedTextEntry,
@@ -88,10 +93,13 @@ public:
     std::optional<SimulatedNodeId> focusedNode(std::int32_t pid) const;
     // The node and the nodes it owns, recursively (primary parents only), the node first.
     std::vector<SimulatedNodeId> descendants(SimulatedNodeId root) const;
+    // The slots the store holds, live or free for the next node: as many as the most nodes alive at
+    // once, however many have died.
+    std::size_t nodeSlotCount() const { return slots_.size(); }
 
     // --- Handles -----------------------------------------------------------------------------------
-    // A handle to the node, as the app hands it out: the root of any of the app's trees as the
-    // application element (by pid, equal to applicationHandle).
+    // A handle to the node, as the app hands it out: the root of the app's tree as the application
+    // element (by pid, equal to applicationHandle). A handle made once the node is gone tells no pid.
     AXHandle handle(SimulatedNodeId id) const;
     AXHandle applicationHandle(std::int32_t pid) const;
     AXHandle systemWideHandle() const;
@@ -177,8 +185,17 @@ private:
                                                                    SimulatedNodeId newParent);
     void markDead(const std::vector<SimulatedNodeId>& nodes);
 
+    // Where a node lives: the low 32 bits of its id are its slot's index + 1 (so 0 names no node), the
+    // high ones the slot's generation when the node took it.
+    struct Slot {
+        std::unique_ptr<SimulatedNode> node; // null while free
+        std::uint32_t generation = 0;        // of the node in it, or of the next one while free
+    };
+    static constexpr SimulatedNodeId slotBits = 0xffff'ffff;
+
     const void* handleOwner_;
-    std::vector<std::unique_ptr<SimulatedNode>> nodes_; // node id - 1
+    std::vector<Slot> slots_;
+    std::vector<std::size_t> freeSlots_;
     std::map<std::int32_t, App> apps_;
     std::optional<std::int32_t> focusedPid_;
     std::vector<SimulatedWindow> windows_;

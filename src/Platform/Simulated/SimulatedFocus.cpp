@@ -19,7 +19,7 @@ void setFlag(SimulatedNode& n, bool focused) {
 
 bool SimulatedFocus::focus(SimulatedNodeId id) {
     SimulatedNode* n = store_.node(id);
-    SimulatedElementStore::App* app = n && n->alive ? store_.app(n->pid) : nullptr;
+    SimulatedElementStore::App* app = n ? store_.app(n->pid) : nullptr;
     if (!app) {
         return false;
     }
@@ -82,7 +82,7 @@ std::vector<SimulatedNodeId> SimulatedFocus::focusOrder(SimulatedNodeId window) 
         const SimulatedNodeId id = pending.back();
         pending.pop_back();
         const SimulatedNode* n = store_.node(id);
-        if (!n || !n->alive || !seen.insert(id).second) {
+        if (!n || !seen.insert(id).second) {
             continue;
         }
         const auto enabled = n->attributes.find(AXAttribute::enabled);

@@ -47,7 +47,7 @@ std::optional<SimulatedNodeId> SimulatedHitTest::inWindow(const SimulatedWindow&
     }
     for (const SimulatedNodeId child : store_.node(*root)->children) {
         const SimulatedNode* c = store_.node(child);
-        if (c && c->alive && c->windowId == window.windowId && !isMinimized(*c)) {
+        if (c && c->windowId == window.windowId && !isMinimized(*c)) {
             return deepestIn(child, x, y).value_or(child);
         }
     }
@@ -73,7 +73,7 @@ std::optional<SimulatedNodeId> SimulatedHitTest::menuElementAt(double x, double 
     }
     for (const SimulatedNodeId child : root->children) {
         const SimulatedNode* c = store_.node(child);
-        if (c && c->alive && c->role() == AXRole::menuBar) {
+        if (c && c->role() == AXRole::menuBar) {
             return within(child, x, y);
         }
     }
@@ -82,7 +82,7 @@ std::optional<SimulatedNodeId> SimulatedHitTest::menuElementAt(double x, double 
 
 std::optional<SimulatedNodeId> SimulatedHitTest::within(SimulatedNodeId node, double x, double y) const {
     const SimulatedNode* n = store_.node(node);
-    const std::optional<Rect> frame = n && n->alive ? n->frame() : std::nullopt;
+    const std::optional<Rect> frame = n ? n->frame() : std::nullopt;
     if (!frame || !frame->contains({x, y})) {
         return std::nullopt;
     }
@@ -98,7 +98,7 @@ std::optional<SimulatedNodeId> SimulatedHitTest::deepestIn(SimulatedNodeId root,
         [&](SimulatedNodeId id) -> std::optional<SimulatedNodeId> {
         for (const SimulatedNodeId child : store_.node(id)->children) {
             const SimulatedNode* c = store_.node(child);
-            if (!c || !c->alive || c->windowId != 0 || isMinimized(*c) || !visited.insert(child).second) {
+            if (!c || c->windowId != 0 || isMinimized(*c) || !visited.insert(child).second) {
                 continue;
             }
             const std::optional<Rect> frame = c->frame();

@@ -9,7 +9,7 @@ namespace kestrio::Platform {
 
 void SimulatedMenus::open(SimulatedNodeId item) {
     SimulatedNode* n = store_.node(item);
-    if (!n || !n->alive || n->submenu == 0) {
+    if (!n || n->submenu == 0) {
         return;
     }
     SimulatedElementStore::App* app = store_.app(n->pid);

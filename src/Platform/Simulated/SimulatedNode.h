@@ -94,12 +94,11 @@ private:
     std::vector<Entry> entries_;
 };
 
-// One element of a simulated app, as plain data.
+// One live element of a simulated app, as plain data (the store keeps nothing of a dead one).
 struct SimulatedNode {
     SimulatedNodeId id = 0;
     std::int32_t pid = 0;
-    bool alive = true;
-    // The root of its app's tree, now or before the app rebuilt it: the app's one application element.
+    // The root of its app's tree: the app's one application element.
     bool applicationRoot = false;
     // The primary parent: "AXParent", kills and rebuilds follow it.
     SimulatedNodeId parent = 0;

@@ -36,7 +36,7 @@ SimulatedProcessControl::of(const std::shared_ptr<SimulatedDesktop>& desktop) {
 void SimulatedProcessControl::setReaction(std::int32_t pid, int signal, Reaction reaction) {
     const auto desktop = desktop_.lock();
     const auto process = desktop ? desktop->process(pid) : std::nullopt;
-    if (!process || !process->alive) {
+    if (!process) {
         return;
     }
     std::lock_guard guard(mutex_);
@@ -52,7 +52,7 @@ std::unique_ptr<PinnedProcess> SimulatedProcessControl::pin(std::int32_t pid) {
     endDueExits();
     const auto desktop = desktop_.lock();
     const auto process = pid > 0 && desktop ? desktop->process(pid) : std::nullopt;
-    if (!process || !process->alive) {
+    if (!process) {
         return std::make_unique<Pinned>(*this, std::nullopt);
     }
     return std::make_unique<Pinned>(*this, Run{pid, process->startMicros});
@@ -62,7 +62,7 @@ bool SimulatedProcessControl::runs(const Run& run) {
     endDueExits();
     const auto desktop = desktop_.lock();
     const auto process = desktop ? desktop->process(run.first) : std::nullopt;
-    return process && process->alive && process->startMicros == run.second;
+    return process && process->startMicros == run.second;
 }
 
 SignalOutcome SimulatedProcessControl::deliver(const Run& run, int signal) {

@@ -9,7 +9,7 @@ std::optional<std::uint64_t> SimulatedProcessProbe::startTimeMicros(std::int32_t
         return std::nullopt;
     }
     const std::optional<SimulatedProcess> process = desktop_->process(pid);
-    if (!process || !process->alive || process->startMicros < 0) {
+    if (!process || process->startMicros < 0) {
         return std::nullopt;
     }
     return static_cast<std::uint64_t>(process->startMicros);
@@ -20,7 +20,7 @@ ProcessSignalProbe SimulatedProcessProbe::signalProbe(std::int32_t pid) const {
         return ProcessSignalProbe::invalidPid;
     }
     const std::optional<SimulatedProcess> process = desktop_->process(pid);
-    return process && process->alive ? ProcessSignalProbe::delivered : ProcessSignalProbe::noSuchProcess;
+    return process ? ProcessSignalProbe::delivered : ProcessSignalProbe::noSuchProcess;
 }
 
 } // namespace kestrio::Platform

@@ -38,15 +38,15 @@ bool intersects(const Rect& a, const Rect& b) {
 bool SimulatedScrolling::scroll(SimulatedNodeId node, double dx, double dy) {
     std::set<SimulatedNodeId> seen;
     const SimulatedNode* area = store_.node(node);
-    while (area && area->alive && area->role() != AXRole::scrollArea && seen.insert(area->id).second) {
+    while (area && area->role() != AXRole::scrollArea && seen.insert(area->id).second) {
         area = store_.node(area->parent);
     }
-    if (!area || !area->alive || area->role() != AXRole::scrollArea) {
+    if (!area || area->role() != AXRole::scrollArea) {
         return false;
     }
     for (const SimulatedNodeId id : store_.descendants(area->id)) {
         const SimulatedNode* n = store_.node(id);
-        if (n && n->alive && isScrollingCollection(n->role())) {
+        if (n && isScrollingCollection(n->role())) {
             scrollCollection(id, dx, dy);
         }
     }
@@ -61,7 +61,7 @@ void SimulatedScrolling::scrollCollection(SimulatedNodeId collection, double dx,
     std::vector<std::pair<SimulatedNodeId, Rect>> rows;
     for (const SimulatedNodeId child : store_.node(collection)->children) {
         const SimulatedNode* row = store_.node(child);
-        if (row && row->alive && row->role() == AXRole::row && row->frame()) {
+        if (row && row->role() == AXRole::row && row->frame()) {
             rows.emplace_back(child, *row->frame());
         }
     }

@@ -128,7 +128,8 @@ TEST_F(SimulatedAccessibilityTest, IdentityFollowsElementsNotHandles) {
 
 TEST_F(SimulatedAccessibilityTest, TheApplicationElementIsThePidsHoweverItIsReached) {
     // As on the platform, an app has one application element: made from the pid, read as a window's
-    // parent or the session's focused app, or handed out for the root node of any of its trees.
+    // parent or the session's focused app, or handed out for the root node of its tree, before or
+    // after a restart.
     const SimulatedNodeId firstRoot = fixture.app().id();
     const AXHandle beforeRestart = fixture.handle(firstRoot);
     AXValue parent;
@@ -147,7 +148,6 @@ TEST_F(SimulatedAccessibilityTest, TheApplicationElementIsThePidsHoweverItIsReac
         {"a window's parent", *parent.asElement()},
         {"the session's focused app", *focusedApp.asElement()},
         {"the new root's handle", fixture.handle(*ax().appRoot(fixture.pid()))},
-        {"the former root's handle", fixture.handle(firstRoot)},
     };
     for (const auto& w : ways) {
         SCOPED_TRACE(w.way);
@@ -156,10 +156,13 @@ TEST_F(SimulatedAccessibilityTest, TheApplicationElementIsThePidsHoweverItIsReac
         EXPECT_EQ(ax().nodeOf(w.handle), ax().appRoot(fixture.pid()));
     }
 
+    // The former root is gone like any replaced node: nothing hands it out again.
+    EXPECT_FALSE(ax().equal(fixture.handle(firstRoot), fromPid));
+
     // Once the process has ended, its element is still the pid's, and another pid's is another.
     ax().processEnded(fixture.pid());
-    EXPECT_TRUE(ax().equal(fixture.handle(firstRoot), fromPid));
-    EXPECT_EQ(ax().hash(fixture.handle(firstRoot)), ax().hash(fromPid));
+    EXPECT_TRUE(ax().equal(beforeRestart, fromPid));
+    EXPECT_EQ(ax().hash(beforeRestart), ax().hash(fromPid));
     const SimulatedNodeId otherRoot = fixture.addApp(99, "Other").id();
     EXPECT_FALSE(ax().equal(fixture.handle(otherRoot), fromPid));
 }
@@ -210,12 +213,12 @@ TEST_F(SimulatedAccessibilityTest, KilledRebuiltAndRestartedTrees) {
     EXPECT_NE(windows[0], window.id());
     EXPECT_EQ(text(fixture.handle(windows[0]), "AXTitle"), "Main");
 
+    const AXHandle newWindow = fixture.handle(windows[0]);
     ax().processEnded(fixture.pid());
     EXPECT_EQ(ax().copyAttributeValue(appElement, "AXRole", value), AXError::cannotComplete);
-    EXPECT_EQ(ax().copyAttributeValue(fixture.handle(windows[0]), "AXRole", value),
-              AXError::invalidUIElement);
+    EXPECT_EQ(ax().copyAttributeValue(newWindow, "AXRole", value), AXError::invalidUIElement);
     std::int32_t pid = 0;
-    EXPECT_EQ(ax().getPid(fixture.handle(windows[0]), pid), AXError::success);
+    EXPECT_EQ(ax().getPid(newWindow, pid), AXError::success);
     EXPECT_EQ(pid, fixture.pid());
 }
 

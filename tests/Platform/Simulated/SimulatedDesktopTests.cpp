@@ -1,8 +1,13 @@
+#include "Platform/AXNames.h"
+#include "Platform/Simulated/DemoAppTrees.h"
+#include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Platform/Simulated/SimulatedAccessibility.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
 #include "Platform/Simulated/SimulatedEventDelivery.h"
 #include "Platform/Simulated/SimulatedServices.h"
+
+#include "Support/DemoApps.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +40,6 @@ TEST_F(SimulatedDesktopTest, LaunchStartsAProcessWithAppAndWindowsAndReusesIt) {
     ASSERT_TRUE(pid);
     const auto process = desktop->process(*pid);
     ASSERT_TRUE(process);
-    EXPECT_TRUE(process->alive);
     EXPECT_EQ(process->startMicros, 1'800'000'000'000'000);
     EXPECT_EQ(desktop->frontmostPid(), pid);
     ASSERT_EQ(desktop->windows().size(), 1u);
@@ -50,12 +54,12 @@ TEST_F(SimulatedDesktopTest, LaunchStartsAProcessWithAppAndWindowsAndReusesIt) {
     EXPECT_FALSE(desktop->launch("local.demo.missing", {}));
 }
 
-TEST_F(SimulatedDesktopTest, EndingAProcessRemovesItsAppAndWindowsButKeepsThePid) {
+TEST_F(SimulatedDesktopTest, EndingAProcessRemovesItsAppAndWindowsAndNeverHandsItsPidOutAgain) {
     installEditor();
     const auto pid = *desktop->launch("local.demo.editor", {});
     EXPECT_TRUE(desktop->endProcess(pid));
     EXPECT_FALSE(desktop->endProcess(pid));
-    EXPECT_FALSE(desktop->process(pid)->alive);
+    EXPECT_FALSE(desktop->process(pid));
     EXPECT_TRUE(desktop->runningApps().empty());
     EXPECT_TRUE(desktop->windows().empty());
     EXPECT_FALSE(desktop->frontmostPid());
@@ -116,6 +120,64 @@ TEST_F(SimulatedDesktopTest, ALongSessionKeepsOnlyTheNewestRecordsAndNoDeadTrees
     desktop->endProcess(pid);
     EXPECT_FALSE(desktop->accessibility().isAlive(window));
     EXPECT_FALSE(desktop->accessibility().attribute(window, "AXTitle"));
+}
+
+// A host serves one desktop for as long as it runs, while its apps are quit and opened again and their
+// sheets come and go: what has gone leaves nothing behind but the knowledge that it is gone.
+TEST(SimulatedDesktopLifetimeTest, WhatHasGoneLeavesTheHeldStateBounded) {
+    namespace Demo = DemoDesktop;
+    namespace DemoApps = TestSupport::DemoApps;
+    using DemoApps::pidOf;
+    struct Case {
+        const char* name;
+        // Makes something come and go; answers an element that went.
+        std::function<SimulatedNodeId(SimulatedDesktop&)> cycle;
+    };
+    const std::vector<Case> cases = {
+        {"the calculator quit and opened again",
+         [](SimulatedDesktop& desktop) {
+             const SimulatedNodeId display =
+                 DemoApps::element(desktop, Demo::calculatorBundleId, DemoAppTrees::calculatorDisplay);
+             EXPECT_TRUE(desktop.endProcess(pidOf(desktop, Demo::calculatorBundleId)));
+             EXPECT_TRUE(desktop.launch(Demo::calculatorBundleId, {}));
+             return display;
+         }},
+        {"the editor's export sheet opened and cancelled",
+         [](SimulatedDesktop& desktop) {
+             SimulatedAccessibility& ax = desktop.accessibility();
+             const SimulatedNodeId pdf = DemoApps::titled(desktop, Demo::textEditorBundleId, "PDF…");
+             EXPECT_EQ(ax.perform(pdf, AXAction::press), AXError::success);
+             const SimulatedNodeId sheet =
+                 DemoApps::element(desktop, Demo::textEditorBundleId, DemoAppTrees::editorExportSheet);
+             for (const SimulatedNodeId child : ax.children(sheet)) {
+                 const auto title = ax.attribute(child, AXAttribute::title);
+                 if (title && title->asText() && *title->asText() == "Cancel") {
+                     EXPECT_EQ(ax.perform(child, AXAction::press), AXError::success);
+                 }
+             }
+             EXPECT_FALSE(ax.isAlive(sheet));
+             return sheet;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto clock = std::make_shared<FakeClock>();
+        const auto desktop = Demo::make(clock);
+        SimulatedAccessibility& ax = desktop->accessibility();
+        const AXHandle gone = ax.handle(c.cycle(*desktop));
+        clock->advance(1);
+        const std::size_t nodes = ax.nodeSlotCount();
+        const std::size_t processes = desktop->processes().size();
+        for (int round = 0; round < 100; ++round) {
+            c.cycle(*desktop);
+            clock->advance(1);
+        }
+        EXPECT_EQ(ax.nodeSlotCount(), nodes);
+        EXPECT_EQ(desktop->processes().size(), processes);
+        AXValue role;
+        EXPECT_EQ(ax.copyAttributeValue(gone, AXAttribute::role, role), AXError::invalidUIElement)
+            << "an element that went long ago is still known to be gone";
+    }
 }
 
 TEST_F(SimulatedDesktopTest, ServicesListAppsAndWindowsThroughThePlatformInterfaces) {

@@ -87,14 +87,15 @@ TEST_F(SimulatedProcessControlTest, ADelayedExitHappensAtItsTimeOnTheTimeline) {
     const std::int32_t pid = startWorker();
     control.setReaction(pid, SIGHUP, Reaction::exitAfter(0.25));
     const double sent = clock->monotonicNow();
+    const std::int64_t startMicros = desktop->process(pid)->startMicros;
     EXPECT_EQ(control.pin(pid)->send(SIGHUP), (SignalOutcome{Kind::sent, 0}));
     // Nobody asks the control: the desktop's timeline ends the process during the sleep.
     clock->sleepFor(0.2);
-    EXPECT_TRUE(desktop->process(pid)->alive);
+    EXPECT_TRUE(desktop->process(pid));
     clock->sleepFor(0.1);
-    EXPECT_FALSE(desktop->process(pid)->alive);
-    EXPECT_EQ(control.deliveries(), (std::vector<SimulatedProcessControl::Delivery>{
-                                        {pid, desktop->process(pid)->startMicros, SIGHUP, sent}}));
+    EXPECT_FALSE(desktop->process(pid));
+    EXPECT_EQ(control.deliveries(),
+              (std::vector<SimulatedProcessControl::Delivery>{{pid, startMicros, SIGHUP, sent}}));
 }
 
 TEST_F(SimulatedProcessControlTest, APinnedProcessIsNeverConfusedWithTheNextRunUnderItsPid) {
@@ -103,7 +104,7 @@ TEST_F(SimulatedProcessControlTest, APinnedProcessIsNeverConfusedWithTheNextRunU
     ASSERT_TRUE(desktop->restartProcess(pid));
     EXPECT_FALSE(pinned->isRunning());
     EXPECT_EQ(pinned->send(SIGKILL), (SignalOutcome{Kind::notRunning, 0}));
-    EXPECT_TRUE(desktop->process(pid)->alive);
+    EXPECT_TRUE(desktop->process(pid));
     EXPECT_TRUE(control.deliveries().empty());
     // A delayed exit of the earlier run does not end the new one either.
     const std::int32_t other = startWorker();
@@ -128,7 +129,6 @@ TEST_F(SimulatedProcessControlTest, PidsWithoutAProcessPinNothing) {
 TEST_F(SimulatedProcessControlTest, TheServerItselfIsAProcessOfTheDesktopAndEveryBundleSharesOneControl) {
     const auto own = desktop->process(control.ownPid());
     ASSERT_TRUE(own);
-    EXPECT_TRUE(own->alive);
     EXPECT_TRUE(own->executablePath.ends_with("/KestrioHost"));
     EXPECT_EQ(Platform::simulatedServices(desktop).processControl, services.processControl);
     EXPECT_EQ(services.processControl.get(), &control);
