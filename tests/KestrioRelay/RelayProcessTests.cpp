@@ -399,6 +399,53 @@ TEST(RelayProcess, ARelayWhoseOutputHasGonePassesNothingOnToTheHost) {
     EXPECT_EQ(countOf(records, "REQUEST"), 0u);
 }
 
+// Relays whose input has ended while the host holds their requests: the host is killed, and each relay
+// answers every request with the error and ends saying the host went away, whichever comes first, the
+// end of its input or the report of its connection's end.
+TEST(RelayProcess, RelaysWhoseHostIsKilledMidLoadAnswerEveryRequestAndEndWithStatusOne) {
+    const Session session;
+    TestSupport::SpawnedProgram host(KESTRIO_HOST_PROGRAM, session.environment);
+    ASSERT_TRUE(host.started());
+    ASSERT_TRUE(TestSupport::answersWithin(session.socketPath(), std::chrono::seconds(10)));
+    constexpr int relayCount = 8;
+    constexpr int requests = 20;
+    std::vector<std::unique_ptr<TestSupport::SpawnedProgram>> relays;
+    for (int index = 0; index < relayCount; ++index) {
+        relays.push_back(std::make_unique<TestSupport::SpawnedProgram>(
+            KESTRIO_RELAY_PROGRAM, session.environment, TestSupport::SpawnedProgram::Streams::piped));
+        ASSERT_TRUE(relays.back()->write(initializeLine));
+        ASSERT_NE(relays.back()->readLine().find(R"("serverInfo")"), std::string::npos);
+    }
+
+    ASSERT_TRUE(hold(host));
+    std::string lines;
+    for (int id = 2; id < 2 + requests; ++id) {
+        lines += toolsListRequest(id);
+    }
+    for (const auto& relay : relays) {
+        ASSERT_TRUE(relay->write(lines));
+    }
+    for (const auto& relay : relays) {
+        ASSERT_TRUE(waitsFor("a relay to read its lines", [&] { return !relay->inputPending(); }));
+        relay->closeInput();
+    }
+    ::kill(host.pid(), SIGKILL);
+
+    for (int index = 0; index < relayCount; ++index) {
+        SCOPED_TRACE(index);
+        std::vector<Json::Value> answers;
+        for (std::string line = relays[index]->readLine(); !line.empty(); line = relays[index]->readLine()) {
+            answers.push_back(Json::parseContainer(line).value_or(Json::Value()));
+        }
+        EXPECT_EQ(relays[index]->waitForExit(), 1);
+        ASSERT_EQ(answers.size(), static_cast<std::size_t>(requests));
+        for (int answer = 0; answer < requests; ++answer) {
+            EXPECT_EQ(answers[answer]["id"], answer + 2);
+            EXPECT_EQ(answers[answer]["error"]["code"], -32603) << answers[answer].dump().substr(0, 300);
+        }
+    }
+}
+
 TEST(RelayProcess, AClientThatPausesReadingLosesNoAnswer) {
     const Session session;
     PipedRelay link(session);
