@@ -114,6 +114,7 @@ int main() {
     auto reached = HostReach::reach(
         {ipc, PeerRequirement::evaluated(AppIdentity::hostRequirement, bundle),
          bundle ? BundleLayout::programOf(*bundle, AppIdentity::hostBundleID) : std::nullopt,
+         bundle ? BundleLayout::programOf(*bundle, AppIdentity::appBundleID) : std::nullopt,
          [&] { return AgentRegistration::registeredProgram(files, folders); }, launcher, clock});
     if (const auto* failure = std::get_if<Platform::IpcConnectError>(&reached)) {
         answerUnreachable(failure->description);

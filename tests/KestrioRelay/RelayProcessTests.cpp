@@ -3,6 +3,7 @@
 // agent's registration, or not reachable at all.
 
 #include "HostProtocol/AgentRegistration.h"
+#include "HostProtocol/BundleLayout.h"
 #include "KestrioMCPCore/Server/AppIdentity.h"
 #include "KestrioMCPCore/Server/JSONRPC.h"
 #include "KestrioRelay/RelaySession.h"
@@ -59,15 +60,16 @@ struct Session {
     }
 
     // Runs the relay with `lines` as its input, in this environment only.
-    Platform::CommandRunner::Captured relay(const std::string& lines) const {
+    Platform::CommandRunner::Captured relay(const std::string& lines,
+                                            const std::string& program = KESTRIO_RELAY_PROGRAM) const {
         const std::string input = home.write("session", lines);
         std::string command = "exec env -i";
         for (const std::string& variable : environment) {
             command += " '" + variable + "'";
         }
         command += " \"$0\" < \"$1\"";
-        return Platform::PosixCommandRunner().runCapturing(
-            "/bin/sh", {"-c", command, KESTRIO_RELAY_PROGRAM, input}, false, 30);
+        return Platform::PosixCommandRunner().runCapturing("/bin/sh", {"-c", command, program, input}, false,
+                                                           30);
     }
 
     // The log's records once one of `kind` is there (the host writes each as it happens; the limit is
@@ -327,24 +329,77 @@ TEST(RelayProcess, WithNoHostRunningTheRelayStartsTheRegisteredOneOnItsOwn) {
     endForeignHost(host);
 }
 
-TEST(RelayProcess, WithNoHostAndNoRegistrationEveryRequestIsAnsweredHostUnreachable) {
+// An update replaces the host's program file while the host runs, and a client starts a relay: it is
+// served, by the new program, which it starts once the old host (a program its bundle no longer holds)
+// has given the name up.
+TEST(RelayProcess, ARelayStartedOnceTheHostsProgramIsReplacedIsServedByTheNewOne) {
     const Session session;
-    // A record naming another program starts nothing either.
-    for (const bool foreignRecord : {false, true}) {
-        SCOPED_TRACE(foreignRecord);
-        if (foreignRecord) {
-            session.registerAgent("/bin/true");
+    // A bundle of the test's own: the built host and relay copied into its folder.
+    const std::filesystem::path bundle = std::filesystem::path(session.home.path()) / "KestrioMCP.app";
+    const std::string host = (bundle / BundleLayout::hostExecutable).string();
+    const std::string relay = (bundle / BundleLayout::relayExecutable).string();
+    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+    std::filesystem::copy_file(KESTRIO_HOST_PROGRAM, host);
+    std::filesystem::copy_file(KESTRIO_RELAY_PROGRAM, relay);
+    session.registerAgent(host);
+    TestSupport::SpawnedProgram oldHost(host.c_str(), session.environment);
+    ASSERT_TRUE(oldHost.started());
+    ASSERT_TRUE(TestSupport::answersWithin(session.socketPath(), std::chrono::seconds(10)));
+    // The update: the new file is renamed over the old one.
+    std::filesystem::copy_file(KESTRIO_HOST_PROGRAM, host + ".new");
+    std::filesystem::rename(host + ".new", host);
+
+    const auto run = session.relay(std::string(initializeLine) + toolsListLine, relay);
+    EXPECT_EQ(run.status, 0) << run.data;
+    std::vector<Json::Value> answers = parsedLines(run.data);
+    ASSERT_EQ(answers.size(), 2u) << run.data;
+    EXPECT_EQ(answers[0]["result"]["serverInfo"]["name"], "kestrio-mcp");
+    EXPECT_EQ(answers[1]["result"]["tools"].size(), 41u);
+
+    // The old host, with no client left, has retired; the relay started the new one.
+    const pid_t oldPid = oldHost.pid();
+    EXPECT_EQ(oldHost.waitForExit(), 0);
+    const std::vector<TestSupport::LogRecord> records = TestSupport::logRecords(session.log.string());
+    EXPECT_EQ(countOf(records, "LAUNCH"), 2u);
+    EXPECT_EQ(countOf(records, "RETIRE"), 1u);
+    const pid_t newHost = launchedPid({records.rbegin(), records.rend()});
+    ASSERT_GT(newHost, 0);
+    EXPECT_NE(newHost, oldPid);
+    endForeignHost(newHost);
+}
+
+TEST(RelayProcess, WithNoHostAndNoRegistrationEveryRequestIsAnsweredHostUnreachable) {
+    // Each says why nothing was started, and how to register this copy's agent.
+    struct Case {
+        std::optional<std::string> record;
+        std::string saysFirst;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, "host unreachable: no host agent is registered ("},
+        // A record naming another program starts nothing either.
+        {"/bin/true", "host unreachable: the host agent registered is another copy's, /bin/true ("},
+    };
+    const std::string advice = R"(; register it with scripts/run, or with ")";
+    const std::string command = R"(/KestrioMCP.app/Contents/MacOS/KestrioMCP" --register-and-exit)";
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.saysFirst);
+        const Session session;
+        if (test.record) {
+            session.registerAgent(*test.record);
         }
         const auto run = session.relay(std::string(initializeLine) + initializedLine + toolsListLine);
         EXPECT_EQ(run.status, 1);
-        const std::vector<Json::Value> answers = parsedLines(run.data);
+        std::vector<Json::Value> answers = parsedLines(run.data);
         ASSERT_EQ(answers.size(), 2u) << run.data;
         for (int index = 0; index < 2; ++index) {
             EXPECT_EQ(answers[index]["id"], index + 1);
             EXPECT_EQ(answers[index]["error"]["code"], -32603);
-            EXPECT_TRUE(
-                answers[index]["error"]["message"].get<std::string>().starts_with("host unreachable: "))
-                << answers[index].dump();
+            const std::string message = answers[index]["error"]["message"].is_string()
+                                            ? answers[index]["error"]["message"].get<std::string>()
+                                            : "";
+            EXPECT_TRUE(message.starts_with(test.saysFirst)) << message;
+            EXPECT_NE(message.find(advice), std::string::npos) << message;
+            EXPECT_TRUE(message.ends_with(command)) << message;
         }
         EXPECT_TRUE(TestSupport::logRecords(session.log.string()).empty());
     }
