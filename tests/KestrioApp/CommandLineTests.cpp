@@ -4,6 +4,7 @@
 // as a host in another bundle), the host of the app's own bundle, and another login session's host,
 // which serves a runtime folder of its own.
 
+#include "KestrioMCPCore/Server/AppIdentity.h"
 #include "Platform/Posix/PosixCommandRunner.h"
 #include "Support/FileText.h"
 #include "Support/TemporaryFolder.h"
@@ -20,21 +21,25 @@ namespace {
 constexpr const char* recordPath = ".local/share/KestrioMCP/LaunchAgents/local.kestrio.host.plist";
 constexpr const char* entryPath = ".config/autostart/local.kestrio.host.desktop";
 
-// Starts the three hosts, runs the app with the given arguments, and reports its status, what became
-// of each host, and what it wrote to standard error. The other session's host is the stale host's
+// Starts the three hosts, runs the app with the given arguments once its own host listens, and
+// reports its status, what became of each host and of its own host's socket file, and what it wrote to
+// standard error. The other session's host is the stale host's
 // program started with another runtime folder.
 constexpr const char* script = R"sh(
 app=$1; own=$2; stale=$3; shift 3
 started() { while [ "$(readlink /proc/$1/exe)" != "$2" ]; do sleep 0.01; done; }
 state() { s=$(cut -d' ' -f3 /proc/$1/stat 2>/dev/null); if [ -n "$s" ] && [ "$s" != Z ]; then echo running; else echo ended; fi; }
+rm -f "$XDG_RUNTIME_DIR/$SERVICE" # left by the host of an earlier run, ended with its namespace
 "$stale" 60 & stalePid=$!
 "$own" & ownPid=$!
 mkdir -p -m 700 "$HOME/elsewhere"; XDG_RUNTIME_DIR="$HOME/elsewhere" "$stale" 60 & elsewherePid=$!
 started $stalePid "$stale"; started $ownPid "$own"; started $elsewherePid "$stale"
+while [ ! -S "$XDG_RUNTIME_DIR/$SERVICE" ]; do sleep 0.01; done
 "$app" "$@" 2>"$HOME/errors"; echo "status=$?"
 echo "stale=$(state $stalePid)"
 echo "own=$(state $ownPid)"
 echo "elsewhere=$(state $elsewherePid)"
+echo "socket=$([ -e "$XDG_RUNTIME_DIR/$SERVICE" ] && echo left || echo gone)"
 echo "errors=$(cat "$HOME/errors")"
 )sh";
 
@@ -58,6 +63,7 @@ struct AppHome {
         arguments.push_back("XDG_RUNTIME_DIR=" + (home / "run"));
         arguments.push_back("TMPDIR=" + home.path());
         arguments.push_back("KESTRIO_LOG_PATH=" + (home / "host.log"));
+        arguments.push_back("SERVICE=" + std::string(AppIdentity::machServiceName));
         for (const char* part : {"/bin/sh", "-c", script, "sh", KESTRIO_APP_PROGRAM, KESTRIO_HOST_PROGRAM}) {
             arguments.emplace_back(part);
         }
@@ -91,22 +97,42 @@ TEST(CommandLine, ModesExitStatusesHostsAndRegistration) {
         {"registering",
          {"--register-and-exit"},
          false,
-         {{"status", "0"}, {"stale", "ended"}, {"own", "running"}, {"elsewhere", "running"}, {"errors", ""}},
+         {{"status", "0"},
+          {"stale", "ended"},
+          {"own", "running"},
+          {"elsewhere", "running"},
+          {"socket", "left"},
+          {"errors", ""}},
          true},
         {"unregistering",
          {"--unregister-and-exit"},
          true,
-         {{"status", "0"}, {"stale", "ended"}, {"own", "ended"}, {"elsewhere", "running"}, {"errors", ""}},
+         {{"status", "0"},
+          {"stale", "ended"},
+          {"own", "ended"},
+          {"elsewhere", "running"},
+          {"socket", "gone"},
+          {"errors", ""}},
          false},
         {"unregistering what is not registered",
          {"--unregister-and-exit"},
          false,
-         {{"status", "0"}, {"stale", "ended"}, {"own", "ended"}, {"elsewhere", "running"}, {"errors", ""}},
+         {{"status", "0"},
+          {"stale", "ended"},
+          {"own", "ended"},
+          {"elsewhere", "running"},
+          {"socket", "gone"},
+          {"errors", ""}},
          false},
         {"both flags unregister and never register",
          {"--register-and-exit", "--unregister-and-exit"},
          false,
-         {{"status", "0"}, {"stale", "ended"}, {"own", "ended"}, {"elsewhere", "running"}, {"errors", ""}},
+         {{"status", "0"},
+          {"stale", "ended"},
+          {"own", "ended"},
+          {"elsewhere", "running"},
+          {"socket", "gone"},
+          {"errors", ""}},
          false},
     };
     for (const auto& test : cases) {

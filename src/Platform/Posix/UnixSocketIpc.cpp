@@ -224,6 +224,25 @@ bool isStillAt(const FileDescriptor& file, const std::string& path) {
     return ::fstat(file.get(), &opened) == 0 && FileIdentity(opened).sizeIfAt(path).has_value();
 }
 
+// Removes the socket at the path once the listener that bound it is gone: a connection to it is
+// refused. A listener that answers there, or anything other than a socket, is left alone.
+std::optional<IpcListenError> removeRefusingSocket(const std::string& path, const sockaddr_un& address) {
+    using Kind = IpcListenError::Kind;
+    FileDescriptor probe = newSocket();
+    const int probed = probe ? connectTo(probe.get(), address) : errno;
+    if (probed == 0) {
+        return IpcListenError{Kind::alreadyServed, std::string(IpcListenError::servedElsewhere)};
+    }
+    if (probed != ECONNREFUSED) {
+        return IpcListenError{Kind::failed, path + ": " + systemError(probed)};
+    }
+    if (!socketFileAt(path)) {
+        return IpcListenError{Kind::failed, path + ": " + notASocket};
+    }
+    ::unlink(path.c_str());
+    return std::nullopt;
+}
+
 struct BoundSocket {
     FileDescriptor socket; // listening
     SocketFile file;
@@ -242,18 +261,9 @@ std::variant<BoundSocket, IpcListenError> bindListening(const std::string& path)
     int bound = bindPrivately(socket.get(), address);
     if (bound == EADDRINUSE) {
         // Something is there already: a live listener answers, a dead one's socket refuses.
-        FileDescriptor probe = newSocket();
-        const int probed = probe ? connectTo(probe.get(), address) : errno;
-        if (probed == 0) {
-            return IpcListenError{Kind::alreadyServed, std::string(IpcListenError::servedElsewhere)};
+        if (auto failure = removeRefusingSocket(path, address)) {
+            return std::move(*failure);
         }
-        if (probed != ECONNREFUSED) {
-            return IpcListenError{Kind::failed, path + ": " + systemError(probed)};
-        }
-        if (!socketFileAt(path)) {
-            return IpcListenError{Kind::failed, path + ": " + notASocket};
-        }
-        ::unlink(path.c_str());
         bound = bindPrivately(socket.get(), address);
     }
     if (bound != 0) {
@@ -515,6 +525,18 @@ bool UnixSocketIpc::sharesFolderWith(std::int32_t pid) const {
     const Folders theirs =
         foldersFrom(variableIn(*environment, runtimeVariable), variableIn(*environment, temporaryVariable));
     return sameFolder(socketFolder(folders_).path, socketFolder(theirs).path);
+}
+
+void UnixSocketIpc::removeAbandonedName(const std::string& serviceName) const {
+    const SocketPath location = socketPath(serviceName);
+    if (location.failure || !socketFileAt(location.path)) {
+        return;
+    }
+    // A listener that starts meanwhile binds only once the lock is free again.
+    const auto lock = lockName(location.path);
+    if (std::holds_alternative<FileDescriptor>(lock)) {
+        removeRefusingSocket(location.path, *addressOf(location.path));
+    }
 }
 
 UnixSocketIpc::SocketPath UnixSocketIpc::socketPath(const std::string& serviceName) const {

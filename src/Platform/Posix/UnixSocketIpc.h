@@ -48,6 +48,10 @@ public:
     // Whether the process `pid` of this user, by the environment it was started with, keeps its
     // sockets in the same folder as this transport. False when that environment cannot be read.
     bool sharesFolderWith(std::int32_t pid) const;
+    // Removes the socket file a listener left under the name when it ended without giving the name up
+    // (stopped by a signal): only under the name's lock, and only a socket that refuses connections.
+    // Nothing else is touched, nothing is made when no socket is there.
+    void removeAbandonedName(const std::string& serviceName) const;
 
     std::variant<std::unique_ptr<IpcListener>, IpcListenError>
     listen(const std::string& serviceName, IpcPeerRequirement requirement,
