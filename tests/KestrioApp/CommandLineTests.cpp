@@ -171,5 +171,28 @@ TEST(CommandLine, AFailedUnregisteringExitsWith1AndSaysWhy) {
     EXPECT_TRUE(app.has(recordPath));
 }
 
+// Without a display to open the window on (none named, or one nobody serves), the app says so and ends
+// with status 1, not by Qt's abort.
+TEST(CommandLine, WithNoDisplayTheAppSaysSoAndExitsWith1) {
+    const AppHome app;
+    const std::vector<std::optional<std::string>> displays = {std::nullopt, ":4711"};
+    for (const std::optional<std::string>& display : displays) {
+        SCOPED_TRACE(display.value_or("none"));
+        std::vector<std::string> arguments = {"-i", "PATH=/usr/bin:/bin", "HOME=" + app.home.path(),
+                                              "XDG_RUNTIME_DIR=" + (app.home / "run"),
+                                              "TMPDIR=" + app.home.path()};
+        if (display) {
+            arguments.push_back("DISPLAY=" + *display);
+        }
+        arguments.push_back(KESTRIO_APP_PROGRAM);
+        const auto ran = Platform::PosixCommandRunner().runCapturing("/usr/bin/env", arguments, true, 30);
+        EXPECT_EQ(ran.status, 1) << ran.data;
+        EXPECT_NE(ran.data.find("KestrioMCP: no display to open the window on (" +
+                                (display ? "DISPLAY=" + *display : std::string("DISPLAY is not set")) + ")"),
+                  std::string::npos)
+            << ran.data;
+    }
+}
+
 } // namespace
 } // namespace kestrio
