@@ -514,39 +514,41 @@ TEST(RelayProcess, AClientThatPausesReadingLosesNoAnswer) {
     const std::size_t idAt = pattern.find(patternId);
     ASSERT_NE(idAt, std::string::npos) << pattern.substr(0, 300);
 
-    // Requests whose answers' frames come to far more than the host's connection lets wait. The relay
-    // is held once it has passed them on, while the host answers: the frames wait at the host until
-    // they fill its backlog and it stops answering (a host that went on would lose the connection).
-    // Then the relay is let go, to a client that reads nothing until the answers fill what the relay
-    // and the host may hold for it.
+    // Requests whose answers come to many times what the relay and the host hold for a peer that does
+    // not read. The relay is held once the host has them all, while the host answers: the answers wait
+    // at the host until they fill its backlog, and it stops answering. Then the relay is let go, to a
+    // client that reads nothing until the answers fill what the relay and the host may hold for it.
     const std::size_t answerBytes = pattern.size();
     std::string quoted;
     Json::appendString(quoted, pattern);
     const std::size_t frameBytes = quoted.size(); // an answer travels as a string
-    const int requests = static_cast<int>(Platform::IpcConnection::maxOutgoingBytes * 3 / 2 / frameBytes);
+    const std::size_t backlogAnswers = Platform::IpcConnection::backlogBytes / frameBytes;
+    const int requests = static_cast<int>(5 * backlogAnswers / 2);
     std::string lines;
     for (int id = 3; id < 3 + requests; ++id) {
         lines += toolsListRequest(id);
     }
-    link.writeInBackground(std::move(lines));
-    ASSERT_TRUE(waitsFor("the relay to take every request",
-                         [&] { return link.written() && !link.relay().inputPending(); }));
-    ASSERT_TRUE(hold(link.relay()));
     TestSupport::LogTail log(session.log.string());
     const std::size_t all = 2 + static_cast<std::size_t>(requests);
+    link.writeInBackground(std::move(lines));
+    ASSERT_TRUE(waitsFor("the host to receive every request", [&] { return log.count("REQUEST") == all; }));
+    ASSERT_TRUE(hold(link.relay()));
+    const std::size_t answeredBeforeTheHold = log.count("RESPONSE");
     std::size_t answered = 0;
     int quietChecks = 0;
-    ASSERT_TRUE(waitsFor("the host to fill its backlog and stop answering", [&] {
+    ASSERT_TRUE(waitsFor("the host to stop answering", [&] {
         const std::size_t now = log.count("RESPONSE");
-        const bool quiet = now == answered && sleeps(link.host().pid()) &&
-                           (now >= 2 + Platform::IpcConnection::backlogBytes / frameBytes || now == all);
+        quietChecks = now == answered && sleeps(link.host().pid()) ? quietChecks + 1 : 0;
         answered = now;
-        quietChecks = quiet ? quietChecks + 1 : 0;
-        return log.count("DISCONNECT") > 0 || quietChecks == 3;
+        return quietChecks == 3;
     }));
+    EXPECT_EQ(log.count("DISCONNECT"), 0u);
+    // Unless the test was too slow to hold the relay before the host had answered most requests.
+    if (all - answeredBeforeTheHold > backlogAnswers * 5 / 4) {
+        EXPECT_LT(answered, all) << "the host went on answering a relay that reads nothing";
+    }
     letGo(link.relay());
-    const std::size_t held =
-        RelaySession::maxInFlightBytes / answerBytes + Platform::IpcConnection::backlogBytes / frameBytes;
+    const std::size_t held = RelaySession::maxInFlightBytes / answerBytes + backlogAnswers;
     ASSERT_TRUE(waitsFor("the host to give " + std::to_string(held) + " answers", [&] {
         return log.count("DISCONNECT") > 0 || log.count("RESPONSE") >= std::min(all, 2 + held);
     }));
