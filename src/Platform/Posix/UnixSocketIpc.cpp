@@ -605,14 +605,14 @@ UnixSocketIpc::connect(const std::string& serviceName, const IpcPeerRequirement&
         return IpcConnectError{Kind::failed, location.path + ": " + systemError(error)};
     }
     const std::optional<IpcPeer> peer = peerOf(socket.get());
-    // A listener that ends as it is reached (a host retiring) leaves no program to check.
-    if (peer && !peer->executable && hasEnded(peer->pid)) {
-        return IpcConnectError{Kind::noService, location.path + ": " + listenerEnded};
-    }
     if (!peer) {
         return IpcConnectError{Kind::rejected, std::string(IpcConnectError::listenerRejected)};
     }
     if (auto refusal = IpcConnectError::refusing(requirement, *peer, ::geteuid())) {
+        // A listener that ends as it is reached (a host retiring) leaves no program to check.
+        if (refusal->kind == Kind::rejected && hasEnded(peer->pid)) {
+            return IpcConnectError{Kind::noService, location.path + ": " + listenerEnded};
+        }
         return std::move(*refusal);
     }
     auto connection = IpcConnection::make(std::make_unique<SocketChannel>(std::move(socket)), peer->pid);
