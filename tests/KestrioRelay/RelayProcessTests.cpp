@@ -205,7 +205,9 @@ public:
     }
     ~PipedRelay() {
         letGo(*host_);
-        letGo(*relay_);
+        if (relay_) {
+            letGo(*relay_);
+        }
         if (writer_.joinable()) {
             // A writer still blocked on the relay's input returns once the relay has gone.
             if (relay_->pid() > 0) {
