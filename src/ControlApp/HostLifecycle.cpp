@@ -84,6 +84,7 @@ Processes terminateStaleHostsReturningThem(const Hosts& hosts) {
 
 bool unregisterAndStopOwnHosts(const Hosts& hosts, Platform::AgentService& agent, std::ostream& errors) {
     waitForExit(terminate(hosts, runningHosts(hosts)), exitDeadline, hosts.clock);
+    hosts.clearStoppedHostsName();
     if (agent.status() == Platform::AgentStatus::notRegistered) {
         return true;
     }

@@ -39,6 +39,8 @@ struct Hosts {
     // Whether the host process serves the runtime folder this app's agent serves. Only such hosts are
     // ever stopped: another login session's or checkout's host serves clients that are not this app's.
     std::function<bool(std::int32_t pid)> servesOwnRuntimeFolder;
+    // Removes what a host that was stopped left under the service's name; never a live host's.
+    std::function<void()> clearStoppedHostsName;
 };
 
 // Blocks until every process has ended or `deadline` seconds have passed, checking every 0.1 s. Once
@@ -51,9 +53,9 @@ void waitForExit(const Processes& processes, double deadline, Platform::Clock& c
 // app, or a program that no longer lies in a bundle) to quit, and returns them. Does not wait.
 Processes terminateStaleHostsReturningThem(const Hosts& hosts);
 
-// Asks every host process of this runtime folder to quit, waits up to 3 s for them, then removes the
-// agent's registration unless it is not registered. False when removing it failed, which is written to
-// `errors`.
+// Asks every host process of this runtime folder to quit, waits up to 3 s for them, clears what they
+// left under the service's name, then removes the agent's registration unless it is not registered. False
+// when removing it failed, which is written to `errors`.
 bool unregisterAndStopOwnHosts(const Hosts& hosts, Platform::AgentService& agent, std::ostream& errors);
 
 // The app's start: "--unregister-and-exit" anywhere unregisters (exit status 0, or 1 when removing the

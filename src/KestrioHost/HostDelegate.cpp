@@ -24,6 +24,12 @@ HostDelegate::HostDelegate(const HostContext& host, BinaryIdentity binary, std::
       lastBecameIdleAt_(host.tools().platform.clock->suspendAwareNow()) {}
 
 bool HostDelegate::shouldAcceptNewConnection(const std::shared_ptr<Platform::IpcConnection>& connection) {
+    // The new program's clients take no host but theirs: once the file is replaced, the name goes to
+    // the new program as soon as one of them comes, not at the next check.
+    if (binaryChanged()) {
+        retirementTick();
+        return false;
+    }
     const std::shared_ptr<DebugLog>& log = host_.services().log;
     log->event(connectTag, "client pid=" + std::to_string(connection->processIdentifier()));
     {
@@ -62,7 +68,7 @@ void HostDelegate::retirementTick() {
     if (!listener) {
         return;
     }
-    if (binary_.changed()) {
+    if (binaryChanged()) {
         // Another program is installed: the next client starts it under the name, while this one
         // serves the clients it has until the last one leaves.
         listener->invalidate();
@@ -98,6 +104,11 @@ void HostDelegate::exitIfRetirable(Platform::IpcListener& listener) {
 int HostDelegate::liveConnections() const {
     std::lock_guard lock(mutex_);
     return liveConnections_;
+}
+
+bool HostDelegate::binaryChanged() const {
+    std::lock_guard lock(mutex_);
+    return binary_.changed();
 }
 
 void HostDelegate::connectionEnded() {

@@ -22,13 +22,16 @@ namespace kestrio {
 //
 // The name: at every check, once the executable file has changed, the listener gives its name up (the
 // next client starts the new program under it) while the connections made go on; until then the
-// listener takes its name back if it was taken from it.
+// listener takes its name back if it was taken from it. A connection that comes once the file has
+// changed is refused, and the name given up at once, as at a check: the new program's clients admit
+// only the program now at its path.
 //
 // A connection for which no thread can be had (the process is at its thread limit) is refused; the
 // others go on.
 //
 // Threads: connections are accepted on the listener's thread, their handlers run on their reader
-// threads, checks come from a timer; one lock guards the count and the idle clock.
+// threads, checks come from a timer; one lock guards the count, the idle clock and the reading of the
+// executable's identity.
 class HostDelegate final : public Platform::IpcListenerDelegate,
                            public std::enable_shared_from_this<HostDelegate> {
 public:
@@ -49,6 +52,7 @@ public:
     int liveConnections() const;
 
 private:
+    bool binaryChanged() const;
     void connectionEnded();
 
     const HostContext& host_;

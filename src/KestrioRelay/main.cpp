@@ -15,6 +15,7 @@
 #include "KestrioMCPCore/Transport/LineTransport.h"
 #include "KestrioRelay/HostReach.h"
 #include "KestrioRelay/RelaySession.h"
+#include "Platform/IpcConnection.h"
 #include "Platform/IpcFrame.h"
 #include "Platform/Posix/PosixCommandRunner.h"
 #include "Platform/Posix/PosixDetachedLauncher.h"
@@ -26,6 +27,7 @@
 #include "Platform/Posix/SystemClock.h"
 #include "Platform/Posix/UnixSocketIpc.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -112,6 +114,7 @@ int main() {
     auto reached = HostReach::reach(
         {ipc, PeerRequirement::evaluated(AppIdentity::hostRequirement, bundle),
          bundle ? BundleLayout::programOf(*bundle, AppIdentity::hostBundleID) : std::nullopt,
+         bundle ? BundleLayout::programOf(*bundle, AppIdentity::appBundleID) : std::nullopt,
          [&] { return AgentRegistration::registeredProgram(files, folders); }, launcher, clock});
     if (const auto* failure = std::get_if<Platform::IpcConnectError>(&reached)) {
         answerUnreachable(failure->description);
@@ -121,9 +124,19 @@ int main() {
         answerUnreachable(noHostInterface);
     }
 
+    // Lines that lost their host are answered before the connection's end is reported, so the input may
+    // end, and every answer go out, first: the status must not wait for that report.
+    std::atomic<bool> hostWentAway = false;
     RelaySession session(
-        [connection](std::string line, RelaySession::Answered answered, RelaySession::Failed failed) {
-            MCPProtocol::hostProxy(connection->remoteProxy(MCPProtocol::hostInterfaceName, std::move(failed)))
+        [connection, &hostWentAway](std::string line, RelaySession::Answered answered,
+                                    RelaySession::Failed failed) {
+            const auto lost = [&hostWentAway, failed = std::move(failed)](const std::string& description) {
+                if (description == Platform::IpcConnection::invalidatedDescription) {
+                    hostWentAway = true;
+                }
+                failed(description);
+            };
+            MCPProtocol::hostProxy(connection->remoteProxy(MCPProtocol::hostInterfaceName, lost))
                 ->handle(std::move(line), std::move(answered));
         },
         writeLine);
@@ -136,5 +149,6 @@ int main() {
     });
     connection->resume();
 
-    end(relayInput(session) ? 0 : 1);
+    const bool relayed = relayInput(session);
+    end(relayed && !hostWentAway ? 0 : 1);
 }

@@ -4,9 +4,32 @@
 
 namespace kestrio::Platform {
 
-bool IpcPeerRequirement::admits(const IpcPeer& peer, std::uint32_t ownUid) const {
+namespace {
+
+bool listed(const std::vector<std::string>& executables, const IpcPeer& peer, std::uint32_t ownUid) {
     return peer.uid == ownUid && peer.executable &&
            std::find(executables.begin(), executables.end(), *peer.executable) != executables.end();
+}
+
+} // namespace
+
+bool IpcPeerRequirement::admits(const IpcPeer& peer, std::uint32_t ownUid) const {
+    return !peer.replaced && listed(executables, peer, ownUid);
+}
+
+bool IpcPeerRequirement::namesReplaced(const IpcPeer& peer, std::uint32_t ownUid) const {
+    return peer.replaced && listed(executables, peer, ownUid);
+}
+
+std::optional<IpcConnectError> IpcConnectError::refusing(const IpcPeerRequirement& requirement,
+                                                         const IpcPeer& peer, std::uint32_t ownUid) {
+    if (requirement.admits(peer, ownUid)) {
+        return std::nullopt;
+    }
+    if (requirement.namesReplaced(peer, ownUid)) {
+        return IpcConnectError{Kind::replaced, std::string(listenerReplaced)};
+    }
+    return IpcConnectError{Kind::rejected, std::string(listenerRejected)};
 }
 
 } // namespace kestrio::Platform

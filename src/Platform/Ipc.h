@@ -18,14 +18,20 @@ struct IpcPeer {
     std::int32_t pid = 0;
     // The peer's executable file; nothing when it could not be read.
     std::optional<std::string> executable;
+    // The file at `executable` is no longer the one the process runs: it has been removed or replaced
+    // since the process started.
+    bool replaced = false;
 };
 
 // What a peer must be for a connection to be made: a process of this very user running one of the
-// listed programs (absolute paths). An empty list admits nobody.
+// listed programs (absolute paths), as the file now at that path. An empty list admits nobody.
 struct IpcPeerRequirement {
     std::vector<std::string> executables;
 
     bool admits(const IpcPeer& peer, std::uint32_t ownUid) const;
+    // Whether the peer, of this user, runs an older copy of a listed program: one whose file has been
+    // replaced since it started. Such a peer is never admitted.
+    bool namesReplaced(const IpcPeer& peer, std::uint32_t ownUid) const;
 };
 
 // Asked about every connection whose peer met the listener's requirement, on the listener's own
@@ -69,12 +75,19 @@ struct IpcConnectError {
     enum class Kind {
         noService, // nobody listens under the name
         rejected,  // the listener did not meet the requirement, or closed the connection before its hello
+        replaced,  // the listener runs an older copy of a program the requirement names
         failed,
     };
     static constexpr std::string_view listenerRejected =
         "the service's process does not meet the requirement";
+    static constexpr std::string_view listenerReplaced =
+        "the service's process runs a program whose file has since been replaced";
     static constexpr std::string_view closedBeforeHello =
         "the service closed the connection before its hello";
+
+    // Why a connecting side refuses the listener `peer`: nothing when the requirement admits it.
+    static std::optional<IpcConnectError> refusing(const IpcPeerRequirement& requirement, const IpcPeer& peer,
+                                                   std::uint32_t ownUid);
 
     Kind kind = Kind::failed;
     std::string description;

@@ -97,6 +97,7 @@ struct StartCase {
     std::vector<std::int32_t> expectedQuitRequests; // pids sent the quit signal
     double expectedWait;
     std::string expectedErrors;
+    bool clearsName; // once the hosts have ended
 };
 
 TEST(HostLifecycle, StartUpModes) {
@@ -109,7 +110,8 @@ TEST(HostLifecycle, StartUpModes) {
          {"register"},
          {201, 202},
          0,
-         ""},
+         "",
+         false},
         {"register and exit",
          {"KestrioMCP", "--register-and-exit"},
          Platform::AgentStatus::enabled,
@@ -118,7 +120,8 @@ TEST(HostLifecycle, StartUpModes) {
          {"register"},
          {201, 202},
          0.1,
-         ""},
+         "",
+         false},
         {"unregister and exit",
          {"KestrioMCP", "--unregister-and-exit"},
          Platform::AgentStatus::enabled,
@@ -127,7 +130,8 @@ TEST(HostLifecycle, StartUpModes) {
          {"unregister"},
          {200, 201, 202},
          0.1,
-         ""},
+         "",
+         true},
         {"both flags unregister",
          {"--register-and-exit", "x", "--unregister-and-exit"},
          Platform::AgentStatus::enabled,
@@ -136,7 +140,8 @@ TEST(HostLifecycle, StartUpModes) {
          {"unregister"},
          {200, 201, 202},
          0.1,
-         ""},
+         "",
+         true},
         {"not registered: nothing to remove",
          {"--unregister-and-exit"},
          Platform::AgentStatus::notRegistered,
@@ -145,7 +150,8 @@ TEST(HostLifecycle, StartUpModes) {
          {},
          {200, 201, 202},
          0.1,
-         ""},
+         "",
+         true},
         {"removing fails",
          {"--unregister-and-exit"},
          Platform::AgentStatus::enabled,
@@ -154,7 +160,8 @@ TEST(HostLifecycle, StartUpModes) {
          {"unregister"},
          {200, 201, 202},
          0.1,
-         "unregister failed: Permission denied\n"},
+         "unregister failed: Permission denied\n",
+         true},
         {"a flag must be a whole argument",
          {"--register-and-exit=1"},
          Platform::AgentStatus::enabled,
@@ -163,7 +170,8 @@ TEST(HostLifecycle, StartUpModes) {
          {"register"},
          {201, 202},
          0,
-         ""},
+         "",
+         false},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -185,8 +193,11 @@ TEST(HostLifecycle, StartUpModes) {
         std::ostringstream errors;
         const double start = clock->monotonicNow();
 
+        std::vector<double> clearedAt;
+        const auto clearName = [&] { clearedAt.push_back(clock->monotonicNow() - start); };
         const auto exit = HostLifecycle::startUp(
-            test.arguments, {list, control, *clock, ownBundle, servesOwnRuntimeFolder}, agent, errors);
+            test.arguments, {list, control, *clock, ownBundle, servesOwnRuntimeFolder, clearName}, agent,
+            errors);
 
         EXPECT_EQ(exit, test.expectedExit);
         EXPECT_EQ(agent.calls, test.expectedAgentCalls);
@@ -198,6 +209,10 @@ TEST(HostLifecycle, StartUpModes) {
         EXPECT_EQ(quitRequests, test.expectedQuitRequests);
         EXPECT_NEAR(clock->monotonicNow() - start, test.expectedWait, 1e-6);
         EXPECT_EQ(errors.str(), test.expectedErrors);
+        ASSERT_EQ(clearedAt.size(), test.clearsName ? 1u : 0u);
+        if (test.clearsName) {
+            EXPECT_NEAR(clearedAt[0], test.expectedWait, 1e-6);
+        }
     }
 }
 
@@ -211,7 +226,7 @@ TEST(HostLifecycle, AnAppReachedThroughALinkKeepsItsOwnHost) {
     control.start(300);
     TestSupport::FakeProcessList list;
     list.processes = {{300, folder / "real/KestrioMCP.app" + hostProgram}};
-    HostLifecycle::Hosts hosts{list, control, *clock, folder / "link/KestrioMCP.app", everyHost};
+    HostLifecycle::Hosts hosts{list, control, *clock, folder / "link/KestrioMCP.app", everyHost, [] {}};
     EXPECT_TRUE(HostLifecycle::terminateStaleHostsReturningThem(hosts).empty());
     EXPECT_TRUE(control.deliveries().empty());
 }
@@ -223,8 +238,8 @@ TEST(HostLifecycle, NoHostRunningMeansNoWait) {
     TestSupport::FakeAgentService agent;
     std::ostringstream errors;
     const double start = clock->monotonicNow();
-    EXPECT_EQ(HostLifecycle::startUp({"--register-and-exit"}, {list, control, *clock, ownBundle, everyHost},
-                                     agent, errors),
+    EXPECT_EQ(HostLifecycle::startUp({"--register-and-exit"},
+                                     {list, control, *clock, ownBundle, everyHost, [] {}}, agent, errors),
               0);
     EXPECT_EQ(clock->monotonicNow(), start);
 }

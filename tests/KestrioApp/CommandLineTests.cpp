@@ -4,6 +4,7 @@
 // as a host in another bundle), the host of the app's own bundle, and another login session's host,
 // which serves a runtime folder of its own.
 
+#include "KestrioMCPCore/Server/AppIdentity.h"
 #include "Platform/Posix/PosixCommandRunner.h"
 #include "Support/FileText.h"
 #include "Support/TemporaryFolder.h"
@@ -20,21 +21,25 @@ namespace {
 constexpr const char* recordPath = ".local/share/KestrioMCP/LaunchAgents/local.kestrio.host.plist";
 constexpr const char* entryPath = ".config/autostart/local.kestrio.host.desktop";
 
-// Starts the three hosts, runs the app with the given arguments, and reports its status, what became
-// of each host, and what it wrote to standard error. The other session's host is the stale host's
+// Starts the three hosts, runs the app with the given arguments once its own host listens, and
+// reports its status, what became of each host and of its own host's socket file, and what it wrote to
+// standard error. The other session's host is the stale host's
 // program started with another runtime folder.
 constexpr const char* script = R"sh(
 app=$1; own=$2; stale=$3; shift 3
 started() { while [ "$(readlink /proc/$1/exe)" != "$2" ]; do sleep 0.01; done; }
 state() { s=$(cut -d' ' -f3 /proc/$1/stat 2>/dev/null); if [ -n "$s" ] && [ "$s" != Z ]; then echo running; else echo ended; fi; }
+rm -f "$XDG_RUNTIME_DIR/$SERVICE" # left by the host of an earlier run, ended with its namespace
 "$stale" 60 & stalePid=$!
 "$own" & ownPid=$!
 mkdir -p -m 700 "$HOME/elsewhere"; XDG_RUNTIME_DIR="$HOME/elsewhere" "$stale" 60 & elsewherePid=$!
 started $stalePid "$stale"; started $ownPid "$own"; started $elsewherePid "$stale"
+while [ ! -S "$XDG_RUNTIME_DIR/$SERVICE" ]; do sleep 0.01; done
 "$app" "$@" 2>"$HOME/errors"; echo "status=$?"
 echo "stale=$(state $stalePid)"
 echo "own=$(state $ownPid)"
 echo "elsewhere=$(state $elsewherePid)"
+echo "socket=$([ -e "$XDG_RUNTIME_DIR/$SERVICE" ] && echo left || echo gone)"
 echo "errors=$(cat "$HOME/errors")"
 )sh";
 
@@ -58,6 +63,7 @@ struct AppHome {
         arguments.push_back("XDG_RUNTIME_DIR=" + (home / "run"));
         arguments.push_back("TMPDIR=" + home.path());
         arguments.push_back("KESTRIO_LOG_PATH=" + (home / "host.log"));
+        arguments.push_back("SERVICE=" + std::string(AppIdentity::machServiceName));
         for (const char* part : {"/bin/sh", "-c", script, "sh", KESTRIO_APP_PROGRAM, KESTRIO_HOST_PROGRAM}) {
             arguments.emplace_back(part);
         }
@@ -87,26 +93,22 @@ TEST(CommandLine, ModesExitStatusesHostsAndRegistration) {
         std::map<std::string, std::string> expected;
         bool registeredAfter;
     };
+    // What a run that registers reports, and one that unregisters: the other copy's host always ends,
+    // the other login session's never.
+    const std::map<std::string, std::string> registered = {{"status", "0"},    {"stale", "ended"},
+                                                           {"own", "running"}, {"elsewhere", "running"},
+                                                           {"socket", "left"}, {"errors", ""}};
+    const std::map<std::string, std::string> unregistered = {{"status", "0"},    {"stale", "ended"},
+                                                             {"own", "ended"},   {"elsewhere", "running"},
+                                                             {"socket", "gone"}, {"errors", ""}};
     const std::vector<Case> cases = {
-        {"registering",
-         {"--register-and-exit"},
-         false,
-         {{"status", "0"}, {"stale", "ended"}, {"own", "running"}, {"elsewhere", "running"}, {"errors", ""}},
-         true},
-        {"unregistering",
-         {"--unregister-and-exit"},
-         true,
-         {{"status", "0"}, {"stale", "ended"}, {"own", "ended"}, {"elsewhere", "running"}, {"errors", ""}},
-         false},
-        {"unregistering what is not registered",
-         {"--unregister-and-exit"},
-         false,
-         {{"status", "0"}, {"stale", "ended"}, {"own", "ended"}, {"elsewhere", "running"}, {"errors", ""}},
-         false},
+        {"registering", {"--register-and-exit"}, false, registered, true},
+        {"unregistering", {"--unregister-and-exit"}, true, unregistered, false},
+        {"unregistering what is not registered", {"--unregister-and-exit"}, false, unregistered, false},
         {"both flags unregister and never register",
          {"--register-and-exit", "--unregister-and-exit"},
          false,
-         {{"status", "0"}, {"stale", "ended"}, {"own", "ended"}, {"elsewhere", "running"}, {"errors", ""}},
+         unregistered,
          false},
     };
     for (const auto& test : cases) {
@@ -143,6 +145,29 @@ TEST(CommandLine, AFailedUnregisteringExitsWith1AndSaysWhy) {
     EXPECT_EQ(report.at("status"), "1");
     EXPECT_TRUE(report.at("errors").starts_with("unregister failed: ")) << report.at("errors");
     EXPECT_TRUE(app.has(recordPath));
+}
+
+// Without a display to open the window on (none named, or one nobody serves), the app says so and ends
+// with status 1, not by Qt's abort.
+TEST(CommandLine, WithNoDisplayTheAppSaysSoAndExitsWith1) {
+    const AppHome app;
+    const std::vector<std::optional<std::string>> displays = {std::nullopt, ":4711"};
+    for (const std::optional<std::string>& display : displays) {
+        SCOPED_TRACE(display.value_or("none"));
+        std::vector<std::string> arguments = {"-i", "PATH=/usr/bin:/bin", "HOME=" + app.home.path(),
+                                              "XDG_RUNTIME_DIR=" + (app.home / "run"),
+                                              "TMPDIR=" + app.home.path()};
+        if (display) {
+            arguments.push_back("DISPLAY=" + *display);
+        }
+        arguments.push_back(KESTRIO_APP_PROGRAM);
+        const auto ran = Platform::PosixCommandRunner().runCapturing("/usr/bin/env", arguments, true, 30);
+        EXPECT_EQ(ran.status, 1) << ran.data;
+        EXPECT_NE(ran.data.find("KestrioMCP: no display to open the window on (" +
+                                (display ? "DISPLAY=" + *display : std::string("DISPLAY is not set")) + ")"),
+                  std::string::npos)
+            << ran.data;
+    }
 }
 
 } // namespace

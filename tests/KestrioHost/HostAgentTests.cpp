@@ -262,6 +262,29 @@ TEST_F(HostAgentTest, AReplacedExecutableRetiresAtTheFirstCheckOnceNoClientIsLef
     EXPECT_EQ(messages("RETIRE"), std::vector<std::string>{binaryRetirement});
 }
 
+TEST_F(HostAgentTest, AClientThatComesOnceTheExecutableIsReplacedIsRefusedAndTheNameGivenUpAtOnce) {
+    start();
+    const auto first = connect();
+    executable->identity = Platform::FileIdentity{9, launched + 5};
+    const std::string service(AppIdentity::machServiceName);
+    const auto refused = transport.client->connect(service, transport.hosts, 5);
+    ASSERT_TRUE(std::holds_alternative<Platform::IpcConnectError>(refused));
+    EXPECT_EQ(std::get<Platform::IpcConnectError>(refused).kind, Platform::IpcConnectError::Kind::rejected);
+
+    // No check has come yet: the name is gone all the same, and the first client is still served.
+    const auto afterwards = transport.client->connect(service, transport.hosts, 5);
+    ASSERT_TRUE(std::holds_alternative<Platform::IpcConnectError>(afterwards));
+    EXPECT_EQ(std::get<Platform::IpcConnectError>(afterwards).kind,
+              Platform::IpcConnectError::Kind::noService);
+    EXPECT_EQ(exits, 0);
+    EXPECT_EQ(agent->delegate()->liveConnections(), 1);
+    EXPECT_EQ(messages("CONNECT").size(), 1u);
+    disconnect(first);
+    clock->advance(15);
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(messages("RETIRE"), std::vector<std::string>{binaryRetirement});
+}
+
 TEST_F(HostAgentTest, NeverRetiresWhileAWrappedToolHoldsTheInputGate) {
     start();
     ASSERT_TRUE(host.services().inputGate->tryAcquire());

@@ -3,6 +3,7 @@
 // agent's registration, or not reachable at all.
 
 #include "HostProtocol/AgentRegistration.h"
+#include "HostProtocol/BundleLayout.h"
 #include "KestrioMCPCore/Server/AppIdentity.h"
 #include "KestrioMCPCore/Server/JSONRPC.h"
 #include "KestrioRelay/RelaySession.h"
@@ -59,15 +60,16 @@ struct Session {
     }
 
     // Runs the relay with `lines` as its input, in this environment only.
-    Platform::CommandRunner::Captured relay(const std::string& lines) const {
+    Platform::CommandRunner::Captured relay(const std::string& lines,
+                                            const std::string& program = KESTRIO_RELAY_PROGRAM) const {
         const std::string input = home.write("session", lines);
         std::string command = "exec env -i";
         for (const std::string& variable : environment) {
             command += " '" + variable + "'";
         }
         command += " \"$0\" < \"$1\"";
-        return Platform::PosixCommandRunner().runCapturing(
-            "/bin/sh", {"-c", command, KESTRIO_RELAY_PROGRAM, input}, false, 30);
+        return Platform::PosixCommandRunner().runCapturing("/bin/sh", {"-c", command, program, input}, false,
+                                                           30);
     }
 
     // The log's records once one of `kind` is there (the host writes each as it happens; the limit is
@@ -113,34 +115,66 @@ pid_t launchedPid(const std::vector<TestSupport::LogRecord>& records) {
     return 0;
 }
 
+// The state a /proc "stat" file shows ('S' asleep, 'T' stopped, 'Z' a zombie), or 0 once it has gone.
+char stateIn(const std::filesystem::path& stat) {
+    std::ifstream file(stat);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::size_t nameEnd = text.rfind(") ");
+    return nameEnd == std::string::npos || nameEnd + 2 >= text.size() ? '\0' : text[nameEnd + 2];
+}
+
+char processState(pid_t pid) {
+    return stateIn("/proc/" + std::to_string(pid) + "/stat");
+}
+
+// Whether `condition` came true within the limit, checked every few milliseconds; a failure says what
+// was waited for.
+testing::AssertionResult waitsFor(const std::string& what, const std::function<bool()>& condition,
+                                  std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return testing::AssertionFailure() << "waited " << limit.count() << " s for " << what;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return testing::AssertionSuccess();
+}
+
 // Ends a host the test did not start itself: it is no child of the test's, so it is waited for by
 // watching its process go (or stay behind only as a zombie of whoever adopted it).
 void endForeignHost(pid_t pid) {
     ::kill(pid, SIGKILL);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string ignored;
-        std::string name;
-        std::string state;
-        if (!(stat >> ignored >> name >> state) || state == "Z") {
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    EXPECT_TRUE(waitsFor("the killed host to end", [pid] {
+        const char state = processState(pid);
+        return state == '\0' || state == 'Z';
+    }));
 }
 
-// Whether `condition` came true within a generous limit, checked every few milliseconds.
-bool becomesTrue(const std::function<bool()>& condition,
-                 std::chrono::seconds limit = std::chrono::seconds(60)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
+// Whether every thread of the process is asleep, waiting for something: none runs or is ready to.
+bool sleeps(pid_t pid) {
+    std::error_code error;
+    bool any = false;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        if (stateIn(task.path() / "stat") != 'S') {
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        any = true;
     }
-    return true;
+    return any;
+}
+
+// Stops the program, and waits until it has stopped: a signal only asks.
+testing::AssertionResult hold(const TestSupport::SpawnedProgram& program) {
+    ::kill(program.pid(), SIGSTOP);
+    return waitsFor("a program to stop", [&] { return processState(program.pid()) == 'T'; });
+}
+
+void letGo(const TestSupport::SpawnedProgram& program) {
+    if (program.pid() > 0) {
+        ::kill(program.pid(), SIGCONT);
+    }
 }
 
 std::size_t countOf(const std::vector<TestSupport::LogRecord>& records, const std::string& kind) {
@@ -155,7 +189,7 @@ std::string toolsListRequest(int id) {
 
 // A host agent of the session, and a relay to it whose input and output are pipes of the test's: the
 // test writes on a thread of its own and reads when it chooses. The host logs no bodies, so that its
-// records stay small however large the lines. The host can be held (stopped) and let go.
+// records stay small however large the lines. Either program can be held (stopped) and let go.
 class PipedRelay {
 public:
     explicit PipedRelay(const Session& session) : environment_(session.environment) {
@@ -170,7 +204,10 @@ public:
         }
     }
     ~PipedRelay() {
-        letHostGo();
+        letGo(*host_);
+        if (relay_) {
+            letGo(*relay_);
+        }
         if (writer_.joinable()) {
             // A writer still blocked on the relay's input returns once the relay has gone.
             if (relay_->pid() > 0) {
@@ -186,9 +223,6 @@ public:
                relay_->readLine().find(R"("serverInfo")") != std::string::npos;
     }
 
-    void holdHost() { signalHost(SIGSTOP); }
-    void letHostGo() { signalHost(SIGCONT); }
-
     // Writes `lines` to the relay on a thread of its own.
     void writeInBackground(std::string lines) {
         writer_ = std::thread([this, lines = std::move(lines)] {
@@ -200,11 +234,11 @@ public:
 
     // Ends the relay's input once everything is written, reads its answers to the end of its output,
     // and waits for it to end.
-    std::vector<Json::Value> finish() {
-        std::vector<Json::Value> answers;
+    std::vector<std::string> finish() {
+        std::vector<std::string> answers;
         std::thread reader([&] {
             for (std::string line = relay_->readLine(); !line.empty(); line = relay_->readLine()) {
-                answers.push_back(Json::parseContainer(line).value_or(Json::Value()));
+                answers.push_back(std::move(line));
             }
         });
         writer_.join();
@@ -214,17 +248,12 @@ public:
         return answers;
     }
 
+    TestSupport::SpawnedProgram& host() { return *host_; }
     TestSupport::SpawnedProgram& relay() { return *relay_; }
 
     int status = -1;
 
 private:
-    void signalHost(int signal) {
-        if (host_->pid() > 0) {
-            ::kill(host_->pid(), signal);
-        }
-    }
-
     std::vector<std::string> environment_;
     std::unique_ptr<TestSupport::SpawnedProgram> host_;
     std::unique_ptr<TestSupport::SpawnedProgram> relay_;
@@ -302,24 +331,77 @@ TEST(RelayProcess, WithNoHostRunningTheRelayStartsTheRegisteredOneOnItsOwn) {
     endForeignHost(host);
 }
 
-TEST(RelayProcess, WithNoHostAndNoRegistrationEveryRequestIsAnsweredHostUnreachable) {
+// An update replaces the host's program file while the host runs, and a client starts a relay: it is
+// served, by the new program, which it starts once the old host (a program its bundle no longer holds)
+// has given the name up.
+TEST(RelayProcess, ARelayStartedOnceTheHostsProgramIsReplacedIsServedByTheNewOne) {
     const Session session;
-    // A record naming another program starts nothing either.
-    for (const bool foreignRecord : {false, true}) {
-        SCOPED_TRACE(foreignRecord);
-        if (foreignRecord) {
-            session.registerAgent("/bin/true");
+    // A bundle of the test's own: the built host and relay copied into its folder.
+    const std::filesystem::path bundle = std::filesystem::path(session.home.path()) / "KestrioMCP.app";
+    const std::string host = (bundle / BundleLayout::hostExecutable).string();
+    const std::string relay = (bundle / BundleLayout::relayExecutable).string();
+    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+    std::filesystem::copy_file(KESTRIO_HOST_PROGRAM, host);
+    std::filesystem::copy_file(KESTRIO_RELAY_PROGRAM, relay);
+    session.registerAgent(host);
+    TestSupport::SpawnedProgram oldHost(host.c_str(), session.environment);
+    ASSERT_TRUE(oldHost.started());
+    ASSERT_TRUE(TestSupport::answersWithin(session.socketPath(), std::chrono::seconds(10)));
+    // The update: the new file is renamed over the old one.
+    std::filesystem::copy_file(KESTRIO_HOST_PROGRAM, host + ".new");
+    std::filesystem::rename(host + ".new", host);
+
+    const auto run = session.relay(std::string(initializeLine) + toolsListLine, relay);
+    EXPECT_EQ(run.status, 0) << run.data;
+    std::vector<Json::Value> answers = parsedLines(run.data);
+    ASSERT_EQ(answers.size(), 2u) << run.data;
+    EXPECT_EQ(answers[0]["result"]["serverInfo"]["name"], "kestrio-mcp");
+    EXPECT_EQ(answers[1]["result"]["tools"].size(), 41u);
+
+    // The old host, with no client left, has retired; the relay started the new one.
+    const pid_t oldPid = oldHost.pid();
+    EXPECT_EQ(oldHost.waitForExit(), 0);
+    const std::vector<TestSupport::LogRecord> records = TestSupport::logRecords(session.log.string());
+    EXPECT_EQ(countOf(records, "LAUNCH"), 2u);
+    EXPECT_EQ(countOf(records, "RETIRE"), 1u);
+    const pid_t newHost = launchedPid({records.rbegin(), records.rend()});
+    ASSERT_GT(newHost, 0);
+    EXPECT_NE(newHost, oldPid);
+    endForeignHost(newHost);
+}
+
+TEST(RelayProcess, WithNoHostAndNoRegistrationEveryRequestIsAnsweredHostUnreachable) {
+    // Each says why nothing was started, and how to register this copy's agent.
+    struct Case {
+        std::optional<std::string> record;
+        std::string saysFirst;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, "host unreachable: no host agent is registered ("},
+        // A record naming another program starts nothing either.
+        {"/bin/true", "host unreachable: the host agent registered is another copy's, /bin/true ("},
+    };
+    const std::string advice = R"(; register it with scripts/run, or with ")";
+    const std::string command = R"(/KestrioMCP.app/Contents/MacOS/KestrioMCP" --register-and-exit)";
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.saysFirst);
+        const Session session;
+        if (test.record) {
+            session.registerAgent(*test.record);
         }
         const auto run = session.relay(std::string(initializeLine) + initializedLine + toolsListLine);
         EXPECT_EQ(run.status, 1);
-        const std::vector<Json::Value> answers = parsedLines(run.data);
+        std::vector<Json::Value> answers = parsedLines(run.data);
         ASSERT_EQ(answers.size(), 2u) << run.data;
         for (int index = 0; index < 2; ++index) {
             EXPECT_EQ(answers[index]["id"], index + 1);
             EXPECT_EQ(answers[index]["error"]["code"], -32603);
-            EXPECT_TRUE(
-                answers[index]["error"]["message"].get<std::string>().starts_with("host unreachable: "))
-                << answers[index].dump();
+            const std::string message = answers[index]["error"]["message"].is_string()
+                                            ? answers[index]["error"]["message"].get<std::string>()
+                                            : "";
+            EXPECT_TRUE(message.starts_with(test.saysFirst)) << message;
+            EXPECT_NE(message.find(advice), std::string::npos) << message;
+            EXPECT_TRUE(message.ends_with(command)) << message;
         }
         EXPECT_TRUE(TestSupport::logRecords(session.log.string()).empty());
     }
@@ -374,42 +456,113 @@ TEST(RelayProcess, ARelayWhoseOutputHasGonePassesNothingOnToTheHost) {
     EXPECT_EQ(countOf(records, "REQUEST"), 0u);
 }
 
-TEST(RelayProcess, AClientThatPausesReadingLosesNoAnswer) {
+// Relays whose input has ended while the host holds their requests: the host is killed, and each relay
+// answers every request with the error and ends saying the host went away, whichever comes first, the
+// end of its input or the report of its connection's end.
+TEST(RelayProcess, RelaysWhoseHostIsKilledMidLoadAnswerEveryRequestAndEndWithStatusOne) {
     const Session session;
-    PipedRelay link(session);
-    ASSERT_TRUE(link.connected());
-    ASSERT_TRUE(link.relay().write(toolsListRequest(1)));
-    const std::size_t answerBytes = link.relay().readLine().size();
+    TestSupport::SpawnedProgram host(KESTRIO_HOST_PROGRAM, session.environment);
+    ASSERT_TRUE(host.started());
+    ASSERT_TRUE(TestSupport::answersWithin(session.socketPath(), std::chrono::seconds(10)));
+    constexpr int relayCount = 8;
+    constexpr int requests = 20;
+    std::vector<std::unique_ptr<TestSupport::SpawnedProgram>> relays;
+    for (int index = 0; index < relayCount; ++index) {
+        relays.push_back(std::make_unique<TestSupport::SpawnedProgram>(
+            KESTRIO_RELAY_PROGRAM, session.environment, TestSupport::SpawnedProgram::Streams::piped));
+        ASSERT_TRUE(relays.back()->write(initializeLine));
+        ASSERT_NE(relays.back()->readLine().find(R"("serverInfo")"), std::string::npos);
+    }
 
-    // Held while the relay passes every request on, then let go: answers of many times what any queue
-    // holds come back at once, to a client that reads none of them yet.
-    constexpr int requests = 3000;
-    link.holdHost();
+    ASSERT_TRUE(hold(host));
     std::string lines;
     for (int id = 2; id < 2 + requests; ++id) {
         lines += toolsListRequest(id);
     }
-    link.writeInBackground(lines);
-    ASSERT_TRUE(becomesTrue([&] { return link.written() && !link.relay().inputPending(); }));
-    link.letHostGo();
-    // The client starts reading only once the host has made more answers than the relay lets wait and
-    // half as many as its side of the connection does (an answer grows as its frame escapes it): both
-    // have stopped taking more. Or once the host has given the connection up.
-    const std::size_t held =
-        (RelaySession::maxInFlightBytes + Platform::IpcConnection::backlogBytes / 2) / answerBytes;
-    ASSERT_TRUE(becomesTrue([&] {
-        const std::vector<TestSupport::LogRecord> records = TestSupport::logRecords(session.log.string());
-        return countOf(records, "DISCONNECT") > 0 || countOf(records, "RESPONSE") >= 2 + held;
+    for (const auto& relay : relays) {
+        ASSERT_TRUE(relay->write(lines));
+    }
+    for (const auto& relay : relays) {
+        ASSERT_TRUE(waitsFor("a relay to read its lines", [&] { return !relay->inputPending(); }));
+        relay->closeInput();
+    }
+    ::kill(host.pid(), SIGKILL);
+
+    for (int index = 0; index < relayCount; ++index) {
+        SCOPED_TRACE(index);
+        std::vector<Json::Value> answers;
+        for (std::string line = relays[index]->readLine(); !line.empty(); line = relays[index]->readLine()) {
+            answers.push_back(Json::parseContainer(line).value_or(Json::Value()));
+        }
+        EXPECT_EQ(relays[index]->waitForExit(), 1);
+        ASSERT_EQ(answers.size(), static_cast<std::size_t>(requests));
+        for (int answer = 0; answer < requests; ++answer) {
+            EXPECT_EQ(answers[answer]["id"], answer + 2);
+            EXPECT_EQ(answers[answer]["error"]["code"], -32603) << answers[answer].dump().substr(0, 300);
+        }
+    }
+}
+
+TEST(RelayProcess, AClientThatPausesReadingLosesNoAnswer) {
+    const Session session;
+    PipedRelay link(session);
+    ASSERT_TRUE(link.connected());
+    // Every answer to "tools/list" is the same list under its own id: the first is the pattern.
+    ASSERT_TRUE(link.relay().write(toolsListRequest(2)));
+    const std::string pattern = link.relay().readLine();
+    ASSERT_EQ(Json::parseContainer(pattern).value_or(Json::Value())["result"]["tools"].size(), 41u)
+        << pattern.substr(0, 300);
+    const std::string patternId = R"("id":2,)";
+    const std::size_t idAt = pattern.find(patternId);
+    ASSERT_NE(idAt, std::string::npos) << pattern.substr(0, 300);
+
+    // Requests whose answers come to many times what the relay and the host hold for a peer that does
+    // not read. The relay is held once the host has them all, while the host answers: the answers wait
+    // at the host until they fill its backlog, and it stops answering. Then the relay is let go, to a
+    // client that reads nothing until the answers fill what the relay and the host may hold for it.
+    const std::size_t answerBytes = pattern.size();
+    std::string quoted;
+    Json::appendString(quoted, pattern);
+    const std::size_t frameBytes = quoted.size(); // an answer travels as a string
+    const std::size_t backlogAnswers = Platform::IpcConnection::backlogBytes / frameBytes;
+    const int requests = static_cast<int>(5 * backlogAnswers / 2);
+    std::string lines;
+    for (int id = 3; id < 3 + requests; ++id) {
+        lines += toolsListRequest(id);
+    }
+    TestSupport::LogTail log(session.log.string());
+    const std::size_t all = 2 + static_cast<std::size_t>(requests);
+    link.writeInBackground(std::move(lines));
+    ASSERT_TRUE(waitsFor("the host to receive every request", [&] { return log.count("REQUEST") == all; }));
+    ASSERT_TRUE(hold(link.relay()));
+    const std::size_t answeredBeforeTheHold = log.count("RESPONSE");
+    std::size_t answered = 0;
+    int quietChecks = 0;
+    ASSERT_TRUE(waitsFor("the host to stop answering", [&] {
+        const std::size_t now = log.count("RESPONSE");
+        quietChecks = now == answered && sleeps(link.host().pid()) ? quietChecks + 1 : 0;
+        answered = now;
+        return quietChecks == 3;
+    }));
+    EXPECT_EQ(log.count("DISCONNECT"), 0u);
+    // Unless the test was too slow to hold the relay before the host had answered most requests.
+    if (all - answeredBeforeTheHold > backlogAnswers * 5 / 4) {
+        EXPECT_LT(answered, all) << "the host went on answering a relay that reads nothing";
+    }
+    letGo(link.relay());
+    const std::size_t held = RelaySession::maxInFlightBytes / answerBytes + backlogAnswers;
+    ASSERT_TRUE(waitsFor("the host to give " + std::to_string(held) + " answers", [&] {
+        return log.count("DISCONNECT") > 0 || log.count("RESPONSE") >= std::min(all, 2 + held);
     }));
 
-    const std::vector<Json::Value> answers = link.finish();
+    const std::vector<std::string> answers = link.finish();
     EXPECT_EQ(link.status, 0);
     ASSERT_EQ(answers.size(), static_cast<std::size_t>(requests));
     for (int index = 0; index < requests; ++index) {
-        const Json::Value& answer = answers[index];
-        ASSERT_TRUE(answer.value("id", 0) == index + 2 && answer.contains("result") &&
-                    answer["result"].value("tools", Json::Value::array()).size() == 41u)
-            << answer.dump().substr(0, 300);
+        std::string expected = pattern;
+        expected.replace(idAt, patternId.size(), R"("id":)" + std::to_string(index + 3) + ",");
+        ASSERT_TRUE(answers[index] == expected)
+            << "answer " << index << ": " << answers[index].substr(0, 300);
     }
 }
 
@@ -418,33 +571,41 @@ TEST(RelayProcess, LargeRequestsToAHostThatIsHeldUpAreAllAnswered) {
     PipedRelay link(session);
     ASSERT_TRUE(link.connected());
 
-    // Eight requests of 9 MiB each arrive while the host reads nothing.
-    constexpr int requests = 8;
-    const std::string padding(9 << 20, 'x');
-    std::string lines;
-    for (int id = 2; id < 2 + requests; ++id) {
-        lines += R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"ping","params":{"pad":")" +
-                 padding + "\"}}\n";
-    }
-    link.holdHost();
-    link.writeInBackground(std::move(lines));
-    // The host is let go once the relay has taken every line, or has stopped taking them: its input
-    // has stayed full for a while.
-    int fullChecks = 0;
-    ASSERT_TRUE(becomesTrue([&] {
-        fullChecks = link.relay().inputFull() ? fullChecks + 1 : 0;
-        return link.written() || fullChecks > 60;
+    // Lines of 1.5 MiB arrive while the host reads nothing. Each is control characters, which a frame
+    // escapes six times over: were the relay to pass them all on at once, the frames of all but the last
+    // two would already be more than its connection lets wait. The host answers each with a parse
+    // error; the relay, were the connection to end, with nothing.
+    constexpr std::size_t lineBytes = 3 << 19;
+    constexpr int requests =
+        static_cast<int>(Platform::IpcConnection::maxOutgoingBytes / (6 * lineBytes)) + 3;
+    const std::string lines = [] {
+        std::string line(lineBytes, '\x01');
+        line.back() = '\n';
+        std::string all;
+        for (int index = 0; index < requests; ++index) {
+            all += line;
+        }
+        return all;
+    }();
+    ASSERT_TRUE(hold(link.host()));
+    link.writeInBackground(lines);
+    // The host is let go once the relay has taken every line, or has stopped taking them: its input is
+    // full while every thread of it sleeps.
+    int stoppedChecks = 0;
+    ASSERT_TRUE(waitsFor("the relay to take every line or stop taking them", [&] {
+        const bool stopped = link.relay().inputFull() && sleeps(link.relay().pid());
+        stoppedChecks = stopped ? stoppedChecks + 1 : 0;
+        return link.written() || stoppedChecks == 3;
     }));
-    link.letHostGo();
+    letGo(link.host());
 
-    const std::vector<Json::Value> answers = link.finish();
+    const std::vector<std::string> answers = link.finish();
     EXPECT_EQ(link.status, 0);
     ASSERT_EQ(answers.size(), static_cast<std::size_t>(requests));
-    for (int index = 0; index < requests; ++index) {
-        EXPECT_EQ(answers[index], Json::parseContainer(R"({"jsonrpc":"2.0","id":)" +
-                                                       std::to_string(index + 2) + R"(,"result":{}})")
-                                      .value())
-            << answers[index].dump();
+    for (const std::string& answer : answers) {
+        EXPECT_EQ(Json::parseContainer(answer).value_or(Json::Value())["error"]["code"],
+                  JSONRPC::parseErrorCode)
+            << answer.substr(0, 300);
     }
 }
 
@@ -453,29 +614,31 @@ TEST(RelayProcess, LinesAndAnswersThatGrowWhenEscapedStillTravel) {
     PipedRelay link(session);
     ASSERT_TRUE(link.connected());
 
-    // Each "/" is escaped on its way: a line of 9 MiB of them, and an answer that quotes 2 MB of them
-    // twice escaped.
+    // A line of 3 MiB of control characters, 18 MiB once escaped into a frame, and an answer that
+    // quotes 2.1 MB of "/" escaped three times over, 16.8 MB in its frame.
     const std::string target(2'100'000, '/');
     link.writeInBackground(
-        std::string(9 << 20, '/') + "\n" +
+        std::string(3 << 20, '\x01') + "\n" +
         R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"open","arguments":{"target":")" +
         target + "\"}}}\n");
-    const std::vector<Json::Value> answers = link.finish();
+    const std::vector<std::string> answers = link.finish();
     EXPECT_EQ(link.status, 0);
     ASSERT_EQ(answers.size(), 2u);
-    EXPECT_EQ(answers[0]["error"]["code"], JSONRPC::parseErrorCode) << answers[0].dump().substr(0, 300);
-    EXPECT_EQ(answers[1]["id"], 3) << answers[1].dump().substr(0, 300);
-    ASSERT_TRUE(answers[1]["result"]["content"][0]["text"].is_string()) << answers[1].dump().substr(0, 300);
-    const Json::Value opened =
-        Json::parseContainer(answers[1]["result"]["content"][0]["text"].get<std::string>())
-            .value_or(Json::Value());
-    EXPECT_EQ(opened["target"], target);
+    EXPECT_EQ(Json::parseContainer(answers[0]).value_or(Json::Value())["error"]["code"],
+              JSONRPC::parseErrorCode)
+        << answers[0].substr(0, 300);
+    Json::Value opened = Json::parseContainer(answers[1]).value_or(Json::Value());
+    EXPECT_EQ(opened["id"], 3) << answers[1].substr(0, 300);
+    const Json::Value& text = opened["result"]["content"][0]["text"];
+    ASSERT_TRUE(text.is_string()) << answers[1].substr(0, 300);
+    EXPECT_EQ(Json::parseContainer(text.get_ref<const std::string&>()).value_or(Json::Value())["target"],
+              target);
 }
 
 // A host at its thread limit (12 relays under a limit of 40 threads, say) refuses the client it cannot
 // start threads for, and serves the others as before.
 TEST(RelayProcess, AClientTheHostCannotStartThreadsForIsRefusedAndTheOthersAreServed) {
-    TestSupport::ThreadLimit::runInChild([] {
+    const std::string outcome = TestSupport::ThreadLimit::runInChild([] {
         const Session session;
         TestSupport::SpawnedProgram host(KESTRIO_HOST_PROGRAM, session.environment);
         ASSERT_TRUE(host.started());
@@ -508,6 +671,7 @@ TEST(RelayProcess, AClientTheHostCannotStartThreadsForIsRefusedAndTheOthersAreSe
         EXPECT_EQ(later.status, 0) << later.data;
         EXPECT_EQ(parsedLines(later.data).size(), 2u);
     });
+    EXPECT_EQ(outcome, "passed");
 }
 
 } // namespace

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <variant>
@@ -68,5 +72,36 @@ inline std::vector<LogRecord> logRecords(const std::string& path) {
     }
     return records;
 }
+
+// A log read as it grows, for a test that waits on records while a program writes many: each look
+// reads only what was added since the last, and counts the records of each kind so far.
+class LogTail {
+public:
+    explicit LogTail(std::string path) : path_(std::move(path)) {}
+
+    // Reads what was added; the number of records of `kind` so far.
+    std::size_t count(const std::string& kind) {
+        std::ifstream file(path_, std::ios::binary);
+        file.seekg(static_cast<std::streamoff>(offset_));
+        std::string added((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        offset_ += added.size();
+        partial_ += added;
+        std::size_t start = 0;
+        for (std::size_t end = partial_.find('\n'); end != std::string::npos;
+             start = end + 1, end = partial_.find('\n', start)) {
+            if (auto header = recordHeader(partial_.substr(start, end - start))) {
+                ++counts_[header->kind];
+            }
+        }
+        partial_.erase(0, start); // a line still being written
+        return counts_[kind];
+    }
+
+private:
+    const std::string path_;
+    std::size_t offset_ = 0;
+    std::string partial_;
+    std::map<std::string, std::size_t> counts_;
+};
 
 } // namespace kestrio::TestSupport

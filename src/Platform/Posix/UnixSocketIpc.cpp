@@ -14,6 +14,7 @@
 #include <iterator>
 #include <mutex>
 #include <poll.h>
+#include <sstream>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -35,6 +36,8 @@ constexpr const char* privateFolderPrefix = "/kestrio-";
 constexpr const char* badName = "the service name is not a plain file name";
 constexpr const char* pathTooLong = "the socket's path is too long";
 constexpr const char* notASocket = "something other than a socket stands at the service's path";
+constexpr const char* deletedSuffix = " (deleted)";
+constexpr const char* listenerEnded = "the service's process ended as it was reached";
 
 std::string systemError(int code) {
     return std::error_code(code, std::generic_category()).message();
@@ -67,24 +70,49 @@ int connectTo(int fd, const sockaddr_un& address) {
     return result == 0 ? 0 : errno;
 }
 
-std::optional<std::string> executableOf(std::int32_t pid) {
-    std::vector<char> buffer(PATH_MAX + 1);
-    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
-    const ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size() - 1);
-    if (length <= 0) {
-        return std::nullopt;
-    }
-    return std::string(buffer.data(), static_cast<std::size_t>(length));
-}
-
-// The process at the other end, as the kernel recorded it when the connection was made.
+// The process at the other end, as the kernel recorded it when the connection was made. The link to its
+// executable names the file it was started from, with " (deleted)" after it once that file has been
+// removed or replaced (renamed over); the file it runs then has no name left.
 std::optional<IpcPeer> peerOf(int fd) {
     ucred credentials{};
     socklen_t size = sizeof credentials;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || credentials.pid <= 0) {
         return std::nullopt;
     }
-    return IpcPeer{credentials.uid, credentials.pid, executableOf(credentials.pid)};
+    IpcPeer peer{credentials.uid, credentials.pid, std::nullopt};
+    std::vector<char> buffer(PATH_MAX + 1);
+    const std::string link = "/proc/" + std::to_string(credentials.pid) + "/exe";
+    const ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size() - 1);
+    if (length <= 0) {
+        return peer;
+    }
+    std::string executable(buffer.data(), static_cast<std::size_t>(length));
+    struct stat running {};
+    if (executable.ends_with(deletedSuffix) && ::stat(link.c_str(), &running) == 0 && running.st_nlink == 0) {
+        executable.resize(executable.size() - std::strlen(deletedSuffix));
+        peer.replaced = true;
+    }
+    peer.executable = std::move(executable);
+    return peer;
+}
+
+// Whether the process has ended or is ending (exiting, a zombie, or gone): its executable may no longer
+// be readable.
+bool hasEnded(std::int32_t pid) {
+    constexpr unsigned long exitingFlag = 0x4; // the kernel's PF_EXITING
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t nameEnd = text.rfind(") ");
+    if (nameEnd == std::string::npos) {
+        return true;
+    }
+    // After the name: the state, five numbers, then the flags.
+    std::istringstream fields(text.substr(nameEnd + 2));
+    char state = 0;
+    long skipped = 0;
+    unsigned long flags = 0;
+    fields >> state >> skipped >> skipped >> skipped >> skipped >> skipped >> flags;
+    return !fields || state == 'Z' || state == 'X' || (flags & exitingFlag) != 0;
 }
 
 class SocketChannel final : public IpcChannel {
@@ -188,6 +216,25 @@ bool isStillAt(const FileDescriptor& file, const std::string& path) {
     return ::fstat(file.get(), &opened) == 0 && FileIdentity(opened).sizeIfAt(path).has_value();
 }
 
+// Removes the socket at the path once the listener that bound it is gone: a connection to it is
+// refused. A listener that answers there, or anything other than a socket, is left alone.
+std::optional<IpcListenError> removeRefusingSocket(const std::string& path, const sockaddr_un& address) {
+    using Kind = IpcListenError::Kind;
+    FileDescriptor probe = newSocket();
+    const int probed = probe ? connectTo(probe.get(), address) : errno;
+    if (probed == 0) {
+        return IpcListenError{Kind::alreadyServed, std::string(IpcListenError::servedElsewhere)};
+    }
+    if (probed != ECONNREFUSED) {
+        return IpcListenError{Kind::failed, path + ": " + systemError(probed)};
+    }
+    if (!socketFileAt(path)) {
+        return IpcListenError{Kind::failed, path + ": " + notASocket};
+    }
+    ::unlink(path.c_str());
+    return std::nullopt;
+}
+
 struct BoundSocket {
     FileDescriptor socket; // listening
     FileIdentity file;     // the socket file it was bound as
@@ -206,18 +253,9 @@ std::variant<BoundSocket, IpcListenError> bindListening(const std::string& path)
     int bound = bindPrivately(socket.get(), address);
     if (bound == EADDRINUSE) {
         // Something is there already: a live listener answers, a dead one's socket refuses.
-        FileDescriptor probe = newSocket();
-        const int probed = probe ? connectTo(probe.get(), address) : errno;
-        if (probed == 0) {
-            return IpcListenError{Kind::alreadyServed, std::string(IpcListenError::servedElsewhere)};
+        if (auto failure = removeRefusingSocket(path, address)) {
+            return std::move(*failure);
         }
-        if (probed != ECONNREFUSED) {
-            return IpcListenError{Kind::failed, path + ": " + systemError(probed)};
-        }
-        if (!socketFileAt(path)) {
-            return IpcListenError{Kind::failed, path + ": " + notASocket};
-        }
-        ::unlink(path.c_str());
         bound = bindPrivately(socket.get(), address);
     }
     if (bound != 0) {
@@ -479,6 +517,18 @@ bool UnixSocketIpc::sharesFolderWith(std::int32_t pid) const {
     return sameFolder(socketFolder(folders_).path, socketFolder(theirs).path);
 }
 
+void UnixSocketIpc::removeAbandonedName(const std::string& serviceName) const {
+    const SocketPath location = socketPath(serviceName);
+    if (location.failure || !socketFileAt(location.path)) {
+        return;
+    }
+    // A listener that starts meanwhile binds only once the lock is free again.
+    const auto lock = lockName(location.path);
+    if (std::holds_alternative<FileDescriptor>(lock)) {
+        removeRefusingSocket(location.path, *addressOf(location.path));
+    }
+}
+
 UnixSocketIpc::SocketPath UnixSocketIpc::socketPath(const std::string& serviceName) const {
     if (serviceName.empty() || serviceName == "." || serviceName == ".." ||
         serviceName.find_first_of(std::string("/\0", 2)) != std::string::npos) {
@@ -545,8 +595,15 @@ UnixSocketIpc::connect(const std::string& serviceName, const IpcPeerRequirement&
         return IpcConnectError{Kind::failed, location.path + ": " + systemError(error)};
     }
     const std::optional<IpcPeer> peer = peerOf(socket.get());
-    if (!peer || !requirement.admits(*peer, ::geteuid())) {
+    if (!peer) {
         return IpcConnectError{Kind::rejected, std::string(IpcConnectError::listenerRejected)};
+    }
+    if (auto refusal = IpcConnectError::refusing(requirement, *peer, ::geteuid())) {
+        // A listener that ends as it is reached (a host retiring) leaves no program to check.
+        if (refusal->kind == Kind::rejected && hasEnded(peer->pid)) {
+            return IpcConnectError{Kind::noService, location.path + ": " + listenerEnded};
+        }
+        return std::move(*refusal);
     }
     auto connection = IpcConnection::make(std::make_unique<SocketChannel>(std::move(socket)), peer->pid);
     if (!connection->awaitHello(helloTimeout)) {

@@ -23,7 +23,8 @@ namespace kestrio::Platform {
 // for the room to take it) and pauses briefly before it accepts again.
 //
 // The peer check reads the peer's user and process id from the socket (SO_PEERCRED) and its
-// executable from /proc/<pid>/exe. Every descriptor is close-on-exec and every send is MSG_NOSIGNAL.
+// executable from /proc/<pid>/exe, which also tells when that file has been replaced since the peer
+// started. Every descriptor is close-on-exec and every send is MSG_NOSIGNAL.
 class UnixSocketIpc final : public Ipc {
 public:
     struct Folders {
@@ -48,6 +49,10 @@ public:
     // Whether the process `pid` of this user, by the environment it was started with, keeps its
     // sockets in the same folder as this transport. False when that environment cannot be read.
     bool sharesFolderWith(std::int32_t pid) const;
+    // Removes the socket file a listener left under the name when it ended without giving the name up
+    // (stopped by a signal): only under the name's lock, and only a socket that refuses connections.
+    // Nothing else is touched, nothing is made when no socket is there.
+    void removeAbandonedName(const std::string& serviceName) const;
 
     std::variant<std::unique_ptr<IpcListener>, IpcListenError>
     listen(const std::string& serviceName, IpcPeerRequirement requirement,

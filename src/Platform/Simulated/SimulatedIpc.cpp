@@ -162,8 +162,8 @@ SimulatedIpc::connect(const std::string& serviceName, const IpcPeerRequirement& 
     if (!listener) {
         return IpcConnectError{Kind::noService, nobodyListens};
     }
-    if (!requirement.admits(listener->owner, self_.uid)) {
-        return IpcConnectError{Kind::rejected, std::string(IpcConnectError::listenerRejected)};
+    if (auto refusal = IpcConnectError::refusing(requirement, listener->owner, self_.uid)) {
+        return std::move(*refusal);
     }
     auto toListener = std::make_shared<Pipe>();
     auto toConnector = std::make_shared<Pipe>();

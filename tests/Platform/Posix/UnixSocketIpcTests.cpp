@@ -643,6 +643,60 @@ TEST(UnixSocketIpc, AListenerTakesItsNameBackWhenItsSocketFileIsGoneAndRemovesOn
     }
 }
 
+// What a listener stopped by a signal leaves under its name is cleared, and nothing else: not a live
+// listener's socket, not another kind of file, and nothing is made where nothing was.
+TEST(UnixSocketIpc, AnAbandonedNameIsClearedAndNothingElse) {
+    struct Case {
+        const char* name;
+        // Leaves something at the socket's path; may return a listener to keep for the check.
+        std::function<std::unique_ptr<IpcListener>(UnixSocketIpc& ipc, const std::string& path)> leave;
+        bool kept;
+    };
+    const auto delegate = std::make_shared<AcceptingDelegate>([](const std::shared_ptr<IpcConnection>&) {});
+    const std::vector<Case> cases = {
+        {"the socket of a listener that is gone",
+         [](UnixSocketIpc&, const std::string& path) {
+             ::close(boundSocketAt(path));
+             return nullptr;
+         },
+         false},
+        {"a live listener's socket",
+         [&](UnixSocketIpc& ipc, const std::string&) {
+             auto listening = ipc.listen(service, ourselves(), delegate);
+             auto listener = std::move(std::get<std::unique_ptr<IpcListener>>(listening));
+             listener->resume();
+             return listener;
+         },
+         true},
+        {"a file",
+         [](UnixSocketIpc&, const std::string& path) {
+             std::ofstream(path) << "a file";
+             return nullptr;
+         },
+         true},
+        {"nothing", [](UnixSocketIpc&, const std::string&) { return nullptr; }, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TemporaryFolder runtime;
+        UnixSocketIpc ipc({runtime.path(), "/tmp"});
+        const std::string path = runtime / service;
+        const std::unique_ptr<IpcListener> listener = test.leave(ipc, path);
+        const ino_t left = inodeAt(path);
+
+        ipc.removeAbandonedName(service);
+        EXPECT_EQ(inodeAt(path), test.kept ? left : 0);
+        if (left == 0) {
+            EXPECT_FALSE(std::filesystem::exists(path + ".lock"));
+        }
+        if (listener) {
+            EXPECT_TRUE(
+                std::holds_alternative<std::shared_ptr<IpcConnection>>(ipc.connect(service, ourselves(), 5)));
+            listener->invalidate();
+        }
+    }
+}
+
 // The descriptor limit of this process, lowered so that no descriptor is left, and raised again.
 class DescriptorsUsedUp {
 public:
