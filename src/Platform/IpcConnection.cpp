@@ -29,6 +29,8 @@ constexpr std::string_view unfitArguments = "the arguments do not fit the select
 constexpr std::string_view unanswered = "the call was not answered";
 
 constexpr std::size_t readChunkBytes = 64 * 1024;
+// Small frames waiting together go out in one write of up to this much.
+constexpr std::size_t batchBytes = 256 * 1024;
 
 thread_local IpcConnection* dispatching = nullptr;
 
@@ -595,12 +597,15 @@ void IpcConnection::writeQueued() {
         if (outgoing_ == Outgoing::closed) {
             return;
         }
-        // One frame goes as it is; several go out together, in one write.
+        // One frame goes as it is; small ones go out together, in one write. A write of a few frames at
+        // a time gives back the room of each as the peer takes it, rather than once all that waited
+        // has gone.
         std::string batch = std::move(queued_.front());
-        for (std::size_t index = 1; index < queued_.size(); ++index) {
-            batch += queued_[index];
+        queued_.pop_front();
+        while (!queued_.empty() && batch.size() + queued_.front().size() <= batchBytes) {
+            batch += queued_.front();
+            queued_.pop_front();
         }
-        queued_.clear();
         writing_ = true;
         lock.unlock();
         const bool written = channel_->write(batch);

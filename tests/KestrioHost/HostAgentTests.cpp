@@ -265,7 +265,7 @@ TEST_F(HostAgentTest, AReplacedExecutableRetiresAtTheFirstCheckOnceNoClientIsLef
 TEST_F(HostAgentTest, AClientThatComesOnceTheExecutableIsReplacedIsRefusedAndTheNameGivenUpAtOnce) {
     start();
     const auto first = connect();
-    executable->identity = Platform::FileIdentity{9, launched + 5};
+    executable->version = Platform::FileVersion{9, launched + 5};
     const std::string service(AppIdentity::machServiceName);
     const auto refused = transport.client->connect(service, transport.hosts, 5);
     ASSERT_TRUE(std::holds_alternative<Platform::IpcConnectError>(refused));

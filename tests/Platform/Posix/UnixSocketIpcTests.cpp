@@ -540,6 +540,36 @@ TEST(UnixSocketIpc, APeerThatNeverReadsIsGivenUpOnceItsAnswersWaitBeyondTheBound
     EXPECT_EQ(host.invalidations.all().size(), 1u);
 }
 
+// Answers that wait beyond the bound give their room back as the peer takes them, not once all that
+// waited has gone: a peer that reads part of them has its next call taken while the rest still wait.
+TEST(UnixSocketIpc, APeerThatReadsPartOfItsWaitingAnswersHasItsNextCallTaken) {
+    SocketHost host;
+    host.echo->holdReplies = true;
+    RawClient client(host.socketPath());
+    client.sendHello();
+    // 24 MiB of answers made at once, while the peer reads nothing.
+    const std::string answer(64 << 10, 'z');
+    constexpr int calls = 384;
+    for (int id = 1; id <= calls; ++id) {
+        client.sendMessage(
+            {{"type", "call"}, {"id", id}, {"selector", "echo:withReply:"}, {"arguments", {1}}});
+    }
+    ASSERT_TRUE(host.echo->received.waitFor(calls));
+    for (const IpcReply& reply : host.echo->takeHeld()) {
+        reply(answer);
+    }
+    // The peer reads the hello and 10 MiB of answers; the other 14 MiB stay unread.
+    ASSERT_TRUE(client.receiveMessage());
+    for (int id = 1; id <= 160; ++id) {
+        ASSERT_TRUE(client.receiveMessage());
+    }
+    client.sendMessage(
+        {{"type", "call"}, {"id", calls + 1}, {"selector", "echo:withReply:"}, {"arguments", {2}}});
+    EXPECT_TRUE(host.echo->received.waitFor(calls + 1));
+    EXPECT_TRUE(host.invalidations.all().empty());
+    client.hangUp();
+}
+
 // The socket file at a path: its inode, or 0 when nothing stands there.
 ino_t inodeAt(const std::string& path) {
     struct stat info {};
