@@ -3,6 +3,7 @@
 #include "AXKit/ToolKit/ElementArguments.h"
 #include "KestrioMCPCore/Acting/QuiescenceConfig.h"
 #include "KestrioMCPCore/Guidance/Guidance.h"
+#include "KestrioMCPCore/Snapshot/ElementDiffJSON.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "KestrioMCPCore/ToolKit/UntrustedNumeric.h"
@@ -94,21 +95,7 @@ void addSettleReport(Json::Value& result, const SettleEngine::SettleOutcome& out
     result["quiesced"] = outcome.quiesced;
     result["settledAfterMs"] = outcome.settledAfterMs;
     result["diffPartial"] = outcome.diffPartial;
-    result["diff"] = diffValue(outcome.diff);
-}
-
-Json::Value diffValue(const ElementDiff& diff) {
-    Json::Value changed = Json::Value::array();
-    for (const ChangedField& field : diff.changed) {
-        changed.push_back({{"ref", field.ref}, {"was", field.was}, {"now", field.now}});
-    }
-    Json::Value value = {{"added", textArray(diff.added)},
-                         {"removed", textArray(diff.removed)},
-                         {"changed", std::move(changed)}};
-    if (std::optional<std::string> hint = diff.unreadHint()) {
-        value["hint"] = std::move(*hint);
-    }
-    return value;
+    result["diff"] = ElementDiffJSON::from(outcome.diff);
 }
 
 std::string matchJSON(const ElementRegistry::Match& match) {

@@ -3,7 +3,6 @@
 #include "AXKit/AXElement.h"
 #include "AXKit/ElementRegistry.h"
 #include "AXKit/SettleEngine.h"
-#include "KestrioMCPCore/Snapshot/ElementDiff.h"
 #include "KestrioMCPCore/ToolKit/ToolSchema.h"
 #include "Platform/Geometry.h"
 #include "Json/Json.h"
@@ -55,9 +54,6 @@ SettleEngine::SettleOutcome settle(ElementRegistry& registry, std::int32_t pid,
                                    const std::function<void()>& action);
 // Adds "quiesced", "settledAfterMs", "diffPartial" and "diff" to the result object.
 void addSettleReport(Json::Value& result, const SettleEngine::SettleOutcome& outcome);
-// {"added": [...], "removed": [...], "changed": [{"ref", "was", "now"}, ...]}, in the diff's order, with
-// "hint" naming what went unread when something did.
-Json::Value diffValue(const ElementDiff& diff);
 
 // The element summary: "ref", "role", "title", "identifier", "actions", "frame" and "guidance".
 std::string matchJSON(const ElementRegistry::Match& match);

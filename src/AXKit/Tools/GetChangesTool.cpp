@@ -1,7 +1,7 @@
 #include "AXKit/Tools/GetChangesTool.h"
 
 #include "AXKit/ToolKit/ElementArguments.h"
-#include "AXKit/ToolKit/ElementResults.h"
+#include "KestrioMCPCore/Snapshot/ElementDiffJSON.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 
@@ -39,7 +39,7 @@ std::string GetChangesTool::callGranted(const Json::Value& arguments) const {
     const ElementRegistry::Changes changes =
         registry().getChanges(pid, ElementArguments::integer(arguments, "depth").value_or(defaultDepth));
     // The diff's own hint names what went unread; a partial snapshot's comes first.
-    Json::Value result = ElementResults::diffValue(changes.diff);
+    Json::Value result = ElementDiffJSON::from(changes.diff);
     result["partial"] = changes.partial;
     if (changes.partial) {
         const std::optional<std::string> unread = changes.diff.unreadHint();

@@ -1,5 +1,6 @@
 #include "InputKit/Tools/InputTool.h"
 
+#include "KestrioMCPCore/Snapshot/ElementDiffJSON.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
 #include "KestrioMCPCore/ToolKit/ToolArguments.h"
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
@@ -39,18 +40,6 @@ std::string eventCreationFailed() {
         .howToFix("CGEvent creation returned nil; the event was not posted. Retry; if it persists, the host "
                   "may be resource-starved.")
         .compactText();
-}
-
-Json::Value diffJSON(const ElementDiff& diff) {
-    Json::Value changed = Json::Value::array();
-    for (const ChangedField& field : diff.changed) {
-        changed.push_back({{"ref", field.ref}, {"was", field.was}, {"now", field.now}});
-    }
-    Json::Value value = {{"added", diff.added}, {"removed", diff.removed}, {"changed", std::move(changed)}};
-    if (std::optional<std::string> hint = diff.unreadHint()) {
-        value["hint"] = std::move(*hint);
-    }
-    return value;
 }
 
 // "ok": true with the echo's keys.
@@ -113,7 +102,7 @@ std::string InputTool::postedResult(const Json::Value& arguments, const Gesture&
     Json::Value answer = okWith(gesture.echo);
     answer["quiesced"] = report.quiesced;
     answer["settledAfterMs"] = report.settledAfterMs;
-    answer["diff"] = diffJSON(report.diff);
+    answer["diff"] = ElementDiffJSON::from(report.diff);
     if (report.diffPartial) {
         answer["diffPartial"] = true;
     }

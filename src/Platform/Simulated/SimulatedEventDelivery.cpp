@@ -5,6 +5,7 @@
 #include "Platform/Simulated/SimulatedKeyboardLayout.h"
 #include "Platform/Simulated/SimulatedPasteboard.h"
 #include "Platform/Simulated/SimulatedUserInterface.h"
+#include "Platform/Simulated/SimulatedWindow.h"
 #include "Text/Text.h"
 
 #include <algorithm>
@@ -31,16 +32,6 @@ constexpr std::uint16_t up = 126;
 
 // How far up from an element a click looks for one that takes it (a label inside a button, say).
 constexpr int ancestorSearchLimit = 64;
-
-// The frontmost window shown at the point.
-std::optional<SimulatedWindow> windowAt(const SimulatedDesktop& desktop, Point at) {
-    for (SimulatedWindow& window : desktop.windows()) {
-        if (window.isShown() && window.frame.contains(at)) {
-            return std::move(window);
-        }
-    }
-    return std::nullopt;
-}
 
 // The node, or the nearest element above it in its window, that has the action.
 std::optional<SimulatedNodeId> nearestWithAction(const SimulatedUserInterface& ui, SimulatedNodeId node,
@@ -110,7 +101,8 @@ SimulatedEventDelivery::Press SimulatedEventDelivery::press(Point at) {
     if (const auto front = desktop_.frontmostPid()) {
         ui().closeMenus(*front);
     }
-    auto window = windowAt(desktop_, at);
+    const std::vector<SimulatedWindow> windows = desktop_.windows();
+    const SimulatedWindow* window = frontmostShownAt(windows, at);
     if (!window) {
         return {};
     }
@@ -120,7 +112,7 @@ SimulatedEventDelivery::Press SimulatedEventDelivery::press(Point at) {
     if (const auto view = target ? ui().element(*target) : std::nullopt; view && view->window != 0) {
         ui().perform(view->window, AXAction::raise);
     }
-    return {target, std::move(window)};
+    return {target, *window};
 }
 
 std::optional<SimulatedNodeId> SimulatedEventDelivery::elementAt(Point at) const {

@@ -26,10 +26,8 @@ std::optional<SimulatedNodeId> SimulatedHitTest::elementAt(double x, double y,
             return menu;
         }
     }
-    for (const SimulatedWindow& window : store_.windowOrder()) {
-        if ((!pid || window.ownerPid == *pid) && window.isShown() && window.frame.contains({x, y})) {
-            return inWindow(window, x, y);
-        }
+    if (const SimulatedWindow* window = frontmostShownAt(store_.windowOrder(), {x, y}, pid)) {
+        return inWindow(*window, x, y);
     }
     for (const std::int32_t candidate : appsWithoutWindows(pid)) {
         if (const auto hit = deepestIn(store_.app(candidate)->root, x, y)) {

@@ -13,7 +13,7 @@ namespace kestrio::Platform {
 // layer as the screen is drawn and clicks are taken:
 //
 // 1. the focused app's open menus and its menu bar, above every window;
-// 2. the frontmost window of the session's window order shown there (SimulatedWindow::isShown): within
+// 2. the frontmost window of the session's window order shown there (frontmostShownAt): within
 //    the window element bound to it (SimulatedNode::windowId), or, for a window the app has no element
 //    for, within its app's tree; that window hides whatever lies behind it;
 // 3. apps that have no window in the order (trees without a desktop), the focused app first, then the

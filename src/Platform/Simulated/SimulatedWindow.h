@@ -3,7 +3,9 @@
 #include "Platform/Geometry.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrio::Platform {
 
@@ -21,5 +23,11 @@ struct SimulatedWindow {
     // wholly transparent.
     bool isShown() const { return onScreen && alpha > 0; }
 };
+
+// The frontmost window of `order` (a window list, front first) shown at the point, only among the
+// windows of `ownerPid` when one is given; null when none is. Clicks and hit tests both take it, so
+// what a click lands on is what a hit test there answers.
+const SimulatedWindow* frontmostShownAt(const std::vector<SimulatedWindow>& order, Point at,
+                                        std::optional<std::int32_t> ownerPid = std::nullopt);
 
 } // namespace kestrio::Platform
