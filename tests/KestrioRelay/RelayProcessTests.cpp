@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -638,7 +639,7 @@ TEST(RelayProcess, LinesAndAnswersThatGrowWhenEscapedStillTravel) {
 // A host at its thread limit (12 relays under a limit of 40 threads, say) refuses the client it cannot
 // start threads for, and serves the others as before.
 TEST(RelayProcess, AClientTheHostCannotStartThreadsForIsRefusedAndTheOthersAreServed) {
-    TestSupport::ThreadLimit::runInChild([] {
+    const std::optional<std::string> notRun = TestSupport::ThreadLimit::runInChild([] {
         const Session session;
         TestSupport::SpawnedProgram host(KESTRIO_HOST_PROGRAM, session.environment);
         ASSERT_TRUE(host.started());
@@ -671,6 +672,9 @@ TEST(RelayProcess, AClientTheHostCannotStartThreadsForIsRefusedAndTheOthersAreSe
         EXPECT_EQ(later.status, 0) << later.data;
         EXPECT_EQ(parsedLines(later.data).size(), 2u);
     });
+    if (notRun) {
+        GTEST_SKIP() << *notRun;
+    }
 }
 
 } // namespace
