@@ -5,6 +5,7 @@
 // flight, and no more than a small line's worth per connection once its large line is answered.
 
 #include "BenchHost.h"
+#include "Support/LogRecords.h"
 #include "Support/ServedCalls.h"
 #include "Json/Json.h"
 
@@ -53,7 +54,8 @@ void SilentClientLargeAnswers(benchmark::State& state) {
             lines +=
                 TestSupport::toolCallLine(id, "element_detail", {{"ref", ref}, {"maxValueLength", 100'000}});
         }
-        const std::size_t before = TestSupport::loggedResponses(host.logPath());
+        TestSupport::LogTail log(host.logPath());
+        const std::size_t before = log.count("RESPONSE");
         std::atomic<std::size_t> written{0};
         std::thread writer([&] {
             constexpr std::size_t chunk = 4096;
@@ -71,7 +73,7 @@ void SilentClientLargeAnswers(benchmark::State& state) {
         for (int polls = 0; still < 20 && polls < 1200; ++polls) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             const std::size_t nowWritten = written;
-            const std::size_t nowAnswered = TestSupport::loggedResponses(host.logPath());
+            const std::size_t nowAnswered = log.count("RESPONSE");
             still = nowWritten == lastWritten && nowAnswered == lastAnswered ? still + 1 : 0;
             lastWritten = nowWritten;
             lastAnswered = nowAnswered;

@@ -4,10 +4,10 @@
 #include "Support/HostRig.h"
 #include "Support/LogRecords.h"
 #include "Support/ScriptedTool.h"
+#include "Support/WaitsFor.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -167,12 +167,15 @@ TEST(MCPHostService, ARequestOnAnIdleQueueRunsWhereItWasReadAndTheRestQueueBehin
     EXPECT_EQ(host.ran.all().back(), "where queued");
 }
 
-// How many requests the host has read (and logged) once its reading thread has had time to go on: a
-// thread that waits for room in the queue reads none meanwhile, however long that is.
-std::size_t requestsReadAfterAWhile(const HostRig& rig) {
+// How many requests the host has read (and logged) once it has read `expected` and its reading thread
+// has had time to go on: a thread that waits for room in the queue reads none meanwhile, however long
+// that is.
+std::size_t requestsReadAfterAWhile(const HostRig& rig, std::size_t expected) {
+    TestSupport::LogTail log(rig.logPath);
+    EXPECT_TRUE(TestSupport::waitsFor("the host to read " + std::to_string(expected) + " requests",
+                                      [&] { return log.count("REQUEST") >= expected; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const std::vector<std::string> kinds = rig.kinds();
-    return static_cast<std::size_t>(std::count(kinds.begin(), kinds.end(), "REQUEST"));
+    return log.count("REQUEST");
 }
 
 TEST(MCPHostService, AConnectionIsNotReadWhileItsQueueHoldsMoreThanTheBoundAndEveryAnswerStillComes) {
@@ -198,7 +201,7 @@ TEST(MCPHostService, AConnectionIsNotReadWhileItsQueueHoldsMoreThanTheBoundAndEv
             client.send(R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
                         R"(,"method":"ping","params":{"pad":")" + std::string(test.padding, 'x') + R"("}})");
         }
-        EXPECT_EQ(requestsReadAfterAWhile(host.rig), test.read);
+        EXPECT_EQ(requestsReadAfterAWhile(host.rig, test.read), test.read);
         host.gate.open();
         ASSERT_TRUE(client.answers.waitFor(1 + queued));
         const std::vector<std::string> answers = client.answers.all();

@@ -71,14 +71,14 @@ public:
         return 0;
     }
 
-    // The apps whose windows the screen shows at the point: of the windows on screen there, those whose
-    // own pictures have the display's pixels around the point.
+    // The apps whose windows the screen shows at the point: of the windows shown there, those whose own
+    // pictures have the display's pixels around the point.
     std::vector<std::int32_t> appsDrawnAt(Point at) {
         const Rect around{{at.x - 2, at.y - 2}, {4, 4}};
         const Platform::Image shown = capture({Platform::ContentFilter::Kind::display, 1, around, 2}, {8, 8});
         std::vector<std::int32_t> owners;
         for (const Platform::SimulatedWindow& window : desktop->windows()) {
-            if (!window.onScreen || !window.frame.contains(at)) {
+            if (!window.isShown() || !window.frame.contains(at)) {
                 continue;
             }
             Platform::CaptureWindow listed;

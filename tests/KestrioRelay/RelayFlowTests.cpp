@@ -4,9 +4,13 @@
 // arrives, in order.
 
 #include "KestrioMCPCore/Server/AppIdentity.h"
+#include "KestrioRelay/RelaySession.h"
+#include "Support/LogRecords.h"
+#include "Support/ProcessState.h"
 #include "Support/ServedCalls.h"
 #include "Support/SpawnedProgram.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/WaitsFor.h"
 #include "Json/Json.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +20,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace kestrio {
@@ -53,18 +56,6 @@ struct Host {
     std::unique_ptr<SpawnedProgram> program;
 };
 
-// Whether `condition` came true within a generous limit, checked every few milliseconds.
-template <typename Condition> bool becomesTrue(Condition condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 TEST(RelayFlow, AClientThatStopsReadingWaitsAloneAndLosesNoAnswer) {
     const Host host;
     ASSERT_TRUE(host.answering());
@@ -73,20 +64,31 @@ TEST(RelayFlow, AClientThatStopsReadingWaitsAloneAndLosesNoAnswer) {
     // The editor's text area holds 100,000 control characters: each answer that shows them all is about
     // 700 KB, escaped twice.
     const std::string text(100'000, '\x01');
+    constexpr std::size_t answerBytes = 700'000;
     const std::string ref = TestSupport::fillEditorText(*silent, text);
     ASSERT_FALSE(ref.empty());
 
-    // Sixty short requests bring back about 42 MB, while the client reads nothing: once 25 answers are
-    // made (more than the relay lets wait), its reading from the host has stopped.
+    // Sixty short requests bring back about 42 MB, while the client reads nothing. Once more answers are
+    // made than the relay lets wait, it stops reading from the host, whose backlog for the client then
+    // fills: the host stops answering well before the last.
     constexpr int requests = 60;
-    const std::size_t before = TestSupport::loggedResponses(host.log.string());
+    TestSupport::LogTail log(host.log.string());
+    const std::size_t before = log.count("RESPONSE");
     std::string lines;
     for (int id = 4; id < 4 + requests; ++id) {
         lines += TestSupport::toolCallLine(id, "element_detail", {{"ref", ref}, {"maxValueLength", 100'000}});
     }
     ASSERT_TRUE(silent->write(lines));
-    ASSERT_TRUE(becomesTrue([&] { return TestSupport::loggedResponses(host.log.string()) >= before + 25; }))
-        << "waited for the host to answer 25 of the silent client's requests";
+    // The relay takes answers up to its bound, and one more that then holds its reading up.
+    const std::size_t takenByTheRelay = RelaySession::maxInFlightBytes / answerBytes + 2;
+    ASSERT_TRUE(TestSupport::waitsFor("the host to make more answers than the relay takes in (" +
+                                          std::to_string(takenByTheRelay) + ")",
+                                      [&] { return log.count("RESPONSE") > before + takenByTheRelay; }));
+    ASSERT_TRUE(
+        TestSupport::goesQuiet("the host", host.program->pid(), [&] { return log.count("RESPONSE"); }));
+    EXPECT_LT(log.count("RESPONSE"), before + requests)
+        << "the host went on answering a client that reads nothing";
+    EXPECT_EQ(log.count("DISCONNECT"), 0u);
 
     // Another client is served meanwhile.
     const auto other = host.relay();

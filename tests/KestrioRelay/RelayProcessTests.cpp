@@ -11,9 +11,11 @@
 #include "Platform/Posix/PosixCommandRunner.h"
 #include "Platform/Posix/PosixUserFolders.h"
 #include "Support/LogRecords.h"
+#include "Support/ProcessState.h"
 #include "Support/SpawnedProgram.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/ThreadLimit.h"
+#include "Support/WaitsFor.h"
 #include "Json/Json.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +26,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <iostream>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -32,6 +35,10 @@
 
 namespace kestrio {
 namespace {
+
+using TestSupport::processState;
+using TestSupport::sleeps;
+using TestSupport::waitsFor;
 
 std::vector<Json::Value> parsedLines(const std::string& text) {
     std::vector<Json::Value> out;
@@ -72,20 +79,11 @@ struct Session {
                                                            30);
     }
 
-    // The log's records once one of `kind` is there (the host writes each as it happens; the limit is
-    // for a machine that is busy or sanitized).
+    // The log's records once one of `kind` is there (the host writes each as it happens).
     std::vector<TestSupport::LogRecord> recordsOnceThereIs(const std::string& kind) const {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        for (;;) {
-            const std::vector<TestSupport::LogRecord> records = TestSupport::logRecords(log.string());
-            const bool found =
-                std::any_of(records.begin(), records.end(),
-                            [&](const TestSupport::LogRecord& record) { return record.kind == kind; });
-            if (found || std::chrono::steady_clock::now() > end) {
-                return records;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        TestSupport::LogTail tail(log.string());
+        EXPECT_TRUE(TestSupport::waitsFor("a " + kind + " record", [&] { return tail.count(kind) > 0; }));
+        return TestSupport::logRecords(log.string());
     }
 
     const TestSupport::TemporaryFolder home;
@@ -115,32 +113,6 @@ pid_t launchedPid(const std::vector<TestSupport::LogRecord>& records) {
     return 0;
 }
 
-// The state a /proc "stat" file shows ('S' asleep, 'T' stopped, 'Z' a zombie), or 0 once it has gone.
-char stateIn(const std::filesystem::path& stat) {
-    std::ifstream file(stat);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const std::size_t nameEnd = text.rfind(") ");
-    return nameEnd == std::string::npos || nameEnd + 2 >= text.size() ? '\0' : text[nameEnd + 2];
-}
-
-char processState(pid_t pid) {
-    return stateIn("/proc/" + std::to_string(pid) + "/stat");
-}
-
-// Whether `condition` came true within the limit, checked every few milliseconds; a failure says what
-// was waited for.
-testing::AssertionResult waitsFor(const std::string& what, const std::function<bool()>& condition,
-                                  std::chrono::seconds limit = std::chrono::seconds(60)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return testing::AssertionFailure() << "waited " << limit.count() << " s for " << what;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return testing::AssertionSuccess();
-}
-
 // Ends a host the test did not start itself: it is no child of the test's, so it is waited for by
 // watching its process go (or stay behind only as a zombie of whoever adopted it).
 void endForeignHost(pid_t pid) {
@@ -149,20 +121,6 @@ void endForeignHost(pid_t pid) {
         const char state = processState(pid);
         return state == '\0' || state == 'Z';
     }));
-}
-
-// Whether every thread of the process is asleep, waiting for something: none runs or is ready to.
-bool sleeps(pid_t pid) {
-    std::error_code error;
-    bool any = false;
-    for (const auto& task :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        if (stateIn(task.path() / "stat") != 'S') {
-            return false;
-        }
-        any = true;
-    }
-    return any;
 }
 
 // Stops the program, and waits until it has stopped: a signal only asks.
@@ -536,18 +494,15 @@ TEST(RelayProcess, AClientThatPausesReadingLosesNoAnswer) {
     ASSERT_TRUE(waitsFor("the host to receive every request", [&] { return log.count("REQUEST") == all; }));
     ASSERT_TRUE(hold(link.relay()));
     const std::size_t answeredBeforeTheHold = log.count("RESPONSE");
-    std::size_t answered = 0;
-    int quietChecks = 0;
-    ASSERT_TRUE(waitsFor("the host to stop answering", [&] {
-        const std::size_t now = log.count("RESPONSE");
-        quietChecks = now == answered && sleeps(link.host().pid()) ? quietChecks + 1 : 0;
-        answered = now;
-        return quietChecks == 3;
-    }));
+    ASSERT_TRUE(TestSupport::goesQuiet("the host", link.host().pid(), [&] { return log.count("RESPONSE"); }));
+    const std::size_t answered = log.count("RESPONSE");
     EXPECT_EQ(log.count("DISCONNECT"), 0u);
     // Unless the test was too slow to hold the relay before the host had answered most requests.
     if (all - answeredBeforeTheHold > backlogAnswers * 5 / 4) {
         EXPECT_LT(answered, all) << "the host went on answering a relay that reads nothing";
+    } else {
+        std::cerr << "note: the check that the host stops answering was skipped: it had answered "
+                  << answeredBeforeTheHold << " of " << all << " requests before the relay was held\n";
     }
     letGo(link.relay());
     const std::size_t held = RelaySession::maxInFlightBytes / answerBytes + backlogAnswers;
@@ -638,7 +593,7 @@ TEST(RelayProcess, LinesAndAnswersThatGrowWhenEscapedStillTravel) {
 // A host at its thread limit (12 relays under a limit of 40 threads, say) refuses the client it cannot
 // start threads for, and serves the others as before.
 TEST(RelayProcess, AClientTheHostCannotStartThreadsForIsRefusedAndTheOthersAreServed) {
-    TestSupport::ThreadLimit::runInChild([] {
+    const std::optional<std::string> notRun = TestSupport::ThreadLimit::runInChild([] {
         const Session session;
         TestSupport::SpawnedProgram host(KESTRIO_HOST_PROGRAM, session.environment);
         ASSERT_TRUE(host.started());
@@ -671,6 +626,9 @@ TEST(RelayProcess, AClientTheHostCannotStartThreadsForIsRefusedAndTheOthersAreSe
         EXPECT_EQ(later.status, 0) << later.data;
         EXPECT_EQ(parsedLines(later.data).size(), 2u);
     });
+    if (notRun) {
+        GTEST_SKIP() << *notRun;
+    }
 }
 
 } // namespace

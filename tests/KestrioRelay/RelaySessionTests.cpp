@@ -204,6 +204,7 @@ TEST(RelaySession, AnAnswerThatFindsTooMuchUnwrittenHoldsUpTheThreadThatBroughtI
     // (the connection's reader) waits there instead of reading more.
     Notes delivered;
     std::thread host = answerPings(relay, {0, 1, 2, 3, 4, 5, 6, 7}, ManualRelay::heldLength + 1, delivered);
+    EXPECT_TRUE(delivered.waitFor(3));
     EXPECT_EQ(notesAfterAWhile(delivered), 3u);
     relay.output.open();
     EXPECT_TRUE(delivered.waitFor(8));

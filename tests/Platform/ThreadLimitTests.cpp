@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -19,10 +20,13 @@ TEST(ThreadLimit, TheChildMakesItsFoldersWhereItsUserMayWhateverTheTestsTemporar
     for (const std::string& temporary : {std::filesystem::temp_directory_path().string(), closed.path()}) {
         SCOPED_TRACE(temporary);
         const TestSupport::ScopedVariable tmpdir("TMPDIR", temporary);
-        TestSupport::ThreadLimit::runInChild([] {
+        const std::optional<std::string> notRun = TestSupport::ThreadLimit::runInChild([] {
             const TestSupport::TemporaryFolder folder;
             EXPECT_EQ(::access(folder.path().c_str(), W_OK | X_OK), 0) << folder.path();
         });
+        if (notRun) {
+            GTEST_SKIP() << *notRun;
+        }
     }
 }
 

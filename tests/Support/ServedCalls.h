@@ -3,14 +3,11 @@
 #include "Support/SpawnedProgram.h"
 #include "Json/Json.h"
 
-#include <cstddef>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-// Tool calls made through a served program's pipes as an MCP client makes them, and the host's debug
-// log read back: for the tests and benchmarks that run the built programs.
+// Tool calls made through a served program's pipes as an MCP client makes them: for the tests and
+// benchmarks that run the built programs.
 namespace kestrio::TestSupport {
 
 inline std::string toolCallLine(int id, const std::string& tool, const Json::Value& arguments) {
@@ -44,18 +41,6 @@ inline std::string fillEditorText(SpawnedProgram& program, const std::string& te
     const std::string ref = found.is_object() ? found["matches"][0].value("ref", "") : "";
     const Json::Value changed = toolText(program, 3, "change_text", {{"ref", ref}, {"value", text}});
     return !ref.empty() && changed.is_object() && changed.value("ok", false) ? ref : "";
-}
-
-// How many answers the debug log at `path` records.
-inline std::size_t loggedResponses(const std::string& path) {
-    std::ifstream log(path);
-    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-    std::size_t count = 0;
-    for (std::size_t at = text.find("] RESPONSE ===="); at != std::string::npos;
-         at = text.find("] RESPONSE ====", at + 1)) {
-        ++count;
-    }
-    return count;
 }
 
 } // namespace kestrio::TestSupport

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -56,25 +57,29 @@ bool useWritableTemporaryFolder() {
 
 } // namespace
 
-void runInChild(const std::function<void()>& scenario) {
+std::optional<std::string> runInChild(const std::function<void()>& scenario) {
     const AnotherUser::Ids user = AnotherUser::ids();
     std::fflush(nullptr);
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0) << "fork failed";
+    if (child < 0) {
+        ADD_FAILURE() << "fork failed";
+        return std::nullopt;
+    }
     if (child == 0) {
         runAsChild(scenario, user);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child) << "the child was lost";
-    if (WIFEXITED(status) && WEXITSTATUS(status) == noTemporaryFolderStatus) {
-        GTEST_SKIP() << "the child's user may make folders neither in " << testsTemporaryFolder()
-                     << " nor in " << systemTemporaryFolder;
-    }
-    if (WIFSIGNALED(status)) {
+    if (::waitpid(child, &status, 0) != child) {
+        ADD_FAILURE() << "the child was lost";
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) == noTemporaryFolderStatus) {
+        return "the child's user may make folders neither in " + testsTemporaryFolder() + " nor in " +
+               systemTemporaryFolder;
+    } else if (WIFSIGNALED(status)) {
         ADD_FAILURE() << "the child ended on signal " << WTERMSIG(status);
     } else if (WEXITSTATUS(status) != 0) {
         ADD_FAILURE() << "the child failed (its failures are above)";
     }
+    return std::nullopt;
 }
 
 bool refuseThreads(pid_t process, bool refuse) {

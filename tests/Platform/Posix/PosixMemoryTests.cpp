@@ -25,6 +25,9 @@ void captureTwice() {
 }
 
 TEST(PosixMemoryTest, LargeBlocksFreedOnAnyThreadGoBackToTheMachine) {
+    if (mallinfo2().arena == 0) {
+        GTEST_SKIP() << "the allocator in use tells nothing of its heaps (as under the address sanitizer)";
+    }
     PosixMemory::giveLargeBlocksBack();
     constexpr std::size_t slack = std::size_t{4} << 20;
     const std::size_t before = heldFree();

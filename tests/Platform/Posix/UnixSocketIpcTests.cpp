@@ -777,7 +777,7 @@ TEST(UnixSocketIpc, OutOfDescriptorsAWaitingClientIsClosedOnAtOnceAndLaterOnesAr
 }
 
 TEST(UnixSocketIpc, AConnectionThatCannotHaveItsThreadsIsEndedAndTheOthersGoOn) {
-    TestSupport::ThreadLimit::runInChild([] {
+    const std::optional<std::string> notRun = TestSupport::ThreadLimit::runInChild([] {
         Notes answers;
         SocketHost host;
         const auto survivor = host.connect();
@@ -801,6 +801,9 @@ TEST(UnixSocketIpc, AConnectionThatCannotHaveItsThreadsIsEndedAndTheOthersGoOn) 
         ASSERT_TRUE(answers.waitFor(2));
         EXPECT_EQ(answers.all().back(), "later");
     });
+    if (notRun) {
+        GTEST_SKIP() << *notRun;
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <variant>
@@ -408,7 +409,7 @@ TEST(SimulatedIpc, TheConnectionEndsOnceWhileAHandedOffDispatchRuns) {
 }
 
 TEST(SimulatedIpc, WithoutAThreadToHandTheReadingToTheDispatchRunsOnAndTheReadingWaitsForIt) {
-    TestSupport::ThreadLimit::runInChild([] {
+    const std::optional<std::string> notRun = TestSupport::ThreadLimit::runInChild([] {
         HandOffPair pair;
         ASSERT_TRUE(TestSupport::ThreadLimit::refuseThreads(0, true));
         pair.call("inline");
@@ -418,6 +419,9 @@ TEST(SimulatedIpc, WithoutAThreadToHandTheReadingToTheDispatchRunsOnAndTheReadin
         EXPECT_EQ(pair.threadOf("after"), pair.threadOf("inline"));
         ASSERT_TRUE(TestSupport::ThreadLimit::refuseThreads(0, false));
     });
+    if (notRun) {
+        GTEST_SKIP() << *notRun;
+    }
 }
 
 } // namespace
