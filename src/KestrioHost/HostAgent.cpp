@@ -25,7 +25,7 @@ std::optional<Platform::IpcListenError> HostAgent::start() {
     parts_.host.services().log->event(launchTag, "host " + DebugLog::buildIdentity(build) +
                                                      " pid=" + std::to_string(parts_.processId));
 
-    delegate_ = std::make_shared<HostDelegate>(parts_.host, BinaryIdentity(platform.processEnvironment),
+    delegate_ = std::make_shared<HostDelegate>(parts_.host, LaunchedBinary(platform.processEnvironment),
                                                parts_.exitProcess);
     auto listening =
         platform.ipc->listen(std::string(AppIdentity::machServiceName), parts_.callers, delegate_);

@@ -19,7 +19,7 @@ constexpr const char* binaryChangedMessage = "binary changed on disk";
 
 } // namespace
 
-HostDelegate::HostDelegate(const HostContext& host, BinaryIdentity binary, std::function<void()> exitProcess)
+HostDelegate::HostDelegate(const HostContext& host, LaunchedBinary binary, std::function<void()> exitProcess)
     : host_(host), binary_(std::move(binary)), exitProcess_(std::move(exitProcess)),
       lastBecameIdleAt_(host.tools().platform.clock->suspendAwareNow()) {}
 

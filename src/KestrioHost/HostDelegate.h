@@ -1,7 +1,7 @@
 #pragma once
 
 #include "HostKit/HostContext.h"
-#include "KestrioHost/BinaryIdentity.h"
+#include "KestrioHost/LaunchedBinary.h"
 #include "Platform/Ipc.h"
 
 #include <functional>
@@ -31,14 +31,14 @@ namespace kestrio {
 //
 // Threads: connections are accepted on the listener's thread, their handlers run on their reader
 // threads, checks come from a timer; one lock guards the count, the idle clock and the reading of the
-// executable's identity.
+// executable file's version.
 class HostDelegate final : public Platform::IpcListenerDelegate,
                            public std::enable_shared_from_this<HostDelegate> {
 public:
     static constexpr double idleExitAfter = 600;
 
-    // Made at launch: the idle clock starts, and the executable's identity is read now.
-    HostDelegate(const HostContext& host, BinaryIdentity binary, std::function<void()> exitProcess);
+    // Made at launch: the idle clock starts, and `binary` has read the executable file's version now.
+    HostDelegate(const HostContext& host, LaunchedBinary binary, std::function<void()> exitProcess);
 
     bool shouldAcceptNewConnection(const std::shared_ptr<Platform::IpcConnection>& connection) override;
 
@@ -56,7 +56,7 @@ private:
     void connectionEnded();
 
     const HostContext& host_;
-    const BinaryIdentity binary_;
+    const LaunchedBinary binary_;
     const std::function<void()> exitProcess_;
     mutable std::mutex mutex_;
     int liveConnections_ = 0;

@@ -2,8 +2,8 @@
 // never while the input gate is held), and its screenshot pruning, driven by its own timers.
 
 #include "HostProtocol/MCPProtocol.h"
-#include "KestrioHost/BinaryIdentity.h"
 #include "KestrioHost/HostAgent.h"
+#include "KestrioHost/LaunchedBinary.h"
 #include "KestrioMCPCore/Server/AppIdentity.h"
 #include "Platform/Posix/PosixFileSystem.h"
 #include "Platform/Posix/PosixUserFolders.h"
@@ -239,14 +239,14 @@ TEST_F(HostAgentTest, AReplacedExecutableRetiresAtTheFirstCheckOnceNoClientIsLef
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         executable->version = Platform::FileVersion{7, launched};
-        const BinaryIdentity binary(executable);
+        const LaunchedBinary binary(executable);
         EXPECT_FALSE(binary.changed());
         executable->version = test.now;
         EXPECT_TRUE(binary.changed());
     }
     // Unreadable at launch: changed only once it can be read.
     executable->version = std::nullopt;
-    const BinaryIdentity unreadable(executable);
+    const LaunchedBinary unreadable(executable);
     EXPECT_FALSE(unreadable.changed());
     executable->version = Platform::FileVersion{7, launched};
     EXPECT_TRUE(unreadable.changed());

@@ -1,15 +1,15 @@
-#include "KestrioHost/BinaryIdentity.h"
+#include "KestrioHost/LaunchedBinary.h"
 
 namespace kestrio {
 
-BinaryIdentity::BinaryIdentity(std::shared_ptr<Platform::ProcessEnvironment> environment)
+LaunchedBinary::LaunchedBinary(std::shared_ptr<Platform::ProcessEnvironment> environment)
     : environment_(std::move(environment)), path_(environment_->executablePath()), atLaunch_(current()) {}
 
-bool BinaryIdentity::changed() const {
+bool LaunchedBinary::changed() const {
     return current() != atLaunch_;
 }
 
-std::optional<Platform::FileVersion> BinaryIdentity::current() const {
+std::optional<Platform::FileVersion> LaunchedBinary::current() const {
     return path_ ? environment_->fileVersion(*path_) : std::nullopt;
 }
 

@@ -11,10 +11,10 @@ namespace kestrio {
 // The running program's executable file as it was at launch: the path the program was started from
 // and the file's version (inode and modification time) then. An update that replaces or rewrites the
 // file at that path shows as a change. One thread at a time.
-class BinaryIdentity {
+class LaunchedBinary {
 public:
     // Reads the path and the version now: to be made at launch.
-    explicit BinaryIdentity(std::shared_ptr<Platform::ProcessEnvironment> environment);
+    explicit LaunchedBinary(std::shared_ptr<Platform::ProcessEnvironment> environment);
 
     // The file at the path now is not the one launched: another version, or readable now and not then
     // (or the other way round).
