@@ -22,9 +22,10 @@ namespace kestrio {
 //
 // The name: at every check, once the executable file has changed, the listener gives its name up (the
 // next client starts the new program under it) while the connections made go on; until then the
-// listener takes its name back if it was taken from it. A connection that comes once the file has
-// changed is refused, and the name given up at once, as at a check: the new program's clients admit
-// only the program now at its path.
+// listener takes its name back if it was taken from it. A connection that comes once another file
+// stands at the path is refused, and the name given up at once, as at a check: the new program's
+// clients admit only the program now at its path. A file only given a new modification time (touched)
+// is still the program they admit: its connections are taken until the next check.
 //
 // A connection for which no thread can be had (the process is at its thread limit) is refused; the
 // others go on.
@@ -53,6 +54,7 @@ public:
 
 private:
     bool binaryChanged() const;
+    bool binaryReplaced() const;
     void connectionEnded();
 
     const HostContext& host_;
