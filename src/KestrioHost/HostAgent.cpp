@@ -1,6 +1,7 @@
 #include "KestrioHost/HostAgent.h"
 
 #include "CaptureKit/ScreenshotCleanup.h"
+#include "HostProtocol/HostRetirement.h"
 #include "KestrioMCPCore/Server/AppIdentity.h"
 #include "KestrioMCPCore/Version/BuildInfo.h"
 
@@ -37,8 +38,8 @@ std::optional<Platform::IpcListenError> HostAgent::start() {
     listener_->resume();
 
     Platform::TimerScheduler& timers = *parts_.host.services().timers;
-    retirementTimer_ =
-        timers.startPeriodic(retirementInterval, [delegate = delegate_] { delegate->retirementTick(); });
+    retirementTimer_ = timers.startPeriodic(HostRetirement::checkInterval,
+                                            [delegate = delegate_] { delegate->retirementTick(); });
     prune();
     pruneTimer_ = timers.startPeriodic(pruneInterval, [this] { prune(); });
     return std::nullopt;
