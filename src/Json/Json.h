@@ -26,6 +26,9 @@ std::optional<std::string> pretty(const Value& value);
 
 // The same rules with no whitespace at all, for protocol envelopes and records between processes.
 std::optional<std::string> compact(const Value& value);
+// The compact text written at the end of `out`, so that what goes before it needs no copy; false, with
+// `out` untouched, when the value holds a non-finite number.
+bool appendCompact(std::string& out, const Value& value);
 
 // Integers print as integers; a float holding a whole number below 2^53 in magnitude prints without a
 // fraction ("101"); any other finite float in its shortest round-trip form.

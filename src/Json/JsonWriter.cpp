@@ -82,11 +82,10 @@ bool containsOnlyFiniteNumbers(const Value& value) {
     }
 }
 
+// Writes at the end of `out`.
 class Writer {
 public:
-    explicit Writer(bool pretty) : pretty_(pretty) {}
-
-    std::string take() { return std::move(out_); }
+    Writer(bool pretty, std::string& out) : pretty_(pretty), out_(out) {}
 
     void write(const Value& value, int depth) {
         switch (value.type()) {
@@ -162,16 +161,20 @@ private:
     }
 
     bool pretty_;
-    std::string out_;
+    std::string& out_;
 };
 
-std::optional<std::string> written(const Value& value, bool pretty) {
+bool appendWritten(std::string& out, const Value& value, bool pretty) {
     if (!containsOnlyFiniteNumbers(value)) {
-        return std::nullopt;
+        return false;
     }
-    Writer writer(pretty);
-    writer.write(value, 0);
-    return writer.take();
+    Writer(pretty, out).write(value, 0);
+    return true;
+}
+
+std::optional<std::string> written(const Value& value, bool pretty) {
+    std::string out;
+    return appendWritten(out, value, pretty) ? std::optional(std::move(out)) : std::nullopt;
 }
 
 } // namespace
@@ -209,6 +212,10 @@ std::optional<std::string> pretty(const Value& value) {
 
 std::optional<std::string> compact(const Value& value) {
     return written(value, false);
+}
+
+bool appendCompact(std::string& out, const Value& value) {
+    return appendWritten(out, value, false);
 }
 
 } // namespace kestrio::Json

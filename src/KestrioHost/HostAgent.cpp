@@ -1,6 +1,7 @@
 #include "KestrioHost/HostAgent.h"
 
 #include "CaptureKit/ScreenshotCleanup.h"
+#include "HostProtocol/HostRetirement.h"
 #include "KestrioMCPCore/Server/AppIdentity.h"
 #include "KestrioMCPCore/Version/BuildInfo.h"
 
@@ -25,7 +26,7 @@ std::optional<Platform::IpcListenError> HostAgent::start() {
     parts_.host.services().log->event(launchTag, "host " + DebugLog::buildIdentity(build) +
                                                      " pid=" + std::to_string(parts_.processId));
 
-    delegate_ = std::make_shared<HostDelegate>(parts_.host, BinaryIdentity(platform.processEnvironment),
+    delegate_ = std::make_shared<HostDelegate>(parts_.host, LaunchedBinary(platform.processEnvironment),
                                                parts_.exitProcess);
     auto listening =
         platform.ipc->listen(std::string(AppIdentity::machServiceName), parts_.callers, delegate_);
@@ -37,8 +38,8 @@ std::optional<Platform::IpcListenError> HostAgent::start() {
     listener_->resume();
 
     Platform::TimerScheduler& timers = *parts_.host.services().timers;
-    retirementTimer_ =
-        timers.startPeriodic(retirementInterval, [delegate = delegate_] { delegate->retirementTick(); });
+    retirementTimer_ = timers.startPeriodic(HostRetirement::checkInterval,
+                                            [delegate = delegate_] { delegate->retirementTick(); });
     prune();
     pruneTimer_ = timers.startPeriodic(pruneInterval, [this] { prune(); });
     return std::nullopt;

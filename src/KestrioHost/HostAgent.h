@@ -16,7 +16,6 @@ namespace kestrio {
 // The host agent's start-up and the timers it lives by, on the platform its program chose.
 class HostAgent {
 public:
-    static constexpr double retirementInterval = 15;
     static constexpr double pruneInterval = 300;
     static constexpr double screenshotMaxAge = 3600;
 

@@ -19,14 +19,15 @@ constexpr const char* binaryChangedMessage = "binary changed on disk";
 
 } // namespace
 
-HostDelegate::HostDelegate(const HostContext& host, BinaryIdentity binary, std::function<void()> exitProcess)
+HostDelegate::HostDelegate(const HostContext& host, LaunchedBinary binary, std::function<void()> exitProcess)
     : host_(host), binary_(std::move(binary)), exitProcess_(std::move(exitProcess)),
       lastBecameIdleAt_(host.tools().platform.clock->suspendAwareNow()) {}
 
 bool HostDelegate::shouldAcceptNewConnection(const std::shared_ptr<Platform::IpcConnection>& connection) {
     // The new program's clients take no host but theirs: once the file is replaced, the name goes to
-    // the new program as soon as one of them comes, not at the next check.
-    if (binaryChanged()) {
+    // the new program as soon as one of them comes, not at the next check. A file only touched is
+    // still the program they admit: its client is served, and the name goes at the next check.
+    if (binaryReplaced()) {
         retirementTick();
         return false;
     }
@@ -109,6 +110,11 @@ int HostDelegate::liveConnections() const {
 bool HostDelegate::binaryChanged() const {
     std::lock_guard lock(mutex_);
     return binary_.changed();
+}
+
+bool HostDelegate::binaryReplaced() const {
+    std::lock_guard lock(mutex_);
+    return binary_.replaced();
 }
 
 void HostDelegate::connectionEnded() {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "HostKit/HostContext.h"
-#include "KestrioHost/BinaryIdentity.h"
+#include "KestrioHost/LaunchedBinary.h"
 #include "Platform/Ipc.h"
 
 #include <functional>
@@ -22,23 +22,24 @@ namespace kestrio {
 //
 // The name: at every check, once the executable file has changed, the listener gives its name up (the
 // next client starts the new program under it) while the connections made go on; until then the
-// listener takes its name back if it was taken from it. A connection that comes once the file has
-// changed is refused, and the name given up at once, as at a check: the new program's clients admit
-// only the program now at its path.
+// listener takes its name back if it was taken from it. A connection that comes once another file
+// stands at the path is refused, and the name given up at once, as at a check: the new program's
+// clients admit only the program now at its path. A file only given a new modification time (touched)
+// is still the program they admit: its connections are taken until the next check.
 //
 // A connection for which no thread can be had (the process is at its thread limit) is refused; the
 // others go on.
 //
 // Threads: connections are accepted on the listener's thread, their handlers run on their reader
 // threads, checks come from a timer; one lock guards the count, the idle clock and the reading of the
-// executable's identity.
+// executable file's version.
 class HostDelegate final : public Platform::IpcListenerDelegate,
                            public std::enable_shared_from_this<HostDelegate> {
 public:
     static constexpr double idleExitAfter = 600;
 
-    // Made at launch: the idle clock starts, and the executable's identity is read now.
-    HostDelegate(const HostContext& host, BinaryIdentity binary, std::function<void()> exitProcess);
+    // Made at launch: the idle clock starts, and `binary` has read the executable file's version now.
+    HostDelegate(const HostContext& host, LaunchedBinary binary, std::function<void()> exitProcess);
 
     bool shouldAcceptNewConnection(const std::shared_ptr<Platform::IpcConnection>& connection) override;
 
@@ -53,10 +54,11 @@ public:
 
 private:
     bool binaryChanged() const;
+    bool binaryReplaced() const;
     void connectionEnded();
 
     const HostContext& host_;
-    const BinaryIdentity binary_;
+    const LaunchedBinary binary_;
     const std::function<void()> exitProcess_;
     mutable std::mutex mutex_;
     int liveConnections_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostProtocol/HostRetirement.h"
 #include "Platform/Clock.h"
 #include "Platform/DetachedLauncher.h"
 #include "Platform/Ipc.h"
@@ -22,8 +23,8 @@ namespace kestrio::HostReach {
 
 inline constexpr double helloTimeout = 10;
 inline constexpr double launchWait = 5;
-// A host checks every 15 s whether its program has been replaced.
-inline constexpr double replacedHostWait = 16;
+// A replaced host gives its name up at its next check at the latest; a second more lets that check run.
+inline constexpr double replacedHostWait = HostRetirement::checkInterval + 1;
 inline constexpr double retryInterval = 0.05;
 inline constexpr std::string_view notRegistered = "no host agent is registered";
 inline constexpr std::string_view otherCopyRegistered = "the host agent registered is another copy's, ";

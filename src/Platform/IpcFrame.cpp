@@ -3,18 +3,20 @@
 namespace kestrio::Platform::IpcFrame {
 
 std::optional<std::string> encode(const Json::Value& message) {
-    std::optional<std::string> json = Json::compact(message);
-    if (!json || json->empty() || json->size() > maxPayloadBytes) {
+    // The text is written after room left for its header, which is filled in once its length is known:
+    // a long message is neither moved nor copied again.
+    std::string frame(headerBytes, '\0');
+    if (!Json::appendCompact(frame, message)) {
         return std::nullopt;
     }
-    const std::size_t length = json->size();
-    std::string header;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        header.push_back(static_cast<char>((length >> shift) & 0xFF));
+    const std::size_t length = frame.size() - headerBytes;
+    if (length > maxPayloadBytes) {
+        return std::nullopt;
     }
-    // In place, within the room the text grew into: a long message is not copied again.
-    json->insert(0, header);
-    return json;
+    for (std::size_t index = 0; index < headerBytes; ++index) {
+        frame[index] = static_cast<char>((length >> (8 * (headerBytes - 1 - index))) & 0xFF);
+    }
+    return frame;
 }
 
 void Decoder::append(std::string_view bytes) {
@@ -66,7 +68,7 @@ std::optional<std::size_t> Decoder::nextLength() const {
     for (std::size_t index = 0; index < headerBytes; ++index) {
         length = (length << 8) | static_cast<unsigned char>(buffer_[start_ + index]);
     }
-    if (length == 0 || length > maxPayloadBytes) {
+    if (length > maxPayloadBytes) {
         return std::nullopt;
     }
     return length;

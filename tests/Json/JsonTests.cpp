@@ -70,6 +70,11 @@ TEST(JsonWriters, NonFiniteNumbersMakeTheWholeTextFail) {
     Json::Value value = {{"a", {1, std::nan("")}}};
     EXPECT_FALSE(Json::pretty(value));
     EXPECT_FALSE(Json::compact(Json::Value{{"x", std::numeric_limits<double>::infinity()}}));
+    std::string out = "head";
+    EXPECT_FALSE(Json::appendCompact(out, value));
+    EXPECT_EQ(out, "head");
+    EXPECT_TRUE(Json::appendCompact(out, Json::Value{{"a", {1, "/"}}}));
+    EXPECT_EQ(out, R"(head{"a":[1,"\/"]})");
 }
 
 TEST(JsonParse, AcceptsOnlyContainersWithinTheDepthLimit) {

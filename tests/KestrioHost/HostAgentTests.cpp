@@ -2,8 +2,8 @@
 // never while the input gate is held), and its screenshot pruning, driven by its own timers.
 
 #include "HostProtocol/MCPProtocol.h"
-#include "KestrioHost/BinaryIdentity.h"
 #include "KestrioHost/HostAgent.h"
+#include "KestrioHost/LaunchedBinary.h"
 #include "KestrioMCPCore/Server/AppIdentity.h"
 #include "Platform/Posix/PosixFileSystem.h"
 #include "Platform/Posix/PosixUserFolders.h"
@@ -227,29 +227,35 @@ TEST_F(HostAgentTest, TimeTheMachineSleptCountsAsIdle) {
 }
 
 TEST_F(HostAgentTest, AReplacedExecutableRetiresAtTheFirstCheckOnceNoClientIsLeft) {
+    // Every change retires the agent; only another file at the path is a replacement.
     struct Case {
         const char* name;
         std::optional<Platform::FileVersion> now;
+        bool replaced;
     };
     const Case cases[] = {
-        {"another file", Platform::FileVersion{8, launched}},
-        {"rewritten", Platform::FileVersion{7, launched + 1}},
-        {"no longer readable", std::nullopt},
+        {"another file", Platform::FileVersion{8, launched}, true},
+        {"rewritten or touched", Platform::FileVersion{7, launched + 1}, false},
+        {"no longer readable", std::nullopt, true},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         executable->version = Platform::FileVersion{7, launched};
-        const BinaryIdentity binary(executable);
+        const LaunchedBinary binary(executable);
         EXPECT_FALSE(binary.changed());
+        EXPECT_FALSE(binary.replaced());
         executable->version = test.now;
         EXPECT_TRUE(binary.changed());
+        EXPECT_EQ(binary.replaced(), test.replaced);
     }
-    // Unreadable at launch: changed only once it can be read.
+    // Unreadable at launch: changed, and replaced, only once it can be read.
     executable->version = std::nullopt;
-    const BinaryIdentity unreadable(executable);
+    const LaunchedBinary unreadable(executable);
     EXPECT_FALSE(unreadable.changed());
+    EXPECT_FALSE(unreadable.replaced());
     executable->version = Platform::FileVersion{7, launched};
     EXPECT_TRUE(unreadable.changed());
+    EXPECT_TRUE(unreadable.replaced());
 
     start();
     const auto connection = connect();
@@ -283,6 +289,27 @@ TEST_F(HostAgentTest, AClientThatComesOnceTheExecutableIsReplacedIsRefusedAndThe
     clock->advance(15);
     EXPECT_EQ(exits, 1);
     EXPECT_EQ(messages("RETIRE"), std::vector<std::string>{binaryRetirement});
+}
+
+// The relay admits a host whose program file is still the one it runs, whatever its modification time:
+// so does the host, until its next check gives the name up.
+TEST_F(HostAgentTest, AClientThatComesOnceTheExecutableIsOnlyTouchedIsServedTillTheNextCheck) {
+    start();
+    const auto first = connect();
+    executable->version = Platform::FileVersion{7, launched + 5};
+    const std::string service(AppIdentity::machServiceName);
+    const auto served = transport.client->connect(service, transport.hosts, 5);
+    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<Platform::IpcConnection>>(served));
+    EXPECT_EQ(agent->delegate()->liveConnections(), 2);
+    EXPECT_EQ(messages("CONNECT").size(), 2u);
+    std::get<std::shared_ptr<Platform::IpcConnection>>(served)->invalidate();
+
+    clock->advance(15);
+    const auto afterTheCheck = transport.client->connect(service, transport.hosts, 5);
+    ASSERT_TRUE(std::holds_alternative<Platform::IpcConnectError>(afterTheCheck));
+    EXPECT_EQ(std::get<Platform::IpcConnectError>(afterTheCheck).kind,
+              Platform::IpcConnectError::Kind::noService);
+    EXPECT_EQ(exits, 0);
 }
 
 TEST_F(HostAgentTest, NeverRetiresWhileAWrappedToolHoldsTheInputGate) {

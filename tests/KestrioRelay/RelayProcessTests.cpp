@@ -291,41 +291,73 @@ TEST(RelayProcess, WithNoHostRunningTheRelayStartsTheRegisteredOneOnItsOwn) {
 
 // An update replaces the host's program file while the host runs, and a client starts a relay: it is
 // served, by the new program, which it starts once the old host (a program its bundle no longer holds)
-// has given the name up.
+// has given the name up. A file that is only touched is still the program the host runs: the relay is
+// served by the host it finds.
 TEST(RelayProcess, ARelayStartedOnceTheHostsProgramIsReplacedIsServedByTheNewOne) {
-    const Session session;
-    // A bundle of the test's own: the built host and relay copied into its folder.
-    const std::filesystem::path bundle = std::filesystem::path(session.home.path()) / "KestrioMCP.app";
-    const std::string host = (bundle / BundleLayout::hostExecutable).string();
-    const std::string relay = (bundle / BundleLayout::relayExecutable).string();
-    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-    std::filesystem::copy_file(KESTRIO_HOST_PROGRAM, host);
-    std::filesystem::copy_file(KESTRIO_RELAY_PROGRAM, relay);
-    session.registerAgent(host);
-    TestSupport::SpawnedProgram oldHost(host.c_str(), session.environment);
-    ASSERT_TRUE(oldHost.started());
-    ASSERT_TRUE(TestSupport::answersWithin(session.socketPath(), std::chrono::seconds(10)));
-    // The update: the new file is renamed over the old one.
-    std::filesystem::copy_file(KESTRIO_HOST_PROGRAM, host + ".new");
-    std::filesystem::rename(host + ".new", host);
+    using Update = std::function<void(const std::string& host)>;
+    const Update renameOver = [](const std::string& host) {
+        std::filesystem::copy_file(KESTRIO_HOST_PROGRAM, host + ".new");
+        std::filesystem::rename(host + ".new", host);
+    };
+    const struct {
+        const char* name;
+        Update update;
+        bool replaced;
+    } cases[] = {
+        {"the new file renamed over the old one", renameOver, true},
+        {"the old file kept under another name as well",
+         [&](const std::string& host) {
+             std::filesystem::create_hard_link(host, host + ".old");
+             renameOver(host);
+         },
+         true},
+        {"the file touched",
+         [](const std::string& host) {
+             std::filesystem::last_write_time(host,
+                                              std::filesystem::last_write_time(host) + std::chrono::hours(1));
+         },
+         false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const Session session;
+        // A bundle of the test's own: the built host and relay copied into its folder.
+        const std::filesystem::path bundle = std::filesystem::path(session.home.path()) / "KestrioMCP.app";
+        const std::string host = (bundle / BundleLayout::hostExecutable).string();
+        const std::string relay = (bundle / BundleLayout::relayExecutable).string();
+        std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+        std::filesystem::copy_file(KESTRIO_HOST_PROGRAM, host);
+        std::filesystem::copy_file(KESTRIO_RELAY_PROGRAM, relay);
+        session.registerAgent(host);
+        TestSupport::SpawnedProgram oldHost(host.c_str(), session.environment);
+        ASSERT_TRUE(oldHost.started());
+        ASSERT_TRUE(TestSupport::answersWithin(session.socketPath(), std::chrono::seconds(10)));
+        test.update(host);
 
-    const auto run = session.relay(std::string(initializeLine) + toolsListLine, relay);
-    EXPECT_EQ(run.status, 0) << run.data;
-    std::vector<Json::Value> answers = parsedLines(run.data);
-    ASSERT_EQ(answers.size(), 2u) << run.data;
-    EXPECT_EQ(answers[0]["result"]["serverInfo"]["name"], "kestrio-mcp");
-    EXPECT_EQ(answers[1]["result"]["tools"].size(), 41u);
+        const auto run = session.relay(std::string(initializeLine) + toolsListLine, relay);
+        EXPECT_EQ(run.status, 0) << run.data;
+        std::vector<Json::Value> answers = parsedLines(run.data);
+        ASSERT_EQ(answers.size(), 2u) << run.data;
+        EXPECT_EQ(answers[0]["result"]["serverInfo"]["name"], "kestrio-mcp");
+        EXPECT_EQ(answers[1]["result"]["tools"].size(), 41u);
 
-    // The old host, with no client left, has retired; the relay started the new one.
-    const pid_t oldPid = oldHost.pid();
-    EXPECT_EQ(oldHost.waitForExit(), 0);
-    const std::vector<TestSupport::LogRecord> records = TestSupport::logRecords(session.log.string());
-    EXPECT_EQ(countOf(records, "LAUNCH"), 2u);
-    EXPECT_EQ(countOf(records, "RETIRE"), 1u);
-    const pid_t newHost = launchedPid({records.rbegin(), records.rend()});
-    ASSERT_GT(newHost, 0);
-    EXPECT_NE(newHost, oldPid);
-    endForeignHost(newHost);
+        if (!test.replaced) {
+            const std::vector<TestSupport::LogRecord> records = TestSupport::logRecords(session.log.string());
+            EXPECT_EQ(countOf(records, "LAUNCH"), 1u);
+            EXPECT_EQ(countOf(records, "CONNECT"), 1u);
+            continue;
+        }
+        // The old host, with no client left, has retired; the relay started the new one.
+        const pid_t oldPid = oldHost.pid();
+        EXPECT_EQ(oldHost.waitForExit(), 0);
+        const std::vector<TestSupport::LogRecord> records = TestSupport::logRecords(session.log.string());
+        EXPECT_EQ(countOf(records, "LAUNCH"), 2u);
+        EXPECT_EQ(countOf(records, "RETIRE"), 1u);
+        const pid_t newHost = launchedPid({records.rbegin(), records.rend()});
+        ASSERT_GT(newHost, 0);
+        EXPECT_NE(newHost, oldPid);
+        endForeignHost(newHost);
+    }
 }
 
 TEST(RelayProcess, WithNoHostAndNoRegistrationEveryRequestIsAnsweredHostUnreachable) {

@@ -67,7 +67,7 @@ ActivityMonitor::ActivityMonitor(std::shared_ptr<const Platform::WindowServer> i
 }
 
 bool ActivityMonitor::OwnInput::covers(double eventAt) const {
-    if (postingsUnderWay > 0 && eventAt > underWaySince - ownInputWindowSeconds) {
+    if (!underWaySince.empty() && eventAt > *underWaySince.begin() - ownInputWindowSeconds) {
         return true;
     }
     return newest && eventAt > newest->from - ownInputWindowSeconds &&
@@ -85,17 +85,14 @@ void ActivityMonitor::OwnInput::add(Stretch stretch) {
 ActivityMonitor::SyntheticPosting::SyntheticPosting(ActivityMonitor& monitor, SyntheticKind kind)
     : monitor_(monitor), kind_(kind), startedAt_(monitor.clock_->monotonicNow()) {
     std::lock_guard lock(monitor_.mutex_);
-    OwnInput& own = monitor_.ownInput(kind_);
-    if (own.postingsUnderWay++ == 0) {
-        own.underWaySince = startedAt_;
-    }
+    monitor_.ownInput(kind_).underWaySince.insert(startedAt_);
 }
 
 ActivityMonitor::SyntheticPosting::~SyntheticPosting() {
     const double now = monitor_.clock_->monotonicNow();
     std::lock_guard lock(monitor_.mutex_);
     OwnInput& own = monitor_.ownInput(kind_);
-    --own.postingsUnderWay;
+    own.underWaySince.erase(own.underWaySince.find(startedAt_));
     own.add({startedAt_, now});
 }
 

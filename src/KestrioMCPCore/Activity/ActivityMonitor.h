@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 
 namespace kestrio {
 
@@ -94,9 +95,9 @@ private:
             double to = 0;
         };
         std::optional<Stretch> newest;
-        int postingsUnderWay = 0;
-        // The start of the earliest posting still under way.
-        double underWaySince = 0;
+        // The starts of the postings under way: postings of several connections may overlap, and each
+        // reaches back only to its own start.
+        std::multiset<double> underWaySince;
 
         bool covers(double eventAt) const;
         // A stretch that begins within the window after the newest one ends extends it.

@@ -71,8 +71,9 @@ int connectTo(int fd, const sockaddr_un& address) {
 }
 
 // The process at the other end, as the kernel recorded it when the connection was made. The link to its
-// executable names the file it was started from, with " (deleted)" after it once that file has been
-// removed or replaced (renamed over); the file it runs then has no name left.
+// executable names the file it was started from, with " (deleted)" after it once that name has been
+// removed or renamed over (the file may live on under another name); following the link reaches the
+// file the process runs. It is replaced when the file now at its path is another one, or none.
 std::optional<IpcPeer> peerOf(int fd) {
     ucred credentials{};
     socklen_t size = sizeof credentials;
@@ -87,11 +88,11 @@ std::optional<IpcPeer> peerOf(int fd) {
         return peer;
     }
     std::string executable(buffer.data(), static_cast<std::size_t>(length));
-    struct stat running {};
-    if (executable.ends_with(deletedSuffix) && ::stat(link.c_str(), &running) == 0 && running.st_nlink == 0) {
+    const std::optional<FileIdentity> running = FileIdentity::at(link);
+    if (running && FileIdentity::at(executable) != running && executable.ends_with(deletedSuffix)) {
         executable.resize(executable.size() - std::strlen(deletedSuffix));
-        peer.replaced = true;
     }
+    peer.replaced = running && FileIdentity::at(executable) != running;
     peer.executable = std::move(executable);
     return peer;
 }

@@ -23,8 +23,9 @@ namespace kestrio::Platform {
 // for the room to take it) and pauses briefly before it accepts again.
 //
 // The peer check reads the peer's user and process id from the socket (SO_PEERCRED) and its
-// executable from /proc/<pid>/exe, which also tells when that file has been replaced since the peer
-// started. Every descriptor is close-on-exec and every send is MSG_NOSIGNAL.
+// executable from /proc/<pid>/exe; the peer counts as replaced when the file now at that path is not the
+// one it runs (by device and inode), whether or not the old file lives on under another name. Every
+// descriptor is close-on-exec and every send is MSG_NOSIGNAL.
 class UnixSocketIpc final : public Ipc {
 public:
     struct Folders {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -108,16 +109,19 @@ TEST_F(ActivityMonitorTest, UnmaskedReadingMovesTheUserEventTimeForward) {
 
 // The window server stamps an event as its delivery begins, which may be long before posting returns.
 // A script on a window server that counts idle time from the events it stamps; the person was last
-// there at the clock's start, so a masked reading at uptime N answers N.
+// there at the clock's start, so a masked reading at uptime N answers N. Two connections may post at
+// once, each one posting at a time.
 struct PostingScript {
     std::shared_ptr<Platform::FakeClock> clock = std::make_shared<Platform::FakeClock>(80.0);
     std::shared_ptr<FakeWindowServer> server = std::make_shared<FakeWindowServer>(clock);
     ActivityMonitor monitor{server, clock};
-    std::optional<ActivityMonitor::SyntheticPosting> posting;
+    std::array<std::optional<ActivityMonitor::SyntheticPosting>, 2> postings;
 
     void at(double uptime) { clock->advance(uptime - clock->monotonicNow()); }
-    void begin() { posting.emplace(monitor, ActivityMonitor::SyntheticKind::mouse); }
-    void end() { posting.reset(); }
+    void begin(int connection = 0) {
+        postings[connection].emplace(monitor, ActivityMonitor::SyntheticKind::mouse);
+    }
+    void end(int connection = 0) { postings[connection].reset(); }
     void stamp(int eventType) { server->recordEvent(eventType); }
 };
 
@@ -162,6 +166,20 @@ TEST(ActivityMonitorPostingTest, AnEventIsTheSystemsOwnFromTheStartOfItsPosting)
              s.at(100.75);
          },
          false, 250},
+        // The second connection's posting, begun before the first one's ended, reaches back no further
+        // than its own start: the event is judged as if that posting were not under way, by the newest
+        // stretch of postings that ended.
+        {"the person's event before the posting under way began, with postings overlapping since",
+         [](auto& s) {
+             s.at(100), s.begin(0), s.stamp(leftMouseDown);
+             s.at(100.5), s.stamp(mouseMoved);
+             s.at(100.9), s.begin(1);
+             s.at(101), s.end(0);
+             s.at(101.5), s.begin(0);
+             s.at(101.6), s.end(0);
+             s.at(101.7);
+         },
+         false, 1200},
         {"the person's event half a second before a posting began",
          [](auto& s) {
              s.at(99.5), s.stamp(mouseMoved);
