@@ -85,7 +85,7 @@ TEST(RelayFlow, AClientThatStopsReadingWaitsAloneAndLosesNoAnswer) {
                                           std::to_string(takenByTheRelay) + ")",
                                       [&] { return log.count("RESPONSE") > before + takenByTheRelay; }));
     ASSERT_TRUE(
-        TestSupport::goesQuiet("the host", host.program->pid(), [&] { return log.count("RESPONSE"); }));
+        TestSupport::goesQuiet("the host", {host.program->pid()}, [&] { return log.count("RESPONSE"); }));
     EXPECT_LT(log.count("RESPONSE"), before + requests)
         << "the host went on answering a client that reads nothing";
     EXPECT_EQ(log.count("DISCONNECT"), 0u);

@@ -6,7 +6,6 @@
 #include "HostProtocol/BundleLayout.h"
 #include "KestrioMCPCore/Server/AppIdentity.h"
 #include "KestrioMCPCore/Server/JSONRPC.h"
-#include "KestrioRelay/RelaySession.h"
 #include "Platform/IpcConnection.h"
 #include "Platform/Posix/PosixCommandRunner.h"
 #include "Platform/Posix/PosixUserFolders.h"
@@ -510,7 +509,6 @@ TEST(RelayProcess, AClientThatPausesReadingLosesNoAnswer) {
     // not read. The relay is held once the host has them all, while the host answers: the answers wait
     // at the host until they fill its backlog, and it stops answering. Then the relay is let go, to a
     // client that reads nothing until the answers fill what the relay and the host may hold for it.
-    const std::size_t answerBytes = pattern.size();
     std::string quoted;
     Json::appendString(quoted, pattern);
     const std::size_t frameBytes = quoted.size(); // an answer travels as a string
@@ -526,7 +524,8 @@ TEST(RelayProcess, AClientThatPausesReadingLosesNoAnswer) {
     ASSERT_TRUE(waitsFor("the host to receive every request", [&] { return log.count("REQUEST") == all; }));
     ASSERT_TRUE(hold(link.relay()));
     const std::size_t answeredBeforeTheHold = log.count("RESPONSE");
-    ASSERT_TRUE(TestSupport::goesQuiet("the host", link.host().pid(), [&] { return log.count("RESPONSE"); }));
+    ASSERT_TRUE(
+        TestSupport::goesQuiet("the host", {link.host().pid()}, [&] { return log.count("RESPONSE"); }));
     const std::size_t answered = log.count("RESPONSE");
     EXPECT_EQ(log.count("DISCONNECT"), 0u);
     // Unless the test was too slow to hold the relay before the host had answered most requests.
@@ -536,11 +535,14 @@ TEST(RelayProcess, AClientThatPausesReadingLosesNoAnswer) {
         std::cerr << "note: the check that the host stops answering was skipped: it had answered "
                   << answeredBeforeTheHold << " of " << all << " requests before the relay was held\n";
     }
+    // Let go to a client that still reads nothing, the relay takes answers up to its bound and the host
+    // fills its backlog again behind it: then both stop, far short of every answer.
     letGo(link.relay());
-    const std::size_t held = RelaySession::maxInFlightBytes / answerBytes + backlogAnswers;
-    ASSERT_TRUE(waitsFor("the host to give " + std::to_string(held) + " answers", [&] {
-        return log.count("DISCONNECT") > 0 || log.count("RESPONSE") >= std::min(all, 2 + held);
-    }));
+    ASSERT_TRUE(TestSupport::goesQuiet("the relay and the host", {link.relay().pid(), link.host().pid()},
+                                       [&] { return log.count("RESPONSE"); }));
+    EXPECT_EQ(log.count("DISCONNECT"), 0u);
+    EXPECT_LT(log.count("RESPONSE"), all)
+        << "the relay went on taking answers for a client that reads nothing";
 
     const std::vector<std::string> answers = link.finish();
     EXPECT_EQ(link.status, 0);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <string>
 #include <sys/types.h>
 #include <system_error>
+#include <vector>
 
 // What another process is doing, as /proc shows it: for the tests that run the built programs and wait
 // for one of them to stop, or to have nothing left to do.
@@ -43,16 +45,17 @@ inline bool sleeps(pid_t pid) {
     return any;
 }
 
-// Whether the process went quiet within the limit: three looks in a row found every thread of it
-// asleep and `progress` (a count of what it has done, such as its log's records) unchanged. One look
-// alone may fall between two steps of its work.
-inline testing::AssertionResult goesQuiet(const std::string& what, pid_t pid,
+// Whether the processes went quiet within the limit: three looks in a row found every thread of them
+// asleep and `progress` (a count of what they have done, such as a log's records) unchanged. One look
+// alone may fall between two steps of their work.
+inline testing::AssertionResult goesQuiet(const std::string& what, const std::vector<pid_t>& pids,
                                           const std::function<std::size_t()>& progress) {
     std::size_t last = progress();
     int quietLooks = 0;
     return waitsFor(what + " to go quiet", [&] {
         const std::size_t now = progress();
-        quietLooks = now == last && sleeps(pid) ? quietLooks + 1 : 0;
+        const bool asleep = std::all_of(pids.begin(), pids.end(), sleeps);
+        quietLooks = now == last && asleep ? quietLooks + 1 : 0;
         last = now;
         return quietLooks == 3;
     });
