@@ -75,12 +75,13 @@ std::optional<std::string> RelaySession::failureAnswer(std::string_view line, st
 std::optional<std::uint64_t> RelaySession::open(std::string line) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] {
-        return (inFlightBytes_ < maxInFlightBytes && slots_.size() < maxInFlightLines) || !writingLocked();
+        return (lineBytes_ + answerBytes_ < maxInFlightBytes && slots_.size() < maxInFlightLines) ||
+               !writingLocked();
     });
     if (!writingLocked()) {
         return std::nullopt;
     }
-    inFlightBytes_ += line.size();
+    lineBytes_ += line.size();
     slots_.push_back(Slot{std::move(line), false, std::nullopt});
     return firstSequence_ + slots_.size() - 1;
 }
@@ -91,10 +92,8 @@ void RelaySession::complete(std::uint64_t sequence, std::optional<std::string> a
         return;
     }
     Slot& slot = slots_[sequence - firstSequence_];
-    const std::size_t answerSize = answer ? answer->size() : 0;
-    inFlightBytes_ -= slot.line.size();
-    inFlightBytes_ += answerSize;
-    answerBytes_ += answerSize;
+    lineBytes_ -= slot.line.size();
+    answerBytes_ += answer ? answer->size() : 0;
     slot.done = true;
     slot.answer = std::move(answer);
     std::string().swap(slot.line);
@@ -143,7 +142,6 @@ void RelaySession::writeAnswers() {
             writingNow_ = false;
             outputFailed_ = outputFailed_ || !written;
         }
-        inFlightBytes_ -= answer ? answer->size() : 0;
         answerBytes_ -= answer ? answer->size() : 0;
         slots_.pop_front();
         ++firstSequence_;

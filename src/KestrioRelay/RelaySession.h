@@ -92,7 +92,7 @@ private:
     std::condition_variable changed_;
     std::deque<Slot> slots_;
     std::uint64_t firstSequence_ = 0; // the sequence number of slots_.front()
-    std::size_t inFlightBytes_ = 0;   // of the lines unanswered and the answers unwritten
+    std::size_t lineBytes_ = 0;       // of the lines unanswered
     std::size_t answerBytes_ = 0;     // of the answers unwritten
     bool writing_ = true;
     bool writingNow_ = false; // the writer thread is inside `write_`

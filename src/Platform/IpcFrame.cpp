@@ -68,7 +68,7 @@ std::optional<std::size_t> Decoder::nextLength() const {
     for (std::size_t index = 0; index < headerBytes; ++index) {
         length = (length << 8) | static_cast<unsigned char>(buffer_[start_ + index]);
     }
-    if (length > maxPayloadBytes) {
+    if (length == 0 || length > maxPayloadBytes) {
         return std::nullopt;
     }
     return length;

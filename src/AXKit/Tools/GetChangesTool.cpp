@@ -42,8 +42,9 @@ std::string GetChangesTool::callGranted(const Json::Value& arguments) const {
     Json::Value result = ElementDiffJSON::from(changes.diff);
     result["partial"] = changes.partial;
     if (changes.partial) {
-        const std::optional<std::string> unread = changes.diff.unreadHint();
-        result["hint"] = std::string(partialHint) + (unread ? std::string(hintSeparator) + *unread : "");
+        const std::string unread =
+            result.contains("hint") ? std::string(hintSeparator) + result["hint"].get<std::string>() : "";
+        result["hint"] = std::string(partialHint) + unread;
     }
     return JSONText::from(result);
 }

@@ -46,14 +46,16 @@ std::optional<std::uint64_t> parseUnsigned(std::string_view digits) {
 
 } // namespace
 
-std::optional<std::uint64_t> PosixProcessProbe::startTicksFromStat(std::string_view stat) {
+std::optional<std::string> PosixProcessProbe::statOf(std::int32_t pid) {
+    return readSmallFile("/proc/" + std::to_string(pid) + "/stat");
+}
+
+std::optional<std::string_view> PosixProcessProbe::statField(std::string_view stat, int number) {
     const std::size_t close = stat.rfind(')');
     if (close == std::string_view::npos) {
         return std::nullopt;
     }
-    // After the name come the state (field 3) and then the numbers; the start time is field 22.
-    constexpr int startField = 22;
-    int field = 2;
+    int field = 2; // the name
     std::size_t position = close + 1;
     while (position < stat.size()) {
         while (position < stat.size() && stat[position] == ' ') {
@@ -63,9 +65,8 @@ std::optional<std::uint64_t> PosixProcessProbe::startTicksFromStat(std::string_v
         if (end == position) {
             return std::nullopt;
         }
-        ++field;
-        if (field == startField) {
-            return parseUnsigned(stat.substr(position, end - position));
+        if (++field == number) {
+            return stat.substr(position, end - position);
         }
         position = end;
         if (position < stat.size() && stat[position] == '\n') {
@@ -73,6 +74,16 @@ std::optional<std::uint64_t> PosixProcessProbe::startTicksFromStat(std::string_v
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::uint64_t> PosixProcessProbe::statNumber(std::string_view stat, int number) {
+    const std::optional<std::string_view> field = statField(stat, number);
+    return field ? parseUnsigned(*field) : std::nullopt;
+}
+
+std::optional<std::uint64_t> PosixProcessProbe::startTicksFromStat(std::string_view stat) {
+    constexpr int startField = 22;
+    return statNumber(stat, startField);
 }
 
 std::optional<std::uint64_t> PosixProcessProbe::bootTimeFromStat(std::string_view stat) {
@@ -99,7 +110,7 @@ std::optional<std::uint64_t> PosixProcessProbe::startTimeMicros(std::int32_t pid
     if (pid <= 0 || !bootSeconds_) {
         return std::nullopt;
     }
-    const auto stat = readSmallFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto stat = statOf(pid);
     if (!stat) {
         return std::nullopt;
     }

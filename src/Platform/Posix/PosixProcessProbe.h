@@ -16,8 +16,15 @@ public:
     std::optional<std::uint64_t> startTimeMicros(std::int32_t pid) const override;
     ProcessSignalProbe signalProbe(std::int32_t pid) const override;
 
-    // The start field of a /proc/<pid>/stat line (clock ticks since boot). The command name in
-    // parentheses may hold anything, ")" and blanks included, so fields are counted after the last ")".
+    // The /proc/<pid>/stat line of the process; nothing once it has gone.
+    static std::optional<std::string> statOf(std::int32_t pid);
+    // Field `number` of a /proc/<pid>/stat line, counted as proc(5) does from 1: one after the command
+    // name (3 on, the state first). The name in parentheses may hold anything, ")" and blanks included,
+    // so fields are counted after the last ")". Nothing when the line has no such field.
+    static std::optional<std::string_view> statField(std::string_view stat, int number);
+    // The same field read as a whole number; nothing when it is not one.
+    static std::optional<std::uint64_t> statNumber(std::string_view stat, int number);
+    // The start field of a /proc/<pid>/stat line (clock ticks since boot).
     static std::optional<std::uint64_t> startTicksFromStat(std::string_view stat);
     // The "btime" line of /proc/stat (seconds since 1970 at boot).
     static std::optional<std::uint64_t> bootTimeFromStat(std::string_view stat);

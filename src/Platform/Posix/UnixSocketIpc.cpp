@@ -3,6 +3,7 @@
 #include "Platform/Posix/FileDescriptor.h"
 #include "Platform/Posix/FileIdentity.h"
 #include "Platform/Posix/PosixFileSystem.h"
+#include "Platform/Posix/PosixProcessProbe.h"
 
 #include <cerrno>
 #include <climits>
@@ -14,7 +15,6 @@
 #include <iterator>
 #include <mutex>
 #include <poll.h>
-#include <sstream>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -89,10 +89,12 @@ std::optional<IpcPeer> peerOf(int fd) {
     }
     std::string executable(buffer.data(), static_cast<std::size_t>(length));
     const std::optional<FileIdentity> running = FileIdentity::at(link);
-    if (running && FileIdentity::at(executable) != running && executable.ends_with(deletedSuffix)) {
+    std::optional<FileIdentity> atPath = FileIdentity::at(executable);
+    if (running && atPath != running && executable.ends_with(deletedSuffix)) {
         executable.resize(executable.size() - std::strlen(deletedSuffix));
+        atPath = FileIdentity::at(executable);
     }
-    peer.replaced = running && FileIdentity::at(executable) != running;
+    peer.replaced = running && atPath != running;
     peer.executable = std::move(executable);
     return peer;
 }
@@ -100,20 +102,15 @@ std::optional<IpcPeer> peerOf(int fd) {
 // Whether the process has ended or is ending (exiting, a zombie, or gone): its executable may no longer
 // be readable.
 bool hasEnded(std::int32_t pid) {
-    constexpr unsigned long exitingFlag = 0x4; // the kernel's PF_EXITING
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t nameEnd = text.rfind(") ");
-    if (nameEnd == std::string::npos) {
-        return true;
-    }
-    // After the name: the state, five numbers, then the flags.
-    std::istringstream fields(text.substr(nameEnd + 2));
-    char state = 0;
-    long skipped = 0;
-    unsigned long flags = 0;
-    fields >> state >> skipped >> skipped >> skipped >> skipped >> skipped >> flags;
-    return !fields || state == 'Z' || state == 'X' || (flags & exitingFlag) != 0;
+    constexpr int stateField = 3;
+    constexpr int flagsField = 9;
+    constexpr std::uint64_t exitingFlag = 0x4; // the kernel's PF_EXITING
+    const std::optional<std::string> stat = PosixProcessProbe::statOf(pid);
+    const std::optional<std::string_view> state =
+        stat ? PosixProcessProbe::statField(*stat, stateField) : std::nullopt;
+    const std::optional<std::uint64_t> flags =
+        stat ? PosixProcessProbe::statNumber(*stat, flagsField) : std::nullopt;
+    return !state || !flags || *state == "Z" || *state == "X" || (*flags & exitingFlag) != 0;
 }
 
 class SocketChannel final : public IpcChannel {

@@ -44,8 +44,7 @@ SimulatedNode* SimulatedElementStore::node(SimulatedNodeId id) {
 }
 
 const SimulatedNode* SimulatedElementStore::node(SimulatedNodeId id) const {
-    // Id 0 wraps round to an index past the end.
-    const std::size_t index = static_cast<std::size_t>(id & slotBits) - 1;
+    const std::size_t index = slotIndex(id);
     if (index >= slots_.size()) {
         return nullptr;
     }
@@ -647,7 +646,7 @@ void SimulatedElementStore::markDead(const std::vector<SimulatedNodeId>& nodes) 
     // kept, so that apps rebuilt and relaunched for hours leave nothing behind.
     for (const SimulatedNodeId id : nodes) {
         if (node(id)) {
-            const std::size_t index = static_cast<std::size_t>(id & slotBits) - 1;
+            const std::size_t index = slotIndex(id);
             slots_[index].node.reset();
             ++slots_[index].generation;
             freeSlots_.push_back(index);

@@ -192,6 +192,8 @@ private:
         std::uint32_t generation = 0;        // of the node in it, or of the next one while free
     };
     static constexpr SimulatedNodeId slotBits = 0xffff'ffff;
+    // Id 0 wraps round to an index past every slot.
+    static std::size_t slotIndex(SimulatedNodeId id) { return static_cast<std::size_t>(id & slotBits) - 1; }
 
     const void* handleOwner_;
     std::vector<Slot> slots_;
