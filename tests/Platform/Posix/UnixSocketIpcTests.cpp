@@ -54,7 +54,8 @@ IpcPeerRequirement ourselves() {
 }
 
 // A listener on sockets in a runtime folder of its own, exporting an echo object. It ends every
-// connection it accepted before it goes, so no handler runs on a host that has gone.
+// connection it accepted before it goes, so no handler runs on a host that has gone: the listener goes
+// first, since only its end waits for a connection being accepted at that moment.
 struct SocketHost {
     TemporaryFolder runtime;
     UnixSocketIpc ipc{{runtime.path(), "/tmp"}};
@@ -78,7 +79,7 @@ struct SocketHost {
     }
 
     ~SocketHost() {
-        listener->invalidate();
+        listener.reset();
         std::lock_guard lock(acceptedMutex);
         for (const auto& connection : accepted) {
             connection->invalidate();
