@@ -28,7 +28,7 @@ bool HostDelegate::shouldAcceptNewConnection(const std::shared_ptr<Platform::Ipc
     // the new program as soon as one of them comes, not at the next check. A file only touched is
     // still the program they admit: its client is served, and the name goes at the next check.
     if (binaryReplaced()) {
-        retirementTick();
+        retire(true);
         return false;
     }
     const std::shared_ptr<DebugLog>& log = host_.services().log;
@@ -61,6 +61,10 @@ void HostDelegate::setRetirementListener(std::shared_ptr<Platform::IpcListener> 
 }
 
 void HostDelegate::retirementTick() {
+    retire(binaryChanged());
+}
+
+void HostDelegate::retire(bool changed) {
     std::shared_ptr<Platform::IpcListener> listener;
     {
         std::lock_guard lock(mutex_);
@@ -69,22 +73,21 @@ void HostDelegate::retirementTick() {
     if (!listener) {
         return;
     }
-    if (binaryChanged()) {
+    if (changed) {
         // Another program is installed: the next client starts it under the name, while this one
         // serves the clients it has until the last one leaves.
         listener->invalidate();
     } else {
         listener->reclaimName();
     }
-    exitIfRetirable(*listener);
+    exitIfRetirable(*listener, changed);
 }
 
-void HostDelegate::exitIfRetirable(Platform::IpcListener& listener) {
+void HostDelegate::exitIfRetirable(Platform::IpcListener& listener, bool changed) {
     const std::lock_guard lock(mutex_);
     if (liveConnections_ != 0) {
         return;
     }
-    const bool changed = binary_.changed();
     const double idle = host_.tools().platform.clock->suspendAwareNow() - lastBecameIdleAt_;
     if (!changed && idle < idleExitAfter) {
         return;

@@ -46,15 +46,17 @@ public:
     // The listener to give up on retirement.
     void setRetirementListener(std::shared_ptr<Platform::IpcListener> listener);
     // The timer's check, once there is a retirement listener: it looks after the listener's name, then
-    // exitIfRetirable.
+    // exits if the agent may retire.
     void retirementTick();
-    void exitIfRetirable(Platform::IpcListener& listener);
 
     int liveConnections() const;
 
 private:
     bool binaryChanged() const;
     bool binaryReplaced() const;
+    // The check with the executable file read once by the caller: `changed` says what it found.
+    void retire(bool changed);
+    void exitIfRetirable(Platform::IpcListener& listener, bool changed);
     void connectionEnded();
 
     const HostContext& host_;

@@ -17,19 +17,15 @@ bool IpcPeerRequirement::admits(const IpcPeer& peer, std::uint32_t ownUid) const
     return !peer.replaced && listed(executables, peer, ownUid);
 }
 
-bool IpcPeerRequirement::namesReplaced(const IpcPeer& peer, std::uint32_t ownUid) const {
-    return peer.replaced && listed(executables, peer, ownUid);
-}
-
 std::optional<IpcConnectError> IpcConnectError::refusing(const IpcPeerRequirement& requirement,
                                                          const IpcPeer& peer, std::uint32_t ownUid) {
-    if (requirement.admits(peer, ownUid)) {
-        return std::nullopt;
+    if (!listed(requirement.executables, peer, ownUid)) {
+        return IpcConnectError{Kind::rejected, std::string(listenerRejected)};
     }
-    if (requirement.namesReplaced(peer, ownUid)) {
+    if (peer.replaced) {
         return IpcConnectError{Kind::replaced, std::string(listenerReplaced)};
     }
-    return IpcConnectError{Kind::rejected, std::string(listenerRejected)};
+    return std::nullopt;
 }
 
 } // namespace kestrio::Platform

@@ -28,10 +28,9 @@ struct IpcPeer {
 struct IpcPeerRequirement {
     std::vector<std::string> executables;
 
+    // A peer running an older copy of a listed program, one whose file has been replaced since it
+    // started, is never admitted.
     bool admits(const IpcPeer& peer, std::uint32_t ownUid) const;
-    // Whether the peer, of this user, runs an older copy of a listed program: one whose file has been
-    // replaced since it started. Such a peer is never admitted.
-    bool namesReplaced(const IpcPeer& peer, std::uint32_t ownUid) const;
 };
 
 // Asked about every connection whose peer met the listener's requirement, on the listener's own
