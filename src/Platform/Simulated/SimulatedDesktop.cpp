@@ -394,15 +394,7 @@ void SimulatedDesktop::syncAccessibilityLocked() {
 }
 
 bool SimulatedDesktop::setWindowOnScreen(std::uint32_t windowId, bool onScreen) {
-    std::lock_guard guard(mutex_);
-    for (SimulatedWindow& window : windows_) {
-        if (window.windowId == windowId) {
-            window.onScreen = onScreen;
-            syncAccessibilityLocked();
-            return true;
-        }
-    }
-    return false;
+    return updateWindow(windowId, [onScreen](SimulatedWindow& window) { window.onScreen = onScreen; });
 }
 
 bool SimulatedDesktop::updateWindow(std::uint32_t windowId,
