@@ -406,11 +406,11 @@ AXError SimulatedAccessibility::resolve(const SimulatedElementHandle& handle, Ta
         target.systemWide = true;
         return AXError::success;
     case SimulatedElementHandle::Kind::application: {
-        const SimulatedElementStore::App* app = store_.app(handle.pid);
-        if (!app || !store_.isAlive(app->root)) {
+        const SimulatedNode* root = store_.liveRoot(handle.pid);
+        if (!root) {
             return AXError::cannotComplete;
         }
-        target.node = app->root;
+        target.node = root->id;
         target.pid = handle.pid;
         return AXError::success;
     }

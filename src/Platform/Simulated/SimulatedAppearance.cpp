@@ -31,13 +31,13 @@ constexpr double headerHeight = 24;
 
 SimulatedAppLook SimulatedAppearance::look(std::int32_t pid) const {
     SimulatedAppLook look;
-    const auto root = store_.appRoot(pid);
-    if (!root || !store_.isAlive(*root)) {
+    const SimulatedNode* root = store_.liveRoot(pid);
+    if (!root) {
         return look;
     }
-    std::unordered_set<SimulatedNodeId> visited{*root};
+    std::unordered_set<SimulatedNodeId> visited{root->id};
     std::vector<SimulatedNodeId> menus;
-    for (const SimulatedNodeId child : store_.node(*root)->children) {
+    for (const SimulatedNodeId child : root->children) {
         const SimulatedNode* node = store_.node(child);
         if (!node || visited.contains(child)) {
             continue;

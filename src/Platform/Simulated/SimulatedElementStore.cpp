@@ -351,6 +351,11 @@ std::optional<SimulatedNodeId> SimulatedElementStore::appRoot(std::int32_t pid) 
     return owner ? std::optional(owner->root) : std::nullopt;
 }
 
+const SimulatedNode* SimulatedElementStore::liveRoot(std::int32_t pid) const {
+    const App* owner = app(pid);
+    return owner ? node(owner->root) : nullptr;
+}
+
 std::optional<std::int32_t> SimulatedElementStore::pidOf(SimulatedNodeId id) const {
     const SimulatedNode* n = node(id);
     return n ? std::optional(n->pid) : std::nullopt;
@@ -358,11 +363,11 @@ std::optional<std::int32_t> SimulatedElementStore::pidOf(SimulatedNodeId id) con
 
 std::optional<SimulatedNodeId> SimulatedElementStore::findByIdentifier(std::int32_t pid,
                                                                        std::string_view identifier) const {
-    const App* owner = app(pid);
-    if (!owner) {
+    const SimulatedNode* root = liveRoot(pid);
+    if (!root) {
         return std::nullopt;
     }
-    for (const SimulatedNodeId id : descendants(owner->root)) {
+    for (const SimulatedNodeId id : descendants(root->id)) {
         const SimulatedNode& n = *node(id);
         const auto found = n.attributes.find(AXAttribute::identifier);
         if (found != n.attributes.end() && found->second.value.asText() &&
@@ -581,12 +586,18 @@ void SimulatedElementStore::processRestarted(std::int32_t pid) {
     if (!owner) {
         return;
     }
-    std::vector<SimulatedNodeId> old = nodesOf(pid);
-    std::erase_if(old, [this](SimulatedNodeId id) { return !isAlive(id); });
-    const auto copies = cloneTree(owner->root, 0);
-    const auto focused = copies.find(owner->focused);
-    owner->focused = focused == copies.end() ? 0 : focused->second;
-    owner->root = copies.at(owner->root);
+    const std::vector<SimulatedNodeId> old = nodesOf(pid);
+    if (liveRoot(pid)) {
+        const auto copies = cloneTree(owner->root, 0);
+        const auto focused = copies.find(owner->focused);
+        owner->focused = focused == copies.end() ? 0 : focused->second;
+        owner->root = copies.at(owner->root);
+    } else {
+        // Its tree was killed: it starts again with an empty one.
+        owner->focused = 0;
+        owner->root = newNode(pid, "");
+        node(owner->root)->applicationRoot = true;
+    }
     owner->openItems.clear();
     markDead(old);
 }

@@ -147,6 +147,9 @@ public:
     std::vector<SimulatedNodeId> ownedNodes(SimulatedNodeId id) const;
     std::optional<SimulatedNodeId> parent(SimulatedNodeId id) const;
     std::optional<SimulatedNodeId> appRoot(std::int32_t pid) const;
+    // The app's root node while it lives: none for an unknown app, or one whose root element was killed
+    // (the app stays, with no tree, until it ends or restarts).
+    const SimulatedNode* liveRoot(std::int32_t pid) const;
     std::optional<std::int32_t> pidOf(SimulatedNodeId id) const;
     // The first live node of the app with this "AXIdentifier", breadth first through the nodes it owns.
     std::optional<SimulatedNodeId> findByIdentifier(std::int32_t pid, std::string_view identifier) const;

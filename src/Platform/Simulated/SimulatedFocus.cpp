@@ -41,8 +41,8 @@ void SimulatedFocus::blur(SimulatedNodeId id) {
 
 bool SimulatedFocus::moveFocus(bool backwards) {
     const auto pid = store_.focusedApplication();
-    const SimulatedElementStore::App* app = pid ? store_.app(*pid) : nullptr;
-    if (!app) {
+    const SimulatedNode* root = pid ? store_.liveRoot(*pid) : nullptr;
+    if (!root) {
         return false;
     }
     const auto current = store_.focusedNode(*pid);
@@ -51,7 +51,7 @@ bool SimulatedFocus::moveFocus(bool backwards) {
         const SimulatedNode& focused = *store_.node(*current);
         window = focused.role() == AXRole::window ? *current : store_.windowOf(focused);
     } else {
-        const auto& children = store_.node(app->root)->children;
+        const auto& children = root->children;
         const auto front = std::find_if(children.begin(), children.end(), [&](SimulatedNodeId child) {
             return store_.isAlive(child) && store_.node(child)->role() == AXRole::window;
         });

@@ -39,17 +39,17 @@ std::optional<SimulatedNodeId> SimulatedHitTest::elementAt(double x, double y,
 
 std::optional<SimulatedNodeId> SimulatedHitTest::inWindow(const SimulatedWindow& window, double x,
                                                           double y) const {
-    const auto root = store_.appRoot(window.ownerPid);
-    if (!root || !store_.isAlive(*root)) {
+    const SimulatedNode* root = store_.liveRoot(window.ownerPid);
+    if (!root) {
         return std::nullopt;
     }
-    for (const SimulatedNodeId child : store_.node(*root)->children) {
+    for (const SimulatedNodeId child : root->children) {
         const SimulatedNode* c = store_.node(child);
         if (c && c->windowId == window.windowId && !isMinimized(*c)) {
             return deepestIn(child, x, y).value_or(child);
         }
     }
-    return deepestIn(*root, x, y);
+    return deepestIn(root->id, x, y);
 }
 
 std::optional<SimulatedNodeId> SimulatedHitTest::menuElementAt(double x, double y) const {

@@ -222,6 +222,25 @@ TEST_F(SimulatedAccessibilityTest, KilledRebuiltAndRestartedTrees) {
     EXPECT_EQ(pid, fixture.pid());
 }
 
+// An app whose whole tree was killed stays known without one: it answers nothing, finds nothing and
+// moves no focus, and a restart gives it an empty tree.
+TEST_F(SimulatedAccessibilityTest, AnAppWhoseTreeWasKilledHasNoneUntilItRestarts) {
+    fixture.button(window, "OK").identifier("ok");
+    const AXHandle appElement = ax().createApplication(fixture.pid());
+    ax().setFocusedApplication(fixture.pid());
+    ax().killSubtree(*ax().appRoot(fixture.pid()));
+    AXValue value;
+    EXPECT_EQ(ax().copyAttributeValue(appElement, "AXRole", value), AXError::cannotComplete);
+    EXPECT_EQ(ax().findByIdentifier(fixture.pid(), "ok"), std::nullopt);
+    EXPECT_FALSE(ax().moveFocus(false));
+
+    ax().processRestarted(fixture.pid());
+    ASSERT_EQ(ax().copyAttributeValue(appElement, "AXChildren", value), AXError::success);
+    ASSERT_TRUE(value.asArray());
+    EXPECT_TRUE(value.asArray()->empty());
+    EXPECT_EQ(ax().findByIdentifier(fixture.pid(), "ok"), std::nullopt);
+}
+
 TEST_F(SimulatedAccessibilityTest, WorkOvertakenByARestartDiesWithTheOldTree) {
     // Another thread may restart the app between an action's lookup and its handler: the handler's
     // changes to the old tree answer invalidUIElement instead of escaping, and a change scheduled
