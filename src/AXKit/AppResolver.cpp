@@ -350,17 +350,22 @@ std::vector<std::string> windowTitles(Platform::Accessibility& accessibility, st
     return titles;
 }
 
-WindowPresence windowPresence(Platform::Accessibility& accessibility, std::int32_t pid,
-                              std::string_view title) {
+WindowSearch findWindow(Platform::Accessibility& accessibility, std::int32_t pid, std::string_view title) {
+    WindowSearch search;
     bool found = false;
     const bool unanswered = visitWindowTitles(accessibility, pid, [&](const std::string& candidate) {
+        if (!candidate.empty()) {
+            search.titles.push_back(candidate);
+        }
         found = Text::canonicallyEquivalent(candidate, title);
         return !found;
     });
     if (found) {
-        return WindowPresence::present;
+        search.presence = WindowPresence::present;
+    } else if (unanswered) {
+        search.presence = WindowPresence::unanswered;
     }
-    return unanswered ? WindowPresence::unanswered : WindowPresence::absent;
+    return search;
 }
 
 std::string windowTitleMatchWarning(std::string_view name) {

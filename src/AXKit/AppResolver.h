@@ -100,8 +100,14 @@ std::vector<std::string> windowTitles(Platform::Accessibility& accessibility, st
 // accents alike). When none of those read has it: `unanswered` if the window list or a window's title
 // went unanswered (the window may be there, silent), else `absent`.
 enum class WindowPresence { present, absent, unanswered };
-WindowPresence windowPresence(Platform::Accessibility& accessibility, std::int32_t pid,
-                              std::string_view title);
+// A search for a window by title: its presence and the non-empty titles read on the way, in window
+// order. The search stops at the window found; a miss reads every window, so its titles are those
+// windowTitles gives and need no second read.
+struct WindowSearch {
+    WindowPresence presence = WindowPresence::absent;
+    std::vector<std::string> titles;
+};
+WindowSearch findWindow(Platform::Accessibility& accessibility, std::int32_t pid, std::string_view title);
 // The warning a tool adds to a match made only through a window title.
 std::string windowTitleMatchWarning(std::string_view name);
 

@@ -20,7 +20,7 @@ std::optional<ControlNode> expanded(const ControlNode& node, ElementRegistry& re
     if (!element) {
         return std::nullopt;
     }
-    if (const ElementTimeout timeout(*element, deadline); !element->isAlive()) {
+    if (!isAliveBy(*element, deadline)) {
         return std::nullopt;
     }
     // An element that does not answer may have used up the time on that check.

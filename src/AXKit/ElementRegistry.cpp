@@ -237,7 +237,7 @@ ElementRegistry::liveAncestor(const std::string& ref, const Platform::Deadline& 
     while (seen.insert(current).second) {
         if (const auto entry = storage_.find(current); entry != storage_.end()) {
             const AXElement& element = entry->second.element;
-            if (const ElementTimeout timeout(element, deadline); element.isAlive()) {
+            if (isAliveBy(element, deadline)) {
                 return LiveAncestor{element, current};
             }
         }

@@ -33,4 +33,10 @@ private:
     const AXElement& element_;
 };
 
+// Whether the element is alive, its check bound by the deadline as ElementTimeout bounds a read.
+inline bool isAliveBy(const AXElement& element, const Platform::Deadline& deadline) {
+    const ElementTimeout timeout(element, deadline);
+    return element.isAlive();
+}
+
 } // namespace kestrio

@@ -123,12 +123,12 @@ std::string ControlAppTool::callGranted(const Json::Value& arguments) const {
 
 Json::Value ControlAppTool::drive(const AppResolver::AppMatch& match, const Reading& reading) const {
     if (reading.window) {
-        const AppResolver::WindowPresence presence =
-            AppResolver::windowPresence(*platform_.accessibility, match.pid, *reading.window);
-        if (presence != AppResolver::WindowPresence::present) {
+        const AppResolver::WindowSearch search =
+            AppResolver::findWindow(*platform_.accessibility, match.pid, *reading.window);
+        if (search.presence != AppResolver::WindowPresence::present) {
             return windowNotFound(match.name, *reading.window,
-                                  presence == AppResolver::WindowPresence::unanswered)
-                .with("availableWindows", AppResolver::windowTitles(*platform_.accessibility, match.pid))
+                                  search.presence == AppResolver::WindowPresence::unanswered)
+                .with("availableWindows", search.titles)
                 .object();
         }
     }

@@ -46,10 +46,7 @@ std::string ExpandTool::callGranted(const Json::Value& arguments) const {
     const std::optional<ControlNode> stored = registry().controlNode(*ref);
     const std::optional<AXElement> element = registry().element(*ref);
     // An element that does not answer holds its liveness check no longer than the call's time.
-    const bool inPlace = stored && element && [&] {
-        const ElementTimeout timeout(*element, deadline);
-        return element->isAlive();
-    }();
+    const bool inPlace = stored && element && isAliveBy(*element, deadline);
     if (!inPlace) {
         return ActedResponse::subtreeResponse(registry(), *ref, deadline);
     }

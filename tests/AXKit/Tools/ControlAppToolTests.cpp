@@ -100,6 +100,7 @@ TEST(ControlAppTool, AWindowThatDidNotAnswerIsNotCalledMissing) {
     for (const Case& c : cases) {
         const AXToolFixture fixture;
         c.silence(fixture, fixture.launch("Notes").pid);
+        const Platform::Stopwatch stopwatch(fixture.clock());
         EXPECT_EQ(
             fixture.call("control_app", {{"identity", "Notes"}, {"window", "Draft"}}),
             (Json::Value{{"success", false},
@@ -111,6 +112,8 @@ TEST(ControlAppTool, AWindowThatDidNotAnswerIsNotCalledMissing) {
                          {"requestedWindow", "Draft"},
                          {"availableWindows", c.availableWindows}}))
             << c.name;
+        // The silent read waits out its 2 s timeout once: the windows listed are those the search read.
+        EXPECT_DOUBLE_EQ(stopwatch.elapsedSeconds(), 2.0) << c.name;
         EXPECT_EQ(fixture.registry().referenceCount(), 0u) << c.name;
     }
 }
