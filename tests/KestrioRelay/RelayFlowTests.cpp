@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,7 +29,6 @@ using TestSupport::SpawnedProgram;
 // A host agent in a home and runtime folder of the test's own, logging no bodies.
 struct Host {
     Host() {
-        std::signal(SIGPIPE, SIG_IGN);
         std::filesystem::create_directory(runtime);
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
         program = std::make_unique<SpawnedProgram>(KESTRIO_HOST_PROGRAM, environment);

@@ -150,8 +150,6 @@ std::string toolsListRequest(int id) {
 class PipedRelay {
 public:
     explicit PipedRelay(const Session& session) : environment_(session.environment) {
-        // A relay that ends before it has read everything fails the writes instead of ending the test.
-        std::signal(SIGPIPE, SIG_IGN);
         std::replace(environment_.begin(), environment_.end(), std::string("KESTRIO_LOG_BODIES=1"),
                      std::string("KESTRIO_LOG_BODIES=0"));
         host_ = std::make_unique<TestSupport::SpawnedProgram>(KESTRIO_HOST_PROGRAM, environment_);
