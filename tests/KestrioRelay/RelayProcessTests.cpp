@@ -35,6 +35,7 @@
 namespace kestrio {
 namespace {
 
+using TestSupport::allThreadsIn;
 using TestSupport::processState;
 using TestSupport::sleeps;
 using TestSupport::waitsFor;
@@ -122,10 +123,11 @@ void endForeignHost(pid_t pid) {
     }));
 }
 
-// Stops the program, and waits until it has stopped: a signal only asks.
+// Stops the program, and waits until every thread of it has stopped: a signal only asks, and each
+// thread stops on its own.
 testing::AssertionResult hold(const TestSupport::SpawnedProgram& program) {
     ::kill(program.pid(), SIGSTOP);
-    return waitsFor("a program to stop", [&] { return processState(program.pid()) == 'T'; });
+    return waitsFor("a program to stop", [&] { return allThreadsIn(program.pid(), 'T'); });
 }
 
 void letGo(const TestSupport::SpawnedProgram& program) {
