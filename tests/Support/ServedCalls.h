@@ -25,8 +25,12 @@ inline Json::Value toolText(SpawnedProgram& program, int id, const std::string& 
         return nullptr;
     }
     const Json::Value answer = Json::parseContainer(program.readLine()).value_or(Json::Value());
-    const Json::Value& text = answer["result"]["content"][0]["text"];
-    return text.is_string() ? Json::parseContainer(text.get<std::string>()).value_or(Json::Value()) : nullptr;
+    // Looked up by pointer, which finds nothing in an error answer or in none at all, where [] on a const
+    // value would throw or read past the end.
+    const Json::Value::json_pointer textAt("/result/content/0/text");
+    return answer.contains(textAt) && answer.at(textAt).is_string()
+               ? Json::parseContainer(answer.at(textAt).get<std::string>()).value_or(Json::Value())
+               : nullptr;
 }
 
 // Fills the demo text editor's text area with `text` through the program (calls 1 to 3): its
