@@ -4,6 +4,7 @@
 #include "Json/Json.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 // Tool calls made through a served program's pipes as an MCP client makes them: for the tests and
@@ -33,13 +34,21 @@ inline Json::Value toolText(SpawnedProgram& program, int id, const std::string& 
                : nullptr;
 }
 
+// The pids of the apps in an answer of list_running_apps, by name.
+inline std::map<std::string, std::int64_t> runningPids(const Json::Value& apps) {
+    std::map<std::string, std::int64_t> pids;
+    for (const Json::Value& app : apps) {
+        pids[app.value("name", "")] = app.value("pid", std::int64_t{0});
+    }
+    return pids;
+}
+
 // Fills the demo text editor's text area with `text` through the program (calls 1 to 3): its
 // reference, or "" when that failed.
 inline std::string fillEditorText(SpawnedProgram& program, const std::string& text) {
-    std::int64_t editor = 0;
-    for (const Json::Value& app : toolText(program, 1, "list_running_apps", Json::Value::object())) {
-        editor = app.value("name", "") == "Text Editor" ? app.value("pid", std::int64_t{0}) : editor;
-    }
+    // 0 when the editor is not running.
+    const std::int64_t editor =
+        runningPids(toolText(program, 1, "list_running_apps", Json::Value::object()))["Text Editor"];
     const Json::Value found =
         toolText(program, 2, "find_elements", {{"pid", editor}, {"role", "AXTextArea"}});
     const std::string ref = found.is_object() ? found["matches"][0].value("ref", "") : "";
