@@ -6,6 +6,7 @@
 
 #include "BenchHost.h"
 #include "Support/LogRecords.h"
+#include "Support/ProcessState.h"
 #include "Support/ServedCalls.h"
 #include "Json/Json.h"
 
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <string>
 #include <thread>
@@ -66,19 +68,18 @@ void SilentClientLargeAnswers(benchmark::State& state) {
                 written = at + chunk;
             }
         });
-        // Settled once neither the client's writes nor the host's answers have moved for two seconds.
-        std::size_t lastWritten = 0;
-        std::size_t lastAnswered = 0;
-        int still = 0;
-        for (int polls = 0; still < 20 && polls < 1200; ++polls) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            const std::size_t nowWritten = written;
-            const std::size_t nowAnswered = log.count("RESPONSE");
-            still = nowWritten == lastWritten && nowAnswered == lastAnswered ? still + 1 : 0;
-            lastWritten = nowWritten;
-            lastAnswered = nowAnswered;
+        // Settled once the relay and the host sleep while neither the client's writes nor the host's
+        // answers move.
+        const testing::AssertionResult settled =
+            TestSupport::goesQuiet("the relay and the host", {relay.pid(), host.pid()},
+                                   [&] { return written + log.count("RESPONSE"); });
+        if (!settled) {
+            ::kill(relay.pid(), SIGKILL); // the writer may be held up on the relay's input
+            writer.join();
+            state.SkipWithError(settled.message());
+            return;
         }
-        const std::size_t answeredWhileSilent = lastAnswered - before;
+        const std::size_t answeredWhileSilent = log.count("RESPONSE") - before;
 
         int missing = 0;
         std::size_t answerBytes = 0;
