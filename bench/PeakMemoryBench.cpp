@@ -5,6 +5,7 @@
 // flight, and no more than a small line's worth per connection once its large line is answered.
 
 #include "BenchHost.h"
+#include "PaddedPing.h"
 #include "Support/LogRecords.h"
 #include "Support/ProcessState.h"
 #include "Support/ServedCalls.h"
@@ -104,13 +105,6 @@ BENCHMARK(SilentClientLargeAnswers)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
-std::string paddedPing(int id, std::size_t bytes) {
-    const std::string head =
-        R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"ping","params":{"pad":")";
-    const std::string tail = "\"}}";
-    return head + std::string(bytes - head.size() - tail.size(), 'x') + tail + "\n";
-}
-
 // Eight relays each pass one 16 MiB line at once and stay connected once answered.
 void EightLargeLines(benchmark::State& state) {
     constexpr int relays = 8;
@@ -128,7 +122,7 @@ void EightLargeLines(benchmark::State& state) {
         for (int index = 0; index < relays; ++index) {
             clients.emplace_back([&, index] {
                 SpawnedProgram& program = *programs[index];
-                if (program.write(paddedPing(1, lineBytes)) &&
+                if (program.write(Bench::paddedPing(1, lineBytes) + "\n") &&
                     program.readLine() == R"({"id":1,"jsonrpc":"2.0","result":{}})") {
                     ++answered;
                 }
