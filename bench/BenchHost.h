@@ -64,6 +64,7 @@ public:
     BenchHost(const BenchHost&) = delete;
     BenchHost& operator=(const BenchHost&) = delete;
 
+    pid_t pid() const { return host_->pid(); }
     double residentBytes() const { return Bench::residentBytes(host_->pid()); }
     double peakResidentBytes() const { return Bench::peakResidentBytes(host_->pid()); }
     std::string logPath() const { return folder_ + "/host.log"; }

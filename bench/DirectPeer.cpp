@@ -7,6 +7,7 @@
 #include "HostProtocol/MCPProtocol.h"
 #include "HostProtocol/PeerRequirement.h"
 #include "KestrioMCPCore/Server/AppIdentity.h"
+#include "PaddedPing.h"
 #include "Platform/Posix/PosixProcessEnvironment.h"
 #include "Platform/Posix/UnixSocketIpc.h"
 
@@ -38,15 +39,10 @@ int main() {
     connection->resume();
 
     for (std::size_t bytes = 0; std::cin >> bytes;) {
-        const std::string head = R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"pad":")";
-        const std::string tail = "\"}}";
-        std::string line = head;
-        line.append(bytes > head.size() + tail.size() ? bytes - head.size() - tail.size() : 0, 'x');
-        line += tail;
         auto answered = std::make_shared<std::promise<std::size_t>>();
         const auto host = MCPProtocol::hostProxy(connection->remoteProxy(
             MCPProtocol::hostInterfaceName, [answered](const std::string&) { answered->set_value(0); }));
-        host->handle(std::move(line), [answered](std::optional<std::string> answer) {
+        host->handle(Bench::paddedPing(1, bytes), [answered](std::optional<std::string> answer) {
             answered->set_value(answer ? answer->size() : 0);
         });
         std::cout << answered->get_future().get() << std::endl;

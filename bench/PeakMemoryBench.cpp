@@ -5,7 +5,9 @@
 // flight, and no more than a small line's worth per connection once its large line is answered.
 
 #include "BenchHost.h"
+#include "PaddedPing.h"
 #include "Support/LogRecords.h"
+#include "Support/ProcessState.h"
 #include "Support/ServedCalls.h"
 #include "Json/Json.h"
 
@@ -13,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <string>
 #include <thread>
@@ -66,19 +69,18 @@ void SilentClientLargeAnswers(benchmark::State& state) {
                 written = at + chunk;
             }
         });
-        // Settled once neither the client's writes nor the host's answers have moved for two seconds.
-        std::size_t lastWritten = 0;
-        std::size_t lastAnswered = 0;
-        int still = 0;
-        for (int polls = 0; still < 20 && polls < 1200; ++polls) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            const std::size_t nowWritten = written;
-            const std::size_t nowAnswered = log.count("RESPONSE");
-            still = nowWritten == lastWritten && nowAnswered == lastAnswered ? still + 1 : 0;
-            lastWritten = nowWritten;
-            lastAnswered = nowAnswered;
+        // Settled once the relay and the host sleep while neither the client's writes nor the host's
+        // answers move.
+        const testing::AssertionResult settled =
+            TestSupport::goesQuiet("the relay and the host", {relay.pid(), host.pid()},
+                                   [&] { return written + log.count("RESPONSE"); });
+        if (!settled) {
+            ::kill(relay.pid(), SIGKILL); // the writer may be held up on the relay's input
+            writer.join();
+            state.SkipWithError(settled.message());
+            return;
         }
-        const std::size_t answeredWhileSilent = lastAnswered - before;
+        const std::size_t answeredWhileSilent = log.count("RESPONSE") - before;
 
         int missing = 0;
         std::size_t answerBytes = 0;
@@ -103,13 +105,6 @@ BENCHMARK(SilentClientLargeAnswers)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
-std::string paddedPing(int id, std::size_t bytes) {
-    const std::string head =
-        R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"ping","params":{"pad":")";
-    const std::string tail = "\"}}";
-    return head + std::string(bytes - head.size() - tail.size(), 'x') + tail + "\n";
-}
-
 // Eight relays each pass one 16 MiB line at once and stay connected once answered.
 void EightLargeLines(benchmark::State& state) {
     constexpr int relays = 8;
@@ -127,7 +122,7 @@ void EightLargeLines(benchmark::State& state) {
         for (int index = 0; index < relays; ++index) {
             clients.emplace_back([&, index] {
                 SpawnedProgram& program = *programs[index];
-                if (program.write(paddedPing(1, lineBytes)) &&
+                if (program.write(Bench::paddedPing(1, lineBytes) + "\n") &&
                     program.readLine() == R"({"id":1,"jsonrpc":"2.0","result":{}})") {
                     ++answered;
                 }

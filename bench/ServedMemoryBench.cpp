@@ -5,6 +5,7 @@
 // 1,000 calls (warmed up) and after all of them: at most 64 MiB, with no growth per call once warm.
 
 #include "BenchHost.h"
+#include "Support/ServedCalls.h"
 #include "Support/TreeReadingCalls.h"
 #include "Json/Json.h"
 
@@ -31,20 +32,7 @@ public:
 
     // The answer's parsed tool text (its first item); null when there was no answer.
     Json::Value call(const std::string& tool, const Json::Value& arguments) {
-        const Json::Value line = {{"jsonrpc", "2.0"},
-                                  {"id", ++id_},
-                                  {"method", "tools/call"},
-                                  {"params", {{"name", tool}, {"arguments", arguments}}}};
-        if (!program_.write(line.dump() + "\n")) {
-            return nullptr;
-        }
-        const auto answer = Json::parseContainer(program_.readLine());
-        if (!answer || !(*answer)["result"]["content"][0]["text"].is_string()) {
-            return nullptr;
-        }
-        Json::Value result =
-            Json::parseContainer((*answer)["result"]["content"][0]["text"].get<std::string>())
-                .value_or(Json::Value());
+        Json::Value result = TestSupport::toolText(program_, ++id_, tool, arguments);
         removeScreenshots(result);
         return result;
     }
@@ -63,7 +51,7 @@ private:
     }
 
     TestSupport::SpawnedProgram& program_;
-    std::int64_t id_ = 0;
+    int id_ = 0;
 };
 
 // The calls of one round, on the demo apps' pids.
@@ -108,10 +96,8 @@ void measureSession(benchmark::State& state, TestSupport::SpawnedProgram& progra
             state.SkipWithError("no answer");
             return;
         }
-        std::map<std::string, std::int64_t> pids;
-        for (const Json::Value& app : session.call("list_running_apps", Json::Value::object())) {
-            pids[app.value("name", "")] = app.value("pid", std::int64_t{0});
-        }
+        const std::map<std::string, std::int64_t> pids =
+            TestSupport::runningPids(session.call("list_running_apps", Json::Value::object()));
         if (!pids.contains("Calculator") || !pids.contains("Settings")) {
             state.SkipWithError("the demo apps are not running");
             return;

@@ -3,63 +3,27 @@
 // client's calls, other clients are served meanwhile, and once the client reads again every answer
 // arrives, in order.
 
-#include "KestrioMCPCore/Server/AppIdentity.h"
 #include "KestrioRelay/RelaySession.h"
 #include "Support/LogRecords.h"
 #include "Support/ProcessState.h"
+#include "Support/ProgramSession.h"
 #include "Support/ServedCalls.h"
 #include "Support/SpawnedProgram.h"
-#include "Support/TemporaryFolder.h"
 #include "Support/WaitsFor.h"
 #include "Json/Json.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
-#include <filesystem>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace kestrio {
 namespace {
 
-using TestSupport::SpawnedProgram;
-
-// A host agent in a home and runtime folder of the test's own, logging no bodies.
-struct Host {
-    Host() {
-        std::signal(SIGPIPE, SIG_IGN);
-        std::filesystem::create_directory(runtime);
-        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-        program = std::make_unique<SpawnedProgram>(KESTRIO_HOST_PROGRAM, environment);
-    }
-
-    bool answering() const {
-        return program->started() &&
-               TestSupport::answersWithin((runtime / AppIdentity::machServiceName).string(),
-                                          std::chrono::seconds(10));
-    }
-
-    std::unique_ptr<SpawnedProgram> relay() const {
-        return std::make_unique<SpawnedProgram>(KESTRIO_RELAY_PROGRAM, environment,
-                                                SpawnedProgram::Streams::piped);
-    }
-
-    const TestSupport::TemporaryFolder home;
-    const std::filesystem::path runtime = std::filesystem::path(home.path()) / "run";
-    const std::filesystem::path log = std::filesystem::path(home.path()) / "host.log";
-    const std::vector<std::string> environment = {
-        "HOME=" + home.path(), "XDG_RUNTIME_DIR=" + runtime.string(), "TMPDIR=" + home.path(),
-        "KESTRIO_LOG_PATH=" + log.string(), "KESTRIO_LOG_BODIES=0"};
-    std::unique_ptr<SpawnedProgram> program;
-};
-
 TEST(RelayFlow, AClientThatStopsReadingWaitsAloneAndLosesNoAnswer) {
-    const Host host;
-    ASSERT_TRUE(host.answering());
-    const auto silent = host.relay();
+    const TestSupport::ProgramSession session(TestSupport::ProgramSession::Bodies::unlogged);
+    const auto host = session.runningHost();
+    ASSERT_TRUE(host);
+    const auto silent = session.pipedRelay();
 
     // The editor's text area holds 100,000 control characters: each answer that shows them all is about
     // 700 KB, escaped twice.
@@ -72,7 +36,7 @@ TEST(RelayFlow, AClientThatStopsReadingWaitsAloneAndLosesNoAnswer) {
     // made than the relay lets wait, it stops reading from the host, whose backlog for the client then
     // fills: the host stops answering well before the last.
     constexpr int requests = 60;
-    TestSupport::LogTail log(host.log.string());
+    TestSupport::LogTail log(session.log.string());
     const std::size_t before = log.count("RESPONSE");
     std::string lines;
     for (int id = 4; id < 4 + requests; ++id) {
@@ -84,14 +48,13 @@ TEST(RelayFlow, AClientThatStopsReadingWaitsAloneAndLosesNoAnswer) {
     ASSERT_TRUE(TestSupport::waitsFor("the host to make more answers than the relay takes in (" +
                                           std::to_string(takenByTheRelay) + ")",
                                       [&] { return log.count("RESPONSE") > before + takenByTheRelay; }));
-    ASSERT_TRUE(
-        TestSupport::goesQuiet("the host", {host.program->pid()}, [&] { return log.count("RESPONSE"); }));
+    ASSERT_TRUE(TestSupport::goesQuiet("the host", {host->pid()}, [&] { return log.count("RESPONSE"); }));
     EXPECT_LT(log.count("RESPONSE"), before + requests)
         << "the host went on answering a client that reads nothing";
     EXPECT_EQ(log.count("DISCONNECT"), 0u);
 
     // Another client is served meanwhile.
-    const auto other = host.relay();
+    const auto other = session.pipedRelay();
     ASSERT_TRUE(other->write(R"({"jsonrpc":"2.0","id":1,"method":"ping"})"
                              "\n"));
     EXPECT_EQ(other->readLine(), R"({"id":1,"jsonrpc":"2.0","result":{}})");

@@ -2,17 +2,13 @@
 // session piped through the relay, with the host already running, started by the relay from the
 // agent's registration, or not reachable at all.
 
-#include "HostProtocol/AgentRegistration.h"
 #include "HostProtocol/BundleLayout.h"
-#include "KestrioMCPCore/Server/AppIdentity.h"
 #include "KestrioMCPCore/Server/JSONRPC.h"
 #include "Platform/IpcConnection.h"
-#include "Platform/Posix/PosixCommandRunner.h"
-#include "Platform/Posix/PosixUserFolders.h"
 #include "Support/LogRecords.h"
 #include "Support/ProcessState.h"
+#include "Support/ProgramSession.h"
 #include "Support/SpawnedProgram.h"
-#include "Support/TemporaryFolder.h"
 #include "Support/ThreadLimit.h"
 #include "Support/WaitsFor.h"
 #include "Json/Json.h"
@@ -35,6 +31,8 @@
 namespace kestrio {
 namespace {
 
+using Session = TestSupport::ProgramSession;
+using TestSupport::allThreadsIn;
 using TestSupport::processState;
 using TestSupport::sleeps;
 using TestSupport::waitsFor;
@@ -47,51 +45,6 @@ std::vector<Json::Value> parsedLines(const std::string& text) {
     }
     return out;
 }
-
-// A home, runtime folder and debug log of the test's own: the environment the programs run in.
-struct Session {
-    Session() {
-        std::filesystem::create_directory(runtime);
-        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    }
-
-    std::string socketPath() const { return (runtime / AppIdentity::machServiceName).string(); }
-
-    // Writes the agent's registration record naming `program`, as the control app registers it.
-    void registerAgent(const std::string& program) const {
-        const Platform::PosixUserFolders folders(home.path(), std::nullopt, std::nullopt);
-        const std::filesystem::path record = *AgentRegistration::recordPath(folders);
-        std::filesystem::create_directories(record.parent_path());
-        std::ofstream(record) << program << "\n";
-    }
-
-    // Runs the relay with `lines` as its input, in this environment only.
-    Platform::CommandRunner::Captured relay(const std::string& lines,
-                                            const std::string& program = KESTRIO_RELAY_PROGRAM) const {
-        const std::string input = home.write("session", lines);
-        std::string command = "exec env -i";
-        for (const std::string& variable : environment) {
-            command += " '" + variable + "'";
-        }
-        command += " \"$0\" < \"$1\"";
-        return Platform::PosixCommandRunner().runCapturing("/bin/sh", {"-c", command, program, input}, false,
-                                                           30);
-    }
-
-    // The log's records once one of `kind` is there (the host writes each as it happens).
-    std::vector<TestSupport::LogRecord> recordsOnceThereIs(const std::string& kind) const {
-        TestSupport::LogTail tail(log.string());
-        EXPECT_TRUE(TestSupport::waitsFor("a " + kind + " record", [&] { return tail.count(kind) > 0; }));
-        return TestSupport::logRecords(log.string());
-    }
-
-    const TestSupport::TemporaryFolder home;
-    const std::filesystem::path runtime = std::filesystem::path(home.path()) / "run";
-    const std::filesystem::path log = std::filesystem::path(home.path()) / "host.log";
-    const std::vector<std::string> environment = {
-        "HOME=" + home.path(), "XDG_RUNTIME_DIR=" + runtime.string(), "TMPDIR=" + home.path(),
-        "KESTRIO_LOG_PATH=" + log.string(), "KESTRIO_LOG_BODIES=1"};
-};
 
 constexpr const char* initializeLine =
     R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})"
@@ -122,10 +75,11 @@ void endForeignHost(pid_t pid) {
     }));
 }
 
-// Stops the program, and waits until it has stopped: a signal only asks.
+// Stops the program, and waits until every thread of it has stopped: a signal only asks, and each
+// thread stops on its own.
 testing::AssertionResult hold(const TestSupport::SpawnedProgram& program) {
     ::kill(program.pid(), SIGSTOP);
-    return waitsFor("a program to stop", [&] { return processState(program.pid()) == 'T'; });
+    return waitsFor("a program to stop", [&] { return allThreadsIn(program.pid(), 'T'); });
 }
 
 void letGo(const TestSupport::SpawnedProgram& program) {
@@ -144,24 +98,20 @@ std::string toolsListRequest(int id) {
     return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"tools/list"})" + "\n";
 }
 
-// A host agent of the session, and a relay to it whose input and output are pipes of the test's: the
-// test writes on a thread of its own and reads when it chooses. The host logs no bodies, so that its
-// records stay small however large the lines. Either program can be held (stopped) and let go.
+// A session of its own, a host agent in it, and a relay to it whose input and output are pipes of the
+// test's: the test writes on a thread of its own and reads when it chooses. The host logs no bodies, so
+// that its records stay small however large the lines. Either program can be held (stopped) and let go.
 class PipedRelay {
 public:
-    explicit PipedRelay(const Session& session) : environment_(session.environment) {
-        // A relay that ends before it has read everything fails the writes instead of ending the test.
-        std::signal(SIGPIPE, SIG_IGN);
-        std::replace(environment_.begin(), environment_.end(), std::string("KESTRIO_LOG_BODIES=1"),
-                     std::string("KESTRIO_LOG_BODIES=0"));
-        host_ = std::make_unique<TestSupport::SpawnedProgram>(KESTRIO_HOST_PROGRAM, environment_);
-        if (host_->started() && TestSupport::answersWithin(session.socketPath(), std::chrono::seconds(10))) {
-            relay_ = std::make_unique<TestSupport::SpawnedProgram>(
-                KESTRIO_RELAY_PROGRAM, environment_, TestSupport::SpawnedProgram::Streams::piped);
+    PipedRelay() : host_(session.runningHost()) {
+        if (host_) {
+            relay_ = session.pipedRelay();
         }
     }
     ~PipedRelay() {
-        letGo(*host_);
+        if (host_) {
+            letGo(*host_);
+        }
         if (relay_) {
             letGo(*relay_);
         }
@@ -208,10 +158,10 @@ public:
     TestSupport::SpawnedProgram& host() { return *host_; }
     TestSupport::SpawnedProgram& relay() { return *relay_; }
 
+    const Session session{Session::Bodies::unlogged};
     int status = -1;
 
 private:
-    std::vector<std::string> environment_;
     std::unique_ptr<TestSupport::SpawnedProgram> host_;
     std::unique_ptr<TestSupport::SpawnedProgram> relay_;
     std::thread writer_;
@@ -493,8 +443,7 @@ TEST(RelayProcess, RelaysWhoseHostIsKilledMidLoadAnswerEveryRequestAndEndWithSta
 }
 
 TEST(RelayProcess, AClientThatPausesReadingLosesNoAnswer) {
-    const Session session;
-    PipedRelay link(session);
+    PipedRelay link;
     ASSERT_TRUE(link.connected());
     // Every answer to "tools/list" is the same list under its own id: the first is the pattern.
     ASSERT_TRUE(link.relay().write(toolsListRequest(2)));
@@ -518,7 +467,7 @@ TEST(RelayProcess, AClientThatPausesReadingLosesNoAnswer) {
     for (int id = 3; id < 3 + requests; ++id) {
         lines += toolsListRequest(id);
     }
-    TestSupport::LogTail log(session.log.string());
+    TestSupport::LogTail log(link.session.log.string());
     const std::size_t all = 2 + static_cast<std::size_t>(requests);
     link.writeInBackground(std::move(lines));
     ASSERT_TRUE(waitsFor("the host to receive every request", [&] { return log.count("REQUEST") == all; }));
@@ -556,8 +505,7 @@ TEST(RelayProcess, AClientThatPausesReadingLosesNoAnswer) {
 }
 
 TEST(RelayProcess, LargeRequestsToAHostThatIsHeldUpAreAllAnswered) {
-    const Session session;
-    PipedRelay link(session);
+    PipedRelay link;
     ASSERT_TRUE(link.connected());
 
     // Lines of 1.5 MiB arrive while the host reads nothing. Each is control characters, which a frame
@@ -599,8 +547,7 @@ TEST(RelayProcess, LargeRequestsToAHostThatIsHeldUpAreAllAnswered) {
 }
 
 TEST(RelayProcess, LinesAndAnswersThatGrowWhenEscapedStillTravel) {
-    const Session session;
-    PipedRelay link(session);
+    PipedRelay link;
     ASSERT_TRUE(link.connected());
 
     // A line of 3 MiB of control characters, 18 MiB once escaped into a frame, and an answer that

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Posix/PosixProcessProbe.h"
 #include "Support/WaitsFor.h"
 
 #include <gtest/gtest.h>
@@ -7,10 +8,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <system_error>
 #include <vector>
@@ -19,30 +20,33 @@
 // for one of them to stop, or to have nothing left to do.
 namespace kestrio::TestSupport {
 
-// The state a /proc "stat" file shows ('S' asleep, 'T' stopped, 'Z' a zombie), or 0 once it has gone.
-inline char stateIn(const std::filesystem::path& stat) {
-    std::ifstream file(stat);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const std::size_t nameEnd = text.rfind(") ");
-    return nameEnd == std::string::npos || nameEnd + 2 >= text.size() ? '\0' : text[nameEnd + 2];
-}
-
+// The state of a process or thread as /proc shows it ('S' asleep, 'T' stopped, 'Z' a zombie), or 0
+// once it has gone.
 inline char processState(pid_t pid) {
-    return stateIn("/proc/" + std::to_string(pid) + "/stat");
+    const std::optional<std::string> stat = Platform::PosixProcessProbe::statOf(pid);
+    const std::optional<std::string_view> state =
+        stat ? Platform::PosixProcessProbe::statField(*stat, 3) : std::nullopt;
+    return state ? state->front() : '\0';
 }
 
-// Whether every thread of the process is asleep, waiting for something: none runs or is ready to.
-inline bool sleeps(pid_t pid) {
+// Whether every thread of the process is in `state`; false once it has gone.
+inline bool allThreadsIn(pid_t pid, char state) {
     std::error_code error;
     bool any = false;
     for (const auto& task :
          std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        if (stateIn(task.path() / "stat") != 'S') {
+        // A thread's own /proc entry shows its state, though /proc lists only processes.
+        if (processState(std::stoi(task.path().filename().string())) != state) {
             return false;
         }
         any = true;
     }
     return any;
+}
+
+// Whether every thread of the process is asleep, waiting for something: none runs or is ready to.
+inline bool sleeps(pid_t pid) {
+    return allThreadsIn(pid, 'S');
 }
 
 // Whether the processes went quiet within the limit: three looks in a row found every thread of them

@@ -4,6 +4,7 @@
 #include "Json/Json.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 // Tool calls made through a served program's pipes as an MCP client makes them: for the tests and
@@ -25,17 +26,29 @@ inline Json::Value toolText(SpawnedProgram& program, int id, const std::string& 
         return nullptr;
     }
     const Json::Value answer = Json::parseContainer(program.readLine()).value_or(Json::Value());
-    const Json::Value& text = answer["result"]["content"][0]["text"];
-    return text.is_string() ? Json::parseContainer(text.get<std::string>()).value_or(Json::Value()) : nullptr;
+    // Looked up by pointer, which finds nothing in an error answer or in none at all, where [] on a const
+    // value would throw or read past the end.
+    const Json::Value::json_pointer textAt("/result/content/0/text");
+    return answer.contains(textAt) && answer.at(textAt).is_string()
+               ? Json::parseContainer(answer.at(textAt).get<std::string>()).value_or(Json::Value())
+               : nullptr;
+}
+
+// The pids of the apps in an answer of list_running_apps, by name.
+inline std::map<std::string, std::int64_t> runningPids(const Json::Value& apps) {
+    std::map<std::string, std::int64_t> pids;
+    for (const Json::Value& app : apps) {
+        pids[app.value("name", "")] = app.value("pid", std::int64_t{0});
+    }
+    return pids;
 }
 
 // Fills the demo text editor's text area with `text` through the program (calls 1 to 3): its
 // reference, or "" when that failed.
 inline std::string fillEditorText(SpawnedProgram& program, const std::string& text) {
-    std::int64_t editor = 0;
-    for (const Json::Value& app : toolText(program, 1, "list_running_apps", Json::Value::object())) {
-        editor = app.value("name", "") == "Text Editor" ? app.value("pid", std::int64_t{0}) : editor;
-    }
+    // 0 when the editor is not running.
+    const std::int64_t editor =
+        runningPids(toolText(program, 1, "list_running_apps", Json::Value::object()))["Text Editor"];
     const Json::Value found =
         toolText(program, 2, "find_elements", {{"pid", editor}, {"role", "AXTextArea"}});
     const std::string ref = found.is_object() ? found["matches"][0].value("ref", "") : "";

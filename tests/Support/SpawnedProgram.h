@@ -26,8 +26,18 @@ inline pid_t spawnProgram(const char* program, const std::vector<std::string>& e
     }
     variables.push_back(nullptr);
     char* const argv[] = {const_cast<char*>(program), nullptr};
+    // SIGPIPE at its default, as a client starts the program, though this process may ignore it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    return ::posix_spawn(&pid, program, actions, nullptr, argv, variables.data()) == 0 ? pid : -1;
+    const int error = ::posix_spawn(&pid, program, actions, &attributes, argv, variables.data());
+    posix_spawnattr_destroy(&attributes);
+    return error == 0 ? pid : -1;
 }
 
 // Whether something accepts connections at the socket within a few seconds.
@@ -61,6 +71,9 @@ public:
             pid_ = spawnProgram(program, environment);
             return;
         }
+        // A program that ends before it has read all its input then fails write() rather than ending this
+        // process by the signal.
+        std::signal(SIGPIPE, SIG_IGN);
         int input[2];
         int output[2];
         if (::pipe2(input, O_CLOEXEC) != 0) {
