@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 
 using namespace kestrio;
 
@@ -95,4 +97,62 @@ TEST(JsonParse, AcceptsOnlyContainersWithinTheDepthLimit) {
     EXPECT_TRUE(Json::parseContainer("[\"" + std::string(2000, '[') + "\"]"));
     // A million open brackets is refused quickly and without recursion.
     EXPECT_FALSE(Json::parseContainer(std::string(1'000'000, '[')));
+}
+
+// What each text parses to, written back by the value type's own writer (which shows integers and
+// floats apart), or nothing when it is refused.
+TEST(JsonParse, ReadsTheGrammarExactly) {
+    struct Case {
+        std::string text;
+        std::optional<std::string> parsed;
+    };
+    const Case cases[] = {
+        // Numbers: integers that fit 64 bits stay integers, anything else is a double.
+        {"[0,-0,7,-7]", "[0,0,7,-7]"},
+        {"[18446744073709551615,-9223372036854775808]", "[18446744073709551615,-9223372036854775808]"},
+        {"[18446744073709551616,-9223372036854775809]", "[1.8446744073709552e+19,-9.223372036854776e+18]"},
+        {"[1.5,-0.25,1E2,1e+2,2e-1]", "[1.5,-0.25,100.0,100.0,0.2]"},
+        {"[1e-400,-1e-400,0.0000001e-320,4e-320]", "[0.0,-0.0,0.0,4e-320]"},
+        {"[1e309]", std::nullopt},
+        {"[1000000000000000000000e-5000000000000000000000]", "[0.0]"},
+        {"[0.000001e400]", std::nullopt},
+        {"[01]", std::nullopt},
+        {"[1.]", std::nullopt},
+        {"[.5]", std::nullopt},
+        {"[1e]", std::nullopt},
+        {"[-]", std::nullopt},
+        {"[+1]", std::nullopt},
+        // Strings: escapes, surrogate pairs, and well-formed UTF-8 only.
+        {R"(["a\"\\\/\b\f\n\r\t"])", R"(["a\"\\/\b\f\n\r\t"])"},
+        {R"(["\u00e9\u20AC\ud83d\ude00\u0000"])", "[\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\\u0000\"]"},
+        {R"(["\ud83d"])", std::nullopt},
+        {R"(["\ud83d\u0041"])", std::nullopt},
+        {R"(["\ude00"])", std::nullopt},
+        {R"(["\u12G4"])", std::nullopt},
+        {R"(["\x"])", std::nullopt},
+        {"[\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF\"]",
+         "[\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF\"]"},
+        {"[\"\xC0\x80\"]", std::nullopt},         // overlong
+        {"[\"\xE0\x80\x80\"]", std::nullopt},     // overlong
+        {"[\"\xED\xA0\x80\"]", std::nullopt},     // a surrogate
+        {"[\"\xF4\x90\x80\x80\"]", std::nullopt}, // beyond U+10FFFF
+        {"[\"\xE2\x82\"]", std::nullopt},         // cut short
+        {"[\"\x01\"]", std::nullopt},
+        {"[\"open]", std::nullopt},
+        // Structure and the text around it.
+        {"\xEF\xBB\xBF {\"b\" : [true, false, null], \"a\" : {}}\r\n\t", R"({"a":{},"b":[true,false,null]})"},
+        {"\xEF\xBB{}", std::nullopt},
+        {R"({"a":1,"a":2})", R"({"a":2})"},
+        {"[1,]", std::nullopt},
+        {"{\"a\"}", std::nullopt},
+        {"{1:2}", std::nullopt},
+        {"[tru]", std::nullopt},
+        {"[] []", std::nullopt},
+        {std::string("{}\0{}", 5), std::nullopt},
+        {"[]/", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<Json::Value> value = Json::parseContainer(c.text);
+        EXPECT_EQ(value ? std::optional(value->dump()) : std::nullopt, c.parsed) << c.text;
+    }
 }
