@@ -38,9 +38,9 @@ bool overflows(std::string_view number) {
 // Reads one JSON text (RFC 8259, a leading UTF-8 byte order mark allowed) straight into a value, without
 // recursion. Each string is decoded once into room reserved for it, so a long string costs its own
 // length and no more beside the text.
-class Reader {
+class Parser {
 public:
-    explicit Reader(std::string_view text) : text_(text) {}
+    explicit Parser(std::string_view text) : text_(text) {}
 
     // A whole text that is one object or array.
     bool container(Value& root) {
@@ -397,7 +397,7 @@ private:
 
 std::optional<Value> parseContainer(std::string_view text) {
     Value value;
-    if (!Reader(text).container(value)) {
+    if (!Parser(text).container(value)) {
         return std::nullopt;
     }
     return value;
