@@ -72,7 +72,7 @@ struct IpcListenError {
 // Why a connection could not be made.
 struct IpcConnectError {
     enum class Kind {
-        noService, // nobody listens under the name
+        noService, // nobody listens under the name, or the listener gave it up as it was reached
         rejected,  // the listener did not meet the requirement, or closed the connection before its hello
         replaced,  // the listener runs an older copy of a program the requirement names
         failed,

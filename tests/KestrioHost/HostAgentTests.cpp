@@ -268,14 +268,15 @@ TEST_F(HostAgentTest, AReplacedExecutableRetiresAtTheFirstCheckOnceNoClientIsLef
     EXPECT_EQ(messages("RETIRE"), std::vector<std::string>{binaryRetirement});
 }
 
-TEST_F(HostAgentTest, AClientThatComesOnceTheExecutableIsReplacedIsRefusedAndTheNameGivenUpAtOnce) {
+// The client finds no service rather than a refusal, so that a relay starts the new program.
+TEST_F(HostAgentTest, AClientThatComesOnceTheExecutableIsReplacedFindsTheNameGivenUpAtOnce) {
     start();
     const auto first = connect();
     executable->version = Platform::FileVersion{9, launched + 5};
     const std::string service(AppIdentity::machServiceName);
     const auto refused = transport.client->connect(service, transport.hosts, 5);
     ASSERT_TRUE(std::holds_alternative<Platform::IpcConnectError>(refused));
-    EXPECT_EQ(std::get<Platform::IpcConnectError>(refused).kind, Platform::IpcConnectError::Kind::rejected);
+    EXPECT_EQ(std::get<Platform::IpcConnectError>(refused).kind, Platform::IpcConnectError::Kind::noService);
 
     // No check has come yet: the name is gone all the same, and the first client is still served.
     const auto afterwards = transport.client->connect(service, transport.hosts, 5);

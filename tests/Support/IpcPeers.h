@@ -103,4 +103,24 @@ private:
     Configure configure_;
 };
 
+// Refuses every connection; one that gives its name up first lets go of its listener as a connection
+// arrives, as a host does that retires in that moment.
+class RefusingDelegate final : public Platform::IpcListenerDelegate {
+public:
+    explicit RefusingDelegate(bool givesNameUp) : givesNameUp_(givesNameUp) {}
+
+    void setListener(Platform::IpcListener* listener) { listener_ = listener; }
+
+    bool shouldAcceptNewConnection(const std::shared_ptr<Platform::IpcConnection>&) override {
+        if (Platform::IpcListener* listener = listener_; givesNameUp_ && listener != nullptr) {
+            listener->invalidate();
+        }
+        return false;
+    }
+
+private:
+    const bool givesNameUp_;
+    std::atomic<Platform::IpcListener*> listener_{nullptr};
+};
+
 } // namespace kestrio::TestSupport

@@ -38,6 +38,7 @@ constexpr const char* pathTooLong = "the socket's path is too long";
 constexpr const char* notASocket = "something other than a socket stands at the service's path";
 constexpr const char* deletedSuffix = " (deleted)";
 constexpr const char* listenerEnded = "the service's process ended as it was reached";
+constexpr const char* nameGivenUp = "the service gave its name up as it was reached";
 
 std::string systemError(int code) {
     return std::error_code(code, std::generic_category()).message();
@@ -585,6 +586,7 @@ UnixSocketIpc::connect(const std::string& serviceName, const IpcPeerRequirement&
     if (!socket) {
         return IpcConnectError{Kind::failed, systemError(errno)};
     }
+    const std::optional<FileIdentity> reachedFile = socketFileAt(location.path);
     const int error = connectTo(socket.get(), *addressOf(location.path));
     if (error == ENOENT || error == ECONNREFUSED) {
         return IpcConnectError{Kind::noService, location.path + ": " + systemError(error)};
@@ -605,6 +607,11 @@ UnixSocketIpc::connect(const std::string& serviceName, const IpcPeerRequirement&
     }
     auto connection = IpcConnection::make(std::make_unique<SocketChannel>(std::move(socket)), peer->pid);
     if (!connection->awaitHello(helloTimeout)) {
+        // A listener that gives its name up as it is reached (a host retiring) closes on the connections
+        // still waiting: that is no service, not a refusal.
+        if (socketFileAt(location.path) != reachedFile || hasEnded(peer->pid)) {
+            return IpcConnectError{Kind::noService, location.path + ": " + nameGivenUp};
+        }
         return IpcConnectError{Kind::rejected, std::string(IpcConnectError::closedBeforeHello)};
     }
     return connection;

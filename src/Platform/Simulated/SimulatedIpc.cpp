@@ -181,6 +181,10 @@ SimulatedIpc::connect(const std::string& serviceName, const IpcPeerRequirement& 
         toConnector->close();
     }
     if (!ours->awaitHello(helloTimeout)) {
+        // A listener that gave its name up as it was reached (a host retiring) is no service.
+        if (network_->listener(serviceName) != listener) {
+            return IpcConnectError{Kind::noService, nobodyListens};
+        }
         return IpcConnectError{Kind::rejected, std::string(IpcConnectError::closedBeforeHello)};
     }
     return ours;

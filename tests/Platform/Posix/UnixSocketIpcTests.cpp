@@ -369,6 +369,22 @@ TEST(UnixSocketIpc, AForeignProgramIsClosedOnBeforeAnythingIsRead) {
     EXPECT_EQ(std::get<IpcConnectError>(refusing).kind, IpcConnectError::Kind::rejected);
 }
 
+TEST(UnixSocketIpc, AListenerThatGivesItsNameUpAsItIsReachedIsNoServiceNotARefusal) {
+    for (const bool givesNameUp : {true, false}) {
+        SCOPED_TRACE(givesNameUp ? "gives its name up" : "refuses");
+        TemporaryFolder runtime;
+        UnixSocketIpc ipc({runtime.path(), "/tmp"});
+        const auto delegate = std::make_shared<TestSupport::RefusingDelegate>(givesNameUp);
+        auto listener = std::get<std::unique_ptr<IpcListener>>(ipc.listen(service, ourselves(), delegate));
+        delegate->setListener(listener.get());
+        listener->resume();
+        const auto outcome = ipc.connect(service, ourselves(), 5);
+        ASSERT_TRUE(std::holds_alternative<IpcConnectError>(outcome));
+        EXPECT_EQ(std::get<IpcConnectError>(outcome).kind,
+                  givesNameUp ? IpcConnectError::Kind::noService : IpcConnectError::Kind::rejected);
+    }
+}
+
 TEST(UnixSocketIpc, AnotherUsersProcessIsClosedOnEvenRunningOurProgram) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "only root can run a process as another user here";

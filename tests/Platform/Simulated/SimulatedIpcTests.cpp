@@ -263,6 +263,24 @@ TEST(SimulatedIpc, OneListenerServesAName) {
         std::holds_alternative<std::unique_ptr<IpcListener>>(pair.host.listen(service, {}, pair.delegate)));
 }
 
+TEST(SimulatedIpc, AListenerThatGivesItsNameUpAsItIsReachedIsNoServiceNotARefusal) {
+    for (const bool givesNameUp : {true, false}) {
+        SCOPED_TRACE(givesNameUp ? "gives its name up" : "refuses");
+        const auto network = std::make_shared<SimulatedIpcNetwork>();
+        SimulatedIpc host{network, hostProcess};
+        SimulatedIpc client{network, clientProcess};
+        const auto delegate = std::make_shared<TestSupport::RefusingDelegate>(givesNameUp);
+        auto listener = std::get<std::unique_ptr<IpcListener>>(
+            host.listen(service, {{*clientProcess.executable}}, delegate));
+        delegate->setListener(listener.get());
+        listener->resume();
+        const auto outcome = client.connect(service, {{*hostProcess.executable}}, 5);
+        ASSERT_TRUE(std::holds_alternative<IpcConnectError>(outcome));
+        EXPECT_EQ(std::get<IpcConnectError>(outcome).kind,
+                  givesNameUp ? IpcConnectError::Kind::noService : IpcConnectError::Kind::rejected);
+    }
+}
+
 // What the host's side saw, shared with its exported object and handlers (which may outlive a test's
 // own objects on the connection's threads).
 struct HostRecord {
