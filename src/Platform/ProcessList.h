@@ -10,7 +10,8 @@ namespace kestrio::Platform {
 // One process of the current user, as it was listed.
 struct ListedProcess {
     std::int32_t pid = 0;
-    // The program it runs, symbolic links resolved; nothing when it cannot be read.
+    // The program it was started from, symbolic links resolved, even when that file has since been
+    // replaced; nothing when it cannot be read.
     std::optional<std::string> executable;
 
     bool operator==(const ListedProcess&) const = default;

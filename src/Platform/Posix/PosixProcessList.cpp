@@ -1,7 +1,8 @@
 #include "Platform/Posix/PosixProcessList.h"
 
+#include "Platform/Posix/PosixProcessProbe.h"
+
 #include <charconv>
-#include <climits>
 #include <dirent.h>
 #include <memory>
 #include <sys/stat.h>
@@ -19,15 +20,6 @@ std::optional<std::int32_t> pidOf(const char* name) {
         return std::nullopt;
     }
     return pid;
-}
-
-std::optional<std::string> executableOf(const std::string& folder) {
-    char buffer[PATH_MAX];
-    const ssize_t length = ::readlink((folder + "/exe").c_str(), buffer, sizeof buffer);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) {
-        return std::nullopt;
-    }
-    return std::string(buffer, static_cast<std::size_t>(length));
 }
 
 } // namespace
@@ -49,7 +41,8 @@ std::vector<ListedProcess> PosixProcessList::ownProcesses() const {
         if (::stat(folder.c_str(), &status) != 0 || status.st_uid != ownUid) {
             continue;
         }
-        listed.push_back({*pid, executableOf(folder)});
+        const auto program = PosixProcessProbe::startedProgramOf(*pid);
+        listed.push_back({*pid, program ? std::optional(program->path) : std::nullopt});
     }
     return listed;
 }

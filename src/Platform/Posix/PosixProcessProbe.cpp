@@ -1,7 +1,10 @@
 #include "Platform/Posix/PosixProcessProbe.h"
 
+#include "Platform/Posix/FileIdentity.h"
+
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <string>
@@ -10,6 +13,8 @@
 namespace kestrio::Platform {
 
 namespace {
+
+constexpr std::string_view deletedSuffix = " (deleted)";
 
 // Both files are small; a read that would run past this is not a /proc file we understand.
 constexpr std::size_t readLimit = 64 * 1024;
@@ -141,6 +146,26 @@ ProcessSignalProbe PosixProcessProbe::signalProbe(std::int32_t pid) const {
     default:
         return ProcessSignalProbe::failed;
     }
+}
+
+// The link to a process's executable names the file it was started from, with " (deleted)" after it once
+// that name has been removed or renamed over (the file may live on under another name); following the
+// link reaches the file the process runs.
+std::optional<PosixProcessProbe::StartedProgram> PosixProcessProbe::startedProgramOf(std::int32_t pid) {
+    char buffer[PATH_MAX];
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    const ssize_t length = ::readlink(link.c_str(), buffer, sizeof buffer);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) {
+        return std::nullopt;
+    }
+    std::string path(buffer, static_cast<std::size_t>(length));
+    const std::optional<FileIdentity> running = FileIdentity::at(link);
+    std::optional<FileIdentity> atPath = FileIdentity::at(path);
+    if (running && atPath != running && path.ends_with(deletedSuffix)) {
+        path.resize(path.size() - deletedSuffix.size());
+        atPath = FileIdentity::at(path);
+    }
+    return StartedProgram{std::move(path), running && atPath != running};
 }
 
 } // namespace kestrio::Platform

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kestrio::Platform {
@@ -24,6 +25,13 @@ public:
     static std::optional<std::string_view> statField(std::string_view stat, int number);
     // The same field read as a whole number; nothing when it is not one.
     static std::optional<std::uint64_t> statNumber(std::string_view stat, int number);
+    // The program a process was started from: the path it had then, and whether the file now at that
+    // path is another one than the file the process runs, or none. Nothing once the process has gone.
+    struct StartedProgram {
+        std::string path;
+        bool replaced = false;
+    };
+    static std::optional<StartedProgram> startedProgramOf(std::int32_t pid);
     // The start field of a /proc/<pid>/stat line (clock ticks since boot).
     static std::optional<std::uint64_t> startTicksFromStat(std::string_view stat);
     // The "btime" line of /proc/stat (seconds since 1970 at boot).

@@ -36,7 +36,6 @@ constexpr const char* privateFolderPrefix = "/kestrio-";
 constexpr const char* badName = "the service name is not a plain file name";
 constexpr const char* pathTooLong = "the socket's path is too long";
 constexpr const char* notASocket = "something other than a socket stands at the service's path";
-constexpr const char* deletedSuffix = " (deleted)";
 constexpr const char* listenerEnded = "the service's process ended as it was reached";
 constexpr const char* nameGivenUp = "the service gave its name up as it was reached";
 
@@ -71,10 +70,7 @@ int connectTo(int fd, const sockaddr_un& address) {
     return result == 0 ? 0 : errno;
 }
 
-// The process at the other end, as the kernel recorded it when the connection was made. The link to its
-// executable names the file it was started from, with " (deleted)" after it once that name has been
-// removed or renamed over (the file may live on under another name); following the link reaches the
-// file the process runs. It is replaced when the file now at its path is another one, or none.
+// The process at the other end, as the kernel recorded it when the connection was made.
 std::optional<IpcPeer> peerOf(int fd) {
     ucred credentials{};
     socklen_t size = sizeof credentials;
@@ -82,21 +78,10 @@ std::optional<IpcPeer> peerOf(int fd) {
         return std::nullopt;
     }
     IpcPeer peer{credentials.uid, credentials.pid, std::nullopt};
-    std::vector<char> buffer(PATH_MAX + 1);
-    const std::string link = "/proc/" + std::to_string(credentials.pid) + "/exe";
-    const ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size() - 1);
-    if (length <= 0) {
-        return peer;
+    if (auto program = PosixProcessProbe::startedProgramOf(credentials.pid)) {
+        peer.executable = std::move(program->path);
+        peer.replaced = program->replaced;
     }
-    std::string executable(buffer.data(), static_cast<std::size_t>(length));
-    const std::optional<FileIdentity> running = FileIdentity::at(link);
-    std::optional<FileIdentity> atPath = FileIdentity::at(executable);
-    if (running && atPath != running && executable.ends_with(deletedSuffix)) {
-        executable.resize(executable.size() - std::strlen(deletedSuffix));
-        atPath = FileIdentity::at(executable);
-    }
-    peer.replaced = running && atPath != running;
-    peer.executable = std::move(executable);
     return peer;
 }
 
