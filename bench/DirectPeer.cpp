@@ -7,9 +7,9 @@
 #include "HostProtocol/MCPProtocol.h"
 #include "HostProtocol/PeerRequirement.h"
 #include "KestrioMCPCore/Server/AppIdentity.h"
-#include "PaddedPing.h"
 #include "Platform/Posix/PosixProcessEnvironment.h"
 #include "Platform/Posix/UnixSocketIpc.h"
+#include "Support/PaddedPing.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -42,7 +42,7 @@ int main() {
         auto answered = std::make_shared<std::promise<std::size_t>>();
         const auto host = MCPProtocol::hostProxy(connection->remoteProxy(
             MCPProtocol::hostInterfaceName, [answered](const std::string&) { answered->set_value(0); }));
-        host->handle(Bench::paddedPing(1, bytes), [answered](std::optional<std::string> answer) {
+        host->handle(TestSupport::paddedPing(1, bytes), [answered](std::optional<std::string> answer) {
             answered->set_value(answer ? answer->size() : 0);
         });
         std::cout << answered->get_future().get() << std::endl;

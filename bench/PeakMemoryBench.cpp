@@ -5,8 +5,8 @@
 // flight, and no more than a small line's worth per connection once its large line is answered.
 
 #include "BenchHost.h"
-#include "PaddedPing.h"
 #include "Support/LogRecords.h"
+#include "Support/PaddedPing.h"
 #include "Support/ProcessState.h"
 #include "Support/ServedCalls.h"
 #include "Json/Json.h"
@@ -122,7 +122,7 @@ void EightLargeLines(benchmark::State& state) {
         for (int index = 0; index < relays; ++index) {
             clients.emplace_back([&, index] {
                 SpawnedProgram& program = *programs[index];
-                if (program.write(Bench::paddedPing(1, lineBytes) + "\n") &&
+                if (program.write(TestSupport::paddedPing(1, lineBytes) + "\n") &&
                     program.readLine() == R"({"id":1,"jsonrpc":"2.0","result":{}})") {
                     ++answered;
                 }

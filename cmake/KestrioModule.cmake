@@ -50,3 +50,21 @@ function(kestrio_require_targets pattern)
         endif()
     endforeach()
 endfunction()
+
+# Lays the program `target` out as the control app of an app bundle of its own at `bundle`, beside
+# copies of the built host agent and relay in their places: the host admits only the programs of its own
+# bundle, so a test or benchmark that talks to the host directly runs as the control app of such a
+# bundle. Sets <target>_HOST and <target>_RELAY to the copies' paths.
+function(kestrio_bundled_app target bundle)
+    set(host ${bundle}/Contents/Helpers/KestrioHost.app/Contents/MacOS/KestrioHost)
+    set(relay ${bundle}/Contents/Helpers/KestrioRelay)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME KestrioMCP RUNTIME_OUTPUT_DIRECTORY ${bundle}/Contents/MacOS)
+    add_custom_command(OUTPUT ${host} ${relay}
+        COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:KestrioHost> ${host}
+        COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:KestrioRelay> ${relay}
+        DEPENDS KestrioHost KestrioRelay)
+    add_custom_target(${target}_helpers DEPENDS ${host} ${relay})
+    add_dependencies(${target} ${target}_helpers)
+    set(${target}_HOST ${host} PARENT_SCOPE)
+    set(${target}_RELAY ${relay} PARENT_SCOPE)
+endfunction()

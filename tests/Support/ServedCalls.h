@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-// Tool calls made through a served program's pipes as an MCP client makes them: for the tests and
+// Tool calls as an MCP client makes them, and the text of their answers: for the tests and
 // benchmarks that run the built programs.
 namespace kestrio::TestSupport {
 
@@ -19,19 +19,21 @@ inline std::string toolCallLine(int id, const std::string& tool, const Json::Val
     return line.dump() + "\n";
 }
 
-// The parsed text of the answer to one call through the program; null when there is none.
-inline Json::Value toolText(SpawnedProgram& program, int id, const std::string& tool,
-                            const Json::Value& arguments) {
-    if (!program.write(toolCallLine(id, tool, arguments))) {
-        return nullptr;
-    }
-    const Json::Value answer = Json::parseContainer(program.readLine()).value_or(Json::Value());
+// The parsed text of an answer to a tool call; null for an error answer or none at all.
+inline Json::Value toolTextOf(const std::string& line) {
+    const Json::Value answer = Json::parseContainer(line).value_or(Json::Value());
     // Looked up by pointer, which finds nothing in an error answer or in none at all, where [] on a const
     // value would throw or read past the end.
     const Json::Value::json_pointer textAt("/result/content/0/text");
     return answer.contains(textAt) && answer.at(textAt).is_string()
                ? Json::parseContainer(answer.at(textAt).get<std::string>()).value_or(Json::Value())
                : nullptr;
+}
+
+// The parsed text of the answer to one call through the program; null when there is none.
+inline Json::Value toolText(SpawnedProgram& program, int id, const std::string& tool,
+                            const Json::Value& arguments) {
+    return program.write(toolCallLine(id, tool, arguments)) ? toolTextOf(program.readLine()) : nullptr;
 }
 
 // The pids of the apps in an answer of list_running_apps, by name.

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-namespace kestrio::Bench {
+namespace kestrio::TestSupport {
 
 // A "ping" request of `bytes` bytes, without a line feed, padded out by a parameter the server ignores;
 // no shorter than the request with no padding.
@@ -16,4 +16,4 @@ inline std::string paddedPing(int id, std::size_t bytes) {
     return line + tail;
 }
 
-} // namespace kestrio::Bench
+} // namespace kestrio::TestSupport
