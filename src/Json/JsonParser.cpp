@@ -11,7 +11,7 @@ namespace kestrio::Json {
 namespace {
 
 // Whether a number too large or too small for a double is too large: the power of ten of its first
-// significant digit is positive. (Its digits are as the grammar has checked them, not all zero.)
+// significant digit is positive.
 bool overflows(std::string_view number) {
     if (number.front() == '-') {
         number.remove_prefix(1);
@@ -28,8 +28,12 @@ bool overflows(std::string_view number) {
         std::errc()) {
         exponent = exponentText.empty() ? 0 : (exponentText.front() == '-' ? -saturated : saturated);
     }
+    const std::size_t significantAt = mantissa.find_first_not_of("0.");
+    if (significantAt == std::string_view::npos) {
+        return false; // zero
+    }
     const auto point = static_cast<long long>(std::min(mantissa.find('.'), mantissa.size()));
-    const auto firstSignificant = static_cast<long long>(mantissa.find_first_not_of("0."));
+    const auto firstSignificant = static_cast<long long>(significantAt);
     const long long power =
         firstSignificant < point ? point - firstSignificant - 1 : point - firstSignificant;
     return power + std::clamp(exponent, -saturated, saturated) > 0;
@@ -78,25 +82,34 @@ private:
             } else if (!scalar(*slot)) {
                 return false;
             }
-            // A value is complete: close what it completes, up to the next member.
-            for (slot = nullptr; slot == nullptr;) {
-                if (open.empty()) {
-                    return true;
-                }
-                skipSpace();
-                Value& container = *open.back();
-                if (take(',')) {
-                    slot = member(container);
-                    if (slot == nullptr) {
-                        return false;
-                    }
-                } else if (take(container.is_object() ? '}' : ']')) {
-                    open.pop_back();
-                } else {
-                    return false;
-                }
+            const std::optional<Value*> next = afterValue(open);
+            if (!next) {
+                return false;
             }
+            if (*next == nullptr) {
+                return true;
+            }
+            slot = *next;
         }
+    }
+
+    // After a complete value: closes the containers it completes and answers where the next member
+    // goes; a null place once the outermost container is closed, nothing when the text breaks the
+    // grammar.
+    std::optional<Value*> afterValue(std::vector<Value*>& open) {
+        while (!open.empty()) {
+            skipSpace();
+            Value& container = *open.back();
+            if (take(',')) {
+                Value* place = member(container);
+                return place != nullptr ? std::optional(place) : std::nullopt;
+            }
+            if (!take(container.is_object() ? '}' : ']')) {
+                return std::nullopt;
+            }
+            open.pop_back();
+        }
+        return nullptr;
     }
 
     // Where the container's next member goes: the end of an array, or the value of an object's key once
@@ -141,7 +154,7 @@ private:
 
     // The rest of a string after its opening quote, up to and past its closing one.
     bool string(std::string& out) {
-        out.reserve(rawStringLength()); // what it decodes to is never longer
+        out.reserve(decodedLength());
         while (at_ < text_.size()) {
             const auto byte = static_cast<unsigned char>(text_[at_]);
             if (byte == '"') {
@@ -172,13 +185,26 @@ private:
         return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
     }
 
-    // The bytes up to the string's closing quote, or to the end of the text when it has none.
-    std::size_t rawStringLength() const {
+    // The bytes the string decodes to, read up to its closing quote (or the end of the text): room for
+    // exactly that, whatever its escapes. An escape that proves invalid is counted as one byte; decoding
+    // refuses it.
+    std::size_t decodedLength() const {
+        std::size_t length = 0;
         std::size_t index = at_;
         while (index < text_.size() && text_[index] != '"') {
-            index += text_[index] == '\\' ? 2 : 1;
+            std::uint32_t point = 0;
+            if (text_[index] != '\\') {
+                ++length;
+                ++index;
+            } else if (text_.substr(index + 1, 1) == "u" && hex4At(index + 2, point)) {
+                length += utf8Length(point);
+                index += 6;
+            } else {
+                ++length;
+                index += 2;
+            }
         }
-        return std::min(index, text_.size()) - at_;
+        return length;
     }
 
     bool escape(std::string& out) {
@@ -233,16 +259,32 @@ private:
     }
 
     bool hex4(std::uint32_t& out) {
-        if (text_.size() - at_ < 4) {
-            return false;
-        }
-        const char* start = text_.data() + at_;
-        const auto [end, error] = std::from_chars(start, start + 4, out, 16);
-        if (error != std::errc() || end != start + 4) {
+        if (!hex4At(at_, out)) {
             return false;
         }
         at_ += 4;
         return true;
+    }
+
+    // Four hex digits at `index`.
+    bool hex4At(std::size_t index, std::uint32_t& out) const {
+        if (index > text_.size() || text_.size() - index < 4) {
+            return false;
+        }
+        const char* start = text_.data() + index;
+        const auto [end, error] = std::from_chars(start, start + 4, out, 16);
+        return error == std::errc() && end == start + 4;
+    }
+
+    // A surrogate half counts as two of its pair's four bytes.
+    static std::size_t utf8Length(std::uint32_t point) {
+        if (point < 0x80) {
+            return 1;
+        }
+        if (point < 0x800 || (point >= 0xD800 && point <= 0xDFFF)) {
+            return 2;
+        }
+        return 3;
     }
 
     static void appendUTF8(std::string& out, std::uint32_t point) {

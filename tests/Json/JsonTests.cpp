@@ -156,3 +156,16 @@ TEST(JsonParse, ReadsTheGrammarExactly) {
         EXPECT_EQ(value ? std::optional(value->dump()) : std::nullopt, c.parsed) << c.text;
     }
 }
+
+// A string holds room for what it decodes to, however long its escaped text.
+TEST(JsonParse, AStringTakesTheRoomOfWhatItDecodesTo) {
+    std::string escaped;
+    for (int index = 0; index < 10'000; ++index) {
+        escaped += R"(\u0041\u00e9\u20ac\ud83d\ude00\n)";
+    }
+    const std::optional<Json::Value> value = Json::parseContainer("[\"" + escaped + "\"]");
+    ASSERT_TRUE(value);
+    const std::string& text = (*value)[0].get_ref<const std::string&>();
+    EXPECT_EQ(text.size(), 10'000u * 11);
+    EXPECT_EQ(text.capacity(), text.size());
+}
