@@ -6,11 +6,11 @@
 #include "HostKit/MCPHostService.h"
 #include "HostProtocol/MCPProtocol.h"
 #include "KestrioMCPCore/ToolKit/ToolTimeout.h"
-#include "Platform/IpcFrame.h"
 #include "Support/LogRecords.h"
 #include "Support/PaddedPing.h"
 #include "Support/ProcessState.h"
 #include "Support/ProgramSession.h"
+#include "Support/RawClient.h"
 #include "Support/ServedCalls.h"
 #include "Support/WaitsFor.h"
 #include "Json/Json.h"
@@ -24,12 +24,8 @@
 #include <functional>
 #include <optional>
 #include <ostream>
-#include <poll.h>
 #include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <thread>
-#include <unistd.h>
 
 namespace kestrio {
 namespace {
@@ -50,22 +46,12 @@ public:
     };
 
     explicit FramedPeer(const std::string& socketPath)
-        : socket_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        socketPath.copy(address.sun_path, sizeof(address.sun_path) - 1);
-        const std::optional<std::string> hello =
-            Platform::IpcFrame::encode({{"type", "hello"}, {"interfaces", Json::Value::array()}});
-        connected_ = hello && socket_ >= 0 &&
-                     ::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
-                     write(*hello);
-    }
+        : client_(socketPath), connected_(client_.connected() && client_.sendHello()) {}
     ~FramedPeer() {
-        ::shutdown(socket_, SHUT_RDWR); // a write still waiting for the host returns
+        client_.hangUp(); // a write still waiting for the host returns
         if (writer_.joinable()) {
             writer_.join();
         }
-        ::close(socket_);
     }
     FramedPeer(const FramedPeer&) = delete;
     FramedPeer& operator=(const FramedPeer&) = delete;
@@ -74,12 +60,10 @@ public:
 
     // Writes the call of `handle` with `line`; false once the connection has failed.
     bool call(std::uint64_t id, const std::string& line) {
-        const Json::Value message = {{"type", "call"},
-                                     {"id", id},
-                                     {"selector", std::string(MCPProtocol::handleSelector)},
-                                     {"arguments", Json::Value::array({line})}};
-        const std::optional<std::string> frame = Platform::IpcFrame::encode(message);
-        return frame && write(*frame);
+        return client_.sendMessage({{"type", "call"},
+                                    {"id", id},
+                                    {"selector", std::string(MCPProtocol::handleSelector)},
+                                    {"arguments", Json::Value::array({line})}});
     }
 
     // Makes `count` calls on a thread of their own, with ids from `firstId` and the lines `lineOf` makes
@@ -103,53 +87,28 @@ public:
     bool calledAll() const { return calledAll_; }
 
     // Whether the socket takes nothing more for now: the host has yet to read what waits in it.
-    bool full() const {
-        pollfd output{socket_, POLLOUT, 0};
-        return ::poll(&output, 1, 0) == 0;
-    }
+    bool full() const { return !client_.writable(); }
 
     // The next answer, read as far as it takes.
     Answer nextAnswer() {
         for (;;) {
-            Json::Value message;
-            const Platform::IpcFrame::Decoder::Status status = decoder_.next(message);
-            if (status == Platform::IpcFrame::Decoder::Status::malformed) {
+            std::optional<Json::Value> message = client_.receiveMessage();
+            if (!message || !message->is_object()) {
                 return {};
             }
-            if (status == Platform::IpcFrame::Decoder::Status::message) {
-                if (message.value("type", "") == "hello") {
-                    continue;
-                }
-                const Json::Value& value = message["value"];
-                return {message.value("id", std::uint64_t{0}),
+            if (message->value("type", "") != "hello") {
+                const Json::Value& value = (*message)["value"];
+                return {message->value("id", std::uint64_t{0}),
                         value.is_string() ? value.get<std::string>() : ""};
             }
-            char chunk[65536];
-            const ssize_t got = ::recv(socket_, chunk, sizeof chunk, 0);
-            if (got <= 0) {
-                return {};
-            }
-            decoder_.append(std::string_view(chunk, static_cast<std::size_t>(got)));
         }
     }
 
 private:
-    bool write(const std::string& bytes) {
-        for (std::size_t sent = 0; sent < bytes.size();) {
-            const ssize_t written = ::send(socket_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (written <= 0) {
-                return false;
-            }
-            sent += static_cast<std::size_t>(written);
-        }
-        return true;
-    }
-
-    const int socket_;
-    bool connected_ = false;
+    TestSupport::RawClient client_;
+    const bool connected_;
     std::thread writer_;
     std::atomic<bool> calledAll_{false};
-    Platform::IpcFrame::Decoder decoder_;
 };
 
 // As long as a tool may wait.

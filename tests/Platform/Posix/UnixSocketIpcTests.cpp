@@ -7,6 +7,7 @@
 #include "Support/AnotherUser.h"
 #include "Support/FileModes.h"
 #include "Support/IpcPeers.h"
+#include "Support/RawClient.h"
 #include "Support/ScopedVariable.h"
 #include "Support/SpawnedProgram.h"
 #include "Support/TemporaryFolder.h"
@@ -41,6 +42,7 @@ namespace {
 using TestSupport::AcceptingDelegate;
 using TestSupport::EchoObject;
 using TestSupport::Notes;
+using TestSupport::RawClient;
 using TestSupport::TemporaryFolder;
 
 const std::string service = "K7QWZ2RV9D.test.service";
@@ -94,84 +96,6 @@ struct SocketHost {
         connection->resume();
         return connection;
     }
-};
-
-// A client that speaks raw bytes to the socket.
-class RawClient {
-public:
-    explicit RawClient(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-        EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    }
-    ~RawClient() { close(); }
-
-    void send(std::string_view bytes) {
-        while (!bytes.empty()) {
-            const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-            if (sent <= 0) {
-                return;
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(sent));
-        }
-    }
-    void sendMessage(const Json::Value& message) { send(*IpcFrame::encode(message)); }
-    void sendHello() { sendMessage({{"type", "hello"}, {"interfaces", Json::Value::array()}}); }
-    // Reads until the end of the stream (within a few seconds); the bytes read. A stream closed with
-    // our bytes unread ends in a reset.
-    std::string readToEnd() {
-        timeval limit{10, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        std::string bytes;
-        char buffer[65536];
-        while (true) {
-            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (got <= 0) {
-                ended_ = got == 0 || errno == ECONNRESET;
-                return bytes;
-            }
-            bytes.append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-    bool ended() const { return ended_; }
-    // The next message the host sent; nothing once the stream has ended or failed.
-    std::optional<Json::Value> receiveMessage() {
-        std::string head(IpcFrame::headerBytes, '\0');
-        if (::recv(fd_, head.data(), head.size(), MSG_WAITALL) != static_cast<ssize_t>(head.size())) {
-            return std::nullopt;
-        }
-        std::size_t length = 0;
-        for (const char byte : head) {
-            length = (length << 8) | static_cast<unsigned char>(byte);
-        }
-        std::string payload(length, '\0');
-        if (::recv(fd_, payload.data(), length, MSG_WAITALL) != static_cast<ssize_t>(length)) {
-            return std::nullopt;
-        }
-        return Json::parseContainer(payload);
-    }
-    // Whether a send would take some bytes at once.
-    bool writable() const {
-        pollfd socket{fd_, POLLOUT, 0};
-        return ::poll(&socket, 1, 0) > 0;
-    }
-    // Ends the stream both ways, so that a thread sending on it returns.
-    void hangUp() { ::shutdown(fd_, SHUT_RDWR); }
-    void readSome(std::size_t count) {
-        std::string bytes(count, '\0');
-        EXPECT_GT(::recv(fd_, bytes.data(), count, MSG_WAITALL), 0);
-    }
-    void close() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-
-private:
-    int fd_;
-    bool ended_ = false;
 };
 
 std::string header(std::uint32_t length) {
