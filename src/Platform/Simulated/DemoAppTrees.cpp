@@ -10,21 +10,6 @@ constexpr double menuWidth = 220;
 constexpr double menuItemHeight = 22;
 constexpr double menuPadding = 4;
 
-std::optional<std::uint32_t> desktopWindow(const SimulatedDesktop& desktop, std::int32_t pid,
-                                           const std::string& title) {
-    for (const SimulatedWindow& window : desktop.windows()) {
-        if (window.ownerPid == pid && window.title == title) {
-            return window.windowId;
-        }
-    }
-    return std::nullopt;
-}
-
-std::string titleOf(const SimulatedAccessibility& accessibility, SimulatedNodeId node) {
-    const auto title = accessibility.attribute(node, "AXTitle");
-    return title && title->asText() ? *title->asText() : std::string();
-}
-
 } // namespace
 
 SimulatedNodeBuilder firstWindow(SimulatedAccessibility& accessibility, std::int32_t pid) {
@@ -66,13 +51,11 @@ void addTitleBarButtons(SimulatedDesktop& desktop, SimulatedNodeBuilder window) 
         {"AXCloseButton", "close button",
          [weakDesktop](SimulatedAccessibility& ax, SimulatedNodeId button) {
              const SimulatedNodeId closing = ax.parent(button).value_or(0);
-             const std::int32_t pid = ax.pidOf(closing).value_or(0);
-             const std::string title = titleOf(ax, closing);
+             const std::optional<std::uint32_t> listed = ax.boundWindow(closing);
              ax.killSubtree(closing);
-             if (const auto owner = weakDesktop.lock()) {
-                 if (const auto id = desktopWindow(*owner, pid, title)) {
-                     owner->removeWindow(*id);
-                 }
+             const auto owner = weakDesktop.lock();
+             if (owner && listed) {
+                 owner->removeWindow(*listed);
              }
              return AXError::success;
          }},
@@ -80,11 +63,9 @@ void addTitleBarButtons(SimulatedDesktop& desktop, SimulatedNodeBuilder window) 
          [weakDesktop](SimulatedAccessibility& ax, SimulatedNodeId button) {
              const SimulatedNodeId window = ax.parent(button).value_or(0);
              ax.setAttribute(window, "AXMinimized", AXValue::ofBoolean(true), true);
-             if (const auto owner = weakDesktop.lock()) {
-                 if (const auto id =
-                         desktopWindow(*owner, ax.pidOf(window).value_or(0), titleOf(ax, window))) {
-                     owner->setWindowOnScreen(*id, false);
-                 }
+             const auto owner = weakDesktop.lock();
+             if (const auto listed = ax.boundWindow(window); owner && listed) {
+                 owner->setWindowOnScreen(*listed, false);
              }
              return AXError::success;
          }},

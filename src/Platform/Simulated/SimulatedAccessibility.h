@@ -222,6 +222,9 @@ public:
     std::size_t nodeSlotCount() const { return locked()->nodeSlotCount(); }
     std::optional<SimulatedNodeId> appRoot(std::int32_t pid) const { return locked()->appRoot(pid); }
     std::optional<std::int32_t> pidOf(SimulatedNodeId node) const { return locked()->pidOf(node); }
+    std::optional<std::uint32_t> boundWindow(SimulatedNodeId window) const {
+        return locked()->boundWindow(window);
+    }
     std::optional<SimulatedNodeId> findByIdentifier(std::int32_t pid, std::string_view identifier) const {
         return locked()->findByIdentifier(pid, identifier);
     }

@@ -49,6 +49,7 @@ SimulatedAppLook SimulatedAppearance::look(std::int32_t pid) const {
         visited.insert(child);
         if (node->role() == AXRole::window) {
             SimulatedWindowLook window;
+            window.windowId = node->windowId;
             const auto title = store_.attribute(child, AXAttribute::title);
             window.title = title && title->asText() ? *title->asText() : std::string();
             window.frame = *frame;

@@ -43,6 +43,8 @@ struct SimulatedElementLook {
 
 // A window element with what is drawn in it, parents before their children.
 struct SimulatedWindowLook {
+    // The window-list entry the window element stands for; 0 when it stands for none.
+    std::uint32_t windowId = 0;
     std::string title;
     Rect frame;
     std::vector<SimulatedElementLook> elements;

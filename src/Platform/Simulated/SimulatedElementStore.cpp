@@ -361,6 +361,11 @@ std::optional<std::int32_t> SimulatedElementStore::pidOf(SimulatedNodeId id) con
     return n ? std::optional(n->pid) : std::nullopt;
 }
 
+std::optional<std::uint32_t> SimulatedElementStore::boundWindow(SimulatedNodeId id) const {
+    const SimulatedNode* n = node(id);
+    return n && n->windowId != 0 ? std::optional(n->windowId) : std::nullopt;
+}
+
 std::optional<SimulatedNodeId> SimulatedElementStore::findByIdentifier(std::int32_t pid,
                                                                        std::string_view identifier) const {
     const SimulatedNode* root = liveRoot(pid);

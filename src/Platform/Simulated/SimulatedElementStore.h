@@ -151,6 +151,8 @@ public:
     // (the app stays, with no tree, until it ends or restarts).
     const SimulatedNode* liveRoot(std::int32_t pid) const;
     std::optional<std::int32_t> pidOf(SimulatedNodeId id) const;
+    // The window-list entry the window element stands for (bindWindow); nothing when it stands for none.
+    std::optional<std::uint32_t> boundWindow(SimulatedNodeId id) const;
     // The first live node of the app with this "AXIdentifier", breadth first through the nodes it owns.
     std::optional<SimulatedNodeId> findByIdentifier(std::int32_t pid, std::string_view identifier) const;
     // The nearest window above the node, through primary parents.

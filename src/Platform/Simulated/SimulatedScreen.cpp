@@ -322,12 +322,20 @@ void paintElement(Painter& painter, const SimulatedElementLook& element) {
     }
 }
 
-// The app's window that the list entry stands for: the first of its windows with the same title.
+// The app's window that the list entry stands for: the window element bound to it, or, for an entry no
+// element is bound to, the first unbound window with the same title.
 const SimulatedWindowLook* lookOfWindow(const SimulatedAppLook& app, const SimulatedWindow& listed) {
-    const auto found =
+    const auto bound =
         std::find_if(app.windows.begin(), app.windows.end(),
-                     [&](const SimulatedWindowLook& window) { return window.title == listed.title; });
-    return found == app.windows.end() ? nullptr : &*found;
+                     [&](const SimulatedWindowLook& window) { return window.windowId == listed.windowId; });
+    if (bound != app.windows.end()) {
+        return &*bound;
+    }
+    const auto titled =
+        std::find_if(app.windows.begin(), app.windows.end(), [&](const SimulatedWindowLook& window) {
+            return window.windowId == 0 && window.title == listed.title;
+        });
+    return titled == app.windows.end() ? nullptr : &*titled;
 }
 
 // The window at its place in the list, its tree's elements moved along with it.

@@ -6,12 +6,15 @@
 #include "Platform/Simulated/SimulatedNodeBuilder.h"
 #include "Platform/Simulated/SimulatedScreen.h"
 #include "Platform/Simulated/SimulatedScreenCapture.h"
+#include "Support/DemoApps.h"
+#include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <variant>
 
 namespace kestrio::Platform {
 namespace {
@@ -202,6 +205,54 @@ Size inkWithin(const Image& image, Point origin, const Rect& rect) {
 // The settings window as its tree says: a section's disclosure triangle points down while the section
 // is open and right while it is closed, the history table's column titles head it, and the auto-lock
 // stepper shows its value beside its arrows.
+// A document that takes the title of the editor's own window: each of the two windows is drawn with its
+// own contents, and each one's minimise button hides that window alone.
+TEST(SimulatedScreenDemo, WindowsOfOneTitleKeepTheirOwnContentsAndButtons) {
+    const TestSupport::TemporaryFolder folder;
+    const auto desktop = DemoDesktop::make(std::make_shared<FakeClock>());
+    SimulatedScreen screen;
+    SimulatedAccessibility& ax = desktop->accessibility();
+    const std::int32_t editor = TestSupport::DemoApps::pidOf(*desktop, DemoDesktop::textEditorBundleId);
+    const auto editorWindow = [&] {
+        std::vector<std::uint32_t> ids;
+        for (const SimulatedWindow& window : desktop->windows()) {
+            if (window.ownerPid == editor) {
+                ids.push_back(window.windowId);
+            }
+        }
+        return ids;
+    };
+    ASSERT_EQ(editorWindow().size(), 1u);
+    const std::uint32_t own = editorWindow().front();
+    const SimulatedNodeId text =
+        TestSupport::DemoApps::element(*desktop, DemoDesktop::textEditorBundleId, DemoAppTrees::editorText);
+    ax.setAttribute(text, AXAttribute::value, AXValue::ofText("Kept in its own window"));
+
+    ASSERT_TRUE(std::holds_alternative<std::int32_t>(
+        desktop->openPath(folder.write("Untitled", "hi"), SimulatedDesktop::LaunchOptions{})));
+    ASSERT_EQ(editorWindow().size(), 2u);
+    const std::uint32_t document =
+        editorWindow().front() == own ? editorWindow().back() : editorWindow().front();
+    EXPECT_TRUE(drew(screen.window(*desktop, own, {1280, 960})->texts, "Kept in its own window"));
+    EXPECT_FALSE(drew(screen.window(*desktop, document, {1280, 960})->texts, "Kept in its own window"));
+
+    const SimulatedNodeId ownElement = *ax.parent(*ax.parent(text));
+    ASSERT_EQ(ax.boundWindow(ownElement), own);
+    SimulatedNodeId minimise = 0;
+    for (const SimulatedNodeId child : ax.children(ownElement)) {
+        const auto subrole = ax.attribute(child, AXAttribute::subrole);
+        if (subrole && subrole->asText() && *subrole->asText() == "AXMinimizeButton") {
+            minimise = child;
+        }
+    }
+    ASSERT_EQ(ax.perform(minimise, AXAction::press), AXError::success);
+    for (const SimulatedWindow& window : desktop->windows()) {
+        if (window.ownerPid == editor) {
+            EXPECT_EQ(window.isShown(), window.windowId == document) << window.windowId;
+        }
+    }
+}
+
 TEST(SimulatedScreenDemo, DisclosureTrianglesColumnTitlesAndSteppersAreDrawnAsTheirTreesSay) {
     const auto desktop = DemoDesktop::make(std::make_shared<FakeClock>());
     const std::int32_t settings = *desktop->launch(DemoDesktop::settingsBundleId, {});
