@@ -35,7 +35,10 @@ void endingWithoutDisplay(QtMsgType type, const QMessageLogContext& context, con
         return;
     }
     const char* display = std::getenv("DISPLAY");
-    const std::string which = display != nullptr ? "DISPLAY=" + std::string(display) : "DISPLAY is not set";
+    std::string which = display != nullptr ? "DISPLAY=" + std::string(display) : "DISPLAY is not set";
+    if (const char* wayland = std::getenv("WAYLAND_DISPLAY")) {
+        which += ", WAYLAND_DISPLAY=" + std::string(wayland);
+    }
     std::cerr << noDisplay << which << noDisplayAdvice << "\n";
     std::_Exit(1);
 }

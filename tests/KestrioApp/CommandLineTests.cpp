@@ -147,24 +147,29 @@ TEST(CommandLine, AFailedUnregisteringExitsWith1AndSaysWhy) {
     EXPECT_TRUE(app.has(recordPath));
 }
 
-// Without a display to open the window on (none named, or one nobody serves), the app says so and ends
-// with status 1, not by Qt's abort.
+// Without a display to open the window on (none named, or one nobody serves), the app says so, naming
+// the displays it was given, and ends with status 1, not by Qt's abort.
 TEST(CommandLine, WithNoDisplayTheAppSaysSoAndExitsWith1) {
     const AppHome app;
-    const std::vector<std::optional<std::string>> displays = {std::nullopt, ":4711"};
-    for (const std::optional<std::string>& display : displays) {
-        SCOPED_TRACE(display.value_or("none"));
+    struct Case {
+        std::vector<std::string> displays;
+        std::string named;
+    };
+    const std::vector<Case> cases = {
+        {{}, "DISPLAY is not set"},
+        {{"DISPLAY=:4711"}, "DISPLAY=:4711"},
+        {{"WAYLAND_DISPLAY=wayland-4711"}, "DISPLAY is not set, WAYLAND_DISPLAY=wayland-4711"},
+    };
+    for (const Case& given : cases) {
+        SCOPED_TRACE(given.named);
         std::vector<std::string> arguments = {"-i", "PATH=/usr/bin:/bin", "HOME=" + app.home.path(),
                                               "XDG_RUNTIME_DIR=" + (app.home / "run"),
                                               "TMPDIR=" + app.home.path()};
-        if (display) {
-            arguments.push_back("DISPLAY=" + *display);
-        }
+        arguments.insert(arguments.end(), given.displays.begin(), given.displays.end());
         arguments.push_back(KESTRIO_APP_PROGRAM);
         const auto ran = Platform::PosixCommandRunner().runCapturing("/usr/bin/env", arguments, true, 30);
         EXPECT_EQ(ran.status, 1) << ran.data;
-        EXPECT_NE(ran.data.find("KestrioMCP: no display to open the window on (" +
-                                (display ? "DISPLAY=" + *display : std::string("DISPLAY is not set")) + ")"),
+        EXPECT_NE(ran.data.find("KestrioMCP: no display to open the window on (" + given.named + ")"),
                   std::string::npos)
             << ran.data;
     }
