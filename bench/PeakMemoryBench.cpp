@@ -105,7 +105,18 @@ BENCHMARK(SilentClientLargeAnswers)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
-// Eight relays each pass one 16 MiB line at once and stay connected once answered.
+// A "ping" of about `bytes` bytes whose parameters are an array of empty objects: a line that is
+// nearly all values, each a few bytes long.
+std::string pingOfTinyValues(std::size_t bytes) {
+    std::string line = R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"pad":[{})";
+    while (line.size() + 5 < bytes) {
+        line += ",{}";
+    }
+    return line + "]}}";
+}
+
+// Eight relays each pass one 16 MiB line at once and stay connected once answered: a ping padded with
+// one long string (served), or with tiny values (refused as holding too many).
 void EightLargeLines(benchmark::State& state) {
     constexpr int relays = 8;
     constexpr std::size_t lineBytes = (16u << 20) - 1;
@@ -119,11 +130,16 @@ void EightLargeLines(benchmark::State& state) {
         }
         std::vector<std::thread> clients;
         std::atomic<int> answered{0};
+        const bool tinyValues = state.range(0) == 1;
+        const std::string line =
+            tinyValues ? pingOfTinyValues(lineBytes) : TestSupport::paddedPing(1, lineBytes);
+        const std::string answer =
+            tinyValues ? R"({"error":{"code":-32700,"message":"parse error"},"id":null,"jsonrpc":"2.0"})"
+                       : R"({"id":1,"jsonrpc":"2.0","result":{}})";
         for (int index = 0; index < relays; ++index) {
             clients.emplace_back([&, index] {
                 SpawnedProgram& program = *programs[index];
-                if (program.write(TestSupport::paddedPing(1, lineBytes) + "\n") &&
-                    program.readLine() == R"({"id":1,"jsonrpc":"2.0","result":{}})") {
+                if (program.write(line + "\n") && program.readLine() == answer) {
                     ++answered;
                 }
             });
@@ -142,7 +158,7 @@ void EightLargeLines(benchmark::State& state) {
         state.counters["unanswered"] = relays - answered;
     }
 }
-BENCHMARK(EightLargeLines)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(EightLargeLines)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // One frame of 200 MiB from a peer that talks to the host directly.
 void OneLargeFrame(benchmark::State& state) {

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,9 +17,16 @@ using Value = nlohmann::json;
 // Deeper nesting is refused by the parser, so nothing downstream recurses without bound.
 inline constexpr int maxDepth = 512;
 
+// The most values a text from another process may hold (a request line, a frame). Each value takes
+// room of its own however few bytes it is written in ("{}" builds an object of some 64 bytes), so a
+// line of many tiny values would otherwise take tens of times its length; a long string costs only its
+// own length. No request needs anywhere near this many.
+inline constexpr std::size_t maxReceivedValues = 1 << 16;
+
 // Parses a top-level object or array (surrounding white space allowed). Nothing for anything else:
-// scalars, bad syntax, invalid UTF-8, numbers out of range, nesting deeper than maxDepth.
-std::optional<Value> parseContainer(std::string_view text);
+// scalars, bad syntax, invalid UTF-8, numbers out of range, nesting deeper than maxDepth, more values
+// than `maxValues` (objects, arrays and scalars alike, the outermost included).
+std::optional<Value> parseContainer(std::string_view text, std::size_t maxValues = SIZE_MAX);
 
 // Pretty-printed with two-space indentation, `"key" : value`, keys sorted at every depth, "/" written
 // as "\/", non-ASCII written raw, invalid UTF-8 repaired to U+FFFD. Nothing when the value holds a

@@ -41,10 +41,11 @@ bool overflows(std::string_view number) {
 
 // Reads one JSON text (RFC 8259, a leading UTF-8 byte order mark allowed) straight into a value, without
 // recursion. Each string is decoded once into room reserved for it, so a long string costs its own
-// length and no more beside the text.
+// length and no more beside the text. A text of more than `maxValues` values is refused as soon as the
+// one too many begins.
 class Parser {
 public:
-    explicit Parser(std::string_view text) : text_(text) {}
+    Parser(std::string_view text, std::size_t maxValues) : text_(text), valuesLeft_(maxValues) {}
 
     // A whole text that is one object or array.
     bool container(Value& root) {
@@ -62,6 +63,10 @@ private:
         std::vector<Value*> open; // the arrays and objects not yet closed, innermost last
         Value* slot = &root;
         for (;;) {
+            if (valuesLeft_ == 0) {
+                return false;
+            }
+            --valuesLeft_;
             skipSpace();
             if (take('{') || take('[')) {
                 if (open.size() == static_cast<std::size_t>(maxDepth)) {
@@ -432,14 +437,15 @@ private:
     }
 
     std::string_view text_;
+    std::size_t valuesLeft_;
     std::size_t at_ = 0;
 };
 
 } // namespace
 
-std::optional<Value> parseContainer(std::string_view text) {
+std::optional<Value> parseContainer(std::string_view text, std::size_t maxValues) {
     Value value;
-    if (!Parser(text).container(value)) {
+    if (!Parser(text, maxValues).container(value)) {
         return std::nullopt;
     }
     return value;

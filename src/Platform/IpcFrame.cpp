@@ -44,8 +44,8 @@ Decoder::Status Decoder::next(Json::Value& message) {
     if (buffer_.size() - start_ - headerBytes < *length) {
         return Status::incomplete;
     }
-    std::optional<Json::Value> parsed =
-        Json::parseContainer(std::string_view(buffer_).substr(start_ + headerBytes, *length));
+    std::optional<Json::Value> parsed = Json::parseContainer(
+        std::string_view(buffer_).substr(start_ + headerBytes, *length), Json::maxReceivedValues);
     start_ += headerBytes + *length;
     if (buffer_.capacity() > keptBufferBytes) {
         // The large frame's room goes now, before its message is handled; what follows it is at most a

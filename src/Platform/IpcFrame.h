@@ -8,8 +8,9 @@
 #include <string_view>
 
 // The wire format of an IPC connection: each message is a frame, a 4-byte big-endian length followed by
-// that many bytes of compact UTF-8 JSON, one object. A length of 0 or above `maxPayloadBytes`, or bytes
-// that are not such an object, make the stream unusable: the connection ends.
+// that many bytes of compact UTF-8 JSON, one object of at most Json::maxReceivedValues values. A length
+// of 0 or above `maxPayloadBytes`, or bytes that are not such an object, make the stream unusable: the
+// connection ends.
 namespace kestrio::Platform::IpcFrame {
 
 inline constexpr std::size_t headerBytes = 4;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace kestrio;
 
@@ -97,6 +98,33 @@ TEST(JsonParse, AcceptsOnlyContainersWithinTheDepthLimit) {
     EXPECT_TRUE(Json::parseContainer("[\"" + std::string(2000, '[') + "\"]"));
     // A million open brackets is refused quickly and without recursion.
     EXPECT_FALSE(Json::parseContainer(std::string(1'000'000, '[')));
+}
+
+// Every value counts, containers and the outermost included, object keys not; a text of a million
+// tiny values is refused as soon as the one too many begins.
+TEST(JsonParse, RefusesMoreValuesThanAllowed) {
+    struct Case {
+        const char* text;
+        std::size_t values;
+    };
+    const std::vector<Case> cases = {
+        {"[]", 1},
+        {"[1,\"two\",null,true]", 5},
+        {R"({"a":{},"b":[[]]})", 4},
+        {R"([{"key":"value"},{}])", 4},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.text);
+        EXPECT_TRUE(Json::parseContainer(test.text, test.values));
+        EXPECT_FALSE(Json::parseContainer(test.text, test.values - 1));
+    }
+    std::string tiny = "[{}";
+    for (int index = 1; index < 1'000'000; ++index) {
+        tiny += ",{}";
+    }
+    tiny += "]";
+    EXPECT_TRUE(Json::parseContainer(tiny));
+    EXPECT_FALSE(Json::parseContainer(tiny, Json::maxReceivedValues));
 }
 
 // What each text parses to, written back by the value type's own writer (which shows integers and

@@ -45,8 +45,14 @@ TEST(IpcFrame, LengthsAndPayloadsOutsideTheRulesMakeTheStreamUnusable) {
         std::string bytes;
         Status expected;
     };
+    // An object of exactly `values` values: itself, and the zeros of its one array.
+    const auto ofValues = [](std::size_t values) {
+        return *IpcFrame::encode({{"a", std::vector<int>(values - 2, 0)}});
+    };
     const std::vector<Case> cases = {
         {"zero length", header(0), Status::malformed},
+        {"as many values as a received text may hold", ofValues(Json::maxReceivedValues), Status::message},
+        {"one value more", ofValues(Json::maxReceivedValues + 1), Status::malformed},
         {"above the largest payload, refused at the header", header(largest + 1), Status::malformed},
         {"the largest payload's length, waiting for its bytes", header(largest), Status::incomplete},
         {"a line of 16 MiB of \"/\", escaped", *escaped, Status::message},

@@ -13,7 +13,7 @@ std::string envelopeText(const std::optional<Json::Value>& id, const char* key, 
 } // namespace
 
 std::optional<JSONRPCRequest> parse(std::string_view line) {
-    std::optional<Json::Value> message = Json::parseContainer(line);
+    std::optional<Json::Value> message = Json::parseContainer(line, Json::maxReceivedValues);
     if (!message || !message->is_object()) {
         return std::nullopt;
     }

@@ -19,7 +19,8 @@ inline constexpr int parseErrorCode = -32700;
 inline constexpr int methodNotFoundCode = -32601;
 inline constexpr int invalidParamsCode = -32602;
 
-// A request, or nothing when the line is not a JSON object with a text "method" (a batch array included).
+// A request, or nothing when the line is not a JSON object with a text "method" (a batch array included)
+// or holds more than Json::maxReceivedValues values.
 std::optional<JSONRPCRequest> parse(std::string_view line);
 
 // {"jsonrpc":"2.0","id":id,"result":result}; an absent id is written as null.

@@ -64,8 +64,18 @@ TEST(MCPServerProtocol, AnswersEachLineByTheProtocolRules) {
     const auto pong = [](Json::Value id) {
         return Json::Value{{"jsonrpc", "2.0"}, {"id", std::move(id)}, {"result", Json::Value::object()}};
     };
+    // A ping of exactly `values` values: the object, "id", "method", "p" and the zeros in "p".
+    const auto pingOfValues = [](std::size_t values) {
+        std::string zeros;
+        for (std::size_t index = 4; index < values; ++index) {
+            zeros += index == 4 ? "0" : ",0";
+        }
+        return R"({"id":1,"method":"ping","p":[)" + zeros + "]}";
+    };
     const Case cases[] = {
         {R"({"jsonrpc":"2.0","id":1,"method":"ping"})", pong(1)},
+        {pingOfValues(Json::maxReceivedValues), pong(1)},
+        {pingOfValues(Json::maxReceivedValues + 1), parseError},
         {R"({"id":1,"method":"ping"})", pong(1)},
         {R"({"jsonrpc":"1.0","id":1,"method":"ping","extra":[1,2]})", pong(1)},
         {" \t{\"id\":1,\"method\":\"ping\"}\r\n", pong(1)},
