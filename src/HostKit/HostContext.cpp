@@ -47,6 +47,9 @@ HostServices completed(HostServices services, const Platform::Services& platform
     if (!services.screenRecordingAllowed) {
         services.screenRecordingAllowed = [] { return false; };
     }
+    if (!services.giveFreedMemoryBack) {
+        services.giveFreedMemoryBack = [] {};
+    }
     return services;
 }
 

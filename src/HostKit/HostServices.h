@@ -13,7 +13,8 @@ namespace kestrio {
 
 // The host's own process-wide services beside the tools' platform: the debug log, the live debug
 // monitor, the activity settings store, the input gate, the repeating timers on the process's clock
-// (the wrapped tools sample the user's activity with them), and the two grants the host reports. A
+// (the wrapped tools sample the user's activity with them), the two grants the host reports, and the
+// allocator's giving back of freed room. A
 // program makes one set and shares it with every connection; each service guards itself.
 struct HostServices {
     std::shared_ptr<DebugLog> log{};
@@ -24,6 +25,10 @@ struct HostServices {
     // Whether the process holds the Accessibility and the Screen Recording grants; neither asks.
     std::function<bool()> accessibilityTrusted{};
     std::function<bool()> screenRecordingAllowed{};
+    // Gives the room the allocator keeps of freed blocks back to the system: the many small blocks of a
+    // large request's values would otherwise stay with the process. Called once such a request is
+    // answered; it does nothing where the program has no such way.
+    std::function<void()> giveFreedMemoryBack{};
 };
 
 } // namespace kestrio

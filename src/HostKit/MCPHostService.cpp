@@ -73,7 +73,7 @@ void MCPHostService::handle(std::string line, Reply<std::optional<std::string>> 
     services_.log->request(line);
     const std::size_t lineBytes = line.size();
     const std::shared_ptr<Platform::IpcConnection> connection = connection_.lock();
-    auto respond = [this, line = std::move(line), reply = std::move(reply)] {
+    auto respond = [this, lineBytes, line = std::move(line), reply = std::move(reply)] {
         if (const auto current = connection_.lock()) {
             current->awaitOutgoingRoom();
         }
@@ -85,6 +85,9 @@ void MCPHostService::handle(std::string line, Reply<std::optional<std::string>> 
             services_.monitor->emit(sessionId_, server_.clientInfo(), line, text);
         }
         reply(text);
+        if (lineBytes >= largeRequestBytes) {
+            services_.giveFreedMemoryBack();
+        }
     };
     // With nothing ahead of it, the request runs right here, the connection read meanwhile by its other
     // reader thread: a wake of the queue's thread saved.

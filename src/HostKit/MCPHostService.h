@@ -20,6 +20,10 @@ struct RequestQueueBound {
     std::size_t requests = 4096;
 };
 
+// A request line from this size on has the room its handling freed given back to the system once it is
+// answered (HostServices::giveFreedMemoryBack).
+inline constexpr std::size_t largeRequestBytes = 1u << 20;
+
 // The host's side of one connection: it owns the connection's MCP server and answers MCPHostProtocol
 // from it and from the process's services. Every request line is logged ("REQUEST" and "RESPONSE"
 // records) and, while a debug monitor is registered, mirrored to it before the reply.
@@ -32,7 +36,8 @@ struct RequestQueueBound {
 // (`IpcConnection::awaitOutgoingRoom`), so answers never pile up faster than the peer reads them. While
 // the requests waiting in the queue hold more than the bound, `handle` returns only once they come
 // below it, and so the connection is not read meanwhile: a peer that sends faster than its requests run
-// waits at its own socket instead of growing the queue. The other calls run to the end on the calling
+// waits at its own socket instead of growing the queue. Once a large request is answered, the room it
+// took is given back to the system, on the request's thread. The other calls run to the end on the calling
 // thread. Requests still queued when the service goes run first; their replies go nowhere once the
 // connection has ended.
 class MCPHostService final : public MCPHostProtocol {

@@ -55,6 +55,7 @@ int main() {
     services.settings = std::make_shared<ActivityConfigStore>(files, folders, log);
     services.inputGate = std::make_shared<GlobalInputGate>();
     services.timers = std::make_shared<Platform::ThreadTimerScheduler>(machine.clock);
+    services.giveFreedMemoryBack = Platform::PosixMemory::giveFreedRoomBack;
     const HostContext host(platform, std::move(services));
 
     // Clients are the relay and the control app of this very bundle.

@@ -3,6 +3,7 @@
 #include "Support/Gate.h"
 #include "Support/HostRig.h"
 #include "Support/LogRecords.h"
+#include "Support/PaddedPing.h"
 #include "Support/ScriptedTool.h"
 #include "Support/WaitsFor.h"
 
@@ -211,6 +212,18 @@ TEST(MCPHostService, AConnectionIsNotReadWhileItsQueueHoldsMoreThanTheBoundAndEv
                       parsed(R"({"jsonrpc":"2.0","id":)" + std::to_string(index + 1) + R"(,"result":{}})"));
         }
     }
+}
+
+// The room a large request took goes back to the system once it is answered; a small one's does not
+// (the requests of a connection run in order, so the small one was done before the large one began).
+TEST(MCPHostService, TheRoomOfALargeRequestIsGivenBackOnceItIsAnswered) {
+    HostRig rig;
+    HostClient client(rig.connect());
+    const std::vector<std::string> answers =
+        client.handle({pingLine, TestSupport::paddedPing(8, largeRequestBytes)});
+    EXPECT_EQ(parsed(answers[1])["id"], 8);
+    ASSERT_TRUE(rig.memoryGivenBack.waitFor(1));
+    EXPECT_EQ(rig.memoryGivenBack.all().size(), 1u);
 }
 
 TEST(MCPHostService, AConnectionThatEndsWhileARequestRunsWhereItWasReadEndsOnce) {

@@ -105,6 +105,8 @@ public:
         std::make_shared<Platform::SimulatedIpc>(network, hostProcess);
     // One note per accepted connection that has ended.
     Notes ended;
+    // One note each time the host gave freed room back to the system.
+    Notes memoryGivenBack;
     // The request queue's bound of each connection accepted from now on.
     RequestQueueBound queueBound;
     const HostContext host;
@@ -126,6 +128,7 @@ private:
         HostServices services;
         services.log = std::make_shared<DebugLog>(std::move(options), files, clock);
         services.settings = std::make_shared<ActivityConfigStore>(files, folders, services.log);
+        services.giveFreedMemoryBack = [this] { memoryGivenBack.add("given back"); };
         return services;
     }
 

@@ -10,4 +10,8 @@ void giveLargeBlocksBack() {
     ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(largeBlockBytes));
 }
 
+void giveFreedRoomBack() {
+    ::malloc_trim(0);
+}
+
 } // namespace kestrio::Platform::PosixMemory
