@@ -1,8 +1,9 @@
 // The resident memory of the programs as they ship, over long sessions on the demo desktop:
 // kestrio-stdio, and the host agent behind a relay. A mixed session runs 10,000 calls that read trees,
 // search, diff, describe, capture every display and an app's windows, and post input; a relaunching
-// one quits the calculator and opens it again 5,000 times (10,000 calls). Each gives the figure after
-// 1,000 calls (warmed up) and after all of them: at most 64 MiB, with no growth per call once warm.
+// one quits the calculator, opens it again and reads its tree, 3,333 times (10,000 calls). Each gives
+// the figure after 1,000 calls (warmed up) and after all of them, and the most it held: at most 64 MiB,
+// with no growth per call once warm.
 
 #include "BenchHost.h"
 #include "Support/ServedCalls.h"
@@ -76,18 +77,21 @@ std::vector<std::pair<std::string, Json::Value>> mixedRound(const std::map<std::
     return calls;
 }
 
-// An agent that quits the calculator and opens it again, over and over: two calls a relaunch.
+// An agent that quits the calculator, opens it again and reads its tree (references to every element),
+// over and over: three calls a relaunch.
 std::vector<std::pair<std::string, Json::Value>> relaunchRound(const std::map<std::string, std::int64_t>&) {
     return {
         {"kill", {{"identity", "Calculator"}, {"signal", "SIGKILL"}}},
         {"open", {{"target", "Calculator"}}},
+        {"control_app", {{"identity", "Calculator"}}},
     };
 }
 
-// Runs the session on a started program whose resident memory `resident` reads.
-template <typename Resident>
+// Runs the session on a started program: `resident` reads its resident memory now, `peak` the most it
+// has held.
+template <typename Resident, typename Peak>
 void measureSession(benchmark::State& state, TestSupport::SpawnedProgram& program, Round round,
-                    Resident resident) {
+                    Resident resident, Peak peak) {
     Session session(program);
     double warm = 0;
     double end = 0;
@@ -118,13 +122,16 @@ void measureSession(benchmark::State& state, TestSupport::SpawnedProgram& progra
     state.counters["warm_MiB"] = warm / (1 << 20);
     state.counters["end_MiB"] = end / (1 << 20);
     state.counters["growth_B_per_call"] = (end - warm) / (totalCalls - warmUpCalls);
+    state.counters["peak_MiB"] = peak() / (1 << 20);
 }
 
 void KestrioStdio(benchmark::State& state, Round round) {
     const Bench::BenchHost host;
     TestSupport::SpawnedProgram program(KESTRIO_STDIO_PROGRAM, host.environment,
                                         TestSupport::SpawnedProgram::Streams::piped);
-    measureSession(state, program, round, [&program] { return Bench::residentBytes(program.pid()); });
+    measureSession(
+        state, program, round, [&program] { return Bench::residentBytes(program.pid()); },
+        [&program] { return Bench::peakResidentBytes(program.pid()); });
 }
 BENCHMARK_CAPTURE(KestrioStdio, Session, mixedRound)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(KestrioStdio, Relaunches, relaunchRound)->Iterations(1)->Unit(benchmark::kSecond);
@@ -133,7 +140,9 @@ void HostAgent(benchmark::State& state, Round round) {
     const Bench::BenchHost host;
     TestSupport::SpawnedProgram relay(KESTRIO_RELAY_PROGRAM, host.environment,
                                       TestSupport::SpawnedProgram::Streams::piped);
-    measureSession(state, relay, round, [&host] { return host.residentBytes(); });
+    measureSession(
+        state, relay, round, [&host] { return host.residentBytes(); },
+        [&host] { return host.peakResidentBytes(); });
 }
 BENCHMARK_CAPTURE(HostAgent, Session, mixedRound)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(HostAgent, Relaunches, relaunchRound)->Iterations(1)->Unit(benchmark::kSecond);
