@@ -1,7 +1,9 @@
 #include "KestrioRelay/RelaySession.h"
 
 #include "KestrioMCPCore/Server/JSONRPC.h"
+#include "KestrioMCPCore/Server/MCPServer.h"
 #include "Platform/IpcConnection.h"
+#include "Text/Text.h"
 
 namespace kestrio {
 
@@ -56,8 +58,16 @@ bool RelaySession::outputFailed() const {
 }
 
 std::optional<std::string> RelaySession::failureAnswer(std::string_view line, std::string_view description) {
-    const std::optional<JSONRPCRequest> request = JSONRPC::parse(line);
-    if (!request || request->isNotification()) {
+    // Read as the host reads it: stray bytes repaired, a line that is no request a parse error, and
+    // nothing for a blank line or a notification.
+    const std::optional<JSONRPCRequest> request =
+        JSONRPC::parse(Text::isValidUTF8(line) ? std::string(line) : Text::repairedUTF8(line));
+    if (!request) {
+        return Text::trimmedWhitespaceAndNewlines(line).empty()
+                   ? std::nullopt
+                   : std::optional(MCPServer::parseErrorAnswer());
+    }
+    if (request->isNotification()) {
         return std::nullopt;
     }
     // A message too large for the connection is no fault of the host's.

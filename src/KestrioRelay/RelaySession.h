@@ -68,7 +68,8 @@ public:
     void stopWriting();
     bool outputFailed() const;
 
-    // What the relay answers for a line the host did not answer, given why.
+    // What the relay answers for a line the host did not answer, given why: the failure for a request,
+    // the parse error for a line that is none, nothing for a notification or a blank line.
     static std::optional<std::string> failureAnswer(std::string_view line, std::string_view description);
 
 private:

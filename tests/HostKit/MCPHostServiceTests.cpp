@@ -214,15 +214,14 @@ TEST(MCPHostService, AConnectionIsNotReadWhileItsQueueHoldsMoreThanTheBoundAndEv
     }
 }
 
-// The room a large request took goes back to the system once it is answered; a small one's does not
-// (the requests of a connection run in order, so the small one was done before the large one began).
+// The room a large request took goes back to the system once it is answered, and a small one's does
+// not: the requests of a connection run in order, so once the last is answered the others are done.
 TEST(MCPHostService, TheRoomOfALargeRequestIsGivenBackOnceItIsAnswered) {
     HostRig rig;
     HostClient client(rig.connect());
     const std::vector<std::string> answers =
-        client.handle({pingLine, TestSupport::paddedPing(8, largeRequestBytes)});
-    EXPECT_EQ(parsed(answers[1])["id"], 8);
-    ASSERT_TRUE(rig.memoryGivenBack.waitFor(1));
+        client.handle({pingLine, pingLine, TestSupport::paddedPing(8, largeRequestBytes), pingLine});
+    EXPECT_EQ(parsed(answers[2])["id"], 8);
     EXPECT_EQ(rig.memoryGivenBack.all().size(), 1u);
 }
 

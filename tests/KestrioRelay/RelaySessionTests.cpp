@@ -1,5 +1,6 @@
 #include "KestrioRelay/RelaySession.h"
 
+#include "KestrioMCPCore/Server/MCPServer.h"
 #include "Support/Gate.h"
 #include "Support/HostRig.h"
 #include "Support/ScriptedTool.h"
@@ -282,9 +283,16 @@ TEST(RelaySession, ARequestTheHostDidNotAnswerIsAnsweredWithWhatFailed) {
         EXPECT_EQ(error["code"], RelaySession::failureCode);
         EXPECT_EQ(error["message"], test.message);
     }
-    // A notification gets no answer, whatever failed.
+    // A notification or a blank line gets no answer, whatever failed; a line that is no request gets
+    // the parse error the host gives it, and a stray byte does not hide the request's number.
+    const std::string_view failed = Platform::IpcConnection::invalidatedDescription;
     EXPECT_FALSE(RelaySession::failureAnswer(R"({"jsonrpc":"2.0","method":"notifications/initialized"})",
                                              Platform::IpcConnection::callTooLargeDescription));
+    EXPECT_FALSE(RelaySession::failureAnswer(" \t\r", failed));
+    EXPECT_EQ(RelaySession::failureAnswer("[1,", failed), MCPServer::parseErrorAnswer());
+    EXPECT_EQ(
+        parsed(RelaySession::failureAnswer("{\"id\":6,\"method\":\"pi\xFFng\"}", failed).value_or(""))["id"],
+        6);
 }
 
 } // namespace

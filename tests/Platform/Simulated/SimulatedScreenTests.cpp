@@ -202,57 +202,65 @@ Size inkWithin(const Image& image, Point origin, const Rect& rect) {
                      : Size{static_cast<double>(right - left + 1), static_cast<double>(bottom - top + 1)};
 }
 
-// The settings window as its tree says: a section's disclosure triangle points down while the section
-// is open and right while it is closed, the history table's column titles head it, and the auto-lock
-// stepper shows its value beside its arrows.
 // A document that takes the title of the editor's own window: each of the two windows is drawn with its
-// own contents, and each one's minimise button hides that window alone.
+// own contents, and the buttons of the editor's own window act on that window alone.
 TEST(SimulatedScreenDemo, WindowsOfOneTitleKeepTheirOwnContentsAndButtons) {
     const TestSupport::TemporaryFolder folder;
     const auto desktop = DemoDesktop::make(std::make_shared<FakeClock>());
     SimulatedScreen screen;
     SimulatedAccessibility& ax = desktop->accessibility();
     const std::int32_t editor = TestSupport::DemoApps::pidOf(*desktop, DemoDesktop::textEditorBundleId);
-    const auto editorWindow = [&] {
-        std::vector<std::uint32_t> ids;
+    const auto editorWindows = [&] {
+        std::vector<SimulatedWindow> windows;
         for (const SimulatedWindow& window : desktop->windows()) {
             if (window.ownerPid == editor) {
-                ids.push_back(window.windowId);
+                windows.push_back(window);
             }
         }
-        return ids;
+        return windows;
     };
-    ASSERT_EQ(editorWindow().size(), 1u);
-    const std::uint32_t own = editorWindow().front();
+    ASSERT_EQ(editorWindows().size(), 1u);
+    const SimulatedWindow own = editorWindows().front();
     const SimulatedNodeId text =
         TestSupport::DemoApps::element(*desktop, DemoDesktop::textEditorBundleId, DemoAppTrees::editorText);
     ax.setAttribute(text, AXAttribute::value, AXValue::ofText("Kept in its own window"));
 
     ASSERT_TRUE(std::holds_alternative<std::int32_t>(
-        desktop->openPath(folder.write("Untitled", "hi"), SimulatedDesktop::LaunchOptions{})));
-    ASSERT_EQ(editorWindow().size(), 2u);
-    const std::uint32_t document =
-        editorWindow().front() == own ? editorWindow().back() : editorWindow().front();
-    EXPECT_TRUE(drew(screen.window(*desktop, own, {1280, 960})->texts, "Kept in its own window"));
-    EXPECT_FALSE(drew(screen.window(*desktop, document, {1280, 960})->texts, "Kept in its own window"));
+        desktop->openPath(folder.write(own.title, "hi"), SimulatedDesktop::LaunchOptions{})));
+    ASSERT_EQ(editorWindows().size(), 2u);
+    const SimulatedWindow document = editorWindows().front(); // in front of the editor's own
+    ASSERT_NE(document.windowId, own.windowId);
+    ASSERT_EQ(document.title, own.title);
+    EXPECT_TRUE(drew(screen.window(*desktop, own.windowId, {1280, 960})->texts, "Kept in its own window"));
+    EXPECT_FALSE(
+        drew(screen.window(*desktop, document.windowId, {1280, 960})->texts, "Kept in its own window"));
 
     const SimulatedNodeId ownElement = *ax.parent(*ax.parent(text));
-    ASSERT_EQ(ax.boundWindow(ownElement), own);
-    SimulatedNodeId minimise = 0;
-    for (const SimulatedNodeId child : ax.children(ownElement)) {
-        const auto subrole = ax.attribute(child, AXAttribute::subrole);
-        if (subrole && subrole->asText() && *subrole->asText() == "AXMinimizeButton") {
-            minimise = child;
+    ASSERT_EQ(ax.boundWindow(ownElement), own.windowId);
+    const auto press = [&](const char* subrole) {
+        for (const SimulatedNodeId child : ax.children(ownElement)) {
+            const auto value = ax.attribute(child, AXAttribute::subrole);
+            if (value && value->asText() && *value->asText() == subrole) {
+                EXPECT_EQ(ax.perform(child, AXAction::press), AXError::success) << subrole;
+                return;
+            }
         }
+        ADD_FAILURE() << "no " << subrole;
+    };
+    press("AXMinimizeButton");
+    std::vector<bool> shown;
+    for (const SimulatedWindow& window : editorWindows()) {
+        shown.push_back(window.isShown());
     }
-    ASSERT_EQ(ax.perform(minimise, AXAction::press), AXError::success);
-    for (const SimulatedWindow& window : desktop->windows()) {
-        if (window.ownerPid == editor) {
-            EXPECT_EQ(window.isShown(), window.windowId == document) << window.windowId;
-        }
-    }
+    EXPECT_EQ(shown, (std::vector<bool>{true, false})) << "the document shown, the editor's own minimised";
+    press("AXCloseButton");
+    ASSERT_EQ(editorWindows().size(), 1u);
+    EXPECT_EQ(editorWindows().front().windowId, document.windowId);
 }
 
+// The settings window as its tree says: a section's disclosure triangle points down while the section
+// is open and right while it is closed, the history table's column titles head it, and the auto-lock
+// stepper shows its value beside its arrows.
 TEST(SimulatedScreenDemo, DisclosureTrianglesColumnTitlesAndSteppersAreDrawnAsTheirTreesSay) {
     const auto desktop = DemoDesktop::make(std::make_shared<FakeClock>());
     const std::int32_t settings = *desktop->launch(DemoDesktop::settingsBundleId, {});
