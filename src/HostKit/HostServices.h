@@ -14,8 +14,8 @@ namespace kestrio {
 // The host's own process-wide services beside the tools' platform: the debug log, the live debug
 // monitor, the activity settings store, the input gate, the repeating timers on the process's clock
 // (the wrapped tools sample the user's activity with them), the two grants the host reports, and the
-// allocator's giving back of freed room. A
-// program makes one set and shares it with every connection; each service guards itself.
+// allocator's giving back of freed room. A program makes one set and shares it with every connection;
+// each service guards itself.
 struct HostServices {
     std::shared_ptr<DebugLog> log{};
     std::shared_ptr<DebugMonitor> monitor{};

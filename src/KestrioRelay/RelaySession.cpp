@@ -3,7 +3,6 @@
 #include "KestrioMCPCore/Server/JSONRPC.h"
 #include "KestrioMCPCore/Server/MCPServer.h"
 #include "Platform/IpcConnection.h"
-#include "Text/Text.h"
 
 namespace kestrio {
 
@@ -58,14 +57,11 @@ bool RelaySession::outputFailed() const {
 }
 
 std::optional<std::string> RelaySession::failureAnswer(std::string_view line, std::string_view description) {
-    // Read as the host reads it: stray bytes repaired, a line that is no request a parse error, and
-    // nothing for a blank line or a notification.
-    const std::optional<JSONRPCRequest> request =
-        JSONRPC::parse(Text::isValidUTF8(line) ? std::string(line) : Text::repairedUTF8(line));
-    if (!request) {
-        return Text::trimmedWhitespaceAndNewlines(line).empty()
-                   ? std::nullopt
-                   : std::optional(MCPServer::parseErrorAnswer());
+    // Read as the host reads it: a line that holds no request is answered as the host answers it.
+    MCPServer::ReadLine reading = MCPServer::read(line);
+    const auto* request = std::get_if<JSONRPCRequest>(&reading);
+    if (request == nullptr) {
+        return std::get<std::optional<std::string>>(std::move(reading));
     }
     if (request->isNotification()) {
         return std::nullopt;

@@ -52,21 +52,29 @@ Json::Value textItem(std::string text) {
 MCPServer::MCPServer(ToolList tools, ActivityHeader activityHeader)
     : tools_(std::move(tools)), activityHeader_(std::move(activityHeader)) {}
 
+MCPServer::ReadLine MCPServer::read(std::string_view line) {
+    // A line is text: stray bytes become U+FFFD rather than making the whole line unreadable.
+    std::string repaired;
+    if (!Text::isValidUTF8(line)) {
+        repaired = Text::repairedUTF8(line);
+        line = repaired;
+    }
+    if (auto request = JSONRPC::parse(line)) {
+        return std::move(*request);
+    }
+    if (Text::trimmedWhitespaceAndNewlines(line).empty()) {
+        return std::nullopt;
+    }
+    return parseErrorAnswer();
+}
+
 std::optional<std::string> MCPServer::handleLine(std::string_view line) {
     try {
-        // A line is text: stray bytes become U+FFFD rather than making the whole line unreadable.
-        std::string repaired;
-        if (!Text::isValidUTF8(line)) {
-            repaired = Text::repairedUTF8(line);
-            line = repaired;
-        }
-        if (const auto request = JSONRPC::parse(line)) {
+        ReadLine reading = read(line);
+        if (const auto* request = std::get_if<JSONRPCRequest>(&reading)) {
             return handle(*request);
         }
-        if (Text::trimmedWhitespaceAndNewlines(line).empty()) {
-            return std::nullopt;
-        }
-        return parseErrorAnswer();
+        return std::get<std::optional<std::string>>(std::move(reading));
     } catch (...) {
         // Tools are already guarded; this only catches the server's own failures (out of memory, a
         // descriptor that throws), which must not end the connection either.

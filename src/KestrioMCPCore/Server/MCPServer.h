@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace kestrio {
 
@@ -28,6 +29,10 @@ public:
 
     // Nothing for blank lines and for messages that get no answer.
     std::optional<std::string> handleLine(std::string_view line);
+    // How a line reads: its request (stray bytes repaired to U+FFFD first), or, for a line that holds
+    // none, what answers it: nothing for a blank line, else the parse error.
+    using ReadLine = std::variant<JSONRPCRequest, std::optional<std::string>>;
+    static ReadLine read(std::string_view line);
     std::optional<std::string> handle(const JSONRPCRequest& request);
     // The answer to a line that is not JSON, or too long to be read: the parse error, with a null id.
     static std::string parseErrorAnswer();
