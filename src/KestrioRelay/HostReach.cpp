@@ -3,6 +3,8 @@
 #include "KestrioMCPCore/Server/AppIdentity.h"
 #include "Platform/Deadline.h"
 
+#include <utility>
+
 namespace kestrio::HostReach {
 
 namespace {
@@ -29,11 +31,18 @@ Outcome retryingWhile(Kind kind, double seconds, Outcome outcome, const Means& m
     return outcome;
 }
 
-// Nobody answers, and nobody will be started: why, and how to register this bundle's agent.
-Outcome unregistered(Outcome outcome, const std::string& why, const Means& means) {
+// Nobody answers, and nobody will be started: why, before what the connection met.
+Outcome explained(Outcome outcome, const std::string& why) {
     auto& failure = std::get<Platform::IpcConnectError>(outcome);
-    failure.description = why + " (" + failure.description + ")" + std::string(registerAdvice) +
-                          means.ownApp.value_or("KestrioMCP") + std::string(registerFlag);
+    failure.description = why + " (" + failure.description + ")";
+    return outcome;
+}
+
+// As explained, and how to register this bundle's agent.
+Outcome unregistered(Outcome outcome, const std::string& why, const Means& means) {
+    outcome = explained(std::move(outcome), why);
+    std::get<Platform::IpcConnectError>(outcome).description +=
+        std::string(registerAdvice) + means.ownApp.value_or("KestrioMCP") + std::string(registerFlag);
     return outcome;
 }
 
@@ -56,10 +65,22 @@ Outcome reach(const Means& means) {
     if (registered != means.ownHost) {
         return unregistered(outcome, std::string(otherCopyRegistered) + *registered, means);
     }
-    if (!means.launcher.launchDetached(*registered)) {
-        return outcome;
+    // An update writes the program in place, and for that moment it is missing or busy and cannot be
+    // started (while the old host has already given its name up): start it once it can be, unless
+    // another relay's start answers first.
+    const Platform::Deadline starting(means.clock, launchWait);
+    Outcome waiting = outcome;
+    while (!means.launcher.launchDetached(*registered)) {
+        if (starting.expired()) {
+            return explained(std::move(waiting), std::string(notStarted) + *registered);
+        }
+        means.clock.sleepFor(retryInterval);
+        waiting = attempt();
+        if (!failedAs(waiting, Kind::noService)) {
+            return waiting;
+        }
     }
-    return retryingWhile(Kind::noService, launchWait, outcome, means, attempt);
+    return retryingWhile(Kind::noService, launchWait, std::move(waiting), means, attempt);
 }
 
 } // namespace kestrio::HostReach

@@ -15,9 +15,10 @@
 // How the relay reaches the host agent: a connection under the host's service name, to a host that
 // meets the host requirement. When nobody answers there and the agent is registered, as this bundle's
 // own host, the relay starts it and tries again for about 5 s; that is how the agent is started on
-// demand on this machine. A host whose program has been replaced since it started (an update) takes no
-// new client: it gives the name up when one comes, or at its next retirement check at the latest, and
-// the relay tries again meanwhile, then carries on as when nobody answers. When nobody answers and no
+// demand on this machine. A program that cannot be started at that moment (being written by an
+// update) is tried again for as long. A host whose program has been replaced since it started (an update)
+// takes no new client: it gives the name up when one comes, or at its next retirement check at the latest,
+// and the relay tries again meanwhile, then carries on as when nobody answers. When nobody answers and no
 // agent of this bundle is registered, the failure says so and how to register one.
 namespace kestrio::HostReach {
 
@@ -28,6 +29,7 @@ inline constexpr double replacedHostWait = HostRetirement::checkInterval + 1;
 inline constexpr double retryInterval = 0.05;
 inline constexpr std::string_view notRegistered = "no host agent is registered";
 inline constexpr std::string_view otherCopyRegistered = "the host agent registered is another copy's, ";
+inline constexpr std::string_view notStarted = "the registered host agent could not be started: ";
 
 struct Means {
     Platform::Ipc& ipc;

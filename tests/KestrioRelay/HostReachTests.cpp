@@ -19,10 +19,13 @@ const Platform::IpcPeer hostProcess{501, 100, "/Applications/KestrioMCP.app/Host
 const Platform::IpcPeer relayProcess{501, 200, "/Applications/KestrioMCP.app/Relay"};
 const std::string app = "/Applications/KestrioMCP.app/App";
 
-// Starts nothing itself: notes the program and runs the test's start of it.
+// Starts nothing itself: notes the program and runs the test's start of it, once it is startable.
 class RecordingLauncher final : public Platform::DetachedLauncher {
 public:
     bool launchDetached(const std::string& executable) override {
+        if (startable && !startable()) {
+            return false;
+        }
         launched.push_back(executable);
         if (start) {
             start();
@@ -31,12 +34,15 @@ public:
     }
     std::vector<std::string> launched;
     std::function<void()> start;
+    std::function<bool()> startable;
 };
 
+// A program that cannot be started for a moment is the one an update is writing in place.
 TEST(HostReach, NobodyAnsweringStartsOnlyThisBundlesRegisteredHostAndWaitsAboutFiveSecondsForIt) {
     struct Case {
         const char* name;
         std::optional<std::string> registered;
+        double unstartableFor;              // seconds from the first try
         std::optional<double> listensAfter; // seconds after its start; nothing: never
         bool reached;
         std::size_t launches;
@@ -47,12 +53,15 @@ TEST(HostReach, NobodyAnsweringStartsOnlyThisBundlesRegisteredHostAndWaitsAboutF
     const std::string registerIt =
         R"(; register it with scripts/run, or with ")" + app + R"(" --register-and-exit)";
     const std::vector<Case> cases = {
-        {"not registered", std::nullopt, 0.0, false, 0, 0, "no host agent is registered ("},
-        {"another program registered", "/opt/Other/KestrioHost", 0.0, false, 0, 0,
+        {"not registered", std::nullopt, 0, 0.0, false, 0, 0, "no host agent is registered ("},
+        {"another program registered", "/opt/Other/KestrioHost", 0, 0.0, false, 0, 0,
          "the host agent registered is another copy's, /opt/Other/KestrioHost ("},
-        {"registered, listening soon", own, 1.0, true, 1, 1.0, ""},
-        {"registered, listening just in time", own, 4.9, true, 1, 4.9, ""},
-        {"registered, never listening", own, std::nullopt, false, 1, 5.0, ""},
+        {"registered, listening soon", own, 0, 1.0, true, 1, 1.0, ""},
+        {"registered, listening just in time", own, 0, 4.9, true, 1, 4.9, ""},
+        {"registered, never listening", own, 0, std::nullopt, false, 1, 5.0, ""},
+        {"registered, startable after a moment", own, 0.525, 1.0, true, 1, 1.55, ""},
+        {"registered, never startable", own, 1e9, 1.0, false, 0, 5.0,
+         "the registered host agent could not be started: " + own + " ("},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -65,6 +74,7 @@ TEST(HostReach, NobodyAnsweringStartsOnlyThisBundlesRegisteredHostAndWaitsAboutF
         const auto delegate = std::make_shared<TestSupport::AcceptingDelegate>(
             [](const std::shared_ptr<Platform::IpcConnection>&) {});
         RecordingLauncher launcher;
+        launcher.startable = [&] { return clock.monotonicNow() - start >= test.unstartableFor; };
         launcher.start = [&] {
             if (!test.listensAfter) {
                 return;
@@ -84,7 +94,8 @@ TEST(HostReach, NobodyAnsweringStartsOnlyThisBundlesRegisteredHostAndWaitsAboutF
         if (const auto* failure = std::get_if<Platform::IpcConnectError>(&outcome)) {
             EXPECT_EQ(failure->kind, Platform::IpcConnectError::Kind::noService);
             EXPECT_TRUE(failure->description.starts_with(test.saysFirst)) << failure->description;
-            EXPECT_EQ(failure->description.ends_with(registerIt), test.launches == 0) << failure->description;
+            const bool ownRegistered = test.registered == own;
+            EXPECT_EQ(failure->description.ends_with(registerIt), !ownRegistered) << failure->description;
         }
         EXPECT_EQ(launcher.launched.size(), test.launches);
         EXPECT_NEAR(clock.monotonicNow() - start, test.waited, HostReach::retryInterval + 1e-9);
