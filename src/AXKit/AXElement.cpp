@@ -1,5 +1,6 @@
 #include "AXKit/AXElement.h"
 
+#include "AXKit/ElementTimeout.h"
 #include "KestrioMCPCore/ToolKit/UntrustedNumeric.h"
 #include "Platform/AXNames.h"
 #include "Text/Text.h"
@@ -224,13 +225,18 @@ void decodeSnapshot(const std::array<const AXValue*, slotCount>& slots,
 // same timeout. Whatever is left counts as unreadable.
 class SingleReads {
 public:
-    SingleReads(Platform::Accessibility& accessibility, const Platform::AXHandle& raw, AXError batchError)
-        : accessibility_(accessibility), raw_(raw), endOnSilence_(batchError == AXError::cannotComplete) {}
+    SingleReads(Platform::Accessibility& accessibility, const Platform::AXHandle& raw, AXError batchError,
+                const ElementTimeout* timeout = nullptr)
+        : accessibility_(accessibility), raw_(raw), endOnSilence_(batchError == AXError::cannotComplete),
+          timeout_(timeout) {}
 
     // The value; absent on any error, a null answer, or once the reads have ended.
     std::optional<AXValue> read(std::string_view attribute) {
         if (ended_) {
             return std::nullopt;
+        }
+        if (timeout_) {
+            timeout_->renew();
         }
         AXValue value;
         const AXError error = accessibility_.copyAttributeValue(raw_, attribute, value);
@@ -249,6 +255,7 @@ private:
     Platform::Accessibility& accessibility_;
     const Platform::AXHandle& raw_;
     const bool endOnSilence_;
+    const ElementTimeout* timeout_;
     bool ended_ = false;
     bool lastUnanswered_ = false;
 };
@@ -547,7 +554,7 @@ std::optional<AXElement> AXElement::elementAtPosition(float x, float y) const {
 
 // --- Batched reads and liveness ----------------------------------------------------------------------
 
-AXElement::SnapshotAttributes AXElement::snapshotAttributes() const {
+AXElement::SnapshotAttributes AXElement::snapshotAttributes(const ElementTimeout* timeout) const {
     const std::vector<std::string>& names = batchNames();
     AXValue values;
     const AXError error =
@@ -565,7 +572,7 @@ AXElement::SnapshotAttributes AXElement::snapshotAttributes() const {
     }
     // One read per attribute, children first; the size only when the position gave a point, as the
     // frame getter does, and the value once for both of its fields.
-    SingleReads reads(*accessibility_, raw_, error);
+    SingleReads reads(*accessibility_, raw_, error, timeout);
     std::array<std::optional<AXValue>, slotCount> singles;
     singles[childrenSlot] = reads.read(AXAttribute::children);
     record.childrenUnanswered = reads.lastUnanswered();
@@ -583,7 +590,7 @@ AXElement::SnapshotAttributes AXElement::snapshotAttributes() const {
     return record;
 }
 
-AXElement::SignatureAttributes AXElement::signatureAttributes() const {
+AXElement::SignatureAttributes AXElement::signatureAttributes(const ElementTimeout* timeout) const {
     const std::vector<std::string>& names = signatureNames();
     AXValue values;
     const AXError error =
@@ -595,7 +602,7 @@ AXElement::SignatureAttributes AXElement::signatureAttributes() const {
             decodedElements(present((*batch)[2]), *accessibility_).value_or(std::vector<AXElement>{}),
         };
     }
-    SingleReads reads(*accessibility_, raw_, error);
+    SingleReads reads(*accessibility_, raw_, error, timeout);
     // Braced initialisation reads in order: role, value, children.
     return SignatureAttributes{
         decodedText(present(reads.read(AXAttribute::role))),

@@ -14,6 +14,8 @@
 
 namespace kestrio {
 
+class ElementTimeout;
+
 // One user-interface element of another app, read and driven through the accessibility API. Reads
 // never fail: every error, null and wrongly typed answer becomes absent, false or empty, so a walk
 // over a half-responsive app never stops on one bad element. Only the liveness tests look at the
@@ -160,11 +162,13 @@ public:
     // The three batched reads go attribute by attribute when the batch is refused or comes back
     // malformed; both ways give the same record for the same answers. A batch the app left
     // unanswered (a timeout) is followed by single reads only until one of them goes unanswered too,
-    // so an app that stopped answering costs two timeouts per read here, not one per attribute.
+    // so an app that stopped answering costs two timeouts per read here, not one per attribute. Made
+    // under an ElementTimeout bound by a deadline (`timeout`), each single read gets what is left of
+    // the deadline by then rather than what the batch was given.
     //
     // One batched read of the 20 walk attributes.
-    SnapshotAttributes snapshotAttributes() const;
-    SignatureAttributes signatureAttributes() const;
+    SnapshotAttributes snapshotAttributes(const ElementTimeout* timeout = nullptr) const;
+    SignatureAttributes signatureAttributes(const ElementTimeout* timeout = nullptr) const;
     // Every attribute whose value is a real boolean (numbers 0 and 1 do not count).
     std::map<std::string, bool> booleanAttributes() const;
     // False only when the element is gone (its role read answers "invalid element").

@@ -25,14 +25,14 @@ struct SnapshotFrame {
 };
 
 // Fills a fresh frame in place: frames are large (every attribute of the batched read), so they are
-// read straight into the walk's stack rather than moved onto it.
+// read straight into the walk's stack rather than moved onto it. The reads are bound by the deadline.
 void readElement(SnapshotFrame& frame, const AXElement& element, std::int64_t depth, std::int64_t maxDepth,
-                 const RefFor& refFor) {
+                 const RefFor& refFor, const Platform::Deadline& deadline) {
     frame.ref = refFor(element);
     frame.depth = depth;
     {
-        const ElementTimeout timeout(element);
-        frame.attributes = element.snapshotAttributes();
+        const ElementTimeout timeout(element, deadline);
+        frame.attributes = element.snapshotAttributes(&timeout);
         frame.actions = element.actions();
         frame.settable =
             frame.attributes.value.has_value() && element.isSettable(Platform::AXAttribute::value);
@@ -111,8 +111,8 @@ std::optional<std::int64_t> signature(const AXElement& start, std::int64_t maxDe
         }
         ++nodes;
         const AXElement::SignatureAttributes attributes = [&] {
-            const ElementTimeout timeout(element);
-            return element.signatureAttributes();
+            const ElementTimeout timeout(element, deadline);
+            return element.signatureAttributes(&timeout);
         }();
         hasher.feedText(attributes.role);
         if (includeValue) {
@@ -163,7 +163,7 @@ BuildResult build(const AXElement& start, std::int64_t maxDepth, const Platform:
     while (true) {
         if (next) {
             SnapshotFrame& frame = stack.emplace_back();
-            readElement(frame, *next, nextDepth, maxDepth, refFor);
+            readElement(frame, *next, nextDepth, maxDepth, refFor, deadline);
             next.reset();
             // An element that stopped answering is not an element whose children are gone. Only the
             // start element's silence leaves the whole walk in doubt.

@@ -14,7 +14,8 @@
 // depth limit and within a deadline) and a tree signature (one hash over roles, child counts and,
 // for the change signature, values), cheap enough to poll.
 //
-// Deadlines are tested before each element (signatures) or each child (snapshots); running out of
+// Deadlines are tested before each element (signatures) or each child (snapshots), and each read
+// waits for the app what is left of the deadline, within ElementTimeout's bounds; running out of
 // time is never an error: a snapshot says it was truncated, a signature is absent.
 namespace kestrio::AXSnapshot {
 

@@ -73,9 +73,9 @@ private:
     explicit ChildrenToWalk(HiddenCount hidden) : hidden(hidden) {}
 };
 
-bool hasDisclosureTriangle(const std::vector<AXElement>& children) {
-    return std::any_of(children.begin(), children.end(), [](const AXElement& child) {
-        const ElementTimeout timeout(child);
+bool hasDisclosureTriangle(const std::vector<AXElement>& children, const Platform::Deadline& deadline) {
+    return std::any_of(children.begin(), children.end(), [&deadline](const AXElement& child) {
+        const ElementTimeout timeout(child, deadline);
         return child.stringAttribute(AXAttribute::role) == AXRole::disclosureTriangle;
     });
 }
@@ -88,14 +88,15 @@ bool isRow(std::string_view role, const std::optional<std::string>& subrole) {
 // windows. The list is read once per walk, and only when an element other than the app falls silent.
 class SilentWindows {
 public:
-    explicit SilentWindows(std::optional<AXElement> app) : app_(std::move(app)) {}
+    SilentWindows(std::optional<AXElement> app, const Platform::Deadline& deadline)
+        : app_(std::move(app)), deadline_(deadline) {}
 
     bool lists(const AXElement& element) {
         if (!app_ || element == *app_) {
             return false;
         }
         if (!windows_) {
-            const ElementTimeout timeout(*app_);
+            const ElementTimeout timeout(*app_, deadline_);
             windows_ = app_->windows();
         }
         return std::find(windows_->begin(), windows_->end(), element) != windows_->end();
@@ -103,14 +104,17 @@ public:
 
 private:
     std::optional<AXElement> app_;
+    const Platform::Deadline& deadline_;
     std::optional<std::vector<AXElement>> windows_;
 };
 
-// Fills `node` (every field but the children and the hidden count) from one element.
+// Fills `node` (every field but the children and the hidden count) from one element, its reads bound
+// by the walk's deadline.
 Build draft(const AXElement& element, ControlNode& node, ElementRegistry& registry,
-            const std::optional<ElementRegistry::Owner>& owner, SilentWindows& silentWindows) {
-    const ElementTimeout timeout(element);
-    AXElement::SnapshotAttributes record = element.snapshotAttributes();
+            const std::optional<ElementRegistry::Owner>& owner, SilentWindows& silentWindows,
+            const Platform::Deadline& deadline) {
+    const ElementTimeout timeout(element, deadline);
+    AXElement::SnapshotAttributes record = element.snapshotAttributes(&timeout);
 
     Build build(element, node);
     const std::string_view role = record.role ? std::string_view(*record.role)
@@ -134,7 +138,7 @@ Build draft(const AXElement& element, ControlNode& node, ElementRegistry& regist
     if (!record.unanswered) {
         node.actions = ElementRegistry::displayActions(element);
         if (isRow(role, record.subrole) && record.isDisclosing &&
-            (element.isDisclosingSettable() || hasDisclosureTriangle(record.children))) {
+            (element.isDisclosingSettable() || hasDisclosureTriangle(record.children, deadline))) {
             node.actions.emplace_back(*record.isDisclosing ? collapseLabel : discloseLabel);
         }
 
@@ -182,10 +186,10 @@ visibleSelectedUnion(std::optional<std::vector<AXElement>> visible,
     return unique.empty() ? std::nullopt : std::optional(std::move(unique));
 }
 
-std::optional<ChildrenToWalk> collectionChildren(const Build& build) {
+std::optional<ChildrenToWalk> collectionChildren(const Build& build, const Platform::Deadline& deadline) {
     const AXElement& element = build.element;
     const std::optional<std::int64_t>& rowCount = build.node->rowCount;
-    const ElementTimeout timeout(element);
+    const ElementTimeout timeout(element, deadline);
     if (auto rows = visibleSelectedUnion(element.visibleRows(), element.selectedRows())) {
         const HiddenCount hidden =
             rowCount ? HiddenCount::ofDifference(*rowCount, static_cast<std::int64_t>(rows->size()))
@@ -203,11 +207,11 @@ std::optional<ChildrenToWalk> collectionChildren(const Build& build) {
 
 // Every child but the windows whose title is not the filter; a child whose role cannot be read is kept.
 std::vector<AXElement> filteredWindows(const std::vector<AXElement>& children,
-                                       const std::string& windowFilter) {
+                                       const std::string& windowFilter, const Platform::Deadline& deadline) {
     std::vector<AXElement> kept;
     kept.reserve(children.size());
     for (const AXElement& child : children) {
-        const ElementTimeout timeout(child);
+        const ElementTimeout timeout(child, deadline);
         if (child.stringAttribute(AXAttribute::role) != AXRole::window ||
             child.stringAttribute(AXAttribute::title) == windowFilter) {
             kept.push_back(child);
@@ -216,10 +220,10 @@ std::vector<AXElement> filteredWindows(const std::vector<AXElement>& children,
     return kept;
 }
 
-ChildrenToWalk childrenToWalk(const Build& build, bool isRoot,
-                              const std::optional<std::string>& windowFilter) {
+ChildrenToWalk childrenToWalk(const Build& build, bool isRoot, const std::optional<std::string>& windowFilter,
+                              const Platform::Deadline& deadline) {
     if (build.isCollection) {
-        if (auto collection = collectionChildren(build)) {
+        if (auto collection = collectionChildren(build, deadline)) {
             return std::move(*collection);
         }
     }
@@ -228,7 +232,7 @@ ChildrenToWalk childrenToWalk(const Build& build, bool isRoot,
         return ChildrenToWalk::owned({}, HiddenCount::unknown());
     }
     if (windowFilter && isRoot) {
-        return ChildrenToWalk::owned(filteredWindows(build.childElements, *windowFilter),
+        return ChildrenToWalk::owned(filteredWindows(build.childElements, *windowFilter, deadline),
                                      HiddenCount::none());
     }
     return ChildrenToWalk::held(build.childElements, HiddenCount::none());
@@ -259,10 +263,10 @@ ControlNode build(const AXElement& root, ElementRegistry& registry, std::optiona
     // The process start time stamped on every reference is read once for the whole walk.
     const std::optional<ElementRegistry::Owner> owner =
         pid ? std::optional(registry.owner(*pid)) : std::nullopt;
-    SilentWindows silentWindows(pid ? std::optional(AXElement::application(root.accessibility(), *pid))
-                                    : std::nullopt);
+    SilentWindows silentWindows(
+        pid ? std::optional(AXElement::application(root.accessibility(), *pid)) : std::nullopt, deadline);
     ControlNode tree;
-    queue.push_back(draft(root, tree, registry, owner, silentWindows));
+    queue.push_back(draft(root, tree, registry, owner, silentWindows, deadline));
     visited.insert(root);
 
     Index next = 0;
@@ -271,7 +275,7 @@ ControlNode build(const AXElement& root, ElementRegistry& registry, std::optiona
             break;
         }
         const Index current = next++;
-        const ChildrenToWalk walk = childrenToWalk(queue[current], current == 0, windowFilter);
+        const ChildrenToWalk walk = childrenToWalk(queue[current], current == 0, windowFilter, deadline);
         const std::vector<AXElement>& children = *walk.elements;
         ControlNode& parent = *queue[current].node;
         parent.hidden = walk.hidden;
@@ -288,7 +292,8 @@ ControlNode build(const AXElement& root, ElementRegistry& registry, std::optiona
             if (!visited.insert(child).second) {
                 continue;
             }
-            queue.push_back(draft(child, parent.children.emplace_back(), registry, owner, silentWindows));
+            queue.push_back(
+                draft(child, parent.children.emplace_back(), registry, owner, silentWindows, deadline));
         }
     }
     for (Index index = next; index < queue.size(); ++index) {

@@ -25,7 +25,8 @@ namespace kestrio::ControlWalker {
 bool isCollectionRole(std::string_view role);
 
 // The root's node with every descendant reached before `deadline` (tested before each dequeued node
-// and before each child). The root itself is read even when the deadline has passed. With `windowFilter`,
+// and before each child). The root itself is read even when the deadline has passed; every read waits
+// for the app what is left of the deadline, within ElementTimeout's bounds. With `windowFilter`,
 // windows directly under the root whose title differs (exactly, case included) are left out and not counted.
 // Never fails.
 ControlNode build(const AXElement& root, ElementRegistry& registry, std::optional<std::int32_t> pid,

@@ -276,11 +276,8 @@ void ElementRegistry::pruneDeadHandlesIfLarge() {
             break;
         }
         ++probed;
-        stored.element.setMessagingTimeout(ElementTimeout::elementSeconds);
-        if (!stored.element.isAlive()) {
+        if (!isAliveBy(stored.element, deadline)) {
             dead.push_back(ref);
-        } else {
-            stored.element.setMessagingTimeout(ElementTimeout::defaultSeconds);
         }
     }
     for (const std::string& ref : dead) {

@@ -190,7 +190,8 @@ public:
     Changes getChanges(std::int32_t pid, std::int64_t maxDepth);
 
     // --- Search, focus, hit-testing and menus ------------------------------------------------------
-    // Breadth-first from the app's element, within the query's budget.
+    // Breadth-first from the app's element, within the query's budget: each read waits for the app
+    // no longer than what is left of it (see ElementTimeout).
     SearchResult search(std::int32_t pid, const SearchQuery& query);
     // The same search, matches only.
     std::vector<Match> find(std::int32_t pid, const SearchQuery& query);

@@ -198,8 +198,8 @@ ElementRegistry::SearchResult ElementRegistry::search(std::int32_t pid, const Se
         std::vector<std::string> actions;
         bool matched = false;
         {
-            const ElementTimeout timeout(entry.element);
-            attributes = entry.element.snapshotAttributes();
+            const ElementTimeout timeout(entry.element, deadline);
+            attributes = entry.element.snapshotAttributes(&timeout);
             diagnostics.unanswered = diagnostics.unanswered || attributes.childrenUnanswered;
             matched = filters.passAttributeTests(attributes, elementLabel(attributes));
             if (matched) {

@@ -23,14 +23,26 @@ public:
     // pastDeadlineSeconds.
     ElementTimeout(const AXElement& element, const Platform::Deadline& deadline,
                    float mostSeconds = elementSeconds)
-        : ElementTimeout(element, static_cast<float>(std::clamp(deadline.remaining(), pastDeadlineSeconds,
-                                                                static_cast<double>(mostSeconds)))) {}
+        : element_(element), deadline_(&deadline), mostSeconds_(mostSeconds) {
+        renew();
+    }
     ~ElementTimeout() { element_.setMessagingTimeout(defaultSeconds); }
     ElementTimeout(const ElementTimeout&) = delete;
     ElementTimeout& operator=(const ElementTimeout&) = delete;
 
+    // Bound by a deadline, the reads from now on get what is left of it now, within the same bounds:
+    // a read that ran out the time leaves the next one only the least. A fixed timeout stays as it is.
+    void renew() const {
+        if (deadline_) {
+            element_.setMessagingTimeout(static_cast<float>(
+                std::clamp(deadline_->remaining(), pastDeadlineSeconds, static_cast<double>(mostSeconds_))));
+        }
+    }
+
 private:
     const AXElement& element_;
+    const Platform::Deadline* deadline_ = nullptr;
+    float mostSeconds_ = elementSeconds;
 };
 
 // Whether the element is alive, its check bound by the deadline as ElementTimeout bounds a read.

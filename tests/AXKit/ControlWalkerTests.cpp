@@ -184,8 +184,9 @@ TEST_F(ControlWalkerTest, DeadlineCutsTheWalkBetweenChildrenAndCountsWhatIsLeft)
     first.add("AXButton").title("Never");
     first.add("AXButton").title("Neither");
     shared.add("AXButton").title("Deep");
-    // Every call on the slow group takes 0.2 s, so the walk is out of time once it is drafted.
-    fixture.ax().setLatency(slow, 0.2);
+    // Every call on the slow group takes 0.05 s (within what a read past the deadline still gets), so
+    // the walk is out of time once it is drafted.
+    fixture.ax().setLatency(slow, 0.05);
 
     const ControlNode tree = walk(window.id(), fixture.in(0.1));
     ASSERT_EQ(tree.children.size(), 2u);
@@ -560,7 +561,7 @@ protected:
             fixture.button(group, title);
         }
         // A walk cut right after the group was drafted leaves its three children hidden.
-        fixture.ax().setLatency(group.id(), 0.2);
+        fixture.ax().setLatency(group.id(), 0.05);
         seen = walk(window.id(), fixture.in(0.1));
         fixture.ax().setLatency(group.id(), 0);
         ASSERT_EQ(seen.children.size(), 2u);

@@ -186,16 +186,17 @@ TEST_F(RegistrySearchTest, DepthLimitOnlyCountsWhenSomethingWasLeftBelowIt) {
 }
 
 TEST_F(RegistrySearchTest, BudgetEndsTheSearchWithExactTimings) {
-    // Every call on the window takes 0.75 s: the search is out of time once the window is read.
-    fixture.ax().setLatency(window.id(), 0.75);
-    const auto result = search({.role = "AXButton", .budget = 0.5});
+    // Every call on the window takes 62.5 ms (within what a read past the deadline still gets): the
+    // search is out of time once the window is read.
+    fixture.ax().setLatency(window.id(), 0.0625);
+    const auto result = search({.role = "AXButton", .budget = 0.05});
     EXPECT_TRUE(result.matches.empty());
     EXPECT_TRUE(result.diagnostics.budgetExhausted);
     EXPECT_FALSE(result.diagnostics.truncatedByLimit);
     EXPECT_EQ(result.diagnostics.scanned, 2);
     EXPECT_EQ(result.diagnostics.unexploredFrontier, 6);
     // One batched read of the window, nothing else (it is no button).
-    EXPECT_EQ(result.diagnostics.elapsedMs, 750);
+    EXPECT_EQ(result.diagnostics.elapsedMs, 62);
     EXPECT_FALSE(result.diagnostics.searchWasExhaustive());
 }
 

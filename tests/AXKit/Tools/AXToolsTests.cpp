@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
+#include <string>
+#include <string_view>
 
 namespace kestrio {
 namespace {
@@ -136,6 +139,50 @@ TEST(AXTools, ConnectionsHaveRegistriesOfTheirOwn) {
     EXPECT_NE(other.registry, fixture.context().registry);
     EXPECT_TRUE(other.registry->resolve(ref).isUnknown());
     EXPECT_TRUE(fixture.registry().resolve(ref).isResolved());
+}
+
+// What makes the tool look for the "Archive" button, or walk the group that holds it.
+Json::Value archiveArguments(std::string_view tool, double timeout, std::int32_t pid,
+                             const std::string& group) {
+    if (tool == "wait_for") {
+        return {{"pid", pid},
+                {"mode", "appears"},
+                {"titleContains", "archive"},
+                {"timeoutMs", static_cast<std::int64_t>(timeout * 1000)}};
+    }
+    if (tool == "find_elements") {
+        return {{"pid", pid}, {"query", "archive"}, {"timeout", timeout}};
+    }
+    return {{"ref", group}, {"timeout", timeout}};
+}
+
+TEST(AXTools, ACallThatMeetsASilentElementEndsByItsTimeout) {
+    // Past its deadline a call still reads what it must, each read waiting the least a read gets
+    // (0.1 s): a silent element costs two reads (its batch, then one single read), and a walk from a
+    // reference the liveness check before them. A wait searches for 0.2 s at least and pauses 150 ms
+    // between polls.
+    struct Case {
+        const char* tool;
+        double timeout;
+        double limit;
+    };
+    const Case cases[] = {
+        {"expand", 0.1, 0.3},    {"expand", 0.5, 0.7},        {"refresh", 0.1, 0.3},
+        {"refresh", 0.5, 0.7},   {"find_elements", 0.1, 0.2}, {"find_elements", 0.5, 0.6},
+        {"wait_for", 0.1, 0.45}, {"wait_for", 0.5, 0.75},
+    };
+    for (const Case& c : cases) {
+        const AXToolFixture fixture;
+        const auto app = fixture.launch("Editor");
+        Platform::SimulatedNodeBuilder group = app.window.add("AXGroup");
+        group.add("AXButton").title("Archive");
+        fixture.ax().setLatency(group.id(), 1e6);
+        const Json::Value arguments = archiveArguments(c.tool, c.timeout, app.pid, fixture.ref(group.id()));
+        const Platform::Stopwatch stopwatch(fixture.clock());
+        const Json::Value answer = fixture.call(c.tool, arguments);
+        EXPECT_LE(stopwatch.elapsedSeconds(), c.limit + 1e-6)
+            << c.tool << " with " << c.timeout << " s: " << answer;
+    }
 }
 
 } // namespace

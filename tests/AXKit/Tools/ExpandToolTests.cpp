@@ -22,7 +22,7 @@ struct CutShortApp : AXToolFixture {
         section = SimulatedNodeBuilder(ax(), list).add("AXGroup").description("Section").id();
         SimulatedNodeBuilder(ax(), section).add("AXButton").title("Xray");
         SimulatedNodeBuilder(ax(), section).add("AXButton").title("Yankee");
-        ax().setLatency(section, 0.5);
+        ax().setLatency(section, 0.05);
         registry().storeControlTree(ControlWalker::build(AXElement::application(ax(), app.pid), registry(),
                                                          app.pid, Platform::Deadline(clock(), 0.2),
                                                          std::nullopt),
