@@ -31,11 +31,12 @@ struct Waiting {
     std::int64_t elapsed() const { return sinceStart.elapsedMs(); }
     bool timedOut() const { return elapsed() >= timeoutMs; }
     void pause() const { clock.sleepFor(pauseSeconds); }
-    WaitEngine::Outcome timeout(bool inconclusive) const {
+    WaitEngine::Outcome timeout(bool inconclusive, bool unanswered) const {
         return {.satisfied = false,
                 .waitedMs = elapsed(),
                 .matchRef = std::nullopt,
-                .lastSearchInconclusive = inconclusive};
+                .lastSearchInconclusive = inconclusive,
+                .lastSearchUnanswered = unanswered};
     }
 };
 
@@ -57,7 +58,7 @@ WaitEngine::Outcome waitForIdle(const Waiting& waiting, const AppSignatures& sig
             return {.satisfied = true, .waitedMs = e};
         }
     }
-    return waiting.timeout(false);
+    return waiting.timeout(false, false);
 }
 
 struct ElementSearch {
@@ -76,15 +77,17 @@ struct ElementSearch {
 };
 
 WaitEngine::Outcome waitToAppear(const Waiting& waiting, const ElementSearch& search) {
+    bool unanswered = false;
     while (!waiting.timedOut()) {
         const ElementRegistry::SearchResult found =
             search(secondsWithin(waiting.timeoutMs - waiting.elapsed(), minSearchSeconds, maxSearchSeconds));
         if (!found.matches.empty()) {
             return {.satisfied = true, .waitedMs = waiting.elapsed(), .matchRef = found.matches.front().ref};
         }
+        unanswered = found.diagnostics.unanswered;
         waiting.pause();
     }
-    return waiting.timeout(false);
+    return waiting.timeout(false, unanswered);
 }
 
 WaitEngine::Outcome waitToDisappear(const Waiting& waiting, const ElementSearch& search) {
@@ -98,7 +101,7 @@ WaitEngine::Outcome waitToDisappear(const Waiting& waiting, const ElementSearch&
         inconclusive = found.matches.empty();
         waiting.pause();
     }
-    return waiting.timeout(inconclusive);
+    return waiting.timeout(inconclusive, false);
 }
 
 } // namespace

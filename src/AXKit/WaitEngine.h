@@ -43,6 +43,9 @@ public:
         // A `Disappears` wait timed out and its last search found nothing without covering the whole
         // tree: the absence is unconfirmed.
         bool lastSearchInconclusive = false;
+        // An `Appears` wait timed out and its last search met an element of the running app that did
+        // not answer: the element may be there, unread.
+        bool lastSearchUnanswered = false;
 
         bool operator==(const Outcome&) const = default;
     };

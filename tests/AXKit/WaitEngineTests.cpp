@@ -15,7 +15,8 @@ namespace kestrio {
 // Readable failures.
 static void PrintTo(const WaitEngine::Outcome& o, std::ostream* out) {
     *out << "{satisfied " << o.satisfied << ", waitedMs " << o.waitedMs << ", matchRef "
-         << (o.matchRef ? *o.matchRef : "none") << ", inconclusive " << o.lastSearchInconclusive << "}";
+         << (o.matchRef ? *o.matchRef : "none") << ", inconclusive " << o.lastSearchInconclusive
+         << ", unanswered " << o.lastSearchUnanswered << "}";
 }
 
 } // namespace kestrio

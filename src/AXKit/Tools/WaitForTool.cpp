@@ -21,6 +21,9 @@ constexpr const char* idleMsDescription = "Quiet window for mode=idle (default 4
 constexpr std::string_view inconclusiveHint =
     "Timed out UNCONFIRMED: the last poll could not exhaustively walk the tree, so the element may merely be "
     "unreached rather than absent.";
+constexpr std::string_view unansweredHint =
+    "Timed out, but part of the tree did not answer the last poll, so the element may merely be unread "
+    "rather than absent. Retry in a moment, or call control_app and expand what it shows as [more hidden].";
 
 constexpr std::string_view idleMode = "idle";
 constexpr std::string_view appearsMode = "appears";
@@ -84,6 +87,8 @@ std::string WaitForTool::callGranted(const Json::Value& arguments) const {
     };
     if (outcome.lastSearchInconclusive) {
         result["hint"] = inconclusiveHint;
+    } else if (outcome.lastSearchUnanswered) {
+        result["hint"] = unansweredHint;
     }
     return JSONText::from(result);
 }

@@ -114,5 +114,29 @@ TEST(WaitForTool, AnAbsenceNoSearchCouldConfirmSaysSo) {
     EXPECT_EQ(open["hint"], unconfirmed);
 }
 
+TEST(WaitForTool, ATimeoutWhilePartOfTheTreeDidNotAnswerSaysSo) {
+    struct Case {
+        const char* mode;
+        std::string hint;
+    };
+    const Case cases[] = {
+        {"appears", "Timed out, but part of the tree did not answer the last poll, so the element may merely "
+                    "be unread rather than absent. Retry in a moment, or call control_app and expand what it "
+                    "shows as [more hidden]."},
+        {"disappears", unconfirmed},
+    };
+    for (const Case& c : cases) {
+        const AXToolFixture fixture;
+        const auto app = fixture.launch("Mail");
+        Platform::SimulatedNodeBuilder group = app.window.add("AXGroup");
+        fixture.ax().setLatency(group.id(), 1e6);
+        const Json::Value timedOut = fixture.call(
+            "wait_for",
+            {{"pid", app.pid}, {"mode", c.mode}, {"titleContains", "draft"}, {"timeoutMs", 1000}});
+        EXPECT_EQ(timedOut["satisfied"], false) << c.mode;
+        EXPECT_EQ(timedOut.value("hint", std::string()), c.hint) << c.mode;
+    }
+}
+
 } // namespace
 } // namespace kestrio
