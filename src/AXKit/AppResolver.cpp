@@ -107,6 +107,51 @@ std::vector<RankedEntry> rankedEntries(std::span<const Entry> entries, std::stri
     return out;
 }
 
+// Reads "AXTitle" of each of the app's windows in order, each text (empty ones included) handed to
+// `visit` until it answers false. Every handle waits at most the window-read timeout and is back at
+// the default afterwards. Answers whether a read went unanswered: the window list, or the title of a
+// window visited before the end.
+bool visitWindowTitles(Platform::Accessibility& accessibility, std::int32_t pid,
+                       const std::function<bool(const std::string&)>& visit) {
+    const AXElement app = AXElement::application(accessibility, pid);
+    const ElementTimeout appTimeout(app, windowReadTimeoutSeconds);
+    const AXElement::Reply<std::vector<AXElement>> windows =
+        app.elementArrayReply(Platform::AXAttribute::windows);
+    if (!windows.value) {
+        return windows.unanswered;
+    }
+    bool unanswered = false;
+    for (const AXElement& window : *windows.value) {
+        AXElement::Reply<std::string> title;
+        {
+            const ElementTimeout windowTimeout(window, windowReadTimeoutSeconds);
+            title = window.stringReply(Platform::AXAttribute::title);
+        }
+        unanswered = unanswered || title.unanswered;
+        if (title.value && !visit(*title.value)) {
+            break;
+        }
+    }
+    return unanswered;
+}
+
+// The non-empty titles of the app's windows, and whether a read went unanswered.
+struct TitleRead {
+    std::vector<std::string> titles;
+    bool unanswered = false;
+};
+
+TitleRead readTitles(Platform::Accessibility& accessibility, std::int32_t pid) {
+    TitleRead read;
+    read.unanswered = visitWindowTitles(accessibility, pid, [&](const std::string& title) {
+        if (!title.empty()) {
+            read.titles.push_back(title);
+        }
+        return true;
+    });
+    return read;
+}
+
 class Resolver {
 public:
     Resolver(std::span<const RunningApp> apps, bool includeWindowTitle, const Platform::Services& services)
@@ -222,23 +267,27 @@ private:
         const std::set<std::int32_t> owners = RunningApps::windowOwnerPIDs(services_, true);
         const double deadline = clock->monotonicNow() + windowTitlePassSeconds;
         std::vector<Candidate> recorded;
+        bool unanswered = false;
         for (const RunningApp& app : apps_) {
             if (!owners.contains(app.pid)) {
                 continue;
             }
             if (clock->monotonicNow() > deadline) {
+                unanswered = true;
                 break;
             }
-            std::vector<std::string> titles = windowTitles(*accessibility, app.pid);
-            const bool fits = std::any_of(titles.begin(), titles.end(), [&](const std::string& title) {
-                return Text::folded(title).find(foldedQuery) != std::string::npos;
-            });
+            TitleRead read = readTitles(*accessibility, app.pid);
+            unanswered = unanswered || read.unanswered;
+            const bool fits =
+                std::any_of(read.titles.begin(), read.titles.end(), [&](const std::string& title) {
+                    return Text::folded(title).find(foldedQuery) != std::string::npos;
+                });
             if (fits) {
-                recorded.push_back({app.pid, app.name, app.bundleId, std::move(titles)});
+                recorded.push_back({app.pid, app.name, app.bundleId, std::move(read.titles)});
             }
         }
         if (recorded.empty()) {
-            return NoMatch{};
+            return NoMatch{unanswered};
         }
         if (recorded.size() == 1) {
             const Candidate& only = recorded.front();
@@ -273,34 +322,6 @@ private:
     bool includeWindowTitle_;
     const Platform::Services& services_;
 };
-
-// Reads "AXTitle" of each of the app's windows in order, each text (empty ones included) handed to
-// `visit` until it answers false. Every handle waits at most the window-read timeout and is back at
-// the default afterwards. Answers whether a read went unanswered: the window list, or the title of a
-// window visited before the end.
-bool visitWindowTitles(Platform::Accessibility& accessibility, std::int32_t pid,
-                       const std::function<bool(const std::string&)>& visit) {
-    const AXElement app = AXElement::application(accessibility, pid);
-    const ElementTimeout appTimeout(app, windowReadTimeoutSeconds);
-    const AXElement::Reply<std::vector<AXElement>> windows =
-        app.elementArrayReply(Platform::AXAttribute::windows);
-    if (!windows.value) {
-        return windows.unanswered;
-    }
-    bool unanswered = false;
-    for (const AXElement& window : *windows.value) {
-        AXElement::Reply<std::string> title;
-        {
-            const ElementTimeout windowTimeout(window, windowReadTimeoutSeconds);
-            title = window.stringReply(Platform::AXAttribute::title);
-        }
-        unanswered = unanswered || title.unanswered;
-        if (title.value && !visit(*title.value)) {
-            break;
-        }
-    }
-    return unanswered;
-}
 
 } // namespace
 
@@ -340,14 +361,7 @@ std::optional<std::int64_t> numeralValue(std::string_view text) {
 }
 
 std::vector<std::string> windowTitles(Platform::Accessibility& accessibility, std::int32_t pid) {
-    std::vector<std::string> titles;
-    visitWindowTitles(accessibility, pid, [&](const std::string& title) {
-        if (!title.empty()) {
-            titles.push_back(title);
-        }
-        return true;
-    });
-    return titles;
+    return readTitles(accessibility, pid).titles;
 }
 
 WindowSearch findWindow(Platform::Accessibility& accessibility, std::int32_t pid, std::string_view title) {

@@ -20,7 +20,8 @@
 // to the default afterwards).
 //
 // No state, no locks: every call runs on the calling thread and changes nothing. Nothing fails
-// outward: unreadable windows and titles are skipped and an identity that fits nothing is `NoMatch`.
+// outward: unreadable windows and titles are skipped and an identity that fits nothing is `NoMatch`,
+// which says when a window title it could not read might have fitted.
 // "Folded" below always means Text::folded (case and diacritics ignored, no locale).
 namespace kestrio::AppResolver {
 
@@ -65,6 +66,10 @@ struct Ambiguous {
 };
 
 struct NoMatch {
+    // The window-title pass did not read every title (a window list or title went unanswered, or the
+    // pass ran out of time before an app): a window may yet have the identity in its title.
+    bool unanswered = false;
+
     bool operator==(const NoMatch&) const = default;
 };
 

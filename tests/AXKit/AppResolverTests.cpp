@@ -15,7 +15,8 @@ RunningApp app(std::int32_t pid, std::string bundleId, std::string name, bool re
     return {pid, std::move(bundleId), std::move(name), regular, frontmost};
 }
 
-// One line per outcome: "app 11 by bundleId", "ambiguous 2 of 3: 5 4", "none".
+// One line per outcome: "app 11 by bundleId", "ambiguous 2 of 3: 5 4", "none", or "none, titles unread"
+// when a window title that might have fitted went unread.
 std::string describe(const AppResolver::Resolution& resolution) {
     if (const auto* one = std::get_if<AppResolver::AppMatch>(&resolution)) {
         return "app " + std::to_string(one->pid) + " by " +
@@ -29,7 +30,7 @@ std::string describe(const AppResolver::Resolution& resolution) {
         }
         return text;
     }
-    return "none";
+    return std::get<AppResolver::NoMatch>(resolution).unanswered ? "none, titles unread" : "none";
 }
 
 struct Case {
@@ -343,7 +344,22 @@ TEST_F(AppResolverWindows, TheTitlePassStartsNoAppOnceTenSecondsHavePassed) {
     const double start = session.clock().monotonicNow();
     EXPECT_EQ(describe(resolve("doc 76")), "app 76 by windowTitle");
     EXPECT_NEAR(session.clock().monotonicNow() - start, 6 * 1.9, 1e-9);
-    EXPECT_EQ(describe(resolve("doc 77")), "none");
+    EXPECT_EQ(describe(resolve("doc 77")), "none, titles unread");
+}
+
+TEST_F(AppResolverWindows, ANoMatchSaysWhenATitleThatMightHaveFittedDidNotAnswer) {
+    const auto mail = addApp(app(21, "x.mail", "Mail"), {"Inbox"});
+    const auto notes = addApp(app(22, "x.notes", "Notes"), {"Shopping"});
+    EXPECT_EQ(describe(resolve("untitled")), "none");
+    session.ax().setLatency(mail.add("AXWindow").title("Untitled").id(), 1e6);
+    EXPECT_EQ(describe(resolve("untitled")), "none, titles unread");
+    // A title that answered still fits, and passes that read no titles rule out alone.
+    EXPECT_EQ(describe(resolve("shopping")), "app 22 by windowTitle");
+    EXPECT_EQ(describe(resolve("untitled", false)), "none");
+    EXPECT_EQ(describe(resolve("999")), "none");
+    // A window list that does not answer leaves every title of the app unread.
+    session.ax().setLatency(notes.id(), 1e6);
+    EXPECT_EQ(describe(resolve("shopping")), "none, titles unread");
 }
 
 TEST_F(AppResolverWindows, AHungWindowCostsTheReadTimeoutAndIsSkipped) {

@@ -88,13 +88,13 @@ std::string AppTool::callGranted(const Json::Value& arguments) const {
     if (const auto* several = std::get_if<AppResolver::Ambiguous>(&resolution)) {
         return AppDriving::ambiguous(*several, false).text();
     }
-    const auto* match = std::get_if<AppResolver::AppMatch>(&resolution);
-    if (match == nullptr) {
+    if (const auto* none = std::get_if<AppResolver::NoMatch>(&resolution)) {
         return ToolError("no_match", ToolError::Flag::success)
             .with("identity", *identity)
-            .howToFix(noMatchAdvice)
+            .howToFix(none->unanswered ? AppDriving::unansweredTitlesFinding(*identity) : noMatchAdvice)
             .text();
     }
+    const auto* match = std::get_if<AppResolver::AppMatch>(&resolution);
 
     if (activates && platform_.appActivation) {
         if (const auto app = platform_.workspace->applicationForPid(match->pid)) {

@@ -43,6 +43,8 @@ constexpr const char* maxCharsDescription =
 
 constexpr std::string_view windowAdvice =
     "Pass one of `availableWindows` verbatim, or omit `window` for the whole app.";
+constexpr std::string_view notLaunchedNote =
+    " Nothing was launched; to start an app of that name, use launch_app.";
 
 constexpr double defaultTimeoutSeconds = 10;
 constexpr double reserveSeconds = 15;
@@ -54,9 +56,16 @@ std::int64_t clamped(std::optional<double> value, double fallback, double low, d
     return static_cast<std::int64_t>(std::clamp(std::trunc(value.value_or(fallback)), low, high));
 }
 
-std::string noMatchAdvice(const std::string& identity) {
+std::string launchFailedAdvice(const std::string& identity) {
     return "No running app matched, and launching \"" + identity +
            "\" failed — check the app name, bundle id, or path.";
+}
+
+Json::Value noMatch(Json::Value timing, const std::string& advice) {
+    return ToolError("no_match", ToolError::Flag::success)
+        .with("_timing", std::move(timing))
+        .howToFix(advice)
+        .object();
 }
 
 // A window that did not answer may be the one asked for: it is not called missing.
@@ -147,7 +156,15 @@ Json::Value ControlAppTool::drive(const AppResolver::AppMatch& match, const Read
 }
 
 Json::Value ControlAppTool::launch(const std::string& identity, const Reading& reading) const {
+    // A failed launch falls back to the running apps' window titles, read beforehand: where one did not
+    // answer, the identity may be that window's title, so nothing is launched under it.
+    const AppResolver::Resolution byTitle =
+        AppResolver::resolve(identity, true, RunningApps::current(platform_), platform_);
     Json::Value timing = Json::Value::object();
+    if (const auto* none = std::get_if<AppResolver::NoMatch>(&byTitle); none && none->unanswered) {
+        return noMatch(std::move(timing),
+                       AppDriving::unansweredTitlesFinding(identity) + std::string(notLaunchedNote));
+    }
     const Platform::Deadline deadline(*platform_.clock, launchSeconds);
     const std::optional<std::int32_t> pid =
         AppLauncher::launchAndAwait(platform_, identity, deadline, timing);
@@ -164,15 +181,10 @@ Json::Value ControlAppTool::launch(const std::string& identity, const Reading& r
         result["_timing"] = std::move(timing);
         return result;
     }
-    const AppResolver::Resolution again =
-        AppResolver::resolve(identity, true, RunningApps::current(platform_), platform_);
-    if (const auto* match = std::get_if<AppResolver::AppMatch>(&again)) {
+    if (const auto* match = std::get_if<AppResolver::AppMatch>(&byTitle)) {
         return drive(*match, reading);
     }
-    return ToolError("no_match", ToolError::Flag::success)
-        .with("_timing", std::move(timing))
-        .howToFix(noMatchAdvice(identity))
-        .object();
+    return noMatch(std::move(timing), launchFailedAdvice(identity));
 }
 
 } // namespace kestrio

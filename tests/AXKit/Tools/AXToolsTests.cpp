@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -182,6 +183,55 @@ TEST(AXTools, ACallThatMeetsASilentElementEndsByItsTimeout) {
         const Json::Value answer = fixture.call(c.tool, arguments);
         EXPECT_LE(stopwatch.elapsedSeconds(), c.limit + 1e-6)
             << c.tool << " with " << c.timeout << " s: " << answer;
+    }
+}
+
+// Each tool searches part of an app that does not answer and finds nothing: it keeps its answer's shape
+// and code, and says the search met silence rather than that the thing sought is absent.
+TEST(AXTools, WhatDidNotAnswerIsNotCalledAbsent) {
+    constexpr double silent = 1e6;
+    // The Notes app with a second window, titled "Untitled", that does not answer.
+    const auto silentWindow = [](const AXToolFixture& fixture) {
+        const std::int32_t pid = fixture.launch("Notes").pid;
+        fixture.ax().setLatency(fixture.root(pid).add("AXWindow").title("Untitled").id(), silent);
+    };
+    const std::string untitledUnknown =
+        "No running app's name or bundle id matched, and not every app's windows answered, so whether a "
+        "window title contains \"Untitled\" is unknown. Retry in a moment.";
+    struct Case {
+        const char* what;
+        std::string tool;
+        // Builds the scene and answers the call's arguments.
+        std::function<Json::Value(const AXToolFixture&)> scene;
+        Json::Value expected;
+    };
+    const Case cases[] = {
+        {"control_app given a silent window's title launches nothing",
+         "control_app",
+         [&](const AXToolFixture& fixture) {
+             silentWindow(fixture);
+             return Json::Value{{"identity", "Untitled"}};
+         },
+         {{"success", false},
+          {"error", "no_match"},
+          {"_timing", Json::Value::object()},
+          {"howToFix",
+           untitledUnknown + " Nothing was launched; to start an app of that name, use launch_app."}}},
+        {"app given a silent window's title",
+         "app",
+         [&](const AXToolFixture& fixture) {
+             silentWindow(fixture);
+             return Json::Value{{"identity", "Untitled"}};
+         },
+         {{"success", false},
+          {"error", "no_match"},
+          {"identity", "Untitled"},
+          {"howToFix", untitledUnknown}}},
+    };
+    for (const Case& c : cases) {
+        const AXToolFixture fixture;
+        const Json::Value arguments = c.scene(fixture);
+        EXPECT_EQ(fixture.call(c.tool, arguments), c.expected) << c.what;
     }
 }
 
