@@ -193,8 +193,6 @@ public:
     // Breadth-first from the app's element, within the query's budget: each read waits for the app
     // no longer than what is left of it (see ElementTimeout).
     SearchResult search(std::int32_t pid, const SearchQuery& query);
-    // The same search, matches only.
-    std::vector<Match> find(std::int32_t pid, const SearchQuery& query);
     // The element with the keyboard focus anywhere in the session.
     std::optional<Match> focused();
     // The element under a screen point, in global coordinates.

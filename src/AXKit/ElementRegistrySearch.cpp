@@ -235,10 +235,6 @@ ElementRegistry::SearchResult ElementRegistry::search(std::int32_t pid, const Se
     return result;
 }
 
-std::vector<ElementRegistry::Match> ElementRegistry::find(std::int32_t pid, const SearchQuery& query) {
-    return search(pid, query).matches;
-}
-
 // --- Focus and hit-testing -------------------------------------------------------------------------
 
 std::optional<ElementRegistry::Match> ElementRegistry::focused() {

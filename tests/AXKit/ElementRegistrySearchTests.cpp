@@ -230,10 +230,9 @@ TEST_F(RegistrySearchTest, TheAppGetsTheLongTimeoutAndEachElementTheShortOneUnti
     EXPECT_EQ(fixture.ax().callCount(Call::actionNames), 1u);
 }
 
-TEST_F(RegistrySearchTest, FindAnswersTheSearchsMatches) {
-    const auto matches =
-        registry.find(fixture.pid(), {.role = "button", .actionable = true, .limit = 2, .maxDepth = 5});
-    EXPECT_EQ(refsOf(matches), refsOf({save.id(), untitled.id()}));
+TEST_F(RegistrySearchTest, FiltersTogetherKeepTheirMatchesInOrderUpToTheLimit) {
+    const auto found = search({.role = "button", .actionable = true, .limit = 2, .maxDepth = 5});
+    EXPECT_EQ(refsOf(found.matches), refsOf({save.id(), untitled.id()}));
 }
 
 TEST(RoleFilter, ComparesRawRoleBareRoleAndHumanizedTypeIgnoringCase) {

@@ -37,6 +37,12 @@ constexpr std::string_view pressLabel = "press";
 constexpr const char* noMatchAdvice =
     "No enabled, pressable element's label matched. Inspect with find_elements(query:…), or press a ref "
     "directly via action(ref,\"press\").";
+// A search that met an element that did not answer covered less than the whole tree.
+constexpr std::string_view unansweredAdviceStart =
+    "No enabled, pressable element's label matched, but part of the tree did not answer (";
+constexpr std::string_view unansweredAdviceEnd =
+    " nodes scanned), so the element may merely be unread rather than absent. Retry in a moment, or "
+    "inspect with find_elements(query:…).";
 constexpr const char* ambiguousAdvice =
     "Several enabled matches share the best label rank — press one with action(ref,\"press\"), or pass a "
     "more exact name.";
@@ -128,8 +134,9 @@ std::string PressByNameTool::callGranted(const Json::Value& arguments) const {
     query.budget = ToolTimeout::seconds(timeout && *timeout > 0 ? timeout : std::nullopt,
                                         defaultSearchSeconds, reserveSeconds);
 
+    const ElementRegistry::SearchResult found = registry().search(static_cast<std::int32_t>(*pid), query);
     std::vector<Candidate> candidates;
-    for (const ElementRegistry::Match& match : registry().find(static_cast<std::int32_t>(*pid), query)) {
+    for (const ElementRegistry::Match& match : found.matches) {
         if (std::find(match.actions.begin(), match.actions.end(), pressLabel) == match.actions.end() ||
             !match.title || match.title->empty()) {
             continue;
@@ -142,9 +149,13 @@ std::string PressByNameTool::callGranted(const Json::Value& arguments) const {
 
     const Selection selection = select(candidates, *name);
     if (selection.kind == Selection::Kind::noMatch) {
+        const ElementRegistry::FindDiagnostics& diagnostics = found.diagnostics;
         return ToolError("no_enabled_match", ToolError::Flag::success)
             .with("name", *name)
-            .howToFix(noMatchAdvice)
+            .howToFix(diagnostics.unanswered
+                          ? std::string(unansweredAdviceStart) + std::to_string(diagnostics.scanned) +
+                                std::string(unansweredAdviceEnd)
+                          : std::string(noMatchAdvice))
             .text();
     }
     if (selection.kind == Selection::Kind::ambiguous) {

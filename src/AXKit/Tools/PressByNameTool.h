@@ -9,7 +9,8 @@ namespace kestrio {
 
 // press: a search for the enabled, pressable elements of an app whose label holds a name, then a press
 // of the best label match inside the settle engine, answered with the pressed element's window walked
-// again. Several matches of the same rank are answered as candidates instead of guessing.
+// again. Several matches of the same rank are answered as candidates instead of guessing; a search
+// that met an element that did not answer says so rather than that nothing matched.
 class PressByNameTool final : public AccessibilityTool {
 public:
     static constexpr const char* toolName = "press";

@@ -1,5 +1,6 @@
 #include "KestrioMCPCore/ToolKit/ToolSchema.h"
 #include "Support/AXToolFixture.h"
+#include "Support/RegistryFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,12 @@ TEST(AXTools, WhatDidNotAnswerIsNotCalledAbsent) {
     const std::string untitledUnknown =
         "No running app's name or bundle id matched, and not every app's windows answered, so whether a "
         "window title contains \"Untitled\" is unknown. Retry in a moment.";
+    const auto pressUnread = [](int scanned) {
+        return "No enabled, pressable element's label matched, but part of the tree did not answer (" +
+               std::to_string(scanned) +
+               " nodes scanned), so the element may merely be unread rather than absent. Retry in a moment, "
+               "or inspect with find_elements(query:…).";
+    };
     struct Case {
         const char* what;
         std::string tool;
@@ -227,6 +234,28 @@ TEST(AXTools, WhatDidNotAnswerIsNotCalledAbsent) {
           {"error", "no_match"},
           {"identity", "Untitled"},
           {"howToFix", untitledUnknown}}},
+        {"press where a group did not answer",
+         "press",
+         [](const AXToolFixture& fixture) {
+             const auto app = fixture.launch("Mail");
+             Platform::SimulatedNodeBuilder group = app.window.add("AXGroup");
+             group.add("AXButton").title("Archive").actions({"AXPress"});
+             fixture.ax().setLatency(group.id(), silent);
+             return Json::Value{{"pid", app.pid}, {"name", "Archive"}};
+         },
+         {{"success", false},
+          {"error", "no_enabled_match"},
+          {"name", "Archive"},
+          {"howToFix", pressUnread(3)}}},
+        {"press in an app that does not answer",
+         "press",
+         [](const AXToolFixture& fixture) {
+             const auto app = fixture.launch("Calculator");
+             app.window.add("AXButton").title("7").actions({"AXPress"});
+             TestSupport::stopAnswering(fixture.ax(), app.pid);
+             return Json::Value{{"pid", app.pid}, {"name", "7"}};
+         },
+         {{"success", false}, {"error", "no_enabled_match"}, {"name", "7"}, {"howToFix", pressUnread(1)}}},
     };
     for (const Case& c : cases) {
         const AXToolFixture fixture;
