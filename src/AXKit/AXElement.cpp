@@ -337,6 +337,17 @@ AXElement::Reply<std::vector<AXElement>> AXElement::elementArrayReply(std::strin
     return {std::move(elements), error == AXError::cannotComplete};
 }
 
+AXElement::Reply<AXElement> AXElement::elementReply(std::string_view attribute) const {
+    AXError error = AXError::success;
+    const std::optional<AXValue> value = copyAttribute(attribute, error);
+    const Platform::AXHandle* handle = value ? value->asElement() : nullptr;
+    const bool unanswered = error == AXError::cannotComplete;
+    if (!handle || handle->isNull()) {
+        return {std::nullopt, unanswered};
+    }
+    return {AXElement(*accessibility_, *handle), unanswered};
+}
+
 bool AXElement::isSettable(std::string_view attribute) const {
     bool settable = false;
     return accessibility_->isAttributeSettable(raw_, attribute, settable) == AXError::success && settable;
@@ -497,12 +508,7 @@ std::optional<std::vector<AXElement>> AXElement::selectedCells() const {
 }
 
 std::optional<AXElement> AXElement::elementAttribute(std::string_view attribute) const {
-    const std::optional<AXValue> value = copyAttribute(attribute);
-    const Platform::AXHandle* handle = value ? value->asElement() : nullptr;
-    if (!handle || handle->isNull()) {
-        return std::nullopt;
-    }
-    return AXElement(*accessibility_, *handle);
+    return elementReply(attribute).value;
 }
 
 std::optional<AXElement> AXElement::focusedElement() const {

@@ -111,6 +111,7 @@ public:
     };
     Reply<std::string> stringReply(std::string_view attribute) const;
     Reply<std::vector<AXElement>> elementArrayReply(std::string_view attribute) const;
+    Reply<AXElement> elementReply(std::string_view attribute) const;
 
     // --- Typed getters (one read each) -----------------------------------------------------------
     std::optional<std::string> role() const;

@@ -251,7 +251,13 @@ private:
     bool processIsAlive(std::int32_t pid) const;
     const Platform::Clock& clock() const { return *services_.clock; }
 
-    static std::optional<AXElement> findMenuChild(const AXElement& in, const std::string& title);
+    // A menu-bar item or menu item looked for by title, and whether a read on the way went
+    // unanswered: a miss may then be an item not read rather than one not there.
+    struct MenuLookup {
+        std::optional<AXElement> item;
+        bool unanswered = false;
+    };
+    static MenuLookup findMenuChild(const AXElement& in, const std::string& title);
     static void closeDanglingMenu(const std::optional<AXElement>& from);
     // Process-wide: serialises the timeout changes of the system-wide element across connections.
     static std::mutex& systemWideTimeoutLock();

@@ -30,6 +30,13 @@ constexpr std::string_view rawRolePrefix = "ax";
 
 constexpr std::string_view noMenuBarMessage = "no menu bar";
 constexpr std::string_view itemNotFoundMessage = "menu item not found: ";
+// A menu bar or item that did not answer may be there: it is not called missing.
+constexpr std::string_view menuBarUnansweredMessage =
+    "the app did not answer for its menu bar, so whether it has one is unknown — retry in a moment";
+constexpr std::string_view itemUnansweredStart = "menu item not read: ";
+constexpr std::string_view itemUnansweredEnd =
+    " — part of the menu did not answer, so the item may merely be unread rather than absent; retry in a "
+    "moment";
 constexpr std::string_view pressFailedMessage = "AXPress failed on: ";
 constexpr std::string_view openedMessage = "opened: ";
 constexpr std::string_view pathSeparator = " > ";
@@ -81,10 +88,6 @@ struct QueuedElement {
     AXElement element;
     std::int64_t depth = 0;
 };
-
-std::optional<std::string> titleOf(const AXElement& element) {
-    return element.stringAttribute(AXAttribute::title);
-}
 
 // The element the system-wide element names, described. The system-wide element's timeout is
 // process-wide state, so it is raised and set back only under the lock shared by every connection;
@@ -249,32 +252,38 @@ std::optional<ElementRegistry::Match> ElementRegistry::elementAt(float x, float 
 
 // --- Menus -----------------------------------------------------------------------------------------
 
-std::optional<AXElement> ElementRegistry::findMenuChild(const AXElement& in, const std::string& title) {
-    for (const AXElement& child : in.children()) {
+ElementRegistry::MenuLookup ElementRegistry::findMenuChild(const AXElement& in, const std::string& title) {
+    MenuLookup lookup;
+    const auto noteAnswer = [&lookup](const auto& reply) {
+        lookup.unanswered = lookup.unanswered || reply.unanswered;
+        return reply.value;
+    };
+    const auto childrenOf = [&](const AXElement& element) {
+        return noteAnswer(element.elementArrayReply(AXAttribute::children))
+            .value_or(std::vector<AXElement>{});
+    };
+    const auto titled = [&](const AXElement& element) {
+        return noteAnswer(element.stringReply(AXAttribute::title)) == title;
+    };
+    for (const AXElement& child : childrenOf(in)) {
         const ElementTimeout timeout(child);
-        const std::optional<std::string> role = child.stringAttribute(AXAttribute::role);
-        std::optional<AXElement> found;
-        if (role && (*role == AXRole::menuBarItem || *role == AXRole::menuItem)) {
-            if (titleOf(child) == title) {
-                found = child;
+        const std::optional<std::string> role = noteAnswer(child.stringReply(AXAttribute::role));
+        if (role == AXRole::menuBarItem || role == AXRole::menuItem) {
+            if (titled(child)) {
+                lookup.item = child;
+                return lookup;
             }
-        } else if (role && *role == AXRole::menu) {
-            for (const AXElement& item : child.children()) {
-                const bool hit = [&] {
-                    const ElementTimeout itemTimeout(item);
-                    return titleOf(item) == title;
-                }();
-                if (hit) {
-                    found = item;
-                    break;
+        } else if (role == AXRole::menu) {
+            for (const AXElement& item : childrenOf(child)) {
+                const ElementTimeout itemTimeout(item);
+                if (titled(item)) {
+                    lookup.item = item;
+                    return lookup;
                 }
             }
         }
-        if (found) {
-            return found;
-        }
     }
-    return std::nullopt;
+    return lookup;
 }
 
 void ElementRegistry::closeDanglingMenu(const std::optional<AXElement>& from) {
@@ -306,34 +315,37 @@ ElementRegistry::MenuResult ElementRegistry::openMenu(std::int32_t pid,
     }
     const AXElement app = AXElement::application(*services_.accessibility, pid);
     app.setMessagingTimeout(applicationTimeoutSeconds);
-    const std::optional<AXElement> menuBar = app.menuBar();
-    if (!menuBar) {
-        return MenuFailure{std::string(noMenuBarMessage)};
+    const AXElement::Reply<AXElement> menuBar = app.elementReply(AXAttribute::menuBar);
+    if (!menuBar.value) {
+        return MenuFailure{std::string(menuBar.unanswered ? menuBarUnansweredMessage : noMenuBarMessage)};
     }
-    menuBar->setMessagingTimeout(applicationTimeoutSeconds);
+    menuBar.value->setMessagingTimeout(applicationTimeoutSeconds);
 
-    AXElement current = *menuBar;
+    AXElement current = *menuBar.value;
     std::optional<AXElement> firstOpened;
     for (const std::string& title : path) {
-        const Platform::Deadline lookup(clock(), menuLookupSeconds);
-        std::optional<AXElement> item = findMenuChild(current, title);
-        while (!item && !lookup.expired()) {
+        const Platform::Deadline deadline(clock(), menuLookupSeconds);
+        MenuLookup lookup = findMenuChild(current, title);
+        while (!lookup.item && !deadline.expired()) {
             services_.clock->sleepFor(menuRetrySeconds);
-            item = findMenuChild(current, title);
+            lookup = findMenuChild(current, title);
         }
-        if (!item) {
+        if (!lookup.item) {
             closeDanglingMenu(firstOpened);
-            return MenuFailure{std::string(itemNotFoundMessage) + title};
+            return MenuFailure{lookup.unanswered
+                                   ? std::string(itemUnansweredStart) + title + std::string(itemUnansweredEnd)
+                                   : std::string(itemNotFoundMessage) + title};
         }
-        if (!item->perform(AXAction::press)) {
+        const AXElement& item = *lookup.item;
+        if (!item.perform(AXAction::press)) {
             closeDanglingMenu(firstOpened);
             return MenuFailure{std::string(pressFailedMessage) + title};
         }
-        item->setMessagingTimeout(applicationTimeoutSeconds);
+        item.setMessagingTimeout(applicationTimeoutSeconds);
         if (!firstOpened) {
-            firstOpened = *item;
+            firstOpened = item;
         }
-        current = *item;
+        current = item;
     }
 
     std::string message(openedMessage);

@@ -1,4 +1,5 @@
 #include "KestrioMCPCore/ToolKit/ToolSchema.h"
+#include "Platform/Simulated/DemoAppTrees.h"
 #include "Support/AXToolFixture.h"
 #include "Support/RegistryFixture.h"
 
@@ -205,6 +206,12 @@ TEST(AXTools, WhatDidNotAnswerIsNotCalledAbsent) {
                " nodes scanned), so the element may merely be unread rather than absent. Retry in a moment, "
                "or inspect with find_elements(query:…).";
     };
+    // The Editor app with a File menu holding Close.
+    const auto editorWithMenu = [](const AXToolFixture& fixture) {
+        const std::int32_t pid = fixture.launch("Editor").pid;
+        const auto menus = Platform::DemoAppTrees::addMenuBar(fixture.root(pid), {"File"});
+        return std::pair(pid, Platform::DemoAppTrees::addMenuItem(menus[0], "Close", nullptr));
+    };
     struct Case {
         const char* what;
         std::string tool;
@@ -256,6 +263,27 @@ TEST(AXTools, WhatDidNotAnswerIsNotCalledAbsent) {
              return Json::Value{{"pid", app.pid}, {"name", "7"}};
          },
          {{"success", false}, {"error", "no_enabled_match"}, {"name", "7"}, {"howToFix", pressUnread(1)}}},
+        {"menu_pick in an app that does not answer",
+         "menu_pick",
+         [&](const AXToolFixture& fixture) {
+             const std::int32_t pid = editorWithMenu(fixture).first;
+             TestSupport::stopAnswering(fixture.ax(), pid);
+             return Json::Value{{"pid", pid}, {"path", {"File", "Close"}}};
+         },
+         {{"ok", false},
+          {"message",
+           "the app did not answer for its menu bar, so whether it has one is unknown — retry in a moment"}}},
+        {"menu_pick where the menu did not answer",
+         "menu_pick",
+         [&](const AXToolFixture& fixture) {
+             const auto [pid, close] = editorWithMenu(fixture);
+             fixture.ax().setLatency(close.id(), silent);
+             return Json::Value{{"pid", pid}, {"path", {"File", "Close"}}};
+         },
+         {{"ok", false},
+          {"message",
+           "menu item not read: Close — part of the menu did not answer, so the item may merely be "
+           "unread rather than absent; retry in a moment"}}},
     };
     for (const Case& c : cases) {
         const AXToolFixture fixture;
