@@ -192,10 +192,11 @@ TEST(AXTools, ACallThatMeetsASilentElementEndsByItsTimeout) {
 // and code, and says the search met silence rather than that the thing sought is absent.
 TEST(AXTools, WhatDidNotAnswerIsNotCalledAbsent) {
     constexpr double silent = 1e6;
-    // The Notes app with a second window, titled "Untitled", that does not answer.
-    const auto silentWindow = [](const AXToolFixture& fixture) {
+    // The Notes app with a second window, titled "Untitled", that does not answer; that title is asked for.
+    const auto silentUntitled = [](const AXToolFixture& fixture) {
         const std::int32_t pid = fixture.launch("Notes").pid;
         fixture.ax().setLatency(fixture.root(pid).add("AXWindow").title("Untitled").id(), silent);
+        return Json::Value{{"identity", "Untitled"}};
     };
     const std::string untitledUnknown =
         "No running app's name or bundle id matched, and not every app's windows answered, so whether a "
@@ -222,10 +223,7 @@ TEST(AXTools, WhatDidNotAnswerIsNotCalledAbsent) {
     const Case cases[] = {
         {"control_app given a silent window's title launches nothing",
          "control_app",
-         [&](const AXToolFixture& fixture) {
-             silentWindow(fixture);
-             return Json::Value{{"identity", "Untitled"}};
-         },
+         silentUntitled,
          {{"success", false},
           {"error", "no_match"},
           {"_timing", Json::Value::object()},
@@ -233,10 +231,7 @@ TEST(AXTools, WhatDidNotAnswerIsNotCalledAbsent) {
            untitledUnknown + " Nothing was launched; to start an app of that name, use launch_app."}}},
         {"app given a silent window's title",
          "app",
-         [&](const AXToolFixture& fixture) {
-             silentWindow(fixture);
-             return Json::Value{{"identity", "Untitled"}};
-         },
+         silentUntitled,
          {{"success", false},
           {"error", "no_match"},
           {"identity", "Untitled"},
