@@ -118,12 +118,6 @@ ToolError appUnreachable(std::int32_t pid, const std::string& name) {
                   "(list_running_apps), then retry.");
 }
 
-std::string unansweredTitlesFinding(const std::string& identity) {
-    return "No running app's name or bundle id matched, and not every app's windows answered, so whether a "
-           "window title contains \"" +
-           identity + "\" is unknown. Retry in a moment.";
-}
-
 ToolError ambiguous(const AppResolver::Ambiguous& several, bool withWindowTitles) {
     Json::Value candidates = Json::Value::array();
     for (const AppResolver::Candidate& candidate : several.candidates) {

@@ -62,9 +62,6 @@ Json::Value treeAnswer(const ControlNode& tree, std::int32_t pid, const std::str
 ToolError missingIdentity();
 // The "app_unreachable" answer for an app whose accessibility interface returned nothing.
 ToolError appUnreachable(std::int32_t pid, const std::string& name);
-// What the app-level tools tell of an identity that fits no app's name or bundle id when not every
-// window title could be read (AppResolver::NoMatch::unanswered): it may be a silent window's title.
-std::string unansweredTitlesFinding(const std::string& identity);
 // The "ambiguous" answer: every candidate's pid, name and bundle id, and its (here empty) window
 // titles with `withWindowTitles`.
 ToolError ambiguous(const AppResolver::Ambiguous& several, bool withWindowTitles);

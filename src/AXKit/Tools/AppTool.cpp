@@ -44,6 +44,14 @@ constexpr double reserveSeconds = 2;
 constexpr const char* noMatchAdvice =
     "Launch it first with launch_app, or pass a running app's name/bundle id/pid.";
 
+// An identity that fits no app's name or bundle id when not every window title could be read
+// (AppResolver::NoMatch::unanswered): it may be a silent window's title.
+std::string titlesUnreadAdvice(const std::string& identity) {
+    return "No running app's name or bundle id matched, and not every app's windows answered, so whether a "
+           "window title contains \"" +
+           identity + "\" is unknown. Retry in a moment.";
+}
+
 // The note for a window argument that fits several windows.
 std::string severalWindowsNote(const std::string& window, std::int64_t count,
                                const std::optional<AppSummary::Window>& active) {
@@ -91,7 +99,7 @@ std::string AppTool::callGranted(const Json::Value& arguments) const {
     if (const auto* none = std::get_if<AppResolver::NoMatch>(&resolution)) {
         return ToolError("no_match", ToolError::Flag::success)
             .with("identity", *identity)
-            .howToFix(none->unanswered ? AppDriving::unansweredTitlesFinding(*identity) : noMatchAdvice)
+            .howToFix(none->unanswered ? titlesUnreadAdvice(*identity) : noMatchAdvice)
             .text();
     }
     const auto* match = std::get_if<AppResolver::AppMatch>(&resolution);

@@ -43,8 +43,6 @@ constexpr const char* maxCharsDescription =
 
 constexpr std::string_view windowAdvice =
     "Pass one of `availableWindows` verbatim, or omit `window` for the whole app.";
-constexpr std::string_view notLaunchedNote =
-    " Nothing was launched; to start an app of that name, use launch_app.";
 
 constexpr double defaultTimeoutSeconds = 10;
 constexpr double reserveSeconds = 15;
@@ -59,6 +57,12 @@ std::int64_t clamped(std::optional<double> value, double fallback, double low, d
 std::string launchFailedAdvice(const std::string& identity) {
     return "No running app matched, and launching \"" + identity +
            "\" failed — check the app name, bundle id, or path.";
+}
+
+std::string launchFailedTitlesUnreadAdvice(const std::string& identity) {
+    return "No running app matched by name or bundle id, launching \"" + identity +
+           "\" failed, and not every app's windows answered, so whether a window title contains it is "
+           "unknown. Retry in a moment, or check the app name, bundle id, or path.";
 }
 
 Json::Value noMatch(Json::Value timing, const std::string& advice) {
@@ -156,15 +160,7 @@ Json::Value ControlAppTool::drive(const AppResolver::AppMatch& match, const Read
 }
 
 Json::Value ControlAppTool::launch(const std::string& identity, const Reading& reading) const {
-    // A failed launch falls back to the running apps' window titles, read beforehand: where one did not
-    // answer, the identity may be that window's title, so nothing is launched under it.
-    const AppResolver::Resolution byTitle =
-        AppResolver::resolve(identity, true, RunningApps::current(platform_), platform_);
     Json::Value timing = Json::Value::object();
-    if (const auto* none = std::get_if<AppResolver::NoMatch>(&byTitle); none && none->unanswered) {
-        return noMatch(std::move(timing),
-                       AppDriving::unansweredTitlesFinding(identity) + std::string(notLaunchedNote));
-    }
     const Platform::Deadline deadline(*platform_.clock, launchSeconds);
     const std::optional<std::int32_t> pid =
         AppLauncher::launchAndAwait(platform_, identity, deadline, timing);
@@ -181,10 +177,17 @@ Json::Value ControlAppTool::launch(const std::string& identity, const Reading& r
         result["_timing"] = std::move(timing);
         return result;
     }
+    // A failed launch falls back to the running apps' window titles; where one did not answer, the
+    // identity may be that window's title.
+    const AppResolver::Resolution byTitle =
+        AppResolver::resolve(identity, true, RunningApps::current(platform_), platform_);
     if (const auto* match = std::get_if<AppResolver::AppMatch>(&byTitle)) {
         return drive(*match, reading);
     }
-    return noMatch(std::move(timing), launchFailedAdvice(identity));
+    const auto* none = std::get_if<AppResolver::NoMatch>(&byTitle);
+    const bool titlesUnread = none != nullptr && none->unanswered;
+    return noMatch(std::move(timing),
+                   titlesUnread ? launchFailedTitlesUnreadAdvice(identity) : launchFailedAdvice(identity));
 }
 
 } // namespace kestrio

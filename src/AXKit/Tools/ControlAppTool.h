@@ -7,8 +7,9 @@ namespace kestrio {
 
 // control_app: one app's whole control tree as hierarchy text with references, stored in the registry
 // for the acting tools. Resolves the identity over the running apps; when none fits, launches it
-// (bundle path, bundle id or app name) and walks the launched app, reporting the launch's timings. It
-// launches nothing while a window title the identity might be did not answer.
+// (bundle path, bundle id or app name) and walks the launched app, reporting the launch's timings. When
+// the launch fails, a running app's window title may still name it; one that did not answer is said to be
+// unread rather than missing.
 class ControlAppTool final : public AccessibilityTool {
 public:
     static constexpr const char* toolName = "control_app";

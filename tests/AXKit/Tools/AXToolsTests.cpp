@@ -221,14 +221,16 @@ TEST(AXTools, WhatDidNotAnswerIsNotCalledAbsent) {
         Json::Value expected;
     };
     const Case cases[] = {
-        {"control_app given a silent window's title launches nothing",
+        {"control_app given a silent window's title, which no app is named",
          "control_app",
          silentUntitled,
          {{"success", false},
           {"error", "no_match"},
-          {"_timing", Json::Value::object()},
+          {"_timing", {{"error", "open_nonzero"}, {"form", "-a"}, {"openMs", 0}, {"openStatus", 1}}},
           {"howToFix",
-           untitledUnknown + " Nothing was launched; to start an app of that name, use launch_app."}}},
+           "No running app matched by name or bundle id, launching \"Untitled\" failed, and not "
+           "every app's windows answered, so whether a window title contains it is unknown. Retry "
+           "in a moment, or check the app name, bundle id, or path."}}},
         {"app given a silent window's title",
          "app",
          silentUntitled,
