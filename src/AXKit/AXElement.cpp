@@ -655,6 +655,9 @@ AXElement::Readiness AXElement::readiness() const {
     if (error == AXError::invalidUIElement) {
         return Readiness::dead;
     }
+    if (error == AXError::cannotComplete) {
+        return Readiness::unanswered;
+    }
     if (error == AXError::success && role.asText() && !role.asText()->empty()) {
         return Readiness::ready;
     }

@@ -71,7 +71,10 @@ public:
         bool operator==(const SignatureAttributes&) const = default;
     };
 
-    enum class Readiness { dead, hollow, ready };
+    // What the role read says of an element: gone ("invalid element"); unanswered (the app timed out
+    // or could not complete the read, so the element may well be there); hollow (an answer without a
+    // role, or with an empty or malformed one, as while the element is being built); or ready.
+    enum class Readiness { dead, unanswered, hollow, ready };
 
     AXElement(Platform::Accessibility& accessibility, Platform::AXHandle raw);
 

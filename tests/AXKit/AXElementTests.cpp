@@ -523,13 +523,15 @@ TEST_F(AXElementTest, OnlyTheInvalidElementErrorMeansGone) {
         {"role text", [](SimulatedNodeBuilder&) {}, true, R::ready},
         {"killed", [](SimulatedNodeBuilder& n) { n.accessibility().killSubtree(n.id()); }, false, R::dead},
         {"role error", [](SimulatedNodeBuilder& n) { n.error("AXRole", AXError::cannotComplete); }, true,
-         R::hollow},
+         R::unanswered},
         {"empty role", [](SimulatedNodeBuilder& n) { n.attribute("AXRole", AXValue::ofText("")); }, true,
          R::hollow},
         {"role number", [](SimulatedNodeBuilder& n) { n.attribute("AXRole", AXValue::ofInteger(1)); }, true,
          R::hollow},
         {"role null", [](SimulatedNodeBuilder& n) { n.attribute("AXRole", AXValue()); }, true, R::hollow},
         {"timed out", [](SimulatedNodeBuilder& n) { n.accessibility().setLatency(n.id(), 30); }, true,
+         R::unanswered},
+        {"role refused", [](SimulatedNodeBuilder& n) { n.error("AXRole", AXError::failure); }, true,
          R::hollow},
     };
     for (const auto& c : cases) {
@@ -542,7 +544,7 @@ TEST_F(AXElementTest, OnlyTheInvalidElementErrorMeansGone) {
 
     // The application element of a pid without an app cannot complete, which is not "gone".
     EXPECT_TRUE(AXElement::application(fixture.ax(), 31337).isAlive());
-    EXPECT_EQ(AXElement::application(fixture.ax(), 31337).readiness(), R::hollow);
+    EXPECT_EQ(AXElement::application(fixture.ax(), 31337).readiness(), R::unanswered);
     EXPECT_EQ(fixture.appElement().readiness(), R::ready);
 }
 
@@ -678,7 +680,7 @@ TEST_F(AXElementTest, TheWrapperNeverSetsATimeoutItself) {
     copy.setMessagingTimeout(1.0f);
     EXPECT_FLOAT_EQ(fixture.ax().messagingTimeoutOf(subject.raw()), 1.0f);
     const double before = fixture.clock().monotonicNow();
-    EXPECT_EQ(subject.readiness(), AXElement::Readiness::hollow);
+    EXPECT_EQ(subject.readiness(), AXElement::Readiness::unanswered);
     EXPECT_DOUBLE_EQ(fixture.clock().monotonicNow() - before, 1.0);
     subject.setMessagingTimeout(0);
     EXPECT_EQ(subject.readiness(), AXElement::Readiness::ready);

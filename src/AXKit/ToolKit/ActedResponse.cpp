@@ -60,11 +60,13 @@ ResolvedRef resolveRef(ElementRegistry& registry, const std::string& ref) {
     Platform::Clock& clock = *registry.services().clock;
     const Platform::Deadline deadline(clock, roleWaitSeconds);
     while (true) {
-        switch (element->readiness()) {
+        const AXElement::Readiness readiness = element->readiness();
+        switch (readiness) {
         case AXElement::Readiness::dead:
             return evicted();
         case AXElement::Readiness::ready:
             return *element;
+        case AXElement::Readiness::unanswered:
         case AXElement::Readiness::hollow:
             break;
         }
@@ -72,9 +74,11 @@ ResolvedRef resolveRef(ElementRegistry& registry, const std::string& ref) {
             if (registry.ownerProcessIsGoneOrReplaced(ref)) {
                 return evicted();
             }
+            // The last read says why: an element that did not answer is not known to be mid-update.
             return ToolError(elementNotReady, ToolError::Flag::success)
                 .with("ref", ref)
-                .howToFix(notReadyHowToFix)
+                .howToFix(readiness == AXElement::Readiness::unanswered ? ElementResults::unansweredHowToFix
+                                                                        : notReadyHowToFix)
                 .text();
         }
         clock.sleepFor(rolePollSeconds);

@@ -2,6 +2,7 @@
 
 #include "AXKit/AXElement.h"
 #include "AXKit/ElementRegistry.h"
+#include "AXKit/ToolKit/ElementResults.h"
 #include "KestrioMCPCore/Control/ControlNode.h"
 #include "KestrioMCPCore/ToolKit/ToolSchema.h"
 #include "Platform/Deadline.h"
@@ -26,7 +27,7 @@
 namespace kestrio::ActedResponse {
 
 inline constexpr std::string_view staleRef = "stale_ref";
-inline constexpr std::string_view elementNotReady = "element_not_ready";
+inline constexpr std::string_view elementNotReady = ElementResults::elementNotReady;
 inline constexpr std::string_view invalidRefreshScope = "invalid_refresh_scope";
 // The codes both value-writing tools (change_text, change_value) answer.
 inline constexpr std::string_view missingRefOrValue = "missing_ref_or_value";
@@ -52,7 +53,9 @@ enum class RefreshScope { parent, window, none };
 // references, and those whose process ended or was replaced or whose element is invalid, give
 // "stale_ref" (the last three evict the reference). An element of a live process that has no role
 // within roleWaitSeconds (the first read is at once, then one every rolePollSeconds) gives
-// "element_not_ready" and keeps the reference for a retry. A rebuilt element is never looked for again.
+// "element_not_ready" and keeps the reference for a retry; its "howToFix" says the element did not
+// answer when the last role read went unanswered, else that it is mid-update. A rebuilt element is
+// never looked for again.
 ResolvedRef resolveRef(ElementRegistry& registry, const std::string& ref);
 
 // {"success": false, "error": "stale_ref", "ref", "howToFix"}, the reference as the caller sent it.

@@ -14,12 +14,18 @@
 #include <variant>
 #include <vector>
 
-// The result conventions the element tools share: the stale-reference errors, an action's "ok" with
-// the settle report, the element summary, and frames and points. Every text is written by
-// JSONText::from. All of it runs on the connection's request queue, like the registry.
+// The result conventions the element tools share: the stale-reference errors, the words for an element
+// that did not answer, an action's "ok" with the settle report, the element summary, and frames and
+// points. Every text is written by JSONText::from. All of it runs on the connection's request queue,
+// like the registry.
 namespace kestrio::ElementResults {
 
 inline constexpr std::string_view staleRef = "stale_ref";
+// A live element that cannot be worked on yet; worth a retry in a moment.
+inline constexpr std::string_view elementNotReady = "element_not_ready";
+// The "howToFix" of "element_not_ready" when the element did not answer.
+inline constexpr std::string_view unansweredHowToFix =
+    "The element did not answer (its app may be busy). Retry in a moment.";
 
 // The live element of a reference, or the finished error text that ends the call.
 using ElementResolution = std::variant<AXElement, std::string>;

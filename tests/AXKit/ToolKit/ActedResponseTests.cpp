@@ -1,7 +1,9 @@
 #include "AXKit/ControlWalker.h"
 #include "AXKit/ToolKit/ActedResponse.h"
 #include "KestrioMCPCore/ToolKit/JSONText.h"
+#include "Platform/Deadline.h"
 #include "Support/AXToolFixture.h"
+#include "Support/RecordingInput.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,50 @@ TEST(ActedResponse, AnElementWithoutARoleWhoseAppQuitMeanwhileIsStale) {
         0.1, [&](Platform::SimulatedAccessibility&) { fixture.desktop().endProcess(app.pid); });
     EXPECT_EQ(resolveAnswer(fixture.registry(), ref), stale(ref));
     EXPECT_FALSE(fixture.registry().element(ref));
+}
+
+TEST(ActedResponse, EveryActingToolSaysWhenItsElementDidNotAnswer) {
+    struct Silent : TestSupport::WithRecordingInput, AXToolFixture {
+        Silent() : AXToolFixture(input.click(), input.type()) {}
+    };
+    struct Case {
+        const char* tool;
+        Json::Value arguments;
+    };
+    const Case cases[] = {
+        {"action", {{"action", "press"}}}, {"change_text", {{"value", "x"}}},
+        {"change_value", {{"value", 3}}},  {"click", Json::Value::object()},
+        {"type", {{"text", "x"}}},
+    };
+    for (const Case& c : cases) {
+        const Silent fixture;
+        const auto app = fixture.launch("Editor");
+        const SimulatedNodeId field = app.window.add("AXTextField")
+                                          .editableText("old")
+                                          .actions({"AXPress"})
+                                          .control({{120, 140}, {200, 20}})
+                                          .id();
+        const std::string ref = fixture.ref(field);
+        Json::Value arguments = c.arguments;
+        arguments["ref"] = ref;
+        arguments["refresh"] = "none";
+        fixture.ax().setLatency(field, 1e6);
+        const Platform::Stopwatch stopwatch(fixture.clock());
+        EXPECT_EQ(fixture.call(c.tool, arguments),
+                  (Json::Value{
+                      {"success", false},
+                      {"error", "element_not_ready"},
+                      {"ref", ref},
+                      {"howToFix", "The element did not answer (its app may be busy). Retry in a moment."}}))
+            << c.tool;
+        // One role read, as long as the app's default time allows.
+        EXPECT_NEAR(stopwatch.elapsedSeconds(), Platform::SimulatedAccessibility::defaultMessagingTimeout,
+                    1e-6)
+            << c.tool;
+        EXPECT_TRUE(fixture.input.clicks().empty()) << c.tool;
+        EXPECT_TRUE(fixture.input.typings().empty()) << c.tool;
+        EXPECT_EQ(*fixture.ax().attribute(field, "AXValue")->asText(), "old") << c.tool;
+    }
 }
 
 TEST(ActedResponse, TheRefreshScopeIsOneOfThreeExactTexts) {
