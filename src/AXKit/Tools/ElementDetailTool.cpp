@@ -1,5 +1,6 @@
 #include "AXKit/Tools/ElementDetailTool.h"
 
+#include "AXKit/ElementTimeout.h"
 #include "AXKit/ToolKit/ElementArguments.h"
 #include "AXKit/ToolKit/ElementResults.h"
 #include "KestrioMCPCore/Control/ActionVocab.h"
@@ -49,23 +50,44 @@ std::string ElementDetailTool::callGranted(const Json::Value& arguments) const {
     const std::int64_t maxLength =
         std::clamp(ElementArguments::integer(arguments, "maxValueLength").value_or(defaultMaxValueLength),
                    std::int64_t{1}, largestMaxValueLength);
-    return ElementResults::withResolvedElement(
-        registry(), *ref, [&](const AXElement& element) { return detail(*ref, element, maxLength); });
+    return ElementResults::withResolvedElement(registry(), *ref, [&](const AXElement& element) {
+        return detail(*ref, element, maxLength,
+                      Platform::Deadline(*registry().services().clock, readsSeconds));
+    });
 }
 
 std::string ElementDetailTool::detail(const std::string& ref, const AXElement& element,
-                                      std::int64_t maxLength) {
-
-    const std::string value = element.value().value_or(std::string());
+                                      std::int64_t maxLength, const Platform::Deadline& deadline) {
+    // One read, waiting no longer than what is left before the deadline; none once it has passed.
+    const auto bounded = [&](const auto& read) -> decltype(read()) {
+        if (deadline.expired()) {
+            return {};
+        }
+        const ElementTimeout timeout(element, deadline, readsSeconds);
+        return read();
+    };
+    const auto notAnswered = [&] {
+        return ToolError(ElementResults::elementNotReady, ToolError::Flag::none)
+            .with("ref", ref)
+            .howToFix(ElementResults::unansweredHowToFix)
+            .text();
+    };
+    // The role first: an element that does not answer it is not read any further.
+    const AXElement::Reply<std::string> role =
+        bounded([&] { return element.stringReply(AXAttribute::role); });
+    if (role.unanswered) {
+        return notAnswered();
+    }
+    const std::string value = bounded([&] { return element.value(); }).value_or(std::string());
     const TextDisplay::Truncation shown = TextDisplay::truncated(value, static_cast<std::size_t>(maxLength));
-    const bool settable = element.isValueSettable();
-    const std::vector<std::string> actions = element.actions();
+    const bool settable = bounded([&] { return element.isValueSettable(); });
+    const std::vector<std::string> actions = bounded([&] { return element.actions(); });
     const auto textOf = [&](std::string_view attribute) {
-        return element.stringAttribute(attribute).value_or(std::string());
+        return bounded([&] { return element.stringAttribute(attribute); }).value_or(std::string());
     };
     Json::Value result = {
         {"ref", ref},
-        {"role", textOf(AXAttribute::role)},
+        {"role", role.value.value_or(std::string())},
         {"subrole", textOf(AXAttribute::subrole)},
         {"identifier", textOf(AXAttribute::identifier)},
         {"title", textOf(AXAttribute::title)},
@@ -74,11 +96,16 @@ std::string ElementDetailTool::detail(const std::string& ref, const AXElement& e
         {"value", shown.text},
         {"settable", settable},
         {"actions", ElementResults::textArray(actions)},
-        {"frame", ElementResults::frameValue(element.frame())},
-        {"activationPoint", ElementResults::pointValue(element.activationPoint())},
-        {"attributeNames", ElementResults::textArray(element.attributeNames())},
-        {"parameterizedAttributes", ElementResults::textArray(element.parameterizedAttributeNames())},
+        {"frame", ElementResults::frameValue(bounded([&] { return element.frame(); }))},
+        {"activationPoint", ElementResults::pointValue(bounded([&] { return element.activationPoint(); }))},
+        {"attributeNames", ElementResults::textArray(bounded([&] { return element.attributeNames(); }))},
+        {"parameterizedAttributes",
+         ElementResults::textArray(bounded([&] { return element.parameterizedAttributeNames(); }))},
     };
+    // Reads cut short by the deadline left their fields unknown, not empty.
+    if (deadline.expired()) {
+        return notAnswered();
+    }
     if (shown.wasTruncated) {
         result["valueTruncated"] = true;
         result["valueLength"] = Text::graphemeCount(value);

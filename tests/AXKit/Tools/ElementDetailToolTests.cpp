@@ -1,12 +1,19 @@
+#include "AXKit/Tools/ElementDetailTool.h"
 #include "KestrioMCPCore/Guidance/Guidance.h"
+#include "Platform/Deadline.h"
 #include "Support/AXToolFixture.h"
+#include "Support/RegistryFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace kestrio {
 namespace {
 
 using Platform::AXValue;
+using Platform::SimulatedAccessibility;
+using Platform::SimulatedNodeId;
 using TestSupport::AXToolFixture;
 
 TEST(ElementDetailTool, EverythingTheElementSaysAboutItself) {
@@ -111,6 +118,70 @@ TEST(ElementDetailTool, TheValueIsCutToTheCallersLengthInCharacters) {
         fixture.call("element_detail", {{"ref", hugeRef}, {"maxValueLength", 1000000}});
     EXPECT_EQ(detail["value"].get<std::string>().size(), 100000u);
     EXPECT_EQ(detail["valueLength"], 150000);
+}
+
+TEST(ElementDetailTool, AnElementThatDoesNotAnswerIsNotReadyRatherThanEmpty) {
+    struct Case {
+        const char* name;
+        std::function<void(const AXToolFixture&, std::int32_t pid, SimulatedNodeId)> silence;
+    };
+    const Case cases[] = {
+        {"the element", [](const AXToolFixture& fixture, std::int32_t,
+                           SimulatedNodeId node) { fixture.ax().setLatency(node, 1e6); }},
+        {"its whole app", [](const AXToolFixture& fixture, std::int32_t pid,
+                             SimulatedNodeId) { TestSupport::stopAnswering(fixture.ax(), pid); }},
+        // Each call costs 10 ms: the liveness check and the role read answer, nothing after them.
+        {"the element once its role is read",
+         [](const AXToolFixture& fixture, std::int32_t, SimulatedNodeId node) {
+             fixture.ax().setCallCost(0.01);
+             fixture.ax().scheduleAfter(0.015,
+                                        [node](SimulatedAccessibility& ax) { ax.setLatency(node, 1e6); });
+         }},
+    };
+    for (const Case& c : cases) {
+        const AXToolFixture fixture;
+        const auto app = fixture.launch("Editor");
+        const SimulatedNodeId button = app.window.add("AXButton").title("Save").actions({"AXPress"}).id();
+        const std::string ref = fixture.ref(button);
+        c.silence(fixture, app.pid, button);
+        const Platform::Stopwatch stopwatch(fixture.clock());
+        EXPECT_EQ(fixture.call("element_detail", {{"ref", ref}}),
+                  (Json::Value{
+                      {"error", "element_not_ready"},
+                      {"ref", ref},
+                      {"howToFix", "The element did not answer (its app may be busy). Retry in a moment."}}))
+            << c.name;
+        // The reference's liveness check waits the app's default time, the reads their own.
+        EXPECT_LE(stopwatch.elapsedSeconds(),
+                  SimulatedAccessibility::defaultMessagingTimeout + ElementDetailTool::readsSeconds + 1e-6)
+            << c.name;
+        // The reference is kept: once the element answers again, so does the tool.
+        fixture.ax().setLatency(button, 0);
+        const Json::Value retried = fixture.call("element_detail", {{"ref", ref}});
+        EXPECT_EQ(retried["role"], "AXButton") << c.name << retried;
+        EXPECT_EQ(retried["title"], "Save") << c.name << retried;
+    }
+}
+
+TEST(ElementDetailTool, ASlowElementThatAnswersIsReadInFull) {
+    const AXToolFixture fixture;
+    const auto app = fixture.launch("Editor");
+    const SimulatedNodeId field = app.window.add("AXTextField")
+                                      .title("Name")
+                                      .value(AXValue::ofText("Ada"), true)
+                                      .control({{120, 140}, {200, 20}})
+                                      .id();
+    const std::string ref = fixture.ref(field);
+    // A quarter of a second for each of its fourteen reads.
+    fixture.ax().setLatency(field, 0.25);
+    const Json::Value detail = fixture.call("element_detail", {{"ref", ref}});
+    EXPECT_EQ(detail["role"], "AXTextField") << detail;
+    EXPECT_EQ(detail["title"], "Name");
+    EXPECT_EQ(detail["value"], "Ada");
+    EXPECT_EQ(detail["settable"], true);
+    EXPECT_EQ(detail["frame"], (Json::Value{{"x", 120}, {"y", 140}, {"w", 200}, {"h", 20}}));
+    EXPECT_FALSE(detail["parameterizedAttributes"].is_null());
+    EXPECT_NE(detail["attributeNames"], Json::Value::array());
 }
 
 } // namespace
