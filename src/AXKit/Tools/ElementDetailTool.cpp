@@ -10,6 +10,7 @@
 #include "KestrioMCPCore/ToolKit/ToolDescriptor.h"
 #include "KestrioMCPCore/ToolKit/ToolError.h"
 #include "Platform/AXNames.h"
+#include "Platform/Deadline.h"
 #include "Text/Text.h"
 
 #include <algorithm>
@@ -51,60 +52,58 @@ std::string ElementDetailTool::callGranted(const Json::Value& arguments) const {
         std::clamp(ElementArguments::integer(arguments, "maxValueLength").value_or(defaultMaxValueLength),
                    std::int64_t{1}, largestMaxValueLength);
     return ElementResults::withResolvedElement(registry(), *ref, [&](const AXElement& element) {
-        return detail(*ref, element, maxLength,
-                      Platform::Deadline(*registry().services().clock, readsSeconds));
+        return detail(*ref, element, maxLength, *registry().services().clock);
     });
 }
 
 std::string ElementDetailTool::detail(const std::string& ref, const AXElement& element,
-                                      std::int64_t maxLength, const Platform::Deadline& deadline) {
-    // One read, waiting no longer than what is left before the deadline; none once it has passed.
-    const auto bounded = [&](const auto& read) -> decltype(read()) {
-        if (deadline.expired()) {
+                                      std::int64_t maxLength, Platform::Clock& clock) {
+    // Each read waits at most readSeconds; once one has gone unanswered, none more is made.
+    bool unanswered = false;
+    const auto read = [&](const auto& get) -> decltype(get()) {
+        if (unanswered) {
             return {};
         }
-        const ElementTimeout timeout(element, deadline, readsSeconds);
-        return read();
+        const ElementTimeout timeout(element, readSeconds);
+        return get();
     };
-    const auto notAnswered = [&] {
-        return ToolError(ElementResults::elementNotReady, ToolError::Flag::none)
-            .with("ref", ref)
-            .howToFix(ElementResults::unansweredHowToFix)
-            .text();
-    };
-    // The role first: an element that does not answer it is not read any further.
-    const AXElement::Reply<std::string> role =
-        bounded([&] { return element.stringReply(AXAttribute::role); });
-    if (role.unanswered) {
-        return notAnswered();
-    }
-    const std::string value = bounded([&] { return element.value(); }).value_or(std::string());
-    const TextDisplay::Truncation shown = TextDisplay::truncated(value, static_cast<std::size_t>(maxLength));
-    const bool settable = bounded([&] { return element.isValueSettable(); });
-    const std::vector<std::string> actions = bounded([&] { return element.actions(); });
+    // An element that leaves its role unanswered does not answer. Another text it may refuse at once,
+    // which leaves that text empty; left unanswered for the whole wait, it does not answer either.
     const auto textOf = [&](std::string_view attribute) {
-        return bounded([&] { return element.stringAttribute(attribute); }).value_or(std::string());
+        const Platform::Stopwatch waited(clock);
+        const AXElement::Reply<std::string> reply = read([&] { return element.stringReply(attribute); });
+        const bool waitedOut = waited.elapsedMs() >= static_cast<std::int64_t>(readSeconds * 1000);
+        unanswered = unanswered || (reply.unanswered && (attribute == AXAttribute::role || waitedOut));
+        return reply.value.value_or(std::string());
     };
+    // The texts first, the role leading: they tell an element that does not answer.
     Json::Value result = {
         {"ref", ref},
-        {"role", role.value.value_or(std::string())},
+        {"role", textOf(AXAttribute::role)},
         {"subrole", textOf(AXAttribute::subrole)},
         {"identifier", textOf(AXAttribute::identifier)},
         {"title", textOf(AXAttribute::title)},
         {"description", textOf(AXAttribute::description)},
         {"help", textOf(AXAttribute::help)},
-        {"value", shown.text},
-        {"settable", settable},
-        {"actions", ElementResults::textArray(actions)},
-        {"frame", ElementResults::frameValue(bounded([&] { return element.frame(); }))},
-        {"activationPoint", ElementResults::pointValue(bounded([&] { return element.activationPoint(); }))},
-        {"attributeNames", ElementResults::textArray(bounded([&] { return element.attributeNames(); }))},
-        {"parameterizedAttributes",
-         ElementResults::textArray(bounded([&] { return element.parameterizedAttributeNames(); }))},
     };
-    // Reads cut short by the deadline left their fields unknown, not empty.
-    if (deadline.expired()) {
-        return notAnswered();
+    const std::string value = read([&] { return element.value(); }).value_or(std::string());
+    const TextDisplay::Truncation shown = TextDisplay::truncated(value, static_cast<std::size_t>(maxLength));
+    const bool settable = read([&] { return element.isValueSettable(); });
+    const std::vector<std::string> actions = read([&] { return element.actions(); });
+    result["value"] = shown.text;
+    result["settable"] = settable;
+    result["actions"] = ElementResults::textArray(actions);
+    result["frame"] = ElementResults::frameValue(read([&] { return element.frame(); }));
+    result["activationPoint"] = ElementResults::pointValue(read([&] { return element.activationPoint(); }));
+    result["attributeNames"] = ElementResults::textArray(read([&] { return element.attributeNames(); }));
+    result["parameterizedAttributes"] =
+        ElementResults::textArray(read([&] { return element.parameterizedAttributeNames(); }));
+    // Its fields would be unknown, not empty.
+    if (unanswered) {
+        return ToolError(ElementResults::elementNotReady, ToolError::Flag::none)
+            .with("ref", ref)
+            .howToFix(ElementResults::unansweredHowToFix)
+            .text();
     }
     if (shown.wasTruncated) {
         result["valueTruncated"] = true;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AXKit/Tools/AccessibilityTool.h"
-#include "Platform/Deadline.h"
+#include "Platform/Clock.h"
 
 namespace kestrio {
 
@@ -9,16 +9,15 @@ namespace kestrio {
 // attributes, its value cut to a length the caller chooses, whether the value can be written, its raw
 // actions, geometry and the full lists of attribute names. Changes nothing.
 //
-// The reads of one element share readsSeconds: each waits at most what is left of them, and none is
-// made once they are up. An element that does not answer its first read (its role), or whose reads
-// run past that time, gives "element_not_ready" with "ref" and a "howToFix" that says it did not
-// answer, the way a stale reference gives "stale_ref"; the reference is kept for a retry.
+// Each read waits at most readSeconds. An element that leaves its role unanswered, or another of its
+// texts for the whole wait, is read no further and gives "element_not_ready" with "ref" and a "howToFix" that
+// says it did not answer, the way a stale reference gives "stale_ref"; the reference is kept for a retry.
 class ElementDetailTool final : public AccessibilityTool {
 public:
     static constexpr const char* toolName = "element_detail";
     static constexpr std::int64_t defaultMaxValueLength = 5000;
     static constexpr std::int64_t largestMaxValueLength = 100000;
-    static constexpr float readsSeconds = 5.0f;
+    static constexpr float readSeconds = 5.0f;
 
     explicit ElementDetailTool(const AXToolContext& context)
         : AccessibilityTool(context, AccessibilityGate::Family::elementTools) {}
@@ -29,7 +28,7 @@ public:
 private:
     std::string callGranted(const Json::Value& arguments) const override;
     static std::string detail(const std::string& ref, const AXElement& element, std::int64_t maxLength,
-                              const Platform::Deadline& deadline);
+                              Platform::Clock& clock);
 };
 
 } // namespace kestrio

@@ -153,7 +153,7 @@ TEST(ElementDetailTool, AnElementThatDoesNotAnswerIsNotReadyRatherThanEmpty) {
             << c.name;
         // The reference's liveness check waits the app's default time, the reads their own.
         EXPECT_LE(stopwatch.elapsedSeconds(),
-                  SimulatedAccessibility::defaultMessagingTimeout + ElementDetailTool::readsSeconds + 1e-6)
+                  SimulatedAccessibility::defaultMessagingTimeout + ElementDetailTool::readSeconds + 1e-6)
             << c.name;
         // The reference is kept: once the element answers again, so does the tool.
         fixture.ax().setLatency(button, 0);
@@ -172,8 +172,8 @@ TEST(ElementDetailTool, ASlowElementThatAnswersIsReadInFull) {
                                       .control({{120, 140}, {200, 20}})
                                       .id();
     const std::string ref = fixture.ref(field);
-    // A quarter of a second for each of its fourteen reads.
-    fixture.ax().setLatency(field, 0.25);
+    // A second for each of its fourteen reads.
+    fixture.ax().setLatency(field, 1.0);
     const Json::Value detail = fixture.call("element_detail", {{"ref", ref}});
     EXPECT_EQ(detail["role"], "AXTextField") << detail;
     EXPECT_EQ(detail["title"], "Name");
