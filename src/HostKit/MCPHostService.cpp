@@ -84,8 +84,10 @@ void MCPHostService::handle(std::string line, Reply<std::optional<std::string>> 
         if (services_.monitor->isActive()) {
             services_.monitor->emit(sessionId_, server_.clientInfo(), line, text);
         }
+        // An answer may be far larger than its request (a batch, or text echoed with every "/" escaped).
+        const bool large = lineBytes >= largeMessageBytes || (text && text->size() >= largeMessageBytes);
         reply(text);
-        if (lineBytes >= largeRequestBytes) {
+        if (large) {
             services_.giveFreedMemoryBack();
         }
     };

@@ -20,9 +20,9 @@ struct RequestQueueBound {
     std::size_t requests = 4096;
 };
 
-// A request line from this size on has the room its handling freed given back to the system once it is
-// answered (HostServices::giveFreedMemoryBack).
-inline constexpr std::size_t largeRequestBytes = 1u << 20;
+// A request line or an answer from this size on has the room its handling freed given back to the
+// system once it is answered (HostServices::giveFreedMemoryBack).
+inline constexpr std::size_t largeMessageBytes = 1u << 20;
 
 // The host's side of one connection: it owns the connection's MCP server and answers MCPHostProtocol
 // from it and from the process's services. Every request line is logged ("REQUEST" and "RESPONSE"

@@ -216,13 +216,17 @@ TEST(MCPHostService, AConnectionIsNotReadWhileItsQueueHoldsMoreThanTheBoundAndEv
 
 // The room a large request took goes back to the system once it is answered, and a small one's does
 // not: the requests of a connection run in order, so once the last is answered the others are done.
-TEST(MCPHostService, TheRoomOfALargeRequestIsGivenBackOnceItIsAnswered) {
+TEST(MCPHostService, TheRoomOfALargeRequestOrAnswerIsGivenBackOnceItIsAnswered) {
     HostRig rig;
     HostClient client(rig.connect());
+    // A method's name comes back in its error with every "/" escaped: twice the line.
+    const std::string echoed =
+        R"({"jsonrpc":"2.0","id":9,"method":")" + std::string(largeMessageBytes * 3 / 4, '/') + R"("})";
     const std::vector<std::string> answers =
-        client.handle({pingLine, pingLine, TestSupport::paddedPing(8, largeRequestBytes), pingLine});
+        client.handle({pingLine, pingLine, TestSupport::paddedPing(8, largeMessageBytes), pingLine, echoed});
     EXPECT_EQ(parsed(answers[2])["id"], 8);
-    EXPECT_EQ(rig.memoryGivenBack.all().size(), 1u);
+    ASSERT_GE(answers[4].size(), largeMessageBytes);
+    EXPECT_EQ(rig.memoryGivenBack.all().size(), 2u);
 }
 
 TEST(MCPHostService, AConnectionThatEndsWhileARequestRunsWhereItWasReadEndsOnce) {
