@@ -520,9 +520,6 @@ std::optional<AXElement> AXElement::parent() const {
 std::optional<AXElement> AXElement::window() const {
     return elementAttribute(AXAttribute::window);
 }
-std::optional<AXElement> AXElement::menuBar() const {
-    return elementAttribute(AXAttribute::menuBar);
-}
 
 std::optional<Platform::Rect> AXElement::frame() const {
     const std::optional<AXValue> position = copyAttribute(AXAttribute::position);

@@ -153,7 +153,6 @@ public:
     std::optional<AXElement> focusedElement() const;
     std::optional<AXElement> parent() const;
     std::optional<AXElement> window() const;
-    std::optional<AXElement> menuBar() const;
     // "AXPosition" and "AXSize" together; the size is not asked for when the position failed.
     std::optional<Platform::Rect> frame() const;
     std::optional<Platform::Point> activationPoint() const;

@@ -16,10 +16,11 @@
 // meets the host requirement. When nobody answers there and the agent is registered, as this bundle's
 // own host, the relay starts it and tries again for about 5 s; that is how the agent is started on
 // demand on this machine. A program that cannot be started at that moment (being written by an
-// update) is tried again for as long. A host whose program has been replaced since it started (an update)
-// takes no new client: it gives the name up when one comes, or at its next retirement check at the latest,
-// and the relay tries again meanwhile, then carries on as when nobody answers. When nobody answers and no
-// agent of this bundle is registered, the failure says so and how to register one.
+// update) is tried again for up to those 5 s before the wait for it begins. A host whose program has been
+// replaced since it started (an update) takes no new client: it gives the name up when one comes, or at its
+// next retirement check at the latest, and the relay tries again meanwhile, then carries on as when nobody
+// answers. When nobody answers and no agent of this bundle is registered, the failure says so and how to
+// register one.
 namespace kestrio::HostReach {
 
 inline constexpr double helloTimeout = 10;

@@ -1,5 +1,6 @@
 #include "AXKit/AXElement.h"
 
+#include "Platform/AXNames.h"
 #include "Platform/Deadline.h"
 #include "Support/SimulatedAppBuilder.h"
 
@@ -379,7 +380,7 @@ TEST_F(AXElementTest, ElementAttributesAndListsRefuseOtherKinds) {
     EXPECT_EQ(subject.numberOfCharacters(), 5);
     EXPECT_EQ(subject.selectedTextRange(), (Platform::AXRange{5, 0}));
     EXPECT_EQ(subject.activationPoint(), (Platform::Point{220, 191}));
-    EXPECT_FALSE(subject.menuBar());
+    EXPECT_FALSE(subject.elementReply(Platform::AXAttribute::menuBar).value);
     EXPECT_EQ(subject.childCount(), 0u);
 
     const SimulatedNodeId odd = window.add("AXGroup")

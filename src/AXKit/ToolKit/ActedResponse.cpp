@@ -75,7 +75,7 @@ ResolvedRef resolveRef(ElementRegistry& registry, const std::string& ref) {
                 return evicted();
             }
             // The last read says why: an element that did not answer is not known to be mid-update.
-            return ToolError(elementNotReady, ToolError::Flag::success)
+            return ToolError(ElementResults::elementNotReady, ToolError::Flag::success)
                 .with("ref", ref)
                 .howToFix(readiness == AXElement::Readiness::unanswered ? ElementResults::unansweredHowToFix
                                                                         : notReadyHowToFix)

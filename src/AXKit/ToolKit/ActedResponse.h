@@ -2,7 +2,6 @@
 
 #include "AXKit/AXElement.h"
 #include "AXKit/ElementRegistry.h"
-#include "AXKit/ToolKit/ElementResults.h"
 #include "KestrioMCPCore/Control/ControlNode.h"
 #include "KestrioMCPCore/ToolKit/ToolSchema.h"
 #include "Platform/Deadline.h"
@@ -27,7 +26,6 @@
 namespace kestrio::ActedResponse {
 
 inline constexpr std::string_view staleRef = "stale_ref";
-inline constexpr std::string_view elementNotReady = ElementResults::elementNotReady;
 inline constexpr std::string_view invalidRefreshScope = "invalid_refresh_scope";
 // The codes both value-writing tools (change_text, change_value) answer.
 inline constexpr std::string_view missingRefOrValue = "missing_ref_or_value";

@@ -1,3 +1,4 @@
+#include "Platform/AXNames.h"
 #include "Platform/Simulated/DemoAppTrees.h"
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Support/AXToolFixture.h"
@@ -21,7 +22,7 @@ struct Editor : AXToolFixture {
     }
     // Whether any menu of the app shows.
     bool menuOpen() const {
-        const auto bar = AXElement::application(ax(), pid).menuBar();
+        const auto bar = AXElement::application(ax(), pid).elementReply(Platform::AXAttribute::menuBar).value;
         for (const AXElement& item : bar->children()) {
             if (!item.children().empty()) {
                 return true;

@@ -2,6 +2,7 @@
 #include "AXKit/ControlWalker.h"
 #include "AXKit/ElementRegistry.h"
 #include "KestrioMCPCore/Control/ControlRenderer.h"
+#include "Platform/AXNames.h"
 #include "Platform/Deadline.h"
 #include "Platform/Simulated/DemoAppTrees.h"
 #include "Platform/Simulated/DemoDesktop.h"
@@ -90,7 +91,7 @@ TEST_F(DemoAppTreesTest, RunningAppsHaveTheirTreesAndTheFrontmostHasTheFocus) {
     EXPECT_EQ(calculatorApp.title(), "Calculator");
     ASSERT_EQ(calculatorApp.windows().size(), 1u);
     EXPECT_EQ(calculatorApp.windows()[0].title(), "Calculator");
-    EXPECT_TRUE(calculatorApp.menuBar());
+    EXPECT_TRUE(calculatorApp.elementReply(Platform::AXAttribute::menuBar).value);
     EXPECT_TRUE(calculatorApp.hasWindow());
     EXPECT_EQ(ax().focusedApplication(), editor);
     // The helper is an accessory app without a tree of its own beyond the application element.
@@ -163,7 +164,7 @@ TEST_F(DemoAppTreesTest, CalculatorComputesWhenItsKeysArePressed) {
 TEST_F(DemoAppTreesTest, EditorMenusOpenNestedAndItsTextTakesInput) {
     const std::int32_t pid = pidOf(Demo::textEditorBundleId);
     const AXElement app = AXElement::application(ax(), pid);
-    const auto menuBar = app.menuBar();
+    const auto menuBar = app.elementReply(Platform::AXAttribute::menuBar).value;
     ASSERT_TRUE(menuBar);
     const auto file = find(*menuBar, "AXMenuBarItem", "File");
     ASSERT_TRUE(file);
@@ -198,7 +199,7 @@ TEST_F(DemoAppTreesTest, EditorMenusOpenNestedAndItsTextTakesInput) {
 
 TEST_F(DemoAppTreesTest, ExportingAsPDFAsksWhereInASheetOverTheDocument) {
     const std::int32_t pid = pidOf(Demo::textEditorBundleId);
-    const auto menuBar = AXElement::application(ax(), pid).menuBar();
+    const auto menuBar = AXElement::application(ax(), pid).elementReply(Platform::AXAttribute::menuBar).value;
     ASSERT_TRUE(menuBar);
     const auto choosePDF = [&] {
         const auto file = find(*menuBar, "AXMenuBarItem", "File");
