@@ -15,7 +15,6 @@ namespace {
 constexpr char refPrefix = 'e';
 // Names of a re-find's own walk; they never enter the registry.
 constexpr char temporaryPrefix = 't';
-constexpr float applicationTimeoutSeconds = 5.0f;
 constexpr double refindBudgetSeconds = 5.0;
 constexpr std::int64_t refindMaxDepth = 8;
 constexpr double pruneIntervalSeconds = 30.0;

@@ -218,6 +218,9 @@ public:
     static constexpr std::int64_t pruneFloor = 4000;
 
 private:
+    // How long the registry's reads of an app element wait for the app.
+    static constexpr float applicationTimeoutSeconds = 5.0f;
+
     struct Stored {
         AXElement element;
         // How to find the element again; recorded by raw snapshots.

@@ -21,7 +21,6 @@ namespace AXAction = Platform::AXAction;
 namespace AXAttribute = Platform::AXAttribute;
 namespace AXRole = Platform::AXRole;
 
-constexpr float applicationTimeoutSeconds = 5.0f;
 constexpr float systemWideTimeoutSeconds = 1.0f;
 constexpr double menuLookupSeconds = 1.0;
 constexpr double menuRetrySeconds = 0.05;

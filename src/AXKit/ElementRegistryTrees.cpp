@@ -14,7 +14,6 @@ namespace kestrio {
 
 namespace {
 
-constexpr float applicationTimeoutSeconds = 5.0f;
 constexpr double changesBudgetSeconds = 10.0;
 constexpr std::array<std::string_view, 3> windowTypes = {"window", "dialog", "sheet"};
 

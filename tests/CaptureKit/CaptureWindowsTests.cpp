@@ -7,8 +7,8 @@ namespace {
 
 using Platform::CaptureWindow;
 
-CaptureWindow window(std::uint32_t id, std::optional<std::string> app, std::optional<std::string> title,
-                     bool onScreen = true, int layer = 0) {
+CaptureWindow listedWindow(std::uint32_t id, std::optional<std::string> app, std::optional<std::string> title,
+                           bool onScreen = true, int layer = 0) {
     CaptureWindow result;
     result.windowId = id;
     result.title = std::move(title);
@@ -23,18 +23,18 @@ CaptureWindow window(std::uint32_t id, std::optional<std::string> app, std::opti
 
 std::vector<std::uint32_t> ids(const std::vector<CaptureWindow>& windows) {
     std::vector<std::uint32_t> result;
-    for (const CaptureWindow& window : windows) {
-        result.push_back(window.windowId);
+    for (const CaptureWindow& listedWindow : windows) {
+        result.push_back(listedWindow.windowId);
     }
     return result;
 }
 
 TEST(CaptureWindows, CandidatesAreAppWindowsOfTheMatchingAppAndTitle) {
     const std::vector<CaptureWindow> windows = {
-        window(1, "Safari", "Start Page"),           window(2, std::nullopt, "Owned by no app"),
-        window(3, "Safari", "Menu extra", true, 25), window(4, "Safari", "Clear"),
-        window(5, "Notes", "Shopping list"),         window(6, "Safari", std::nullopt),
-        window(7, "Safari", "Not in the alpha map"),
+        listedWindow(1, "Safari", "Start Page"),           listedWindow(2, std::nullopt, "Owned by no app"),
+        listedWindow(3, "Safari", "Menu extra", true, 25), listedWindow(4, "Safari", "Clear"),
+        listedWindow(5, "Notes", "Shopping list"),         listedWindow(6, "Safari", std::nullopt),
+        listedWindow(7, "Safari", "Not in the alpha map"),
     };
     const std::map<std::uint32_t, double> alphas = {{1, 1.0}, {2, 1.0}, {3, 1.0}, {4, 0.0}, {5, 0.5}, {6, 1}};
     struct Case {
@@ -60,13 +60,13 @@ TEST(CaptureWindows, CandidatesAreAppWindowsOfTheMatchingAppAndTitle) {
 
 TEST(CaptureWindows, OnScreenFirstThenAppThenTitleByCodePoints) {
     const std::vector<CaptureWindow> windows = {
-        window(1, "beta", "b", false),
-        window(2, "beta", "a"),
-        window(3, "Beta", "z"),
-        window(4, "beta", "a"),
-        window(5, std::nullopt, "x"),
-        window(6, "e\xCC\x81t\xC3\xA9", "1"),
-        window(7, "\xC3\xA9t\xC3\xA9", "0"),
+        listedWindow(1, "beta", "b", false),
+        listedWindow(2, "beta", "a"),
+        listedWindow(3, "Beta", "z"),
+        listedWindow(4, "beta", "a"),
+        listedWindow(5, std::nullopt, "x"),
+        listedWindow(6, "e\xCC\x81t\xC3\xA9", "1"),
+        listedWindow(7, "\xC3\xA9t\xC3\xA9", "0"),
     };
     std::vector<CaptureWindow> byTitle = windows;
     CaptureTools::sortWindows(byTitle, CaptureTools::WindowOrder::byAppThenTitle);

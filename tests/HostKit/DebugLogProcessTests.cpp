@@ -17,7 +17,7 @@ namespace {
 
 using TestSupport::logRecords;
 
-constexpr const char* notice =
+constexpr const char* suppressedNotice =
     "<payload suppressed; set KESTRIO_LOG_BODIES=1 or enable body logging in the KestrioMCP app>";
 
 // The helper program, started with exactly the environment given; its standard output is captured.
@@ -104,22 +104,22 @@ TEST_F(DebugLogProcessTest, TheEnvironmentDecidesWhereAndWhatIsLogged) {
         std::string log; // relative to the temporary folder; empty: nothing may be written
         std::string body;
     } cases[] = {
-        {"defaults", environment(), false, "state/KestrioMCP/kestrio.log", notice},
+        {"defaults", environment(), false, "state/KestrioMCP/kestrio.log", suppressedNotice},
         {"the marker turns bodies on", environment(), true, "state/KestrioMCP/kestrio.log", R"({"id":1})"},
         {"logging off", environment({{"KESTRIO_LOG", "0"}}), true, "", ""},
         {"a log path of its own", environment({{"KESTRIO_LOG_PATH", folder / "custom/x.log"}}), false,
-         "custom/x.log", notice},
+         "custom/x.log", suppressedNotice},
         {"bodies forced on", environment({{"KESTRIO_LOG_BODIES", "1"}}), false,
          "state/KestrioMCP/kestrio.log", R"({"id":1})"},
         {"bodies forced off", environment({{"KESTRIO_LOG_BODIES", "0"}}), true,
-         "state/KestrioMCP/kestrio.log", notice},
+         "state/KestrioMCP/kestrio.log", suppressedNotice},
         {"another value leaves it to the marker", environment({{"KESTRIO_LOG_BODIES", "true"}}), true,
          "state/KestrioMCP/kestrio.log", R"({"id":1})"},
         {"without the XDG variables",
          {{"HOME", folder / "home"}},
          false,
          "home/.local/state/KestrioMCP/kestrio.log",
-         notice},
+         suppressedNotice},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -46,7 +46,7 @@ private:
     std::vector<std::string> events_;
 };
 
-Json::Value parsed(const std::string& text) {
+Json::Value parsedRecord(const std::string& text) {
     return Json::parseContainer(text).value_or(Json::Value());
 }
 
@@ -89,8 +89,8 @@ TEST(DebugMonitorTruncation, CutsAfter32768CharactersNotBytes) {
 }
 
 TEST(DebugMonitorEvent, IsCompactJSONWithNullsForWhatIsMissing) {
-    EXPECT_EQ(parsed(DebugMonitor::eventJSON("2027-01-15T08:00:00.500Z", "S-1", "client 1.0", "{\"a\":\"/\"}",
-                                             "{}")),
+    EXPECT_EQ(parsedRecord(DebugMonitor::eventJSON("2027-01-15T08:00:00.500Z", "S-1", "client 1.0",
+                                                   "{\"a\":\"/\"}", "{}")),
               Json::Value({{"timestamp", "2027-01-15T08:00:00.500Z"},
                            {"sessionId", "S-1"},
                            {"client", "client 1.0"},
@@ -98,8 +98,8 @@ TEST(DebugMonitorEvent, IsCompactJSONWithNullsForWhatIsMissing) {
                            {"response", "{}"}}));
     const std::string bare = DebugMonitor::eventJSON("t", "S-2", std::nullopt, "{}", std::nullopt);
     EXPECT_EQ(bare.find(' '), std::string::npos);
-    EXPECT_EQ(parsed(bare)["client"], nullptr);
-    EXPECT_EQ(parsed(bare)["response"], nullptr);
+    EXPECT_EQ(parsedRecord(bare)["client"], nullptr);
+    EXPECT_EQ(parsedRecord(bare)["response"], nullptr);
 }
 
 TEST_F(DebugMonitorTest, SendsEachAnsweredLineToTheSinkWithItsTextsCut) {
@@ -113,14 +113,14 @@ TEST_F(DebugMonitorTest, SendsEachAnsweredLineToTheSinkWithItsTextsCut) {
 
     const auto events = first->waitFor(2);
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(parsed(events[0]),
+    EXPECT_EQ(parsedRecord(events[0]),
               Json::Value({{"timestamp", "2027-01-15T08:00:00.500Z"},
                            {"sessionId", "S-1"},
                            {"client", nullptr},
                            {"call", std::string(32768, 'q') + "…[truncated 1 more characters]"},
                            {"response", nullptr}}));
-    EXPECT_EQ(parsed(events[1])["sessionId"], "S-2");
-    EXPECT_EQ(parsed(events[1])["response"], "pong");
+    EXPECT_EQ(parsedRecord(events[1])["sessionId"], "S-2");
+    EXPECT_EQ(parsedRecord(events[1])["response"], "pong");
 }
 
 // The end of an old registration removes the sink only while its token is current; an explicit
@@ -158,12 +158,12 @@ TEST_F(DebugMonitorTest, AStalledSinkNeverHoldsUpARequest) {
     const auto delivered = first->waitFor(4);
     ASSERT_EQ(delivered.size(), 4u);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(parsed(delivered[i])["call"], "call " + std::to_string(i));
+        EXPECT_EQ(parsedRecord(delivered[i])["call"], "call " + std::to_string(i));
     }
     monitor.emit("S", std::nullopt, "after", std::nullopt);
     const auto later = first->waitFor(5);
     ASSERT_EQ(later.size(), 5u);
-    EXPECT_EQ(parsed(later[4])["call"], "after");
+    EXPECT_EQ(parsedRecord(later[4])["call"], "after");
 }
 
 class ThrowingSink final : public MCPDebugSink {
@@ -179,7 +179,7 @@ TEST_F(DebugMonitorTest, ASinkThatFailsLosesOnlyItsEvents) {
     monitor.emit("S", std::nullopt, "delivered", std::nullopt);
     const auto events = first->waitFor(1);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(parsed(events[0])["call"], "delivered");
+    EXPECT_EQ(parsedRecord(events[0])["call"], "delivered");
 }
 
 } // namespace

@@ -34,7 +34,7 @@ using TestSupport::ScriptedTool;
 constexpr double never = std::numeric_limits<double>::infinity();
 constexpr const char* innerAnswer = R"({"ok":true,"path":"/tmp"})";
 
-Json::Value parsed(const std::string& text) {
+Json::Value parsedObject(const std::string& text) {
     auto value = Json::parseContainer(text);
     EXPECT_TRUE(value) << text;
     return value.value_or(Json::Value::object());
@@ -249,7 +249,7 @@ TEST(DeferringTool, WaitsForTheUserAndTheGateAsTheSettingsSay) {
         const std::string result = wrapped->call(arguments);
 
         if (!c.error.empty()) {
-            const Json::Value refusal = parsed(result);
+            const Json::Value refusal = parsedObject(result);
             EXPECT_TRUE(inner->calls().empty());
             EXPECT_EQ(refusal["error"], c.error);
             EXPECT_EQ(refusal["success"], false);
@@ -258,7 +258,7 @@ TEST(DeferringTool, WaitsForTheUserAndTheGateAsTheSettingsSay) {
             EXPECT_EQ(result, innerAnswer); // byte for byte
             EXPECT_EQ(inner->calls().size(), 1u);
         } else {
-            const Json::Value deferred = parsed(result)["deferred"];
+            const Json::Value deferred = parsedObject(result)["deferred"];
             EXPECT_EQ(inner->calls().size(), 1u);
             EXPECT_EQ(deferred["waitedMs"], c.waitedMs);
             EXPECT_EQ(deferred["executedWhileBusy"], *c.executedWhileBusy);
@@ -275,7 +275,7 @@ TEST_F(DeferringToolTest, RefusalsTellWhatTheyWaitedForWithTheirFixedAdvice) {
     human->type();
     clock->advance(1.5);
     const Json::Value userBusy =
-        parsed(wrap(ScriptedTool::answering("key", innerAnswer))->call(Json::Value::object()));
+        parsedObject(wrap(ScriptedTool::answering("key", innerAnswer))->call(Json::Value::object()));
     EXPECT_EQ(userBusy,
               Json::Value({
                   {"success", false},
@@ -290,7 +290,8 @@ TEST_F(DeferringToolTest, RefusalsTellWhatTheyWaitedForWithTheirFixedAdvice) {
     configure(0);
     holdGateFor(never);
     const Json::Value arguments = {{"timeout", 0}};
-    const Json::Value inputBusy = parsed(wrap(ScriptedTool::answering("key", innerAnswer))->call(arguments));
+    const Json::Value inputBusy =
+        parsedObject(wrap(ScriptedTool::answering("key", innerAnswer))->call(arguments));
     EXPECT_EQ(inputBusy,
               Json::Value({
                   {"success", false},
@@ -383,7 +384,7 @@ TEST_F(RestoreTest, LeavesThePointerWhereTheUserMovedIt) {
     const std::string result = wrap(clicker(), {DeferMode::always, true, false})->call(Json::Value::object());
     EXPECT_TRUE(pointer->warps().empty());
     EXPECT_EQ(
-        parsed(result)["deferred"],
+        parsedObject(result)["deferred"],
         Json::Value({{"waitedMs", 0}, {"executedWhileBusy", false}, {"restoreSkipped", "user_active"}}));
 }
 
@@ -447,7 +448,7 @@ TEST_F(DeferringToolTest, HandsTheBatchTheTimeThatRemains) {
         holdGateFor(c.gateHeldFor);
         const Json::Value arguments = {{"timeout", 10}, {"steps", {{{"tool", "click"}}}}};
         const Json::Value result =
-            parsed(wrap(recordingBatch, {DeferMode::always, true, true})->call(arguments));
+            parsedObject(wrap(recordingBatch, {DeferMode::always, true, true})->call(arguments));
 
         ASSERT_TRUE(forwarded.is_number_float());
         EXPECT_NEAR(forwarded.get<double>(), c.forwarded, 1e-6);
@@ -499,10 +500,10 @@ TEST_F(DeferringToolTest, TwoConnectionsTakeTurnsAtTheGate) {
             secondConnection.sync([&] { return second.call(Json::Value::object()); });
 
         if (c.firstFinishesAfterPauses) {
-            EXPECT_EQ(Json::compact(parsed(secondResult)), c.secondResult);
+            EXPECT_EQ(Json::compact(parsedObject(secondResult)), c.secondResult);
         } else {
-            EXPECT_EQ(parsed(secondResult)["error"], c.secondResult);
-            EXPECT_EQ(parsed(secondResult)["waitedMs"], 15000);
+            EXPECT_EQ(parsedObject(secondResult)["error"], c.secondResult);
+            EXPECT_EQ(parsedObject(secondResult)["waitedMs"], 15000);
             finishFirst.set_value();
         }
         EXPECT_EQ(firstDone.get(), innerAnswer);

@@ -25,8 +25,8 @@ using Platform::MouseButton;
 using SyntheticKind = ActivityMonitor::SyntheticKind;
 namespace Type = Platform::EventType;
 
-constexpr std::uint64_t cmd = 0x100000;
-constexpr std::uint64_t shift = 0x20000;
+constexpr std::uint64_t commandFlag = 0x100000;
+constexpr std::uint64_t shiftFlag = 0x20000;
 
 InputEvent fromHIDSource(int type) {
     InputEvent event;
@@ -152,7 +152,7 @@ TEST(SyntheticInput, EventShapesClickStatesAndPauses) {
         {"key chord: modifiers only as flags",
          [&](auto& in) { return in.post(cmdShiftZ); },
          true,
-         {key(Type::keyDown, 6, cmd | shift), key(Type::keyUp, 6, cmd | shift)},
+         {key(Type::keyDown, 6, commandFlag | shiftFlag), key(Type::keyUp, 6, commandFlag | shiftFlag)},
          SyntheticKind::keyboard},
         {"move",
          [](auto& in) { return in.move(3.5, 4); },
@@ -331,7 +331,7 @@ TEST(SyntheticInput, CreationFailuresPostNothingOfTheGesture) {
          [](auto& in) { return in.typeUnicode("abc"); }, 1, typed({u"a"}), SyntheticKind::keyboard, 0.005},
         {"key chord: the key-down (creation 1)",
          [](auto& in) {
-             return in.post(KeyChord{6, cmd});
+             return in.post(KeyChord{6, commandFlag});
          },
          false,
          {},
@@ -348,7 +348,7 @@ TEST(SyntheticInput, FailingKeyUpsPostNoKeyEventAtAll) {
     const Gesture gestures[] = {
         {"key chord",
          [](auto& in) {
-             return in.post(KeyChord{6, cmd});
+             return in.post(KeyChord{6, commandFlag});
          },
          false,
          {},

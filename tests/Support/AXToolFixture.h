@@ -117,4 +117,9 @@ private:
     ToolList tools_;
 };
 
+// Whether a member of a tool's answer is a text that holds `part`.
+inline bool holdsText(const Json::Value& text, std::string_view part) {
+    return text.is_string() && text.get<std::string>().find(part) != std::string::npos;
+}
+
 } // namespace kestrio::TestSupport

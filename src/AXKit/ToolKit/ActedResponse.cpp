@@ -14,10 +14,10 @@ namespace kestrio::ActedResponse {
 
 namespace {
 
-constexpr std::string_view staleHowToFix = "Re-run control_app to refresh refs.";
+constexpr std::string_view actedStaleHowToFix = "Re-run control_app to refresh refs.";
 constexpr std::string_view notReadyHowToFix =
     "The element is mid-update (appearing or animating). Retry in a moment.";
-constexpr const char* refreshDescription =
+constexpr const char* refreshScopeDescription =
     "Post-action refresh scope: parent (default, local context) · window (after a navigation/pane swap) · "
     "none (just {ok}).";
 
@@ -38,7 +38,7 @@ Json::Value scopeNames() {
 } // namespace
 
 std::string staleRefError(const std::string& ref) {
-    return ToolError(staleRef, ToolError::Flag::success).with("ref", ref).howToFix(staleHowToFix).text();
+    return ToolError(staleRef, ToolError::Flag::success).with("ref", ref).howToFix(actedStaleHowToFix).text();
 }
 
 std::string invalidRefreshScopeError() {
@@ -90,7 +90,7 @@ ToolSchema::Parameter refreshScopeParameter() {
     for (const auto& [name, scope] : scopes) {
         names.emplace_back(name);
     }
-    return ToolSchema::Parameter::string(refreshDescription).oneOf(std::move(names));
+    return ToolSchema::Parameter::string(refreshScopeDescription).oneOf(std::move(names));
 }
 
 std::variant<RefreshScope, std::string> refreshScope(const Json::Value& arguments) {

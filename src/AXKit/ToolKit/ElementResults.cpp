@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::string_view rebuiltHowToFix =
     "The element was rebuilt; disambiguate among the candidate refs.";
-constexpr std::string_view staleHowToFix = "Re-run app/control_app or find_elements to refresh refs.";
+constexpr std::string_view resultStaleHowToFix = "Re-run app/control_app or find_elements to refresh refs.";
 
 constexpr std::int64_t settleDepth = 4;
 constexpr QuiescenceConfig settleConfig{.idleMs = 400, .capMs = 3000, .firstChangeMs = 3000};
@@ -34,7 +34,7 @@ ElementResolution resolvedElement(ElementRegistry& registry, const std::string& 
     if (resolution.isAmbiguous()) {
         error.with("candidates", textArray(resolution.candidates())).howToFix(rebuiltHowToFix);
     } else {
-        error.howToFix(staleHowToFix);
+        error.howToFix(resultStaleHowToFix);
     }
     return error.text();
 }

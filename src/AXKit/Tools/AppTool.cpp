@@ -16,7 +16,7 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* appDescription =
     "Curated, name-first snapshot of an app: header (name/pid/bundle id), window titles, "
     "non-standard menus + items, and the ACTIVE window's controls grouped by kind — "
     "Buttons / Text fields (with values) / Other / Text — "
@@ -31,17 +31,17 @@ constexpr const char* description =
     "so it is named explicitly with the expand call that loads it), "
     "and concrete next calls written against this app's own refs. "
     "Requires Accessibility.";
-constexpr const char* windowDescription =
+constexpr const char* appWindowDescription =
     "Optional window title to treat as the active window (else main/focused/first). "
     "Exact title first, else a CASE-SENSITIVE substring; if several windows fit, "
     "the first is used and the response says so.";
-constexpr const char* activateDescription =
+constexpr const char* appActivateDescription =
     "Bring the app to the front + focus (default true). Set false to read without stealing focus.";
-constexpr const char* timeoutDescription = "Seconds to read the tree (default 10).";
+constexpr const char* appTimeoutDescription = "Seconds to read the tree (default 10).";
 
-constexpr double defaultTimeoutSeconds = 10;
-constexpr double reserveSeconds = 2;
-constexpr const char* noMatchAdvice =
+constexpr double appDefaultTimeoutSeconds = 10;
+constexpr double appReserveSeconds = 2;
+constexpr const char* appNoMatchAdvice =
     "Launch it first with launch_app, or pass a running app's name/bundle id/pid.";
 
 // An identity that fits no app's name or bundle id when not every window title could be read
@@ -69,12 +69,12 @@ AppTool::AppTool(const AXToolContext& context)
 Json::Value AppTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor =
-        ToolDescriptor::of(toolName, description,
+        ToolDescriptor::of(toolName, appDescription,
                            ToolSchema()
                                .required("identity", AppDriving::identityParameter())
-                               .optional("window", Parameter::string(windowDescription))
-                               .optional("activate", Parameter::boolean(activateDescription))
-                               .optional("timeout", Parameter::number(timeoutDescription)));
+                               .optional("window", Parameter::string(appWindowDescription))
+                               .optional("activate", Parameter::boolean(appActivateDescription))
+                               .optional("timeout", Parameter::number(appTimeoutDescription)));
     return descriptor;
 }
 
@@ -86,7 +86,7 @@ std::string AppTool::callGranted(const Json::Value& arguments) const {
     const std::optional<std::string> window = AppDriving::nonEmptyText(arguments, "window");
     const bool activates = AppDriving::activates(arguments);
     const double timeout = ToolTimeout::seconds(ToolArguments::doubleValue(arguments, "timeout"),
-                                                defaultTimeoutSeconds, reserveSeconds);
+                                                appDefaultTimeoutSeconds, appReserveSeconds);
 
     AppResolver::Resolution resolution =
         AppResolver::resolve(*identity, false, RunningApps::current(platform_), platform_);
@@ -99,7 +99,7 @@ std::string AppTool::callGranted(const Json::Value& arguments) const {
     if (const auto* none = std::get_if<AppResolver::NoMatch>(&resolution)) {
         return ToolError("no_match", ToolError::Flag::success)
             .with("identity", *identity)
-            .howToFix(none->unanswered ? titlesUnreadAdvice(*identity) : noMatchAdvice)
+            .howToFix(none->unanswered ? titlesUnreadAdvice(*identity) : appNoMatchAdvice)
             .text();
     }
     const auto* match = std::get_if<AppResolver::AppMatch>(&resolution);

@@ -9,9 +9,9 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description = "Set a text element's value (semantic, no keystrokes), settle, "
-                                    "and return the updated hierarchy one level up. "
-                                    "Requires Accessibility.";
+constexpr const char* changeTextDescription = "Set a text element's value (semantic, no keystrokes), settle, "
+                                              "and return the updated hierarchy one level up. "
+                                              "Requires Accessibility.";
 
 } // namespace
 
@@ -21,7 +21,7 @@ ChangeTextTool::ChangeTextTool(const AXToolContext& context)
 Json::Value ChangeTextTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor =
-        ToolDescriptor::of(toolName, description,
+        ToolDescriptor::of(toolName, changeTextDescription,
                            ToolSchema()
                                .required("ref", Parameter::string())
                                .required("value", Parameter::string())

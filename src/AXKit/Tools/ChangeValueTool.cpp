@@ -10,7 +10,7 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* changeValueDescription =
     "Set a numeric control's value (slider/scrollbar/stepper), range-enforced; "
     "settle and return the updated hierarchy one level up. "
     "Requires Accessibility.";
@@ -49,7 +49,7 @@ ChangeValueTool::ChangeValueTool(const AXToolContext& context)
 Json::Value ChangeValueTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor =
-        ToolDescriptor::of(toolName, description,
+        ToolDescriptor::of(toolName, changeValueDescription,
                            ToolSchema()
                                .required("ref", Parameter::string())
                                .required("value", Parameter::number())

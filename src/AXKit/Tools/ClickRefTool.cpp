@@ -14,7 +14,7 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* clickRefDescription =
     "Real click on an element: brings its app frontmost, then clicks its activation point. "
     "Use it when `action \"press\"` (semantic AXPress) misbehaves "
     "(e.g. Catalyst list cells that multi-select) or for click-only/visual targets; "
@@ -24,7 +24,7 @@ constexpr const char* description =
     "Requires Accessibility.";
 constexpr const char* countDescription = "1=single (default), 2=double, 3=triple.";
 
-constexpr double bringForwardPause = 0.2;
+constexpr double clickRefBringForwardPause = 0.2;
 constexpr std::int64_t minClicks = 1;
 constexpr std::int64_t maxClicks = 3;
 
@@ -60,7 +60,7 @@ ClickRefTool::ClickRefTool(const AXToolContext& context)
 Json::Value ClickRefTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor =
-        ToolDescriptor::of(toolName, description,
+        ToolDescriptor::of(toolName, clickRefDescription,
                            ToolSchema()
                                .required("ref", Parameter::string())
                                .optional("count", Parameter::integer(countDescription))
@@ -90,7 +90,7 @@ std::string ClickRefTool::clickTarget(const ActedResponse::Target& target, std::
     if (!x || !y) {
         return ToolError("no_activation_point", ToolError::Flag::success).with("ref", target.ref).text();
     }
-    AppForeground::bringForward(platform_, element.pid(), bringForwardPause);
+    AppForeground::bringForward(platform_, element.pid(), clickRefBringForwardPause);
     const bool posted = ActedResponse::performSettled(
         registry(), element, [&] { return click_ && click_(point->x, point->y, count); });
     if (!posted) {

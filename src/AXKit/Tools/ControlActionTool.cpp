@@ -11,13 +11,13 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* controlActionDescription =
     "Perform an action on a ref (press, menu, inc, dec, disclose, collapse, or a custom-action label), "
     "wait for the UI to settle, and return the updated hierarchy one level up. "
     "Requires Accessibility.";
 constexpr const char* actionDescription = "Short verb, full AX name, or the displayed custom-action label.";
 
-constexpr std::string_view missingArgument = "missing_ref_or_action";
+constexpr std::string_view controlActionMissingArgument = "missing_ref_or_action";
 constexpr std::string_view noSuchAction = "no_such_action";
 constexpr std::string_view disclose = "disclose";
 constexpr std::string_view collapse = "collapse";
@@ -53,7 +53,7 @@ ControlActionTool::ControlActionTool(const AXToolContext& context)
 Json::Value ControlActionTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor =
-        ToolDescriptor::of(toolName, description,
+        ToolDescriptor::of(toolName, controlActionDescription,
                            ToolSchema()
                                .required("ref", Parameter::string())
                                .required("action", Parameter::string(actionDescription))
@@ -77,7 +77,7 @@ std::string ControlActionTool::callGranted(const Json::Value& arguments) const {
     const std::optional<std::string> ref = ElementArguments::text(arguments, "ref");
     const std::optional<std::string> action = ElementArguments::text(arguments, "action");
     if (!ref || !action) {
-        return ToolError(missingArgument, ToolError::Flag::success).text();
+        return ToolError(controlActionMissingArgument, ToolError::Flag::success).text();
     }
     return ActedResponse::withTarget(registry(), arguments, *ref, [&](const ActedResponse::Target& acting) {
         const AXElement& element = acting.element;

@@ -18,7 +18,7 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* controlAppDescription =
     "Resolve an app by exact pid, a case-insensitive substring of its bundle id or app name "
     "(the same matching `list_app_windows` uses), or a window title, and return a compact, "
     "ref-bearing UI hierarchy to drive (with action/change_text/change_value/expand/refresh). "
@@ -27,11 +27,11 @@ constexpr const char* description =
     "When a container is still holding content back — a device/simulator screen, "
     "or children not yet loaded — a `guidance` block names it with the expand call that loads it. "
     "Requires Accessibility.";
-constexpr const char* windowDescription =
+constexpr const char* controlAppWindowDescription =
     "Optional window title to scope to one window — EXACT and case-sensitive here (unlike `app`, "
     "which also accepts a substring). "
     "A miss returns window_not_found with the available titles.";
-constexpr const char* timeoutDescription =
+constexpr const char* controlAppTimeoutDescription =
     "Seconds to spend loading the tree (default 10). Unreached nodes show as [N hidden].";
 constexpr const char* maxLinesDescription = "Max hierarchy lines to return (default 1200, max 20000). "
                                             "Any cut is reported inline. "
@@ -44,8 +44,8 @@ constexpr const char* maxCharsDescription =
 constexpr std::string_view windowAdvice =
     "Pass one of `availableWindows` verbatim, or omit `window` for the whole app.";
 
-constexpr double defaultTimeoutSeconds = 10;
-constexpr double reserveSeconds = 15;
+constexpr double controlAppDefaultTimeoutSeconds = 10;
+constexpr double controlAppReserveSeconds = 15;
 constexpr double defaultMaxLines = 1200;
 constexpr double defaultMaxChars = 40000;
 
@@ -88,7 +88,7 @@ ToolError windowNotFound(const std::string& appName, const std::string& window, 
 
 struct ControlAppTool::Reading {
     std::optional<std::string> window;
-    double timeout = defaultTimeoutSeconds;
+    double timeout = controlAppDefaultTimeoutSeconds;
     std::int64_t maxLines = 0;
     std::int64_t maxChars = 0;
 };
@@ -100,11 +100,11 @@ ControlAppTool::ControlAppTool(const AXToolContext& context)
 Json::Value ControlAppTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor =
-        ToolDescriptor::of(toolName, description,
+        ToolDescriptor::of(toolName, controlAppDescription,
                            ToolSchema()
                                .required("identity", AppDriving::identityParameter())
-                               .optional("window", Parameter::string(windowDescription))
-                               .optional("timeout", Parameter::number(timeoutDescription))
+                               .optional("window", Parameter::string(controlAppWindowDescription))
+                               .optional("timeout", Parameter::number(controlAppTimeoutDescription))
                                .optional("maxLines", Parameter::number(maxLinesDescription))
                                .optional("maxChars", Parameter::number(maxCharsDescription)));
     return descriptor;
@@ -118,8 +118,8 @@ std::string ControlAppTool::callGranted(const Json::Value& arguments) const {
     }
     const Reading reading{
         AppDriving::nonEmptyText(arguments, "window"),
-        ToolTimeout::seconds(ToolArguments::doubleValue(arguments, "timeout"), defaultTimeoutSeconds,
-                             reserveSeconds),
+        ToolTimeout::seconds(ToolArguments::doubleValue(arguments, "timeout"),
+                             controlAppDefaultTimeoutSeconds, controlAppReserveSeconds),
         clamped(ToolArguments::doubleValue(arguments, "maxLines"), defaultMaxLines, 1, 20000),
         clamped(ToolArguments::doubleValue(arguments, "maxChars"), defaultMaxChars, 200, 500000),
     };

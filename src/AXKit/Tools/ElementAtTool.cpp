@@ -13,7 +13,7 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* elementAtDescription =
     "Hit-test the element at a screen point (top-left coordinates). Requires Accessibility.";
 constexpr std::string_view missingCoordinates = "missing_coordinates";
 constexpr std::string_view noElementAtPosition = "no_element_at_position";
@@ -30,7 +30,7 @@ float coordinate(const Json::Value& number) {
 Json::Value ElementAtTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor = ToolDescriptor::of(
-        toolName, description,
+        toolName, elementAtDescription,
         ToolSchema().required("x", Parameter::number()).required("y", Parameter::number()));
     return descriptor;
 }

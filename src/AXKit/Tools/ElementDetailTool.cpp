@@ -21,7 +21,7 @@ namespace {
 
 namespace AXAttribute = Platform::AXAttribute;
 
-constexpr const char* description =
+constexpr const char* elementDetailDescription =
     "Full attributes/actions/parameterized-attributes for a ref from a prior snapshot or find. "
     "Requires Accessibility.";
 constexpr const char* maxValueLengthDescription =
@@ -36,7 +36,7 @@ constexpr std::string_view howToReadMore =
 Json::Value ElementDetailTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor =
-        ToolDescriptor::of(toolName, description,
+        ToolDescriptor::of(toolName, elementDetailDescription,
                            ToolSchema()
                                .required("ref", Parameter::string())
                                .optional("maxValueLength", Parameter::integer(maxValueLengthDescription)));

@@ -12,14 +12,14 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* expandDescription =
     "Load only the not-yet-loaded ([N hidden]) descendants under a ref, reusing already-loaded nodes, "
     "until done or the timeout. "
     "Returns the updated subtree. "
     "Requires Accessibility.";
-constexpr const char* timeoutDescription = "Seconds (default 5).";
+constexpr const char* expandTimeoutDescription = "Seconds (default 5).";
 
-constexpr double defaultTimeoutSeconds = 5;
+constexpr double expandDefaultTimeoutSeconds = 5;
 
 } // namespace
 
@@ -29,10 +29,10 @@ ExpandTool::ExpandTool(const AXToolContext& context)
 Json::Value ExpandTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor =
-        ToolDescriptor::of(toolName, description,
+        ToolDescriptor::of(toolName, expandDescription,
                            ToolSchema()
                                .required("ref", Parameter::string())
-                               .optional("timeout", Parameter::number(timeoutDescription)));
+                               .optional("timeout", Parameter::number(expandTimeoutDescription)));
     return descriptor;
 }
 
@@ -42,7 +42,7 @@ std::string ExpandTool::callGranted(const Json::Value& arguments) const {
         return ToolError(ElementArguments::missingRef, ToolError::Flag::success).text();
     }
     const Platform::Deadline deadline =
-        ActedResponse::rereadDeadline(registry(), arguments, defaultTimeoutSeconds);
+        ActedResponse::rereadDeadline(registry(), arguments, expandDefaultTimeoutSeconds);
     const std::optional<ControlNode> stored = registry().controlNode(*ref);
     const std::optional<AXElement> element = registry().element(*ref);
     // An element that does not answer holds its liveness check no longer than the call's time.

@@ -15,7 +15,7 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* findElementsDescription =
     "Search an app's UI tree (same basis as control_app) for matching elements. "
     "`query` substring-matches across ALL visible text — label (title/description/help), value, "
     "valueDescription, placeholder, url, identifier. "
@@ -28,7 +28,7 @@ constexpr const char* description =
     "Requires Accessibility.";
 constexpr const char* queryDescription =
     "Catch-all substring (case-insensitive) matched across every visible text field of each element.";
-constexpr const char* roleDescription =
+constexpr const char* findElementsRoleDescription =
     "Humanized role as shown in the tree (`link`, `button`, `window`, `tab`) or the raw AX name "
     "(`AXLink`). "
     "Case-insensitive.";
@@ -36,10 +36,10 @@ constexpr const char* identifierDescription = "Exact AXIdentifier match.";
 constexpr const char* actionableDescription = "If true, keep only elements that advertise AX actions.";
 constexpr const char* limitDescription =
     "Max matches to return (default 20). The search early-exits once reached.";
-constexpr const char* timeoutDescription =
+constexpr const char* findElementsTimeoutDescription =
     "Seconds to spend searching (default 5). Raise it for big/deep pages.";
 
-constexpr std::string_view missingPid = "missing_pid";
+constexpr std::string_view findElementsMissingPid = "missing_pid";
 constexpr std::string_view source = "live";
 
 constexpr std::string_view fullTreeHintStart = "No element matched after scanning the full reachable tree (";
@@ -59,8 +59,8 @@ constexpr std::string_view budgetHintEnd =
     "call control_app to read the whole tree.";
 
 constexpr std::int64_t defaultLimit = 20;
-constexpr double defaultTimeoutSeconds = 5;
-constexpr std::int64_t searchDepth = 64;
+constexpr double findElementsDefaultTimeoutSeconds = 5;
+constexpr std::int64_t findElementsSearchDepth = 64;
 constexpr std::size_t valueLimit = 500;
 
 Json::Value matchObject(const ElementRegistry::Match& match) {
@@ -104,20 +104,20 @@ std::string noMatchHint(const ElementRegistry::FindDiagnostics& diagnostics) {
 Json::Value FindElementsTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor =
-        ToolDescriptor::of(toolName, description,
+        ToolDescriptor::of(toolName, findElementsDescription,
                            ToolSchema()
                                .required("pid", Parameter::integer())
                                .optional("query", Parameter::string(queryDescription))
-                               .optional("role", Parameter::string(roleDescription))
+                               .optional("role", Parameter::string(findElementsRoleDescription))
                                .optional("identifier", Parameter::string(identifierDescription))
                                .optional("actionable", Parameter::boolean(actionableDescription))
                                .optional("limit", Parameter::integer(limitDescription))
-                               .optional("timeout", Parameter::number(timeoutDescription)));
+                               .optional("timeout", Parameter::number(findElementsTimeoutDescription)));
     return descriptor;
 }
 
 std::string FindElementsTool::callGranted(const Json::Value& arguments) const {
-    const auto read = ElementArguments::processId(arguments, missingPid);
+    const auto read = ElementArguments::processId(arguments, findElementsMissingPid);
     if (const auto* error = std::get_if<std::string>(&read)) {
         return *error;
     }
@@ -132,8 +132,8 @@ std::string FindElementsTool::callGranted(const Json::Value& arguments) const {
               .identifier = ElementArguments::text(arguments, "identifier"),
               .actionable = ElementArguments::boolean(arguments, "actionable"),
               .limit = ElementArguments::integer(arguments, "limit").value_or(defaultLimit),
-              .maxDepth = searchDepth,
-              .budget = ToolTimeout::seconds(timeout, defaultTimeoutSeconds, reserveSeconds)});
+              .maxDepth = findElementsSearchDepth,
+              .budget = ToolTimeout::seconds(timeout, findElementsDefaultTimeoutSeconds, reserveSeconds)});
 
     Json::Value matches = Json::Value::array();
     for (const ElementRegistry::Match& match : found.matches) {

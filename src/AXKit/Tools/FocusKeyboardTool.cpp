@@ -7,7 +7,7 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* focusKeyboardDescription =
     "Give an element keyboard focus (sets AXFocused) — no click, no cursor move, "
     "does NOT bring the app frontmost. "
     "Non-disruptive. "
@@ -18,7 +18,7 @@ constexpr const char* description =
 
 Json::Value FocusKeyboardTool::descriptor() const {
     static const Json::Value descriptor =
-        ToolDescriptor::of(toolName, description, ElementResults::referenceActionSchema());
+        ToolDescriptor::of(toolName, focusKeyboardDescription, ElementResults::referenceActionSchema());
     return descriptor;
 }
 

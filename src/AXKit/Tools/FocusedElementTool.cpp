@@ -9,13 +9,14 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description = "The system-wide focused UI element, with a ref. Requires Accessibility.";
+constexpr const char* focusedElementDescription =
+    "The system-wide focused UI element, with a ref. Requires Accessibility.";
 constexpr std::string_view noFocusedElement = "no_focused_element";
 
 } // namespace
 
 Json::Value FocusedElementTool::descriptor() const {
-    static const Json::Value descriptor = ToolDescriptor::of(toolName, description);
+    static const Json::Value descriptor = ToolDescriptor::of(toolName, focusedElementDescription);
     return descriptor;
 }
 

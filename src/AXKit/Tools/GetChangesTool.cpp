@@ -9,7 +9,7 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* getChangesDescription =
     "Diff the app's UI against the last get_changes/snapshot (added/removed/changed by ref). "
     "First call is the baseline. "
     "`partial: true` means the walk hit its time budget: removals are suppressed "
@@ -18,20 +18,20 @@ constexpr const char* description =
 constexpr std::string_view partialHint = "partial snapshot: removals suppressed; unreached elements may be "
                                          "missing — narrow with control_app or retry";
 constexpr std::string_view hintSeparator = "; ";
-constexpr std::string_view missingPid = "missing_pid";
+constexpr std::string_view getChangesMissingPid = "missing_pid";
 
 } // namespace
 
 Json::Value GetChangesTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor = ToolDescriptor::of(
-        toolName, description,
+        toolName, getChangesDescription,
         ToolSchema().required("pid", Parameter::integer()).optional("depth", Parameter::integer()));
     return descriptor;
 }
 
 std::string GetChangesTool::callGranted(const Json::Value& arguments) const {
-    const auto read = ElementArguments::processId(arguments, missingPid);
+    const auto read = ElementArguments::processId(arguments, getChangesMissingPid);
     if (const auto* error = std::get_if<std::string>(&read)) {
         return *error;
     }

@@ -9,7 +9,7 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* killDescription =
     "Terminate an app by `identity` (exact pid, "
     "or a case-insensitive substring of the bundle id or app name — "
     "several matches return `ambiguous` and kill nothing). "
@@ -28,7 +28,7 @@ constexpr const char* signalDescription = "Optional single signal (e.g. SIGTERM,
 Json::Value KillTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor =
-        ToolDescriptor::of(toolName, description,
+        ToolDescriptor::of(toolName, killDescription,
                            ToolSchema()
                                .required("identity", Parameter::string(identityDescription))
                                .optional("signal", Parameter::string(signalDescription)));

@@ -18,23 +18,23 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* launchAppDescription =
     "Launch an app and return the same ref-bearing hierarchy as control_app — ready to drive. "
     "`app` is a .app filesystem path (e.g. /Applications/Safari.app) or a bundle id "
     "(e.g. com.apple.Safari); whichever you pass, it's launched if not running (or reused if it is, "
     "launched:false), then walked once its first window appears. "
     "Use this when control_app returned no_match because the app isn't running. "
     "Requires Accessibility.";
-constexpr const char* appDescription =
+constexpr const char* appParameterDescription =
     "A .app filesystem path (contains a slash, "
     "e.g. /Applications/Safari.app or ~/Applications/MyApp.app) OR a bundle id (e.g. com.apple.Safari), "
     "the latter resolved via Launch Services.";
-constexpr const char* activateDescription = "Bring the app to the front (default true).";
-constexpr const char* timeoutDescription =
+constexpr const char* launchAppActivateDescription = "Bring the app to the front (default true).";
+constexpr const char* launchAppTimeoutDescription =
     "Seconds to wait for the app to launch and show its first window (default 15).";
 
-constexpr double defaultTimeoutSeconds = 15;
-constexpr double reserveSeconds = 32;
+constexpr double launchAppDefaultTimeoutSeconds = 15;
+constexpr double launchAppReserveSeconds = 32;
 constexpr double pollSeconds = 0.15;
 constexpr double settleSeconds = 0.3;
 constexpr double walkSeconds = 10;
@@ -104,11 +104,11 @@ LaunchAppTool::LaunchAppTool(const AXToolContext& context)
 Json::Value LaunchAppTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor =
-        ToolDescriptor::of(toolName, description,
+        ToolDescriptor::of(toolName, launchAppDescription,
                            ToolSchema()
-                               .required("app", Parameter::string(appDescription))
-                               .optional("activate", Parameter::boolean(activateDescription))
-                               .optional("timeout", Parameter::number(timeoutDescription)));
+                               .required("app", Parameter::string(appParameterDescription))
+                               .optional("activate", Parameter::boolean(launchAppActivateDescription))
+                               .optional("timeout", Parameter::number(launchAppTimeoutDescription)));
     return descriptor;
 }
 
@@ -120,7 +120,7 @@ std::string LaunchAppTool::callGranted(const Json::Value& arguments) const {
     }
     const bool activates = AppDriving::activates(arguments);
     const double timeout = ToolTimeout::seconds(ToolArguments::doubleValue(arguments, "timeout"),
-                                                defaultTimeoutSeconds, reserveSeconds);
+                                                launchAppDefaultTimeoutSeconds, launchAppReserveSeconds);
 
     Target target;
     if (AppDriving::namesAPath(*app)) {

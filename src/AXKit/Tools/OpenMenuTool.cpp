@@ -9,7 +9,7 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* openMenuDescription =
     "Drive an app's menu bar by title path, e.g. [\"File\",\"Export…\",\"PDF…\"]. Requires Accessibility.";
 constexpr std::string_view missingPidOrPath = "missing_pid_or_path";
 
@@ -18,7 +18,7 @@ constexpr std::string_view missingPidOrPath = "missing_pid_or_path";
 Json::Value OpenMenuTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor =
-        ToolDescriptor::of(toolName, description,
+        ToolDescriptor::of(toolName, openMenuDescription,
                            ToolSchema()
                                .required("pid", Parameter::integer())
                                .required("path", Parameter::array(Parameter::string()))

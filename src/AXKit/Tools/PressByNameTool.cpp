@@ -15,7 +15,7 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* pressByNameDescription =
     "Press a control by its visible NAME (a high-level shortcut for find_elements + action(press)). "
     "It finds the ENABLED, pressable element whose label matches `name` and presses it, "
     "then settles the UI. "
@@ -24,17 +24,18 @@ constexpr const char* description =
     "`pid` comes from control_app. "
     "Requires Accessibility.";
 constexpr const char* nameDescription = "The visible label of the control to press, e.g. \"Sign in\".";
-constexpr const char* roleDescription =
+constexpr const char* pressByNameRoleDescription =
     "Optional role to constrain the search (humanized like `button`/`link` or raw `AXButton`).";
-constexpr const char* timeoutDescription = "Seconds to spend searching for the control (default 5).";
+constexpr const char* pressByNameTimeoutDescription =
+    "Seconds to spend searching for the control (default 5).";
 
 constexpr double defaultSearchSeconds = 5;
-constexpr double reserveSeconds = 20;
+constexpr double pressByNameReserveSeconds = 20;
 constexpr std::int64_t searchLimit = 50;
-constexpr std::int64_t searchDepth = 64;
+constexpr std::int64_t pressByNameSearchDepth = 64;
 constexpr std::string_view pressLabel = "press";
 
-constexpr const char* noMatchAdvice =
+constexpr const char* pressByNameNoMatchAdvice =
     "No enabled, pressable element's label matched. Inspect with find_elements(query:…), or press a ref "
     "directly via action(ref,\"press\").";
 // A search that met an element that did not answer covered less than the whole tree.
@@ -81,12 +82,12 @@ PressByNameTool::PressByNameTool(const AXToolContext& context)
 Json::Value PressByNameTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor =
-        ToolDescriptor::of(toolName, description,
+        ToolDescriptor::of(toolName, pressByNameDescription,
                            ToolSchema()
                                .required("pid", Parameter::integer())
                                .required("name", Parameter::string(nameDescription))
-                               .optional("role", Parameter::string(roleDescription))
-                               .optional("timeout", Parameter::number(timeoutDescription)));
+                               .optional("role", Parameter::string(pressByNameRoleDescription))
+                               .optional("timeout", Parameter::number(pressByNameTimeoutDescription)));
     return descriptor;
 }
 
@@ -130,9 +131,9 @@ std::string PressByNameTool::callGranted(const Json::Value& arguments) const {
     query.titleContains = *name;
     query.actionable = true;
     query.limit = searchLimit;
-    query.maxDepth = searchDepth;
+    query.maxDepth = pressByNameSearchDepth;
     query.budget = ToolTimeout::seconds(timeout && *timeout > 0 ? timeout : std::nullopt,
-                                        defaultSearchSeconds, reserveSeconds);
+                                        defaultSearchSeconds, pressByNameReserveSeconds);
 
     const ElementRegistry::SearchResult found = registry().search(static_cast<std::int32_t>(*pid), query);
     std::vector<Candidate> candidates;
@@ -155,7 +156,7 @@ std::string PressByNameTool::callGranted(const Json::Value& arguments) const {
             .howToFix(diagnostics.unanswered
                           ? std::string(unansweredAdviceStart) + std::to_string(diagnostics.scanned) +
                                 std::string(unansweredAdviceEnd)
-                          : std::string(noMatchAdvice))
+                          : std::string(pressByNameNoMatchAdvice))
             .text();
     }
     if (selection.kind == Selection::Kind::ambiguous) {

@@ -9,13 +9,13 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* refreshDescription =
     "Discard and re-read the whole subtree under a ref (authoritative), until done or the timeout. "
     "Returns the updated subtree. "
     "Requires Accessibility.";
-constexpr const char* timeoutDescription = "Seconds (default 7).";
+constexpr const char* refreshTimeoutDescription = "Seconds (default 7).";
 
-constexpr double defaultTimeoutSeconds = 7;
+constexpr double refreshDefaultTimeoutSeconds = 7;
 
 } // namespace
 
@@ -25,10 +25,10 @@ RefreshTool::RefreshTool(const AXToolContext& context)
 Json::Value RefreshTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor =
-        ToolDescriptor::of(toolName, description,
+        ToolDescriptor::of(toolName, refreshDescription,
                            ToolSchema()
                                .required("ref", Parameter::string())
-                               .optional("timeout", Parameter::number(timeoutDescription)));
+                               .optional("timeout", Parameter::number(refreshTimeoutDescription)));
     return descriptor;
 }
 
@@ -38,7 +38,7 @@ std::string RefreshTool::callGranted(const Json::Value& arguments) const {
         return ToolError(ElementArguments::missingRef, ToolError::Flag::success).text();
     }
     return ActedResponse::subtreeResponse(
-        registry(), *ref, ActedResponse::rereadDeadline(registry(), arguments, defaultTimeoutSeconds));
+        registry(), *ref, ActedResponse::rereadDeadline(registry(), arguments, refreshDefaultTimeoutSeconds));
 }
 
 } // namespace kestrio

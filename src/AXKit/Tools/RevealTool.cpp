@@ -8,14 +8,14 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* revealDescription =
     "Scroll an element into view (kAXScrollToVisibleAction). Requires Accessibility.";
 
 } // namespace
 
 Json::Value RevealTool::descriptor() const {
     static const Json::Value descriptor =
-        ToolDescriptor::of(toolName, description, ElementResults::referenceActionSchema());
+        ToolDescriptor::of(toolName, revealDescription, ElementResults::referenceActionSchema());
     return descriptor;
 }
 

@@ -9,16 +9,16 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* setValueDescription =
     "Set an element's AXValue (text/slider/etc.) — semantic, not keystrokes. Requires Accessibility.";
-constexpr std::string_view missingArgument = "missing_ref_or_value";
+constexpr std::string_view setValueMissingArgument = "missing_ref_or_value";
 
 } // namespace
 
 Json::Value SetValueTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor =
-        ToolDescriptor::of(toolName, description,
+        ToolDescriptor::of(toolName, setValueDescription,
                            ToolSchema()
                                .required("ref", Parameter::string())
                                .required("value", Parameter::string())
@@ -30,7 +30,7 @@ std::string SetValueTool::callGranted(const Json::Value& arguments) const {
     const std::optional<std::string> ref = ElementArguments::text(arguments, "ref");
     const std::optional<std::string> value = ElementArguments::text(arguments, "value");
     if (!ref || !value) {
-        return ToolError(missingArgument, ToolError::Flag::none).compactText();
+        return ToolError(setValueMissingArgument, ToolError::Flag::none).compactText();
     }
     return ElementResults::actOnReference(registry(), *ref, arguments,
                                           [&](const AXElement& element) { return element.setValue(*value); });

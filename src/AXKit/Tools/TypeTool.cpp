@@ -18,7 +18,7 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* typeDescription =
     "Enter text into a field. "
     "With `ref` it first tries a direct Accessibility insert "
     "(replaces the selection / inserts at the caret — no click, no clipboard); "
@@ -35,7 +35,7 @@ constexpr const char* description =
 constexpr const char* refDescription = "Optional: the field to focus first (recommended).";
 
 constexpr double overallDefaultSeconds = 30;
-constexpr double bringForwardPause = 0.15;
+constexpr double typeBringForwardPause = 0.15;
 constexpr double axFocusPause = 0.1;
 constexpr double focusClickPause = 0.25;
 constexpr double keystrokeCheckSeconds = 0.8;
@@ -91,7 +91,7 @@ TypeTool::TypeTool(const AXToolContext& context)
 Json::Value TypeTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor =
-        ToolDescriptor::of(toolName, description,
+        ToolDescriptor::of(toolName, typeDescription,
                            ToolSchema()
                                .required("text", Parameter::string())
                                .optional("ref", Parameter::string(refDescription))
@@ -165,7 +165,7 @@ std::string TypeTool::typeIntoTarget(const ActedResponse::Target& target, const 
                        {"via", "ax"}});
     }
 
-    AppForeground::bringForward(platform_, element.pid(), bringForwardPause);
+    AppForeground::bringForward(platform_, element.pid(), typeBringForwardPause);
     const std::optional<Platform::Point> point = element.activationPoint();
     const bool pointUsable = point && UntrustedNumeric::toInt(point->x) && UntrustedNumeric::toInt(point->y);
     const bool buttonLike = !TextInsertion::hasTextInputRole(element) && !element.rawActionNames().empty();

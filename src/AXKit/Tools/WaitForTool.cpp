@@ -12,7 +12,7 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* waitForDescription =
     "Actively poll an app until a condition holds (works without AX notifications). "
     "mode: idle | appears | disappears. "
     "Requires Accessibility.";
@@ -38,7 +38,7 @@ constexpr std::string_view requireRoleOrTitle = "appears_disappears_require_role
 Json::Value WaitForTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor = ToolDescriptor::of(
-        toolName, description,
+        toolName, waitForDescription,
         ToolSchema()
             .required("pid", Parameter::integer())
             .required("mode", Parameter::string().oneOf({std::string(idleMode), std::string(appearsMode),

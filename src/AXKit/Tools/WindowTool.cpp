@@ -12,9 +12,9 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description = "Window management on a window ref via AX writes. "
-                                    "action: move|resize|minimize|unminimize|raise. "
-                                    "Requires Accessibility.";
+constexpr const char* windowDescription = "Window management on a window ref via AX writes. "
+                                          "action: move|resize|minimize|unminimize|raise. "
+                                          "Requires Accessibility.";
 
 constexpr std::string_view moveAction = "move";
 constexpr std::string_view resizeAction = "resize";
@@ -67,7 +67,7 @@ Chosen choose(const std::string& action, const AXElement& window, const Json::Va
 Json::Value WindowTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor = ToolDescriptor::of(
-        toolName, description,
+        toolName, windowDescription,
         ToolSchema()
             .required("ref", Parameter::string())
             .required("action",

@@ -14,7 +14,7 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* listAppWindowsDescription =
     "List app windows (id, title, app, bundle id, pid, frame, display, onScreen, alpha). "
     "appMatch (REQUIRED): exact pid, or a case-insensitive substring of the bundle id or app name — "
     "\"\" or \"*\" = all apps. "
@@ -23,10 +23,11 @@ constexpr const char* description =
     "excludeZeroAlpha drops fully transparent windows (default true). "
     "Feed matches to screenshot_app_window. "
     "Window titles need Screen Recording.";
-constexpr const char* onScreenOnlyDescription = "Only windows currently on screen (default true).";
+constexpr const char* listAppWindowsOnScreenOnlyDescription =
+    "Only windows currently on screen (default true).";
 constexpr const char* capturePurpose = "capture that window — add performOCR: true to read its text";
 constexpr const char* drivePurpose = "drive it instead of capturing it — refs for its controls";
-constexpr double contentTimeoutSeconds = 5;
+constexpr double listAppWindowsContentTimeoutSeconds = 5;
 
 // The two next calls for the first window listed, when its app has a bundle id.
 std::vector<GuidanceVerb> suggestions(const Json::Value& entries) {
@@ -46,8 +47,9 @@ ListAppWindowsTool::ListAppWindowsTool(const ToolContext& context,
     : hasScreenRecording_(std::move(hasScreenRecording)), platform_(context.platform) {}
 
 Json::Value ListAppWindowsTool::descriptor() const {
-    static const Json::Value descriptor = ToolDescriptor::of(
-        toolName, description, CaptureTools::windowMatchingSchema(onScreenOnlyDescription));
+    static const Json::Value descriptor =
+        ToolDescriptor::of(toolName, listAppWindowsDescription,
+                           CaptureTools::windowMatchingSchema(listAppWindowsOnScreenOnlyDescription));
     return descriptor;
 }
 
@@ -66,10 +68,11 @@ std::string ListAppWindowsTool::call(const Json::Value& arguments) const {
     }
     CaptureTools::WindowArguments& selection = std::get<CaptureTools::WindowArguments>(read);
     selection.filter.appMatch = appMatch.text;
-    const auto content = platform_.screenCapture
-                             ? SCKCapture::shareableContent(*platform_.screenCapture, *platform_.clock,
-                                                            selection.onScreenOnly, contentTimeoutSeconds)
-                             : std::nullopt;
+    const auto content =
+        platform_.screenCapture
+            ? SCKCapture::shareableContent(*platform_.screenCapture, *platform_.clock, selection.onScreenOnly,
+                                           listAppWindowsContentTimeoutSeconds)
+            : std::nullopt;
     if (!content) {
         return CaptureTools::captureUnavailableAnswer();
     }

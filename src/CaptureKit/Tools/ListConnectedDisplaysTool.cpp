@@ -11,10 +11,11 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description = "List connected displays (id, name, index, frame in points, pixel size). "
-                                    "Feed id/index/name to screenshot_full_display. "
-                                    "Needs Screen Recording.";
-constexpr double contentTimeoutSeconds = 5;
+constexpr const char* listConnectedDisplaysDescription =
+    "List connected displays (id, name, index, frame in points, pixel size). "
+    "Feed id/index/name to screenshot_full_display. "
+    "Needs Screen Recording.";
+constexpr double listConnectedDisplaysContentTimeoutSeconds = 5;
 
 } // namespace
 
@@ -23,7 +24,7 @@ ListConnectedDisplaysTool::ListConnectedDisplaysTool(const ToolContext& context,
     : hasScreenRecording_(std::move(hasScreenRecording)), platform_(context.platform) {}
 
 Json::Value ListConnectedDisplaysTool::descriptor() const {
-    static const Json::Value descriptor = ToolDescriptor::of(toolName, description);
+    static const Json::Value descriptor = ToolDescriptor::of(toolName, listConnectedDisplaysDescription);
     return descriptor;
 }
 
@@ -33,7 +34,7 @@ std::string ListConnectedDisplaysTool::call(const Json::Value&) const {
     }
     const auto content = platform_.screenCapture
                              ? SCKCapture::shareableContent(*platform_.screenCapture, *platform_.clock, false,
-                                                            contentTimeoutSeconds)
+                                                            listConnectedDisplaysContentTimeoutSeconds)
                              : std::nullopt;
     if (!content) {
         return CaptureTools::captureUnavailableAnswer();

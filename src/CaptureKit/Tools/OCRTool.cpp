@@ -9,15 +9,16 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* oCRDescription =
     "Recognize text in an image file (e.g. a screenshot path) via Vision. No permission required.";
 constexpr const char* pathDescription = "Image file to OCR.";
 
 } // namespace
 
 Json::Value OCRTool::descriptor() const {
-    static const Json::Value descriptor = ToolDescriptor::of(
-        toolName, description, ToolSchema().required("path", ToolSchema::Parameter::string(pathDescription)));
+    static const Json::Value descriptor =
+        ToolDescriptor::of(toolName, oCRDescription,
+                           ToolSchema().required("path", ToolSchema::Parameter::string(pathDescription)));
     return descriptor;
 }
 

@@ -14,7 +14,7 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* screenshotAppWindowDescription =
     "Screenshot specific app window(s) with ScreenCaptureKit (captures even occluded/off-screen windows). "
     "appMatch (REQUIRED): exact pid, or a case-insensitive substring of the bundle id or app name — "
     "\"\" or \"*\" = all apps. "
@@ -25,13 +25,13 @@ constexpr const char* description =
     "Optionally OCRs each image. "
     "maxScreenshots caps the count (server cap 10). "
     "Needs Screen Recording.";
-constexpr const char* onScreenOnlyDescription =
+constexpr const char* screenshotAppWindowOnScreenOnlyDescription =
     "Only windows currently on screen (default false — minimized/hidden windows capture too).";
 constexpr const char* unavailableHowToFix =
     "Could not read the window list (Screen Recording may be denied or the capture service is unavailable).";
-constexpr const char* noMatchHowToFix =
+constexpr const char* screenshotAppWindowNoMatchHowToFix =
     "No window matched appMatch/windowMatch. Use list_app_windows to see what's open.";
-constexpr double contentTimeoutSeconds = 5;
+constexpr double screenshotAppWindowContentTimeoutSeconds = 5;
 
 } // namespace
 
@@ -42,8 +42,8 @@ ScreenshotAppWindowTool::ScreenshotAppWindowTool(const ToolContext& context,
 Json::Value ScreenshotAppWindowTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor = ToolDescriptor::of(
-        toolName, description,
-        CaptureTools::windowMatchingSchema(onScreenOnlyDescription)
+        toolName, screenshotAppWindowDescription,
+        CaptureTools::windowMatchingSchema(screenshotAppWindowOnScreenOnlyDescription)
             .optional("performOCR", Parameter::boolean(CaptureTools::performOCRDescription))
             .optional("maxScreenshots", Parameter::integer(CaptureTools::maxScreenshotsDescription))
             .optional("targetFolder", Parameter::string(CaptureTools::targetFolderDescription)));
@@ -77,8 +77,8 @@ std::string ScreenshotAppWindowTool::call(const Json::Value& arguments) const {
 
     Platform::ScreenCapture& capture = *platform_.screenCapture;
     Platform::Clock& clock = *platform_.clock;
-    const auto content =
-        SCKCapture::shareableContent(capture, clock, selection.onScreenOnly, contentTimeoutSeconds);
+    const auto content = SCKCapture::shareableContent(capture, clock, selection.onScreenOnly,
+                                                      screenshotAppWindowContentTimeoutSeconds);
     if (!content) {
         return ToolError(CaptureTools::captureUnavailable, ToolError::Flag::none)
             .howToFix(unavailableHowToFix)
@@ -89,7 +89,9 @@ std::string ScreenshotAppWindowTool::call(const Json::Value& arguments) const {
     auto windows = CaptureTools::candidateWindows(content->windows, alphas, selection.filter);
     CaptureTools::sortWindows(windows, CaptureTools::WindowOrder::byAppThenTitle);
     if (windows.empty()) {
-        return ToolError(CaptureTools::noMatch, ToolError::Flag::none).howToFix(noMatchHowToFix).text();
+        return ToolError(CaptureTools::noMatch, ToolError::Flag::none)
+            .howToFix(screenshotAppWindowNoMatchHowToFix)
+            .text();
     }
     const CaptureTools::ScreenshotResult::Truncation truncation{windows.size(),
                                                                 std::min(out.limit, windows.size())};

@@ -13,16 +13,17 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* screenshotFullDisplayDescription =
     "Screenshot whole display(s). "
     "displayMatch: display id, 0-based index, or name substring — \"\" or \"*\" = all displays. "
     "No OCR (use the ocr tool on the returned path if needed). "
     "Needs Screen Recording.";
 constexpr const char* displayMatchDescription = "Display id, index, or name substring. \"\"/\"*\" = all.";
 constexpr const char* maxDimensionDescription = "Downscale longest side to this many px (optional).";
-constexpr const char* noMatchHowToFix = "No display matched. Use list_connected_displays to see ids/names.";
-constexpr const char* filePrefix = "display_";
-constexpr double contentTimeoutSeconds = 5;
+constexpr const char* screenshotFullDisplayNoMatchHowToFix =
+    "No display matched. Use list_connected_displays to see ids/names.";
+constexpr const char* screenshotFullDisplayFilePrefix = "display_";
+constexpr double screenshotFullDisplayContentTimeoutSeconds = 5;
 
 bool displayMatches(const std::string& match, std::size_t index, const CaptureTools::DisplayInfo& display) {
     return match.empty() || match == "*" || match == std::to_string(display.display.displayId) ||
@@ -38,7 +39,7 @@ ScreenshotFullDisplayTool::ScreenshotFullDisplayTool(const ToolContext& context,
 Json::Value ScreenshotFullDisplayTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor = ToolDescriptor::of(
-        toolName, description,
+        toolName, screenshotFullDisplayDescription,
         ToolSchema()
             .optional("displayMatch", Parameter::string(displayMatchDescription))
             .optional("maxDimension", Parameter::integer(maxDimensionDescription))
@@ -63,7 +64,8 @@ std::string ScreenshotFullDisplayTool::call(const Json::Value& arguments) const 
     }
     Platform::ScreenCapture& capture = *platform_.screenCapture;
     Platform::Clock& clock = *platform_.clock;
-    const auto content = SCKCapture::shareableContent(capture, clock, false, contentTimeoutSeconds);
+    const auto content =
+        SCKCapture::shareableContent(capture, clock, false, screenshotFullDisplayContentTimeoutSeconds);
     if (!content) {
         return CaptureTools::captureUnavailableAnswer();
     }
@@ -75,7 +77,9 @@ std::string ScreenshotFullDisplayTool::call(const Json::Value& arguments) const 
         }
     }
     if (displays.empty()) {
-        return ToolError(CaptureTools::noMatch, ToolError::Flag::none).howToFix(noMatchHowToFix).text();
+        return ToolError(CaptureTools::noMatch, ToolError::Flag::none)
+            .howToFix(screenshotFullDisplayNoMatchHowToFix)
+            .text();
     }
 
     CaptureTools::ScreenshotResult result(clock);
@@ -85,7 +89,8 @@ std::string ScreenshotFullDisplayTool::call(const Json::Value& arguments) const 
             const auto captured =
                 SCKCapture::capture(capture, clock, capture.filterForDisplay(display.display), maxDimension,
                                     result.captureTimeout());
-            CaptureTools::writeCaptured(captured, folder.folder, filePrefix + std::to_string(id), false, item,
+            CaptureTools::writeCaptured(captured, folder.folder,
+                                        screenshotFullDisplayFilePrefix + std::to_string(id), false, item,
                                         *output);
         });
     }

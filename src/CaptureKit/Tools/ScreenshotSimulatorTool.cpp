@@ -17,22 +17,22 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* screenshotSimulatorDescription =
     "Screenshot booted iOS simulator device(s) via simctl (no Screen Recording grant needed). "
     "match: a simulator UDID or case-insensitive device-name substring — \"\" or \"*\" = all booted. "
     "Optionally OCRs each. "
     "maxScreenshots caps the count (server cap 10).";
 constexpr const char* matchDescription = "Simulator UDID or device-name substring. \"\"/\"*\" = all booted.";
-constexpr const char* noMatchHowToFix =
+constexpr const char* screenshotSimulatorNoMatchHowToFix =
     "No booted simulator matched. Boot one, or see list_simulators; \"\"/\"*\" captures all booted.";
 constexpr const char* undecodable = "could not decode image for OCR";
-constexpr const char* filePrefix = "simulator_";
+constexpr const char* screenshotSimulatorFilePrefix = "simulator_";
 // The listing gets what is left of the budget, within these bounds; each capture its fixed time.
 constexpr double shortestListing = 1;
 constexpr double longestListing = 30;
 constexpr double captureSeconds = 30;
 
-std::string captureFailed(std::int32_t status) {
+std::string screenshotSimulatorCaptureFailed(std::int32_t status) {
     return "simulator_capture_failed (status " + std::to_string(status) + ")";
 }
 
@@ -46,7 +46,7 @@ bool deviceMatches(const std::string& match, const CaptureSupport::SimulatorDevi
 Json::Value ScreenshotSimulatorTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor = ToolDescriptor::of(
-        toolName, description,
+        toolName, screenshotSimulatorDescription,
         ToolSchema()
             .optional("match", Parameter::string(matchDescription))
             .optional("performOCR", Parameter::boolean(CaptureTools::performOCRDescription))
@@ -78,7 +78,9 @@ std::string ScreenshotSimulatorTool::call(const Json::Value& arguments) const {
         }
     }
     if (devices.empty()) {
-        return ToolError(CaptureTools::noMatch, ToolError::Flag::none).howToFix(noMatchHowToFix).text();
+        return ToolError(CaptureTools::noMatch, ToolError::Flag::none)
+            .howToFix(screenshotSimulatorNoMatchHowToFix)
+            .text();
     }
     const CaptureTools::ScreenshotResult::Truncation truncation{devices.size(),
                                                                 std::min(out.limit, devices.size())};
@@ -86,8 +88,8 @@ std::string ScreenshotSimulatorTool::call(const Json::Value& arguments) const {
 
     for (const CaptureSupport::SimulatorDevice& device : devices) {
         result.add({{"udid", device.udid}, {"appName", device.name}}, [&](Json::Value& item) {
-            const std::string path = CaptureTools::unusedOutputPath(output->files, out.folder,
-                                                                    filePrefix + device.name, output->random);
+            const std::string path = CaptureTools::unusedOutputPath(
+                output->files, out.folder, screenshotSimulatorFilePrefix + device.name, output->random);
             const std::int32_t status =
                 CaptureSupport::runProcess(runner, SimulatorCommand::executable,
                                            {SimulatorCommand::tool, "io", device.udid, "screenshot", path},
@@ -95,13 +97,13 @@ std::string ScreenshotSimulatorTool::call(const Json::Value& arguments) const {
                     .status;
             if (status != 0) {
                 item["success"] = false;
-                item["error"] = captureFailed(status);
+                item["error"] = screenshotSimulatorCaptureFailed(status);
                 return;
             }
             const auto image = OCRSupport::loadImage(output->files, output->codec, path);
             if (!image && !output->files.exists(path)) {
                 item["success"] = false;
-                item["error"] = captureFailed(0);
+                item["error"] = screenshotSimulatorCaptureFailed(0);
                 return;
             }
             item["success"] = true;

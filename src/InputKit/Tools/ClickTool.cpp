@@ -9,7 +9,7 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* clickDescription =
     "Synthetic mouse click at raw screen coordinates (global top-left). "
     "AVOID unless you have an explicit coordinate to hit \u2014 to click a UI element, use `click(ref)`, "
     "which targets the element and brings its app frontmost. "
@@ -22,7 +22,7 @@ constexpr std::int64_t mostClicks = 3;
 Json::Value ClickTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor =
-        descriptorOf(toolName, description,
+        descriptorOf(toolName, clickDescription,
                      ToolSchema()
                          .required("x", Parameter::number())
                          .required("y", Parameter::number())

@@ -6,7 +6,7 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* dragDescription =
     "Drag from one screen point to another (a swipe in the simulator). Rides the Accessibility grant.";
 // Twelve movement steps, 0.01 s apart (SyntheticInput::drag).
 constexpr std::int64_t dragSteps = 12;
@@ -15,7 +15,7 @@ constexpr std::int64_t dragSteps = 12;
 
 Json::Value DragTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
-    static const Json::Value descriptor = descriptorOf(toolName, description,
+    static const Json::Value descriptor = descriptorOf(toolName, dragDescription,
                                                        ToolSchema()
                                                            .required("fromX", Parameter::number())
                                                            .required("fromY", Parameter::number())

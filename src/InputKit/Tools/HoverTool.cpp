@@ -6,7 +6,7 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* hoverDescription =
     "Move the cursor to a screen point (triggers hover/tooltips) without clicking. "
     "Rides the Accessibility grant.";
 
@@ -15,7 +15,7 @@ constexpr const char* description =
 Json::Value HoverTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor =
-        descriptorOf(toolName, description,
+        descriptorOf(toolName, hoverDescription,
                      ToolSchema().required("x", Parameter::number()).required("y", Parameter::number()));
     return descriptor;
 }

@@ -8,15 +8,15 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description = "Synthetic key combo, e.g. "
-                                    "\"cmd+s\", \"cmd+shift+z\", \"return\". "
-                                    "Rides the Accessibility grant.";
+constexpr const char* keyDescription = "Synthetic key combo, e.g. "
+                                       "\"cmd+s\", \"cmd+shift+z\", \"return\". "
+                                       "Rides the Accessibility grant.";
 
 } // namespace
 
 Json::Value KeyTool::descriptor() const {
-    static const Json::Value descriptor =
-        descriptorOf(toolName, description, ToolSchema().required("keys", ToolSchema::Parameter::string()));
+    static const Json::Value descriptor = descriptorOf(
+        toolName, keyDescription, ToolSchema().required("keys", ToolSchema::Parameter::string()));
     return descriptor;
 }
 

@@ -6,7 +6,7 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* scrollDescription =
     "Synthetic scroll wheel by pixel deltas (dy negative scrolls down). Rides the Accessibility grant.";
 
 } // namespace
@@ -14,7 +14,7 @@ constexpr const char* description =
 Json::Value ScrollTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor =
-        descriptorOf(toolName, description,
+        descriptorOf(toolName, scrollDescription,
                      ToolSchema().optional("dx", Parameter::integer()).required("dy", Parameter::integer()));
     return descriptor;
 }

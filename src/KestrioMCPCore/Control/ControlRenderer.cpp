@@ -95,7 +95,6 @@ constexpr std::string_view legendClosing = R"legend(//
 
 constexpr std::string_view verbIndent = "//   ";
 constexpr std::string_view legendSeparator = "\n//\n";
-constexpr std::string_view ellipsis = "…";
 constexpr std::string_view footerStart = "// [showing ";
 constexpr std::string_view footerMiddle = " of ";
 constexpr std::string_view footerEnd =
@@ -320,7 +319,7 @@ std::string render(const ControlNode& root, bool includeLegend, std::optional<st
     if (firstLineRefused) {
         // Not even the first line fits the character budget: show as much of it as does.
         body.append(Text::graphemePrefix(emitter.refusedFirstLine(), *charLimit));
-        body.append(ellipsis);
+        body.append(TextDisplay::ellipsis);
         kept = 1;
     } else {
         body = std::move(emitter.body());

@@ -4,12 +4,6 @@
 
 namespace kestrio::TextDisplay {
 
-namespace {
-
-constexpr std::string_view ellipsis = "…";
-
-} // namespace
-
 std::string quoted(std::string_view text, std::size_t limit) {
     std::string out;
     appendQuoted(out, text, limit);

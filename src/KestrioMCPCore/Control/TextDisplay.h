@@ -11,6 +11,8 @@ namespace kestrio::TextDisplay {
 
 inline constexpr std::size_t labelLimit = 120;
 inline constexpr std::size_t valueLimit = 500;
+// What stands for the part of a text that was cut.
+inline constexpr std::string_view ellipsis = "…";
 
 // Safe between double quotes (the caller's): line breaks as spaces, cut to `limit` with "…", then
 // backslashes and double quotes escaped (so the result may be longer than the limit).

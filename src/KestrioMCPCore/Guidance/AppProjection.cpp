@@ -1,5 +1,6 @@
 #include "KestrioMCPCore/Guidance/AppProjection.h"
 
+#include "KestrioMCPCore/Control/TextDisplay.h"
 #include "Text/Text.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@ namespace kestrio::AppProjection {
 namespace {
 
 constexpr std::string_view untitled = "(untitled)";
-constexpr std::string_view ellipsis = "…";
 constexpr std::string_view menuBarType = "menuBar";
 constexpr std::string_view mainState = "main";
 constexpr std::string_view focusedState = "focused";
@@ -403,7 +403,7 @@ std::string oneLine(std::string_view text, std::size_t limit) {
         return out;
     }
     std::string cut(kept);
-    cut.append(ellipsis);
+    cut.append(TextDisplay::ellipsis);
     return cut;
 }
 

@@ -29,7 +29,7 @@ constexpr std::string_view stepsDescription =
 constexpr std::string_view stopOnErrorDescription = "Abort at the first failing step (default true).";
 constexpr std::string_view pauseMsDescription = "Optional extra pause between steps, in milliseconds "
                                                 "(default 0; steps already wait for the UI to settle).";
-constexpr std::string_view timeoutDescription =
+constexpr std::string_view batchTimeoutDescription =
     "Total seconds for the whole batch (defer wait included). Steps are scope-ceilinged to what remains.";
 
 constexpr std::string_view missingStepsCode = "missing_steps";
@@ -78,7 +78,7 @@ Json::Value BatchTool::descriptor() const {
                                .required("steps", Parameter::array(step, stepsDescription))
                                .optional("stopOnError", Parameter::boolean(stopOnErrorDescription))
                                .optional("pauseMs", Parameter::integer(pauseMsDescription))
-                               .optional("timeout", Parameter::number(timeoutDescription)));
+                               .optional("timeout", Parameter::number(batchTimeoutDescription)));
     return descriptor;
 }
 

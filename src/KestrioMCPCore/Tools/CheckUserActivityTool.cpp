@@ -7,7 +7,7 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* checkUserActivityDescription =
     "Report how long since the user last used the mouse and keyboard (idle times in ms; combinedIdleMs is "
     "the smaller of the two). Query this to decide whether it's polite to drive the UI now. "
     "`mayReflectOwnInput` is true when the most recent input may have been the server's own synthetic action "
@@ -17,7 +17,7 @@ constexpr const char* description =
 } // namespace
 
 Json::Value CheckUserActivityTool::descriptor() const {
-    static const Json::Value descriptor = ToolDescriptor::of(toolName, description);
+    static const Json::Value descriptor = ToolDescriptor::of(toolName, checkUserActivityDescription);
     return descriptor;
 }
 

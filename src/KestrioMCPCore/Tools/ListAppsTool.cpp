@@ -11,7 +11,7 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* listAppsDescription =
     "List running GUI apps (regular activation policy): pid, name, bundleId, frontmost. Only apps macOS "
     "reports a usable process id for \u2014 an app with no pid cannot be driven by any other tool.";
 
@@ -22,7 +22,7 @@ bool isASCII(std::string_view text) {
 } // namespace
 
 Json::Value ListAppsTool::descriptor() const {
-    static const Json::Value descriptor = ToolDescriptor::of(toolName, description);
+    static const Json::Value descriptor = ToolDescriptor::of(toolName, listAppsDescription);
     return descriptor;
 }
 

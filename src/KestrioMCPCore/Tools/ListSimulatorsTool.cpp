@@ -10,7 +10,7 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description = "List booted simulators via simctl: udid, name, os, state.";
+constexpr const char* listSimulatorsDescription = "List booted simulators via simctl: udid, name, os, state.";
 constexpr const char* unparseable = "unparseable simctl output";
 constexpr std::string_view runtimeMarker = "SimRuntime.";
 
@@ -22,7 +22,7 @@ std::string textMember(const Json::Value& object, const char* key) {
 } // namespace
 
 Json::Value ListSimulatorsTool::descriptor() const {
-    static const Json::Value descriptor = ToolDescriptor::of(toolName, description);
+    static const Json::Value descriptor = ToolDescriptor::of(toolName, listSimulatorsDescription);
     return descriptor;
 }
 

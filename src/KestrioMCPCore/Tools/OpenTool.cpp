@@ -13,10 +13,11 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description = "Open a file, folder, URL, or application with the macOS `open` command. "
-                                    "`target` is a file/folder path, a URL (https, mailto, custom scheme, "
-                                    "\u2026), an app name, a bundle identifier, or a path to a .app. "
-                                    "Optionally open `target` with a specific `application`. No grant.";
+constexpr const char* openDescription =
+    "Open a file, folder, URL, or application with the macOS `open` command. "
+    "`target` is a file/folder path, a URL (https, mailto, custom scheme, "
+    "\u2026), an app name, a bundle identifier, or a path to a .app. "
+    "Optionally open `target` with a specific `application`. No grant.";
 constexpr const char* targetDescription =
     "What to open: an absolute or ~-rooted file/folder path, a URL, an app name, a bundle identifier, or a "
     ".app path. Relative paths are rejected (the server's working directory is not yours).";
@@ -75,7 +76,7 @@ const char* OpenTool::formText(Form form) {
 Json::Value OpenTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor =
-        ToolDescriptor::of(toolName, description,
+        ToolDescriptor::of(toolName, openDescription,
                            ToolSchema()
                                .required("target", Parameter::string(targetDescription))
                                .optional("application", Parameter::string(applicationDescription))

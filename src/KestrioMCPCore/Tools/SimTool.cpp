@@ -17,7 +17,7 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* simDescription =
     "Drive a simulator via simctl: openurl/appearance/statusbar/statusbar_clear/launch/terminate/pbpaste. "
     "udid defaults to the booted device. No grant.";
 constexpr const char* udidDescription = "Defaults to the booted device.";
@@ -72,7 +72,7 @@ bool SimTool::isUUID(std::string_view text) {
 Json::Value SimTool::descriptor() const {
     using Parameter = ToolSchema::Parameter;
     static const Json::Value descriptor = ToolDescriptor::of(
-        toolName, description,
+        toolName, simDescription,
         ToolSchema()
             .required("action",
                       Parameter::string().oneOf({"openurl", "appearance", "statusbar", "statusbar_clear",

@@ -7,7 +7,7 @@ namespace kestrio {
 
 namespace {
 
-constexpr const char* description =
+constexpr const char* versionDescription =
     "Get the current version of the Kestrio MCP Server. Includes the running binary's build timestamp so a "
     "stale host left over from before an update can be identified. No permission required.";
 constexpr const char* versionPrefix = "Zelvo's Kestrio MCP Server (zelvos-kestrio-mcp) version ";
@@ -15,7 +15,7 @@ constexpr const char* versionPrefix = "Zelvo's Kestrio MCP Server (zelvos-kestri
 } // namespace
 
 Json::Value VersionTool::descriptor() const {
-    static const Json::Value descriptor = ToolDescriptor::of(toolName, description);
+    static const Json::Value descriptor = ToolDescriptor::of(toolName, versionDescription);
     return descriptor;
 }
 

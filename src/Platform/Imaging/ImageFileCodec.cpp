@@ -1,5 +1,7 @@
 #include "Platform/Imaging/ImageFileCodec.h"
 
+#include "Platform/Imaging/PixPointer.h"
+
 #include <allheaders.h>
 #include <png.h>
 
@@ -87,11 +89,6 @@ std::optional<Image> decodePNG(std::string_view bytes) {
     }
     return image;
 }
-
-struct PixDeleter {
-    void operator()(PIX* pix) const { pixDestroy(&pix); }
-};
-using PixPointer = std::unique_ptr<PIX, PixDeleter>;
 
 std::optional<Image> decodeWithLeptonica(std::string_view bytes) {
     PixPointer read(pixReadMem(reinterpret_cast<const l_uint8*>(bytes.data()), bytes.size()));

@@ -1,6 +1,7 @@
 #include "Platform/Imaging/TesseractTextRecognizer.h"
 
 #include "Platform/Imaging/Blend.h"
+#include "Platform/Imaging/PixPointer.h"
 #include "Platform/Imaging/TextLineFinder.h"
 #include "Text/Text.h"
 
@@ -23,12 +24,6 @@ constexpr const char* outOfMemory = "There was not enough memory to read the ima
 // What the engine assumes of a line's pixels when it estimates sizes (it warns without one): a screen at
 // twice the classic 72 dots per inch.
 constexpr int sourceResolution = 144;
-
-struct PixDeleter {
-    void operator()(PIX* pix) const { pixDestroy(&pix); }
-};
-
-using PixPointer = std::unique_ptr<PIX, PixDeleter>;
 
 // One line as the engine reads best, black ink on white whatever the colours on screen: the region's
 // background is its median brightness, its ink the extreme furthest from it, and a pixel is ink when

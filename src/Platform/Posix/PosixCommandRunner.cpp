@@ -32,10 +32,10 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 // Far beyond any wait the system asks for; keeps the time arithmetic below in range.
-constexpr double longestWaitSeconds = 1e7;
+constexpr double longestCommandWaitSeconds = 1e7;
 
 SteadyClock::time_point deadlineAfter(double seconds) {
-    const double bounded = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, longestWaitSeconds);
+    const double bounded = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, longestCommandWaitSeconds);
     return SteadyClock::now() +
            std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(bounded));
 }

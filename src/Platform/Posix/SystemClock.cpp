@@ -8,7 +8,7 @@ namespace kestrio::Platform {
 
 namespace {
 
-double secondsOf(clockid_t clock) {
+double secondsOnClock(clockid_t clock) {
     timespec now{};
     clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
@@ -17,15 +17,15 @@ double secondsOf(clockid_t clock) {
 } // namespace
 
 double SystemClock::wallNow() const {
-    return secondsOf(CLOCK_REALTIME);
+    return secondsOnClock(CLOCK_REALTIME);
 }
 
 double SystemClock::monotonicNow() const {
-    return secondsOf(CLOCK_MONOTONIC);
+    return secondsOnClock(CLOCK_MONOTONIC);
 }
 
 double SystemClock::suspendAwareNow() const {
-    return secondsOf(CLOCK_BOOTTIME);
+    return secondsOnClock(CLOCK_BOOTTIME);
 }
 
 void SystemClock::sleepFor(double seconds) {

@@ -15,7 +15,7 @@ namespace {
 
 constexpr double shortestInterval = 0.001;
 // Far beyond any timer the system starts; keeps the time arithmetic in range.
-constexpr double longestWaitSeconds = 1e7;
+constexpr double longestTimerWaitSeconds = 1e7;
 
 struct Entry {
     double due = 0;
@@ -48,7 +48,7 @@ struct ThreadTimerScheduler::State {
             });
             const double now = clock->monotonicNow();
             if (next->second.due > now) {
-                const double wait = std::min(next->second.due - now, longestWaitSeconds);
+                const double wait = std::min(next->second.due - now, longestTimerWaitSeconds);
                 changed.wait_for(lock, std::chrono::duration<double>(wait));
                 continue;
             }

@@ -108,7 +108,7 @@ private:
     bool fresh_ = true;
 };
 
-struct Key {
+struct CalculatorKey {
     const char* label;
     const char* name;
 };
@@ -149,7 +149,7 @@ void calculator(SimulatedDesktop& desktop, std::int32_t pid) {
         .value(AXValue::ofText("0"))
         .frame({{left + 12, top + 36}, {frame.size.width - 24, 52}});
 
-    const std::vector<std::vector<Key>> rows = {
+    const std::vector<std::vector<CalculatorKey>> rows = {
         {{"C", "clear"}, {"±", "negate"}, {"%", "percent"}, {"÷", "divide"}},
         {{"7", "seven"}, {"8", "eight"}, {"9", "nine"}, {"×", "multiply"}},
         {{"4", "four"}, {"5", "five"}, {"6", "six"}, {"−", "subtract"}},
@@ -163,7 +163,7 @@ void calculator(SimulatedDesktop& desktop, std::int32_t pid) {
     keypad.identifier("calculator.keypad").frame({{left + 12, keypadTop}, {4 * keyWidth, 5 * keyHeight}});
     for (std::size_t row = 0; row < rows.size(); ++row) {
         double x = left + 12;
-        for (const Key& key : rows[row]) {
+        for (const CalculatorKey& key : rows[row]) {
             // The last row's zero key is twice as wide.
             const double width = std::string(key.label) == "0" ? 2 * keyWidth : keyWidth;
             keypad.add("AXButton")

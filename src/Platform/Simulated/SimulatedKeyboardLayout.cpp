@@ -7,13 +7,13 @@ namespace kestrio::Platform::SimulatedKeyboardLayout {
 
 namespace {
 
-struct Key {
+struct LayoutKey {
     std::uint16_t code;
     std::string_view plain;
     std::string_view shifted;
 };
 
-constexpr std::array<Key, 48> keys = {{
+constexpr std::array<LayoutKey, 48> keys = {{
     {0, "a", "A"},  {1, "s", "S"},   {2, "d", "D"},  {3, "f", "F"},  {4, "h", "H"},   {5, "g", "G"},
     {6, "z", "Z"},  {7, "x", "X"},   {8, "c", "C"},  {9, "v", "V"},  {11, "b", "B"},  {12, "q", "Q"},
     {13, "w", "W"}, {14, "e", "E"},  {15, "r", "R"}, {16, "y", "Y"}, {17, "t", "T"},  {18, "1", "!"},
@@ -27,8 +27,8 @@ constexpr std::array<Key, 48> keys = {{
 } // namespace
 
 std::optional<std::string_view> character(std::uint16_t keyCode, bool shift) {
-    const auto found =
-        std::find_if(keys.begin(), keys.end(), [keyCode](const Key& key) { return key.code == keyCode; });
+    const auto found = std::find_if(keys.begin(), keys.end(),
+                                    [keyCode](const LayoutKey& key) { return key.code == keyCode; });
     if (found == keys.end()) {
         return std::nullopt;
     }

@@ -13,8 +13,8 @@ using Platform::AXValue;
 using Platform::Rect;
 using TestSupport::AXToolFixture;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double endless = std::numeric_limits<double>::infinity();
 
 TEST(ElementResults, FramesAndPointsAreWholeNumbersOrNull) {
     struct Case {
@@ -26,9 +26,9 @@ TEST(ElementResults, FramesAndPointsAreWholeNumbersOrNull) {
         // A negative width counts from the stored origin the other way.
         {Rect{{300, 40}, {-50, 20}}, {{"x", 300}, {"y", 40}, {"w", 50}, {"h", 20}}},
         {Rect{{1e300, -1e300}, {1e300, 0}}, {{"x", INT64_MAX}, {"y", INT64_MIN}, {"w", INT64_MAX}, {"h", 0}}},
-        {Rect{{nan, 0}, {10, 10}}, nullptr},
-        {Rect{{0, 0}, {infinity, 10}}, nullptr},
-        {Rect{{0, 0}, {10, -infinity}}, nullptr},
+        {Rect{{notANumber, 0}, {10, 10}}, nullptr},
+        {Rect{{0, 0}, {endless, 10}}, nullptr},
+        {Rect{{0, 0}, {10, -endless}}, nullptr},
         {std::nullopt, nullptr},
     };
     for (const Case& c : cases) {
@@ -41,7 +41,7 @@ TEST(ElementResults, FramesAndPointsAreWholeNumbersOrNull) {
     const PointCase points[] = {
         {Platform::Point{-0.5, 7.99}, {{"x", 0}, {"y", 7}}},
         {Platform::Point{-1e300, 1e300}, {{"x", INT64_MIN}, {"y", INT64_MAX}}},
-        {Platform::Point{4, nan}, nullptr},
+        {Platform::Point{4, notANumber}, nullptr},
         {std::nullopt, nullptr},
     };
     for (const PointCase& c : points) {

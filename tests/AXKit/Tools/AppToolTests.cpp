@@ -13,10 +13,7 @@ namespace kestrio {
 namespace {
 
 using TestSupport::AXToolFixture;
-
-bool contains(const Json::Value& text, std::string_view part) {
-    return text.get<std::string>().find(part) != std::string::npos;
-}
+using TestSupport::holdsText;
 
 // Installs and starts the Writer app with a window per title, each a little below the one before.
 std::optional<std::int32_t> launchWriter(const AXToolFixture& fixture,
@@ -98,7 +95,7 @@ TEST(AppTool, AWindowArgumentThatFitsSeveralWindowsUsesTheFirstAndSaysSo) {
     EXPECT_EQ(byTitle["matchedBy"], "windowTitle");
     ASSERT_EQ(byTitle["notes"].size(), 1u);
     EXPECT_EQ(byTitle["notes"][0], AppResolver::windowTitleMatchWarning("Writer"));
-    EXPECT_TRUE(contains(byTitle["summary"], "Untitled 3"));
+    EXPECT_TRUE(holdsText(byTitle["summary"], "Untitled 3"));
 }
 
 TEST(AppTool, AWindowThatDoesNotAnswerIsListedWithItsContentToRetry) {
@@ -111,19 +108,20 @@ TEST(AppTool, AWindowThatDoesNotAnswerIsListedWithItsContentToRetry) {
     // The app answers, the Notes window does not: it is listed, and its content offered to load.
     const Json::Value answer = fixture.call("app", {{"identity", "Writer"}, {"activate", false}});
     const std::string ref = fixture.ref(notes);
-    EXPECT_TRUE(contains(answer["summary"], "\n  Window 2 [" + ref + "]: (untitled)\n")) << answer["summary"];
+    EXPECT_TRUE(holdsText(answer["summary"], "\n  Window 2 [" + ref + "]: (untitled)\n"))
+        << answer["summary"];
     EXPECT_NE(std::find(answer["guidance"].begin(), answer["guidance"].end(),
                         "  Window \"(untitled)\" [" + ref + "]: call expand(ref:\"" + ref +
                             "\")   window — more children not loaded"),
               answer["guidance"].end())
         << answer["guidance"];
     const Json::Value tree = fixture.call("control_app", {{"identity", "Writer"}});
-    EXPECT_TRUE(contains(tree["hierarchy"], ref + " window [more hidden]")) << tree["hierarchy"];
+    EXPECT_TRUE(holdsText(tree["hierarchy"], ref + " window [more hidden]")) << tree["hierarchy"];
 
     // Once it answers again, expanding it loads what it holds.
     fixture.ax().setLatency(notes, 0);
     const Json::Value expanded = fixture.call("expand", {{"ref", ref}});
-    EXPECT_TRUE(contains(expanded["hierarchy"], "button \"Send\"")) << expanded;
+    EXPECT_TRUE(holdsText(expanded["hierarchy"], "button \"Send\"")) << expanded;
 }
 
 } // namespace

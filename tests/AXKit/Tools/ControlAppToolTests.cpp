@@ -11,10 +11,7 @@ namespace kestrio {
 namespace {
 
 using TestSupport::AXToolFixture;
-
-bool contains(const Json::Value& text, std::string_view part) {
-    return text.is_string() && text.get<std::string>().find(part) != std::string::npos;
-}
+using TestSupport::holdsText;
 
 // An app installed under /Applications but not running, whose tree comes up `treeDelay` seconds after
 // it started.
@@ -41,7 +38,7 @@ TEST(ControlAppTool, AResolvedAppAnswersItsReferencedTreeAndStoresIt) {
     EXPECT_FALSE(answer.contains("launched"));
     EXPECT_FALSE(answer.contains("guidance"));
     const std::string ref = fixture.ref(save);
-    EXPECT_TRUE(contains(answer["hierarchy"], "\n    " + ref + " button \"Save\"")) << answer["hierarchy"];
+    EXPECT_TRUE(holdsText(answer["hierarchy"], "\n    " + ref + " button \"Save\"")) << answer["hierarchy"];
     EXPECT_TRUE(fixture.registry().controlNode(ref));
 }
 
@@ -150,7 +147,7 @@ TEST(ControlAppTool, AnAppNotRunningIsLaunchedByEachForm) {
         EXPECT_EQ(answer["launched"], true);
         EXPECT_EQ(answer["name"], "Drawing");
         EXPECT_FALSE(answer.contains("matchedBy"));
-        EXPECT_TRUE(contains(answer["hierarchy"], "Drawing"));
+        EXPECT_TRUE(holdsText(answer["hierarchy"], "Drawing"));
         EXPECT_EQ(answer["_timing"], (Json::Value{{"form", c.form},
                                                   {"openMs", 0},
                                                   {"openStatus", 0},
@@ -177,7 +174,7 @@ TEST(ControlAppTool, ALaunchWaitsForTheAppsTreeAndSettles) {
         const Json::Value answer = fixture.call("control_app", {{"identity", "local.test.Drawing"}});
         EXPECT_EQ(answer["success"], true) << answer;
         EXPECT_EQ(answer["launched"], true);
-        EXPECT_EQ(contains(answer["hierarchy"], "window \"Drawing\""), c.treeUp) << answer["hierarchy"];
+        EXPECT_EQ(holdsText(answer["hierarchy"], "window \"Drawing\""), c.treeUp) << answer["hierarchy"];
         EXPECT_EQ(answer["_timing"], (Json::Value{{"form", "-b"},
                                                   {"openMs", 0},
                                                   {"openStatus", 0},

@@ -15,16 +15,13 @@ namespace kestrio {
 namespace {
 
 using TestSupport::AXToolFixture;
+using TestSupport::holdsText;
 using OpenCompletion = Platform::Workspace::OpenCompletion;
-
-bool contains(const Json::Value& text, std::string_view part) {
-    return text.is_string() && text.get<std::string>().find(part) != std::string::npos;
-}
 
 // An app installed under /Applications but not running, with one window unless told otherwise, whose
 // tree comes up `treeDelay` seconds after it started.
-Platform::SimulatedAppSpec install(const AXToolFixture& fixture, const std::string& name,
-                                   double treeDelay = 0, bool withWindow = true) {
+Platform::SimulatedAppSpec installApp(const AXToolFixture& fixture, const std::string& name,
+                                      double treeDelay = 0, bool withWindow = true) {
     Platform::SimulatedAppSpec spec;
     spec.bundleId = "local.test." + name;
     spec.name = name;
@@ -91,7 +88,7 @@ struct ScriptedLaunch {
 
 TEST(LaunchAppTool, ArgumentsThatNameNoAppAreRefused) {
     const AXToolFixture fixture;
-    install(fixture, "Drawing");
+    installApp(fixture, "Drawing");
     const Json::Value missing = {{"success", false},
                                  {"error", "missing_app"},
                                  {"howToFix", "Provide app: a .app path or a bundle id."}};
@@ -125,7 +122,7 @@ TEST(LaunchAppTool, AnAppNotRunningIsLaunchedByEachFormOnceItsTreeIsUp) {
     for (const std::string app :
          {"local.test.Drawing", "/Applications/Drawing.app", "/Applications/./x/../Drawing.app/"}) {
         const AXToolFixture fixture;
-        install(fixture, "Drawing", 1.0);
+        installApp(fixture, "Drawing", 1.0);
         const double start = fixture.clock().monotonicNow();
         const Json::Value answer = fixture.call("launch_app", {{"app", app}});
         EXPECT_EQ(answer["success"], true) << app << answer;
@@ -136,7 +133,7 @@ TEST(LaunchAppTool, AnAppNotRunningIsLaunchedByEachFormOnceItsTreeIsUp) {
         const auto running = fixture.desktop().runningApps();
         ASSERT_EQ(running.size(), 1u);
         EXPECT_EQ(answer["pid"], running[0].pid);
-        EXPECT_TRUE(contains(answer["hierarchy"], "window \"Drawing\"")) << answer["hierarchy"];
+        EXPECT_TRUE(holdsText(answer["hierarchy"], "window \"Drawing\"")) << answer["hierarchy"];
         EXPECT_FALSE(answer.contains("guidance"));
         const auto window = Platform::DemoAppTrees::firstWindow(fixture.ax(), running[0].pid).id();
         EXPECT_TRUE(fixture.registry().controlNode(fixture.ref(window)));
@@ -158,7 +155,7 @@ TEST(LaunchAppTool, ARunningInstanceIsReusedAndActivatedUnlessAskedNotTo) {
     };
     for (const Case& c : cases) {
         const AXToolFixture fixture;
-        install(fixture, "Drawing");
+        installApp(fixture, "Drawing");
         const std::int32_t drawing = *fixture.desktop().launch("local.test.Drawing", {});
         const std::int32_t notes = fixture.launch("Notes").pid;
         const double start = fixture.clock().monotonicNow();
@@ -175,7 +172,7 @@ TEST(LaunchAppTool, ARunningInstanceIsReusedAndActivatedUnlessAskedNotTo) {
 
 TEST(LaunchAppTool, AnAppWithoutAUsablePidAnswersWhoItIs) {
     const AXToolFixture fixture;
-    install(fixture, "Drawing");
+    installApp(fixture, "Drawing");
     Platform::SimulatedApp listed;
     listed.pid = fixture.desktop().addProcess("/Applications/Drawing.app/Contents/MacOS/Drawing");
     listed.listedPid = 0;
@@ -194,13 +191,13 @@ TEST(LaunchAppTool, AnAppWithoutAUsablePidAnswersWhoItIs) {
 
 TEST(LaunchAppTool, AnAppThatShowsNoWindowIsWalkedAtTheDeadlineAndNotReady) {
     const AXToolFixture fixture;
-    install(fixture, "Daemon", 0, false);
+    installApp(fixture, "Daemon", 0, false);
     const double start = fixture.clock().monotonicNow();
     const Json::Value answer = fixture.call("launch_app", {{"app", "local.test.Daemon"}, {"timeout", 2}});
     EXPECT_EQ(answer["success"], true) << answer;
     EXPECT_EQ(answer["launched"], true);
     EXPECT_EQ(answer["ready"], false);
-    EXPECT_TRUE(contains(answer["hierarchy"], "Daemon"));
+    EXPECT_TRUE(holdsText(answer["hierarchy"], "Daemon"));
     // The last 0.15 s poll before the 2 s deadline ends at 2.1 s; then 0.3 s of settling.
     EXPECT_NEAR(fixture.clock().monotonicNow() - start, 2.4, 1e-9);
 }
@@ -208,7 +205,7 @@ TEST(LaunchAppTool, AnAppThatShowsNoWindowIsWalkedAtTheDeadlineAndNotReady) {
 // Nothing but an application bundle is ever started: any other file fails with the workspace's words.
 TEST(LaunchAppTool, APathThatIsNoApplicationBundleFailsWithTheWorkspacesMessage) {
     const AXToolFixture fixture;
-    install(fixture, "Drawing");
+    installApp(fixture, "Drawing");
     const std::size_t processes = fixture.desktop().processes().size();
     const TestSupport::TemporaryFolder folder;
     const std::string marker = folder / "ran";
@@ -228,7 +225,7 @@ TEST(LaunchAppTool, APathThatIsNoApplicationBundleFailsWithTheWorkspacesMessage)
 
 TEST(LaunchAppTool, ACompletionOnAnotherThreadWithinTheTimeoutLaunches) {
     ScriptedLaunch rig;
-    install(rig.fixture, "Drawing");
+    installApp(rig.fixture, "Drawing");
     rig.workspace->onOpen = [&rig](const std::string& path, bool, OpenCompletion completion) {
         rig.fixture.clock().scheduleAfter(
             0.5, [&rig, path, completion] { rig.workspace->openOnAnotherThread(path, completion); });
@@ -312,7 +309,7 @@ TEST(LaunchAppTool, ALaunchThatEndsWithoutAnAppAnswersHowItEnded) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedLaunch rig;
-        install(rig.fixture, "Drawing");
+        installApp(rig.fixture, "Drawing");
         rig.fixture.launch("Notes");
         std::vector<OpenCompletion> kept;
         rig.workspace->onOpen = [&](const std::string& path, bool, OpenCompletion completion) {
@@ -331,7 +328,7 @@ TEST(LaunchAppTool, ALaunchThatEndsWithoutAnAppAnswersHowItEnded) {
 
 TEST(LaunchAppTool, ALaunchedAppWithoutAPidUntilTheDeadlineAnswersWhoItIs) {
     ScriptedLaunch rig;
-    install(rig.fixture, "Drawing");
+    installApp(rig.fixture, "Drawing");
     rig.workspace->onOpen = [](const std::string&, bool, OpenCompletion completion) {
         Platform::RunningApplication pidless;
         pidless.identity = 99;

@@ -12,8 +12,8 @@ using Platform::AXError;
 using TestSupport::AXToolFixture;
 
 // The demo's text editor, started on the fixture's desktop.
-struct Editor : AXToolFixture {
-    Editor() {
+struct MenuEditor : AXToolFixture {
+    MenuEditor() {
         desktop().install(Platform::DemoDesktop::textEditor());
         pid = *desktop().launch(Platform::DemoDesktop::textEditorBundleId, {});
     }
@@ -35,7 +35,7 @@ struct Editor : AXToolFixture {
 };
 
 TEST(OpenMenuTool, PressesEachTitleOfThePathInTurn) {
-    const Editor editor;
+    const MenuEditor editor;
     EXPECT_EQ(editor.pick({"File"}), (Json::Value{{"ok", true}, {"message", "opened: File"}}));
     EXPECT_TRUE(editor.menuOpen());
     EXPECT_EQ(editor.pick({"Edit", "Select All"}),
@@ -52,7 +52,7 @@ TEST(OpenMenuTool, PressesEachTitleOfThePathInTurn) {
 }
 
 TEST(OpenMenuTool, SettlingReportsWhatTheWholeWalkChanged) {
-    const Editor editor;
+    const MenuEditor editor;
     const Json::Value exported = editor.pick({"File", "Export", "PDF…"}, "settle");
     EXPECT_EQ(exported["ok"], true);
     EXPECT_EQ(exported["message"], "opened: File > Export > PDF…");

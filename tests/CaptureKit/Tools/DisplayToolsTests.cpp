@@ -9,8 +9,8 @@
 namespace kestrio {
 namespace {
 
-Platform::CaptureDisplay display(std::uint32_t id, Platform::Rect frame, double scale,
-                                 std::optional<std::string> name) {
+Platform::CaptureDisplay displayOf(std::uint32_t id, Platform::Rect frame, double scale,
+                                   std::optional<std::string> name) {
     return {id,
             frame,
             scale,
@@ -29,8 +29,8 @@ protected:
 
     // Displays 1 (main) and 5, the second to the left of the first and without a name of its own.
     void scriptDisplays() {
-        content.displays = {display(1, {{0, 0}, {2560, 1440}}, 2, "Studio"),
-                            display(5, {{-1280, 0}, {1280, 1024}}, 1, std::nullopt)};
+        content.displays = {displayOf(1, {{0, 0}, {2560, 1440}}, 2, "Studio"),
+                            displayOf(5, {{-1280, 0}, {1280, 1024}}, 1, std::nullopt)};
         content.mainDisplayId = 1;
         rig.platform.screenCapture = scripted;
         scripted->onContentRequest = [this](bool onScreenOnly, auto completion) {

@@ -16,7 +16,7 @@ ElementNode root(std::vector<ElementNode> children) {
     return Element{.ref = "e1", .role = "AXWindow", .children = std::move(children)};
 }
 
-std::string repeated(char c, std::size_t times) {
+std::string filled(char c, std::size_t times) {
     return std::string(times, c);
 }
 
@@ -92,16 +92,16 @@ TEST(DiffCompute, DescribesEachWatchedPropertyThatChanged) {
          {{"e2", "value:\"a b\"", "value:\"say \\\"\\\\\\\"\""}}},
         {"long value is cut",
          Element{.ref = "e2", .value = "x"},
-         Element{.ref = "e2", .value = repeated('y', 600)},
-         {{"e2", "value:\"x\"", "value:\"" + repeated('y', 500) + "\u2026\""}}},
+         Element{.ref = "e2", .value = filled('y', 600)},
+         {{"e2", "value:\"x\"", "value:\"" + filled('y', 500) + "\u2026\""}}},
         {"title",
          Element{.ref = "e2", .title = "Old"},
          Element{.ref = "e2"},
          {{"e2", "title:\"Old\"", "title:\"\""}}},
         {"long title is cut at the label limit",
          Element{.ref = "e2"},
-         Element{.ref = "e2", .title = repeated('t', 121)},
-         {{"e2", "title:\"\"", "title:\"" + repeated('t', 120) + "\u2026\""}}},
+         Element{.ref = "e2", .title = filled('t', 121)},
+         {{"e2", "title:\"\"", "title:\"" + filled('t', 120) + "\u2026\""}}},
         {"texts compare exactly",
          Element{.ref = "e2", .title = "ok"},
          Element{.ref = "e2", .title = "OK"},

@@ -16,7 +16,7 @@ namespace {
 const double notANumber = std::numeric_limits<double>::quiet_NaN();
 const double infinity = std::numeric_limits<double>::infinity();
 
-std::string repeated(std::string_view piece, int times) {
+std::string repeatedText(std::string_view piece, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) {
         out += piece;
@@ -90,14 +90,14 @@ TEST(ElementNodeSummaryLine, ShowsThePartsThatApplyInOrder) {
 }
 
 TEST(ElementNodeSummaryLine, CutsLongTitlesAndValuesWithAnEllipsis) {
-    const ElementNode node =
-        Element{.ref = "e1", .role = "AXTextArea", .title = repeated("t", 121), .value = repeated("v", 600)};
-    EXPECT_EQ(node.summaryLine(), "e1 AXTextArea \"" + repeated("t", 120) + "\u2026\" value:\"" +
-                                      repeated("v", 500) + "\u2026\"");
-    const ElementNode exact =
-        Element{.ref = "e1", .role = "AXTextArea", .title = repeated("t", 120), .value = repeated("é", 500)};
+    const ElementNode node = Element{
+        .ref = "e1", .role = "AXTextArea", .title = repeatedText("t", 121), .value = repeatedText("v", 600)};
+    EXPECT_EQ(node.summaryLine(), "e1 AXTextArea \"" + repeatedText("t", 120) + "\u2026\" value:\"" +
+                                      repeatedText("v", 500) + "\u2026\"");
+    const ElementNode exact = Element{
+        .ref = "e1", .role = "AXTextArea", .title = repeatedText("t", 120), .value = repeatedText("é", 500)};
     EXPECT_EQ(exact.summaryLine(),
-              "e1 AXTextArea \"" + repeated("t", 120) + "\" value:\"" + repeated("é", 500) + "\"");
+              "e1 AXTextArea \"" + repeatedText("t", 120) + "\" value:\"" + repeatedText("é", 500) + "\"");
 }
 
 TEST(ElementNodeIsInteractable, NeedsSomethingToActOnOrRead) {

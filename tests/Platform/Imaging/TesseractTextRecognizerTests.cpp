@@ -11,8 +11,8 @@
 namespace kestrio::Platform {
 namespace {
 
-constexpr Color black{0, 0, 0, 255};
-constexpr Color white{255, 255, 255, 255};
+constexpr Color blackInk{0, 0, 0, 255};
+constexpr Color whitePaper{255, 255, 255, 255};
 
 // One recognizer for all the tests, as in the server: the model loads once. It ends with the suite,
 // before the engine's own process-wide caches go at exit.
@@ -26,7 +26,7 @@ private:
     static inline std::unique_ptr<TesseractTextRecognizer> shared;
 };
 
-std::shared_ptr<const Font> font() {
+std::shared_ptr<const Font> loadedFont() {
     return Font::load(Font::dejaVuSansPath);
 }
 
@@ -50,7 +50,7 @@ struct CalculatorTheme {
 
 Image calculatorWindow(const CalculatorTheme& theme, std::vector<std::string>& drawnWords) {
     constexpr int scale = 2;
-    Canvas canvas(232 * scale, 330 * scale, theme.window, font());
+    Canvas canvas(232 * scale, 330 * scale, theme.window, loadedFont());
     const auto draw = [&](const std::string& text, int middleOrRight, int baseline, double points,
                           bool centred) {
         const auto extent = canvas.measureText(text, points * scale);
@@ -84,8 +84,8 @@ Image calculatorWindow(const CalculatorTheme& theme, std::vector<std::string>& d
 // The loop the capture tools close: draw, write a PNG, read it back, recognise, and find the words.
 TEST_F(TesseractTextRecognizerTest, ReadsBackTheWordsOfACalculatorWindowThroughPNG) {
     const CalculatorTheme themes[] = {
-        {"light", {236, 236, 236, 255}, {222, 222, 222, 255}, {252, 252, 252, 255}, black},
-        {"dark", {40, 40, 40, 255}, {60, 60, 60, 255}, {90, 90, 90, 255}, white},
+        {"light", {236, 236, 236, 255}, {222, 222, 222, 255}, {252, 252, 252, 255}, blackInk},
+        {"dark", {40, 40, 40, 255}, {60, 60, 60, 255}, {90, 90, 90, 255}, whitePaper},
     };
     const ImageFileCodec codec;
     for (const CalculatorTheme& theme : themes) {
@@ -115,17 +115,17 @@ TEST_F(TesseractTextRecognizerTest, ReadsBackTheWordsOfACalculatorWindowThroughP
 }
 
 TEST_F(TesseractTextRecognizerTest, LinesComeInReadingOrderTrimmedWithoutEmptyOnes) {
-    Canvas canvas(700, 260, white, font());
+    Canvas canvas(700, 260, whitePaper, loadedFont());
     canvas.fillRect(0, 150, 700, 110, {30, 60, 120, 255});
-    canvas.drawText("Quarterly report", 40, 60, 30, black);
-    canvas.drawText("Total", 500, 60, 30, black);
-    canvas.drawText("Saved to folder", 40, 215, 30, white);
+    canvas.drawText("Quarterly report", 40, 60, 30, blackInk);
+    canvas.drawText("Total", 500, 60, 30, blackInk);
+    canvas.drawText("Saved to folder", 40, 215, 30, whitePaper);
     EXPECT_EQ(recognizer().recognize(canvas.image()),
               TextRecognition::ofLines({"Quarterly report", "Total", "Saved to folder"}));
 }
 
 TEST_F(TesseractTextRecognizerTest, APictureWithoutTextHasNoLines) {
-    Canvas canvas(300, 200, {200, 220, 240, 255}, font());
+    Canvas canvas(300, 200, {200, 220, 240, 255}, loadedFont());
     canvas.fillRect(40, 40, 120, 80, {30, 30, 30, 255});
     EXPECT_EQ(recognizer().recognize(canvas.image()), TextRecognition::ofLines({}));
 }
@@ -140,8 +140,8 @@ TEST_F(TesseractTextRecognizerTest, AMalformedPictureIsAFailure) {
 }
 
 TEST_F(TesseractTextRecognizerTest, ConcurrentCallsShareThePoolAndAgree) {
-    Canvas canvas(500, 120, white, font());
-    canvas.drawText("Same words everywhere", 20, 70, 28, black);
+    Canvas canvas(500, 120, whitePaper, loadedFont());
+    canvas.drawText("Same words everywhere", 20, 70, 28, blackInk);
     const Image image = canvas.takeImage();
     TesseractTextRecognizer pool(2);
     const TextRecognition alone = pool.recognize(image);

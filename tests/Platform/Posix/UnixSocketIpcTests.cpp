@@ -98,7 +98,7 @@ struct SocketHost {
     }
 };
 
-std::string header(std::uint32_t length) {
+std::string frameHeader(std::uint32_t length) {
     return {static_cast<char>(length >> 24), static_cast<char>(length >> 16), static_cast<char>(length >> 8),
             static_cast<char>(length)};
 }
@@ -358,10 +358,10 @@ TEST(UnixSocketIpc, AnUnusableStreamEndsTheConnection) {
     const Json::Value call = {
         {"type", "call"}, {"id", 1}, {"selector", "echo:withReply:"}, {"arguments", {1}}};
     const std::vector<Case> cases = {
-        {"a zero length", true, header(0)},
-        {"a length above the largest payload", true, header(IpcFrame::maxPayloadBytes + 1)},
-        {"bytes that are not JSON", true, header(3) + "{x}"},
-        {"JSON that is not an object", true, header(3) + "[1]"},
+        {"a zero length", true, frameHeader(0)},
+        {"a length above the largest payload", true, frameHeader(IpcFrame::maxPayloadBytes + 1)},
+        {"bytes that are not JSON", true, frameHeader(3) + "{x}"},
+        {"JSON that is not an object", true, frameHeader(3) + "[1]"},
         {"a message of no known type", true, *IpcFrame::encode({{"type", "shout"}})},
         {"a second hello", true,
          *IpcFrame::encode({{"type", "hello"}, {"interfaces", Json::Value::array()}})},

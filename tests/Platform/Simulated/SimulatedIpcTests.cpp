@@ -26,7 +26,7 @@ using TestSupport::Notes;
 
 const IpcPeer hostProcess{501, 100, "/Applications/App/Host"};
 const IpcPeer clientProcess{501, 200, "/Applications/App/Client"};
-const std::string service = "test.service";
+const std::string serviceName = "test.service";
 
 // A listening host exporting an echo object, and a client process beside it.
 struct Pair {
@@ -46,14 +46,14 @@ struct Pair {
     std::unique_ptr<IpcListener> listener;
 
     explicit Pair(IpcPeerRequirement callers = {{*clientProcess.executable}}) {
-        auto listening = host.listen(service, std::move(callers), delegate);
+        auto listening = host.listen(serviceName, std::move(callers), delegate);
         listener = std::move(std::get<std::unique_ptr<IpcListener>>(listening));
         listener->resume();
     }
 
     std::variant<std::shared_ptr<IpcConnection>, IpcConnectError> connect(IpcPeerRequirement hosts = {
                                                                               {*hostProcess.executable}}) {
-        return client.connect(service, hosts, 5);
+        return client.connect(serviceName, hosts, 5);
     }
 
     // A resumed client connection whose handlers note into `events`.
@@ -244,14 +244,14 @@ TEST(SimulatedIpc, APeerThatFailsTheCheckIsRefusedBeforeTheDelegateHearsOfIt) {
     // Another user running the very program is refused too.
     Pair pair;
     SimulatedIpc stranger(pair.network, {502, 300, clientProcess.executable});
-    const auto outcome = stranger.connect(service, {{*hostProcess.executable}}, 5);
+    const auto outcome = stranger.connect(serviceName, {{*hostProcess.executable}}, 5);
     ASSERT_TRUE(std::holds_alternative<IpcConnectError>(outcome));
     EXPECT_TRUE(pair.delegate->asked.all().empty());
 }
 
 TEST(SimulatedIpc, OneListenerServesAName) {
     Pair pair;
-    auto second = pair.host.listen(service, {}, pair.delegate);
+    auto second = pair.host.listen(serviceName, {}, pair.delegate);
     ASSERT_TRUE(std::holds_alternative<IpcListenError>(second));
     EXPECT_EQ(std::get<IpcListenError>(second).kind, IpcListenError::Kind::alreadyServed);
 
@@ -259,8 +259,8 @@ TEST(SimulatedIpc, OneListenerServesAName) {
     const auto refused = pair.connect();
     ASSERT_TRUE(std::holds_alternative<IpcConnectError>(refused));
     EXPECT_EQ(std::get<IpcConnectError>(refused).kind, IpcConnectError::Kind::noService);
-    EXPECT_TRUE(
-        std::holds_alternative<std::unique_ptr<IpcListener>>(pair.host.listen(service, {}, pair.delegate)));
+    EXPECT_TRUE(std::holds_alternative<std::unique_ptr<IpcListener>>(
+        pair.host.listen(serviceName, {}, pair.delegate)));
 }
 
 TEST(SimulatedIpc, AListenerThatGivesItsNameUpAsItIsReachedIsNoServiceNotARefusal) {
@@ -271,10 +271,10 @@ TEST(SimulatedIpc, AListenerThatGivesItsNameUpAsItIsReachedIsNoServiceNotARefusa
         SimulatedIpc client{network, clientProcess};
         const auto delegate = std::make_shared<TestSupport::RefusingDelegate>(givesNameUp);
         auto listener = std::get<std::unique_ptr<IpcListener>>(
-            host.listen(service, {{*clientProcess.executable}}, delegate));
+            host.listen(serviceName, {{*clientProcess.executable}}, delegate));
         delegate->setListener(listener.get());
         listener->resume();
-        const auto outcome = client.connect(service, {{*hostProcess.executable}}, 5);
+        const auto outcome = client.connect(serviceName, {{*hostProcess.executable}}, 5);
         ASSERT_TRUE(std::holds_alternative<IpcConnectError>(outcome));
         EXPECT_EQ(std::get<IpcConnectError>(outcome).kind,
                   givesNameUp ? IpcConnectError::Kind::noService : IpcConnectError::Kind::rejected);
@@ -341,11 +341,11 @@ struct HandOffPair {
     Notes answers;
 
     HandOffPair() {
-        auto listening = host.listen(service, {{*clientProcess.executable}}, delegate);
+        auto listening = host.listen(serviceName, {{*clientProcess.executable}}, delegate);
         listener = std::move(std::get<std::unique_ptr<IpcListener>>(listening));
         listener->resume();
         client = std::get<std::shared_ptr<IpcConnection>>(
-            clientIpc.connect(service, {{*hostProcess.executable}}, 5));
+            clientIpc.connect(serviceName, {{*hostProcess.executable}}, 5));
         client->resume();
         proxy = client->remoteProxy("Echo",
                                     [this](const std::string& error) { answers.add("failed: " + error); });

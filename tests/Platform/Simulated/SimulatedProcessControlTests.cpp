@@ -13,7 +13,7 @@ namespace kestrio::Platform {
 namespace {
 
 using Reaction = SimulatedSignalReaction;
-using Kind = SignalOutcome::Kind;
+using SignalKind = SignalOutcome::Kind;
 
 class SimulatedProcessControlTest : public ::testing::Test {
 protected:
@@ -57,12 +57,12 @@ TEST_F(SimulatedProcessControlTest, EachProcessAnswersEachSignalAsItsReactionSay
         bool runningAfterASecond;
     };
     const Case cases[] = {
-        {"no reaction: ends at once", std::nullopt, {Kind::sent, 0}, false, false},
-        {"exits now", Reaction::exitNow(), {Kind::sent, 0}, false, false},
-        {"ignores it", Reaction::ignore(), {Kind::sent, 0}, true, true},
-        {"exits 0.5 s later", Reaction::exitAfter(0.5), {Kind::sent, 0}, true, false},
-        {"exits 2 s later", Reaction::exitAfter(2), {Kind::sent, 0}, true, true},
-        {"belongs to someone else", Reaction::refuse(), {Kind::failed, EPERM}, true, true},
+        {"no reaction: ends at once", std::nullopt, {SignalKind::sent, 0}, false, false},
+        {"exits now", Reaction::exitNow(), {SignalKind::sent, 0}, false, false},
+        {"ignores it", Reaction::ignore(), {SignalKind::sent, 0}, true, true},
+        {"exits 0.5 s later", Reaction::exitAfter(0.5), {SignalKind::sent, 0}, true, false},
+        {"exits 2 s later", Reaction::exitAfter(2), {SignalKind::sent, 0}, true, true},
+        {"belongs to someone else", Reaction::refuse(), {SignalKind::failed, EPERM}, true, true},
     };
     for (const Case& c : cases) {
         const std::int32_t pid = startWorker();
@@ -77,7 +77,7 @@ TEST_F(SimulatedProcessControlTest, EachProcessAnswersEachSignalAsItsReactionSay
         EXPECT_EQ(showsAnywhere(pid), c.runningAfterASecond) << c.what;
         // The reaction belongs to SIGTERM alone.
         if (c.runningAfterASecond) {
-            EXPECT_EQ(process->send(SIGKILL), (SignalOutcome{Kind::sent, 0})) << c.what;
+            EXPECT_EQ(process->send(SIGKILL), (SignalOutcome{SignalKind::sent, 0})) << c.what;
             EXPECT_FALSE(showsAnywhere(pid)) << c.what;
         }
     }
@@ -88,7 +88,7 @@ TEST_F(SimulatedProcessControlTest, ADelayedExitHappensAtItsTimeOnTheTimeline) {
     control.setReaction(pid, SIGHUP, Reaction::exitAfter(0.25));
     const double sent = clock->monotonicNow();
     const std::int64_t startMicros = desktop->process(pid)->startMicros;
-    EXPECT_EQ(control.pin(pid)->send(SIGHUP), (SignalOutcome{Kind::sent, 0}));
+    EXPECT_EQ(control.pin(pid)->send(SIGHUP), (SignalOutcome{SignalKind::sent, 0}));
     // Nobody asks the control: the desktop's timeline ends the process during the sleep.
     clock->sleepFor(0.2);
     EXPECT_TRUE(desktop->process(pid));
@@ -103,7 +103,7 @@ TEST_F(SimulatedProcessControlTest, APinnedProcessIsNeverConfusedWithTheNextRunU
     const std::unique_ptr<PinnedProcess> pinned = control.pin(pid);
     ASSERT_TRUE(desktop->restartProcess(pid));
     EXPECT_FALSE(pinned->isRunning());
-    EXPECT_EQ(pinned->send(SIGKILL), (SignalOutcome{Kind::notRunning, 0}));
+    EXPECT_EQ(pinned->send(SIGKILL), (SignalOutcome{SignalKind::notRunning, 0}));
     EXPECT_TRUE(desktop->process(pid));
     EXPECT_TRUE(control.deliveries().empty());
     // A delayed exit of the earlier run does not end the new one either.
@@ -121,7 +121,7 @@ TEST_F(SimulatedProcessControlTest, PidsWithoutAProcessPinNothing) {
     for (const std::int32_t pid : {ended, 0, -1, 99999}) {
         const std::unique_ptr<PinnedProcess> process = control.pin(pid);
         EXPECT_FALSE(process->isRunning()) << pid;
-        EXPECT_EQ(process->send(SIGTERM), (SignalOutcome{Kind::notRunning, 0})) << pid;
+        EXPECT_EQ(process->send(SIGTERM), (SignalOutcome{SignalKind::notRunning, 0})) << pid;
     }
     EXPECT_TRUE(control.deliveries().empty());
 }

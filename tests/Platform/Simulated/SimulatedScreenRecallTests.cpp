@@ -15,7 +15,7 @@ namespace {
 
 // The words of some texts: runs of ASCII letters and digits. Symbols count for nothing, since the
 // English model does not read the calculator's operator keys (÷ × − ±) as text.
-std::set<std::string> wordsOf(const std::vector<std::string>& texts) {
+std::set<std::string> wordSet(const std::vector<std::string>& texts) {
     std::set<std::string> words;
     for (const std::string& text : texts) {
         std::string word;
@@ -47,8 +47,8 @@ TEST(SimulatedScreenRecall, RecognitionReadsNearlyEveryWordDrawnOnEachDemoWindow
                                                {std::llround(window.frame.size.width * scale),
                                                 std::llround(window.frame.size.height * scale)});
             ASSERT_TRUE(picture);
-            const std::set<std::string> drawn = wordsOf(picture->texts);
-            const std::set<std::string> read = wordsOf(recognizer.recognize(picture->image).lines);
+            const std::set<std::string> drawn = wordSet(picture->texts);
+            const std::set<std::string> read = wordSet(recognizer.recognize(picture->image).lines);
             std::vector<std::string> missed;
             for (const std::string& word : drawn) {
                 if (!read.contains(word)) {

@@ -21,7 +21,7 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-Color pixelAt(const Image& image, int x, int y) {
+Color screenPixelAt(const Image& image, int x, int y) {
     const std::uint8_t* p =
         &image.rgba[static_cast<std::size_t>(y) * image.stride() + static_cast<std::size_t>(x) * 4];
     return {p[0], p[1], p[2], p[3]};
@@ -96,7 +96,7 @@ TEST_F(SimulatedScreenTest, AWindowShowsItsTitleAndTheTextsItsTreeShowsInIt) {
     // Scrolled out of the table or outside the window: not drawn.
     EXPECT_EQ(picture->texts, (Texts{"Board", "Start", "Ready", "Row 1", "Row 2"}));
     // The button's face at its place in the window, at 2 pixels per point.
-    EXPECT_EQ(pixelAt(picture->image, (125 - 100) * 2, (145 - 100) * 2), (Color{252, 252, 252, 255}));
+    EXPECT_EQ(screenPixelAt(picture->image, (125 - 100) * 2, (145 - 100) * 2), (Color{252, 252, 252, 255}));
     EXPECT_FALSE(screen.window(*desktop, 9999, {10, 10}));
 
     // A closed element is gone from the picture; an app listing an ancestor again draws it once.
@@ -120,8 +120,8 @@ TEST_F(SimulatedScreenTest, ColumnTitlesWithoutCellsShareTheTablesWidth) {
     EXPECT_TRUE(drew(picture->texts, "Name"));
     EXPECT_TRUE(drew(picture->texts, "Size"));
     // The second title's box begins halfway along the table, in the band above it.
-    EXPECT_EQ(pixelAt(picture->image, (220 - 100) * 2, (190 - 100) * 2), (Color{170, 170, 170, 255}));
-    EXPECT_EQ(pixelAt(picture->image, (222 - 100) * 2, (190 - 100) * 2), (Color{222, 222, 222, 255}));
+    EXPECT_EQ(screenPixelAt(picture->image, (220 - 100) * 2, (190 - 100) * 2), (Color{170, 170, 170, 255}));
+    EXPECT_EQ(screenPixelAt(picture->image, (222 - 100) * 2, (190 - 100) * 2), (Color{222, 222, 222, 255}));
 }
 
 TEST_F(SimulatedScreenTest, AWindowIsDrawnWhereTheWindowListPutsIt) {
@@ -131,8 +131,8 @@ TEST_F(SimulatedScreenTest, AWindowIsDrawnWhereTheWindowListPutsIt) {
     desktop->addWindow(window);
     const Rect area{{0, 0}, {800, 600}};
     const auto picture = screen.area(*desktop, area, {800, 600});
-    EXPECT_EQ(pixelAt(picture.image, 325, 245), (Color{252, 252, 252, 255})); // the button, moved
-    EXPECT_EQ(pixelAt(picture.image, 125, 145), (Color{58, 110, 165, 255}));  // the desktop where it was
+    EXPECT_EQ(screenPixelAt(picture.image, 325, 245), (Color{252, 252, 252, 255})); // the button, moved
+    EXPECT_EQ(screenPixelAt(picture.image, 125, 145), (Color{58, 110, 165, 255})); // the desktop where it was
     EXPECT_TRUE(drew(picture.texts, "Start"));
 }
 
@@ -141,11 +141,13 @@ TEST_F(SimulatedScreenTest, CoveredMinimisedAndTransparentWindows) {
     desktop->addWindow(cover);
     const Rect area{{0, 0}, {800, 600}};
     // Covered on the screen, whole when captured alone.
-    EXPECT_EQ(pixelAt(screen.area(*desktop, area, {800, 600}).image, 125, 145), (Color{240, 240, 240, 255}));
+    EXPECT_EQ(screenPixelAt(screen.area(*desktop, area, {800, 600}).image, 125, 145),
+              (Color{240, 240, 240, 255}));
     EXPECT_TRUE(drew(screen.window(*desktop, window.windowId, {300, 200})->texts, "Start"));
 
     desktop->setWindowOnScreen(desktop->windows().front().windowId, false);
-    EXPECT_EQ(pixelAt(screen.area(*desktop, area, {800, 600}).image, 125, 145), (Color{252, 252, 252, 255}));
+    EXPECT_EQ(screenPixelAt(screen.area(*desktop, area, {800, 600}).image, 125, 145),
+              (Color{252, 252, 252, 255}));
     desktop->setWindowOnScreen(window.windowId, false);
     EXPECT_FALSE(drew(screen.area(*desktop, area, {800, 600}).texts, "Start"));
     EXPECT_TRUE(drew(screen.window(*desktop, window.windowId, {300, 200})->texts, "Start"));
@@ -190,7 +192,7 @@ Size inkWithin(const Image& image, Point origin, const Rect& rect) {
          y < static_cast<int>((rect.origin.y + rect.size.height - origin.y) * 2); ++y) {
         for (int x = static_cast<int>((rect.origin.x - origin.x) * 2);
              x < static_cast<int>((rect.origin.x + rect.size.width - origin.x) * 2); ++x) {
-            if (pixelAt(image, x, y) == ink) {
+            if (screenPixelAt(image, x, y) == ink) {
                 left = std::min(left, x);
                 top = std::min(top, y);
                 right = std::max(right, x);
