@@ -17,17 +17,16 @@
 #include "Support/IpcPeers.h"
 #include "Support/LogRecords.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/WaitsFor.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sys/stat.h>
-#include <thread>
 
 namespace kestrio {
 namespace {
@@ -92,10 +91,9 @@ protected:
         for (const auto& connection : connections_) {
             connection->invalidate();
         }
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (agent && agent->delegate()->liveConnections() != 0 && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        EXPECT_TRUE(TestSupport::waitsFor("the agent to see every connection end", [&] {
+            return !agent || agent->delegate()->liveConnections() == 0;
+        }));
     }
 
     void start() {
@@ -117,11 +115,8 @@ protected:
     // Ends the connection and waits until the agent has seen it end.
     void disconnect(const std::shared_ptr<Platform::IpcConnection>& connection) {
         connection->invalidate();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (agent->delegate()->liveConnections() != 0 && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_EQ(agent->delegate()->liveConnections(), 0);
+        ASSERT_TRUE(TestSupport::waitsFor("the agent to see the connection end",
+                                          [&] { return agent->delegate()->liveConnections() == 0; }));
     }
 
     // The messages of the log's records of one kind, in order.

@@ -1,16 +1,15 @@
 #include "Platform/Posix/PosixDetachedLauncher.h"
 
 #include "Support/TemporaryFolder.h"
+#include "Support/WaitsFor.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace kestrio {
@@ -32,10 +31,8 @@ TEST(PosixDetachedLauncher, TheProgramRunsInASessionOfItsOwnAndLeavesNoChildBehi
     // Nothing of it is left for this process to wait for.
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!std::filesystem::exists(report) && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    ASSERT_TRUE(TestSupport::waitsFor("the program to write its report",
+                                      [&] { return std::filesystem::exists(report); }));
     std::ifstream written(report);
     pid_t session = 0;
     pid_t parent = 0;
