@@ -18,8 +18,6 @@ function(kestrio_module name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
-    # The JSON library joins the precompiled headers of the modules that link it (see src/CMakeLists.txt).
-    target_precompile_headers(${name} PRIVATE <string> <vector> <map> <optional>)
 endfunction()
 
 include(GoogleTest)
@@ -35,7 +33,6 @@ function(kestrio_tests name)
     endif()
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} kestrio_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-    target_precompile_headers(${name} PRIVATE <nlohmann/json.hpp> <gtest/gtest.h> <string> <vector>)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES)
 endfunction()
 
