@@ -198,7 +198,8 @@ public:
     // The element under a screen point, in global coordinates.
     std::optional<Match> elementAt(float x, float y);
     // Presses one menu-bar or menu item per title of the path, in order; a menu it opened before a
-    // failure is closed again.
+    // failure is closed again. A menu bar or item that went unanswered is said to be unread rather
+    // than missing, unless the app's process has ended.
     MenuResult openMenu(std::int32_t pid, const std::vector<std::string>& path);
     // The element's reference and description.
     Match registerElement(const AXElement& element);

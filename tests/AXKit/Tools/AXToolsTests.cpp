@@ -289,5 +289,112 @@ TEST(AXTools, WhatDidNotAnswerIsNotCalledAbsent) {
     }
 }
 
+// An app that has quit answers as a silent one does, yet holds nothing left to read: each tool answers
+// as it does for what is absent, never that the app did not answer or to retry.
+TEST(AXTools, AnAppThatIsGoneIsNotCalledSilent) {
+    // An app named Editor, with a File menu holding Close and a window "Untitled".
+    const auto editor = [](const AXToolFixture& fixture) {
+        const std::int32_t pid = fixture.launch("Editor").pid;
+        const auto menus = Platform::DemoAppTrees::addMenuBar(fixture.root(pid), {"File"});
+        Platform::DemoAppTrees::addMenuItem(menus[0], "Close", nullptr);
+        fixture.root(pid).add("AXWindow").title("Untitled");
+        return pid;
+    };
+    struct Scene {
+        const char* what;
+        // Leaves Editor gone and answers its pid.
+        std::function<std::int32_t(const AXToolFixture&)> make;
+    };
+    const Scene scenes[] = {
+        {"listed under a pid no process holds",
+         [](const AXToolFixture& fixture) {
+             constexpr std::int32_t pid = 31337;
+             EXPECT_FALSE(fixture.desktop().process(pid));
+             Platform::SimulatedApp listed;
+             listed.pid = pid;
+             listed.bundleId = "local.test.Editor";
+             listed.name = "Editor";
+             fixture.desktop().addRunningApp(listed);
+             fixture.desktop().addWindow(
+                 {.ownerPid = pid, .title = "Untitled", .frame = {{0, 0}, {200, 100}}});
+             return pid;
+         }},
+        {"quitting at the call's first accessibility read",
+         [&](const AXToolFixture& fixture) {
+             const std::int32_t pid = editor(fixture);
+             fixture.ax().scheduleAfter(0, [&fixture, pid](Platform::SimulatedAccessibility&) {
+                 fixture.desktop().endProcess(pid);
+             });
+             return pid;
+         }},
+        {"killed",
+         [&](const AXToolFixture& fixture) {
+             const std::int32_t pid = editor(fixture);
+             fixture.desktop().endProcess(pid);
+             return pid;
+         }},
+    };
+    struct Case {
+        std::string tool;
+        std::function<Json::Value(const AXToolFixture&, std::int32_t pid)> arguments;
+        Json::Value expected;
+    };
+    const Case cases[] = {
+        {"find_elements",
+         [](const AXToolFixture&, std::int32_t pid) {
+             return Json::Value{{"pid", pid}, {"query", "Close"}};
+         },
+         {{"count", 0},
+          {"matches", Json::Value::array()},
+          {"diagnostics",
+           {{"budgetExhausted", false},
+            {"elapsedMs", 0},
+            {"hint", "No element matched after scanning the full reachable tree (1 nodes). Check the "
+                     "`query`/`role` spelling — `role` accepts the humanized name shown in the tree (e.g. "
+                     "`link`) or the raw `AXLink`. Off-screen list/table rows are virtualized out of AX; "
+                     "reveal/scroll them into view first."},
+            {"scanned", 1},
+            {"source", "live"},
+            {"truncatedByLimit", false},
+            {"unexploredFrontier", 0}}}}},
+        {"press",
+         [](const AXToolFixture&, std::int32_t pid) {
+             return Json::Value{{"pid", pid}, {"name", "Close"}};
+         },
+         {{"success", false},
+          {"error", "no_enabled_match"},
+          {"name", "Close"},
+          {"howToFix", "No enabled, pressable element's label matched. Inspect with find_elements(query:…), "
+                       "or press a ref directly via action(ref,\"press\")."}}},
+        {"wait_for",
+         [](const AXToolFixture&, std::int32_t pid) {
+             return Json::Value{
+                 {"pid", pid}, {"mode", "appears"}, {"titleContains", "Close"}, {"timeoutMs", 500}};
+         },
+         {{"satisfied", false}, {"waitedMs", 600}, {"matchRef", nullptr}}},
+        {"menu_pick",
+         [](const AXToolFixture&, std::int32_t pid) {
+             return Json::Value{{"pid", pid}, {"path", {"File", "Close"}}};
+         },
+         {{"ok", false}, {"message", "no menu bar"}}},
+        {"get_changes",
+         [](const AXToolFixture&, std::int32_t pid) {
+             return Json::Value{{"pid", pid}};
+         },
+         {{"added", Json::Value::array()},
+          {"changed", Json::Value::array()},
+          {"removed", Json::Value::array()},
+          {"partial", false}}},
+    };
+    for (const Case& c : cases) {
+        for (const Scene& scene : scenes) {
+            const AXToolFixture fixture;
+            const Json::Value arguments = c.arguments(fixture, scene.make(fixture));
+            EXPECT_EQ(fixture.call(c.tool, arguments), c.expected)
+                << c.tool << " " << arguments << ", Editor " << scene.what;
+        }
+    }
+}
+
 } // namespace
 } // namespace kestrio
