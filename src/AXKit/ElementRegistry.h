@@ -159,7 +159,8 @@ public:
     Owner owner(std::int32_t pid) const;
     // The element stored under the reference, alive or not; nothing for a reference not held.
     std::optional<AXElement> element(const std::string& ref) const;
-    // The live element, or candidates found again after the app rebuilt its interface.
+    // The live element, or candidates found again after the app rebuilt its interface. An element
+    // that does not answer counts as live while its process runs.
     RefResolution resolve(const std::string& ref);
     // The process recorded with the reference has ended or its pid now names another process.
     bool ownerProcessIsGoneOrReplaced(const std::string& ref) const;

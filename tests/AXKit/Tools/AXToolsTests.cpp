@@ -385,6 +385,15 @@ TEST(AXTools, AnAppThatIsGoneIsNotCalledSilent) {
           {"changed", Json::Value::array()},
           {"removed", Json::Value::array()},
           {"partial", false}}},
+        // The app's own element, as a search that matches the app's name gives it.
+        {"element_detail",
+         [](const AXToolFixture& fixture, std::int32_t pid) {
+             return Json::Value{
+                 {"ref", fixture.registry().handle(AXElement::application(fixture.ax(), pid), pid)}};
+         },
+         {{"error", "stale_ref"},
+          {"ref", "e1"},
+          {"howToFix", "Re-run app/control_app or find_elements to refresh refs."}}},
     };
     for (const Case& c : cases) {
         for (const Scene& scene : scenes) {
