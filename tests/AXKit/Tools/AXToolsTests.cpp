@@ -304,6 +304,8 @@ TEST(AXTools, AnAppThatIsGoneIsNotCalledSilent) {
         const char* what;
         // Leaves Editor gone and answers its pid.
         std::function<std::int32_t(const AXToolFixture&)> make;
+        // The running apps list it when the call begins.
+        bool listed;
     };
     const Scene scenes[] = {
         {"listed under a pid no process holds",
@@ -318,7 +320,8 @@ TEST(AXTools, AnAppThatIsGoneIsNotCalledSilent) {
              fixture.desktop().addWindow(
                  {.ownerPid = pid, .title = "Untitled", .frame = {{0, 0}, {200, 100}}});
              return pid;
-         }},
+         },
+         true},
         {"quitting at the call's first accessibility read",
          [&](const AXToolFixture& fixture) {
              const std::int32_t pid = editor(fixture);
@@ -326,18 +329,22 @@ TEST(AXTools, AnAppThatIsGoneIsNotCalledSilent) {
                  fixture.desktop().endProcess(pid);
              });
              return pid;
-         }},
+         },
+         true},
         {"killed",
          [&](const AXToolFixture& fixture) {
              const std::int32_t pid = editor(fixture);
              fixture.desktop().endProcess(pid);
              return pid;
-         }},
+         },
+         false},
     };
     struct Case {
         std::string tool;
         std::function<Json::Value(const AXToolFixture&, std::int32_t pid)> arguments;
         Json::Value expected;
+        // Only a listed app is read: by a name no app is listed under, control_app launches one.
+        bool needsListing = false;
     };
     const Case cases[] = {
         {"find_elements",
@@ -394,9 +401,40 @@ TEST(AXTools, AnAppThatIsGoneIsNotCalledSilent) {
          {{"error", "stale_ref"},
           {"ref", "e1"},
           {"howToFix", "Re-run app/control_app or find_elements to refresh refs."}}},
+        {"app",
+         [](const AXToolFixture&, std::int32_t) {
+             return Json::Value{{"identity", "Untitled"}};
+         },
+         {{"success", false},
+          {"error", "no_match"},
+          {"identity", "Untitled"},
+          {"howToFix", "Launch it first with launch_app, or pass a running app's name/bundle id/pid."}}},
+        {"control_app",
+         [](const AXToolFixture&, std::int32_t) {
+             return Json::Value{{"identity", "Untitled"}};
+         },
+         {{"success", false},
+          {"error", "no_match"},
+          {"_timing", {{"error", "open_nonzero"}, {"form", "-a"}, {"openMs", 0}, {"openStatus", 1}}},
+          {"howToFix", "No running app matched, and launching \"Untitled\" failed — check the app name, "
+                       "bundle id, or path."}}},
+        {"control_app",
+         [](const AXToolFixture&, std::int32_t) {
+             return Json::Value{{"identity", "Editor"}, {"window", "Untitled"}};
+         },
+         {{"success", false},
+          {"error", "window_not_found"},
+          {"message", "No window of Editor has the exact (case-sensitive) title 'Untitled'. Pass one of "
+                      "`availableWindows` verbatim, or omit `window` for the whole app."},
+          {"requestedWindow", "Untitled"},
+          {"availableWindows", Json::Value::array()}},
+         true},
     };
     for (const Case& c : cases) {
         for (const Scene& scene : scenes) {
+            if (c.needsListing && !scene.listed) {
+                continue;
+            }
             const AXToolFixture fixture;
             const Json::Value arguments = c.arguments(fixture, scene.make(fixture));
             EXPECT_EQ(fixture.call(c.tool, arguments), c.expected)
