@@ -135,6 +135,12 @@ bool visitWindowTitles(Platform::Accessibility& accessibility, std::int32_t pid,
     return unanswered;
 }
 
+// An app whose process has ended answers as a silent one does, yet it has no window left to read.
+// Without a process probe nothing can be told, and every app counts as running.
+bool stillRuns(const Platform::Services& services, std::int32_t pid) {
+    return !services.processProbe || services.processProbe->isAlive(pid);
+}
+
 // The non-empty titles of the app's windows, and whether a read went unanswered.
 struct TitleRead {
     std::vector<std::string> titles;
@@ -277,7 +283,7 @@ private:
                 break;
             }
             TitleRead read = readTitles(*accessibility, app.pid);
-            unanswered = unanswered || read.unanswered;
+            unanswered = unanswered || (read.unanswered && stillRuns(services_, app.pid));
             const bool fits =
                 std::any_of(read.titles.begin(), read.titles.end(), [&](const std::string& title) {
                     return Text::folded(title).find(foldedQuery) != std::string::npos;
@@ -364,19 +370,20 @@ std::vector<std::string> windowTitles(Platform::Accessibility& accessibility, st
     return readTitles(accessibility, pid).titles;
 }
 
-WindowSearch findWindow(Platform::Accessibility& accessibility, std::int32_t pid, std::string_view title) {
+WindowSearch findWindow(const Platform::Services& services, std::int32_t pid, std::string_view title) {
     WindowSearch search;
     bool found = false;
-    const bool unanswered = visitWindowTitles(accessibility, pid, [&](const std::string& candidate) {
-        if (!candidate.empty()) {
-            search.titles.push_back(candidate);
-        }
-        found = Text::canonicallyEquivalent(candidate, title);
-        return !found;
-    });
+    const bool unanswered =
+        visitWindowTitles(*services.accessibility, pid, [&](const std::string& candidate) {
+            if (!candidate.empty()) {
+                search.titles.push_back(candidate);
+            }
+            found = Text::canonicallyEquivalent(candidate, title);
+            return !found;
+        });
     if (found) {
         search.presence = WindowPresence::present;
-    } else if (unanswered) {
+    } else if (unanswered && stillRuns(services, pid)) {
         search.presence = WindowPresence::unanswered;
     }
     return search;

@@ -66,8 +66,9 @@ struct Ambiguous {
 };
 
 struct NoMatch {
-    // The window-title pass did not read every title (a window list or title went unanswered, or the
-    // pass ran out of time before an app): a window may yet have the identity in its title.
+    // The window-title pass did not read every title (a window list or title of a running app went
+    // unanswered, or the pass ran out of time before an app): a window may yet have the identity in its
+    // title.
     bool unanswered = false;
 
     bool operator==(const NoMatch&) const = default;
@@ -103,7 +104,8 @@ std::optional<std::int64_t> numeralValue(std::string_view text);
 std::vector<std::string> windowTitles(Platform::Accessibility& accessibility, std::int32_t pid);
 // Whether one of the app's windows has exactly this title (case-sensitive, canonically equivalent
 // accents alike). When none of those read has it: `unanswered` if the window list or a window's title
-// went unanswered (the window may be there, silent), else `absent`.
+// went unanswered while the app's process runs (the window may be there, silent), else `absent`. The
+// services give the accessibility API and, when they have one, the process probe.
 enum class WindowPresence { present, absent, unanswered };
 // A search for a window by title: its presence and the non-empty titles read on the way, in window
 // order. The search stops at the window found; a miss reads every window, so its titles are those
@@ -112,7 +114,7 @@ struct WindowSearch {
     WindowPresence presence = WindowPresence::absent;
     std::vector<std::string> titles;
 };
-WindowSearch findWindow(Platform::Accessibility& accessibility, std::int32_t pid, std::string_view title);
+WindowSearch findWindow(const Platform::Services& services, std::int32_t pid, std::string_view title);
 // The warning a tool adds to a match made only through a window title.
 std::string windowTitleMatchWarning(std::string_view name);
 

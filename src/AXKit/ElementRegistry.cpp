@@ -112,7 +112,12 @@ RefResolution ElementRegistry::resolve(const std::string& ref) {
             return RefResolution::stale();
         }
     }
-    if (stored.element.isAlive()) {
+    // An element of an ended process can answer as a silent one does (an app's own element does): it
+    // is as dead as one that answers "invalid element".
+    const AXElement::Readiness readiness = stored.element.readiness();
+    const bool gone = readiness == AXElement::Readiness::dead ||
+                      (readiness == AXElement::Readiness::unanswered && ownerProcessIsGoneOrReplaced(ref));
+    if (!gone) {
         return RefResolution::resolved(stored.element);
     }
     if (!stored.locator || !stored.pid) {

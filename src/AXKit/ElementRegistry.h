@@ -159,7 +159,8 @@ public:
     Owner owner(std::int32_t pid) const;
     // The element stored under the reference, alive or not; nothing for a reference not held.
     std::optional<AXElement> element(const std::string& ref) const;
-    // The live element, or candidates found again after the app rebuilt its interface.
+    // The live element, or candidates found again after the app rebuilt its interface. An element
+    // that does not answer counts as live while its process runs.
     RefResolution resolve(const std::string& ref);
     // The process recorded with the reference has ended or its pid now names another process.
     bool ownerProcessIsGoneOrReplaced(const std::string& ref) const;
@@ -198,7 +199,8 @@ public:
     // The element under a screen point, in global coordinates.
     std::optional<Match> elementAt(float x, float y);
     // Presses one menu-bar or menu item per title of the path, in order; a menu it opened before a
-    // failure is closed again.
+    // failure is closed again. A menu bar or item that went unanswered is said to be unread rather
+    // than missing, unless the app's process has ended.
     MenuResult openMenu(std::int32_t pid, const std::vector<std::string>& path);
     // The element's reference and description.
     Match registerElement(const AXElement& element);

@@ -314,9 +314,12 @@ ElementRegistry::MenuResult ElementRegistry::openMenu(std::int32_t pid,
     }
     const AXElement app = AXElement::application(*services_.accessibility, pid);
     app.setMessagingTimeout(applicationTimeoutSeconds);
+    // An app that has quit answers as a silent one does, yet it has no menu bar or item left to read.
+    const auto silent = [this, pid](bool unanswered) { return unanswered && processIsAlive(pid); };
     const AXElement::Reply<AXElement> menuBar = app.elementReply(AXAttribute::menuBar);
     if (!menuBar.value) {
-        return MenuFailure{std::string(menuBar.unanswered ? menuBarUnansweredMessage : noMenuBarMessage)};
+        return MenuFailure{
+            std::string(silent(menuBar.unanswered) ? menuBarUnansweredMessage : noMenuBarMessage)};
     }
     menuBar.value->setMessagingTimeout(applicationTimeoutSeconds);
 
@@ -331,7 +334,7 @@ ElementRegistry::MenuResult ElementRegistry::openMenu(std::int32_t pid,
         }
         if (!lookup.item) {
             closeDanglingMenu(firstOpened);
-            return MenuFailure{lookup.unanswered
+            return MenuFailure{silent(lookup.unanswered)
                                    ? std::string(itemUnansweredStart) + title + std::string(itemUnansweredEnd)
                                    : std::string(itemNotFoundMessage) + title};
         }

@@ -258,20 +258,21 @@ TEST_F(AppResolverWindows, TitlesAreReadInWindowOrderWithoutEmptyOnesAndTimeouts
     mail.add("AXWindow").attribute("AXTitle", Platform::AXValue::ofInteger(3));
     using AppResolver::WindowPresence;
     EXPECT_EQ(AppResolver::windowTitles(session.ax(), 21), (std::vector<std::string>{"Inbox", "Drafts"}));
-    EXPECT_EQ(AppResolver::findWindow(session.ax(), 21, "Drafts").presence, WindowPresence::present);
-    EXPECT_EQ(AppResolver::findWindow(session.ax(), 21, "").presence, WindowPresence::present);
-    EXPECT_EQ(AppResolver::findWindow(session.ax(), 21, "drafts").presence, WindowPresence::absent);
+    EXPECT_EQ(AppResolver::findWindow(platform.services(), 21, "Drafts").presence, WindowPresence::present);
+    EXPECT_EQ(AppResolver::findWindow(platform.services(), 21, "").presence, WindowPresence::present);
+    EXPECT_EQ(AppResolver::findWindow(platform.services(), 21, "drafts").presence, WindowPresence::absent);
     // A miss has read every window and lists their titles as windowTitles does.
-    EXPECT_EQ(AppResolver::findWindow(session.ax(), 21, "drafts").titles,
+    EXPECT_EQ(AppResolver::findWindow(platform.services(), 21, "drafts").titles,
               (std::vector<std::string>{"Inbox", "Drafts"}));
     EXPECT_TRUE(AppResolver::windowTitles(session.ax(), 999).empty());
-    EXPECT_NE(AppResolver::findWindow(session.ax(), 999, "Inbox").presence, WindowPresence::present);
+    EXPECT_NE(AppResolver::findWindow(platform.services(), 999, "Inbox").presence, WindowPresence::present);
     // A window that does not answer may be any of them.
     session.ax().setLatency(mail.add("AXWindow").title("Outbox").id(), 1e6);
     EXPECT_EQ(AppResolver::windowTitles(session.ax(), 21), (std::vector<std::string>{"Inbox", "Drafts"}));
-    EXPECT_EQ(AppResolver::findWindow(session.ax(), 21, "Drafts").presence, WindowPresence::present);
-    EXPECT_EQ(AppResolver::findWindow(session.ax(), 21, "Outbox").presence, WindowPresence::unanswered);
-    EXPECT_EQ(AppResolver::findWindow(session.ax(), 21, "Outbox").titles,
+    EXPECT_EQ(AppResolver::findWindow(platform.services(), 21, "Drafts").presence, WindowPresence::present);
+    EXPECT_EQ(AppResolver::findWindow(platform.services(), 21, "Outbox").presence,
+              WindowPresence::unanswered);
+    EXPECT_EQ(AppResolver::findWindow(platform.services(), 21, "Outbox").titles,
               (std::vector<std::string>{"Inbox", "Drafts"}));
 
     std::map<std::uint64_t, float> lastTimeout;

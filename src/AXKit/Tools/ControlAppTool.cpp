@@ -137,7 +137,7 @@ std::string ControlAppTool::callGranted(const Json::Value& arguments) const {
 Json::Value ControlAppTool::drive(const AppResolver::AppMatch& match, const Reading& reading) const {
     if (reading.window) {
         const AppResolver::WindowSearch search =
-            AppResolver::findWindow(*platform_.accessibility, match.pid, *reading.window);
+            AppResolver::findWindow(platform_, match.pid, *reading.window);
         if (search.presence != AppResolver::WindowPresence::present) {
             return windowNotFound(match.name, *reading.window,
                                   search.presence == AppResolver::WindowPresence::unanswered)

@@ -289,5 +289,159 @@ TEST(AXTools, WhatDidNotAnswerIsNotCalledAbsent) {
     }
 }
 
+// An app that has quit answers as a silent one does, yet holds nothing left to read: each tool answers
+// as it does for what is absent, never that the app did not answer or to retry.
+TEST(AXTools, AnAppThatIsGoneIsNotCalledSilent) {
+    // An app named Editor, with a File menu holding Close and a window "Untitled".
+    const auto editor = [](const AXToolFixture& fixture) {
+        const std::int32_t pid = fixture.launch("Editor").pid;
+        const auto menus = Platform::DemoAppTrees::addMenuBar(fixture.root(pid), {"File"});
+        Platform::DemoAppTrees::addMenuItem(menus[0], "Close", nullptr);
+        fixture.root(pid).add("AXWindow").title("Untitled");
+        return pid;
+    };
+    struct Scene {
+        const char* what;
+        // Leaves Editor gone and answers its pid.
+        std::function<std::int32_t(const AXToolFixture&)> make;
+        // The running apps list it when the call begins.
+        bool listed;
+    };
+    const Scene scenes[] = {
+        {"listed under a pid no process holds",
+         [](const AXToolFixture& fixture) {
+             constexpr std::int32_t pid = 31337;
+             EXPECT_FALSE(fixture.desktop().process(pid));
+             Platform::SimulatedApp listed;
+             listed.pid = pid;
+             listed.bundleId = "local.test.Editor";
+             listed.name = "Editor";
+             fixture.desktop().addRunningApp(listed);
+             fixture.desktop().addWindow(
+                 {.ownerPid = pid, .title = "Untitled", .frame = {{0, 0}, {200, 100}}});
+             return pid;
+         },
+         true},
+        {"quitting at the call's first accessibility read",
+         [&](const AXToolFixture& fixture) {
+             const std::int32_t pid = editor(fixture);
+             fixture.ax().scheduleAfter(0, [&fixture, pid](Platform::SimulatedAccessibility&) {
+                 fixture.desktop().endProcess(pid);
+             });
+             return pid;
+         },
+         true},
+        {"killed",
+         [&](const AXToolFixture& fixture) {
+             const std::int32_t pid = editor(fixture);
+             fixture.desktop().endProcess(pid);
+             return pid;
+         },
+         false},
+    };
+    struct Case {
+        std::string tool;
+        std::function<Json::Value(const AXToolFixture&, std::int32_t pid)> arguments;
+        Json::Value expected;
+        // Only a listed app is read: by a name no app is listed under, control_app launches one.
+        bool needsListing = false;
+    };
+    const Case cases[] = {
+        {"find_elements",
+         [](const AXToolFixture&, std::int32_t pid) {
+             return Json::Value{{"pid", pid}, {"query", "Close"}};
+         },
+         {{"count", 0},
+          {"matches", Json::Value::array()},
+          {"diagnostics",
+           {{"budgetExhausted", false},
+            {"elapsedMs", 0},
+            {"hint", "No element matched after scanning the full reachable tree (1 nodes). Check the "
+                     "`query`/`role` spelling — `role` accepts the humanized name shown in the tree (e.g. "
+                     "`link`) or the raw `AXLink`. Off-screen list/table rows are virtualized out of AX; "
+                     "reveal/scroll them into view first."},
+            {"scanned", 1},
+            {"source", "live"},
+            {"truncatedByLimit", false},
+            {"unexploredFrontier", 0}}}}},
+        {"press",
+         [](const AXToolFixture&, std::int32_t pid) {
+             return Json::Value{{"pid", pid}, {"name", "Close"}};
+         },
+         {{"success", false},
+          {"error", "no_enabled_match"},
+          {"name", "Close"},
+          {"howToFix", "No enabled, pressable element's label matched. Inspect with find_elements(query:…), "
+                       "or press a ref directly via action(ref,\"press\")."}}},
+        {"wait_for",
+         [](const AXToolFixture&, std::int32_t pid) {
+             return Json::Value{
+                 {"pid", pid}, {"mode", "appears"}, {"titleContains", "Close"}, {"timeoutMs", 500}};
+         },
+         {{"satisfied", false}, {"waitedMs", 600}, {"matchRef", nullptr}}},
+        {"menu_pick",
+         [](const AXToolFixture&, std::int32_t pid) {
+             return Json::Value{{"pid", pid}, {"path", {"File", "Close"}}};
+         },
+         {{"ok", false}, {"message", "no menu bar"}}},
+        {"get_changes",
+         [](const AXToolFixture&, std::int32_t pid) {
+             return Json::Value{{"pid", pid}};
+         },
+         {{"added", Json::Value::array()},
+          {"changed", Json::Value::array()},
+          {"removed", Json::Value::array()},
+          {"partial", false}}},
+        // The app's own element, as a search that matches the app's name gives it.
+        {"element_detail",
+         [](const AXToolFixture& fixture, std::int32_t pid) {
+             return Json::Value{
+                 {"ref", fixture.registry().handle(AXElement::application(fixture.ax(), pid), pid)}};
+         },
+         {{"error", "stale_ref"},
+          {"ref", "e1"},
+          {"howToFix", "Re-run app/control_app or find_elements to refresh refs."}}},
+        {"app",
+         [](const AXToolFixture&, std::int32_t) {
+             return Json::Value{{"identity", "Untitled"}};
+         },
+         {{"success", false},
+          {"error", "no_match"},
+          {"identity", "Untitled"},
+          {"howToFix", "Launch it first with launch_app, or pass a running app's name/bundle id/pid."}}},
+        {"control_app",
+         [](const AXToolFixture&, std::int32_t) {
+             return Json::Value{{"identity", "Untitled"}};
+         },
+         {{"success", false},
+          {"error", "no_match"},
+          {"_timing", {{"error", "open_nonzero"}, {"form", "-a"}, {"openMs", 0}, {"openStatus", 1}}},
+          {"howToFix", "No running app matched, and launching \"Untitled\" failed — check the app name, "
+                       "bundle id, or path."}}},
+        {"control_app",
+         [](const AXToolFixture&, std::int32_t) {
+             return Json::Value{{"identity", "Editor"}, {"window", "Untitled"}};
+         },
+         {{"success", false},
+          {"error", "window_not_found"},
+          {"message", "No window of Editor has the exact (case-sensitive) title 'Untitled'. Pass one of "
+                      "`availableWindows` verbatim, or omit `window` for the whole app."},
+          {"requestedWindow", "Untitled"},
+          {"availableWindows", Json::Value::array()}},
+         true},
+    };
+    for (const Case& c : cases) {
+        for (const Scene& scene : scenes) {
+            if (c.needsListing && !scene.listed) {
+                continue;
+            }
+            const AXToolFixture fixture;
+            const Json::Value arguments = c.arguments(fixture, scene.make(fixture));
+            EXPECT_EQ(fixture.call(c.tool, arguments), c.expected)
+                << c.tool << " " << arguments << ", Editor " << scene.what;
+        }
+    }
+}
+
 } // namespace
 } // namespace kestrio
