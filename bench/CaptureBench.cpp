@@ -75,8 +75,9 @@ Platform::SimulatedAppSpec reviewApp() {
 // The demo desktop with the review window in front, its capture service and the files it writes to.
 struct CaptureSession {
     CaptureSession() {
-        // The heap as the serving programs set it: a capture's pixels go back to the machine.
-        Platform::PosixMemory::giveLargeBlocksBack();
+        // The heap as the serving programs set it: one for every thread, its freed room given back once
+        // the program is idle, which a run of captures never is.
+        Platform::PosixMemory::allocateFromOneHeap();
         desktop->install(reviewApp());
         desktop->launch("local.bench.review", {});
         std::filesystem::create_directories(folder);

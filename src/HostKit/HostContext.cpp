@@ -50,6 +50,10 @@ HostServices completed(HostServices services, const Platform::Services& platform
     if (!services.giveFreedMemoryBack) {
         services.giveFreedMemoryBack = [] {};
     }
+    if (!services.idleMemoryRelease) {
+        services.idleMemoryRelease = std::make_shared<IdleMemoryRelease>(services.timers, platform.clock,
+                                                                         services.giveFreedMemoryBack);
+    }
     return services;
 }
 

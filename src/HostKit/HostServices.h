@@ -4,6 +4,7 @@
 #include "HostKit/DebugLog.h"
 #include "HostKit/DebugMonitor.h"
 #include "HostKit/GlobalInputGate.h"
+#include "HostKit/IdleMemoryRelease.h"
 #include "Platform/TimerScheduler.h"
 
 #include <functional>
@@ -29,6 +30,9 @@ struct HostServices {
     // large request's values would otherwise stay with the process. Called once such a request is
     // answered; it does nothing where the program has no such way.
     std::function<void()> giveFreedMemoryBack{};
+    // Gives freed room back the same way once no connection has served a request for a second, on the
+    // timers above: what captures and the like freed stays at hand while calls keep coming.
+    std::shared_ptr<IdleMemoryRelease> idleMemoryRelease{};
 };
 
 } // namespace kestrio

@@ -77,6 +77,7 @@ void MCPHostService::handle(std::string line, Reply<std::optional<std::string>> 
         if (const auto current = connection_.lock()) {
             current->awaitOutgoingRoom();
         }
+        services_.idleMemoryRelease->started();
         const std::optional<std::string> response = server_.handleLine(line);
         const std::optional<std::string> text =
             response ? std::optional(Text::repairedUTF8(*response)) : std::nullopt;
@@ -90,6 +91,7 @@ void MCPHostService::handle(std::string line, Reply<std::optional<std::string>> 
         if (large) {
             services_.giveFreedMemoryBack();
         }
+        services_.idleMemoryRelease->finished();
     };
     // With nothing ahead of it, the request runs right here, the connection read meanwhile by its other
     // reader thread: a wake of the queue's thread saved.

@@ -29,9 +29,9 @@
 int main() {
     using namespace kestrio;
 
-    // A client's large line, and captures on every connection's threads, must not leave the host that
-    // large once they are done.
-    Platform::PosixMemory::giveLargeBlocksBack();
+    // What captures on every connection's threads free stays at hand for the next capture and goes back
+    // to the machine once the host is idle (HostServices::idleMemoryRelease), from the one heap.
+    Platform::PosixMemory::allocateFromOneHeap();
     // A client that goes away must show as a failed write, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
 

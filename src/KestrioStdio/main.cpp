@@ -16,6 +16,8 @@
 #include <csignal>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -30,18 +32,27 @@ bool serve() {
     machine.imageCodec = std::make_shared<Platform::ImageFileCodec>();
     machine.textRecognizer = std::make_shared<Platform::TesseractTextRecognizer>();
     const HostContext host(Platform::simulatedServices(Platform::DemoDesktop::make(machine.clock), machine),
-                           {.timers = std::make_shared<Platform::ThreadTimerScheduler>(machine.clock)});
+                           {.timers = std::make_shared<Platform::ThreadTimerScheduler>(machine.clock),
+                            .giveFreedMemoryBack = Platform::PosixMemory::giveFreedRoomBack});
     MCPServer server = makeFullServer(host);
+    IdleMemoryRelease& idleMemoryRelease = *host.services().idleMemoryRelease;
     LineTransport transport(std::cin, std::cout);
-    return transport.serve([&server](std::string_view line) { return server.handleLine(line); },
-                           MCPServer::parseErrorAnswer());
+    return transport.serve(
+        [&](std::string_view line) {
+            idleMemoryRelease.started();
+            std::optional<std::string> answer = server.handleLine(line);
+            idleMemoryRelease.finished();
+            return answer;
+        },
+        MCPServer::parseErrorAnswer());
 }
 
 } // namespace
 
 int main() {
-    // A capture's pixels go back to the machine once written, not into the heap for good.
-    Platform::PosixMemory::giveLargeBlocksBack();
+    // What captures free stays at hand for the next one and goes back to the machine once no line has
+    // come for a second (HostServices::idleMemoryRelease), from the one heap.
+    Platform::PosixMemory::allocateFromOneHeap();
     // A client that goes away must end the loop through a failed write, not kill the process.
     std::signal(SIGPIPE, SIG_IGN);
     // Buffered standard streams, so the transport takes in at once whatever has arrived.

@@ -10,6 +10,10 @@ void giveLargeBlocksBack() {
     ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(largeBlockBytes));
 }
 
+void allocateFromOneHeap() {
+    ::mallopt(M_ARENA_MAX, 1);
+}
+
 void giveFreedRoomBack() {
     ::malloc_trim(0);
 }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Platform/Clock.h"
+#include "Platform/TimerScheduler.h"
+
+#include <functional>
+#include <memory>
+
+namespace kestrio {
+
+// Gives the room the allocator keeps of freed blocks back to the system once the process has served no
+// request for `idleSeconds`. The allocator keeps what a capture, a recognition or a large line freed, in
+// the heap of the thread that used it, so that the next one finds its buffers at hand instead of
+// faulting fresh pages in; while calls keep coming that is what makes them fast, and once they stop it
+// is given back, so an idle process holds no more than its own state.
+//
+// Threads: `started` and `finished` from any thread. The room is given back on the timers' thread,
+// which ticks only while a give-back is owed.
+class IdleMemoryRelease {
+public:
+    IdleMemoryRelease(std::shared_ptr<Platform::TimerScheduler> timers,
+                      std::shared_ptr<Platform::Clock> clock, std::function<void()> giveBack,
+                      double idleSeconds = 1.0);
+    ~IdleMemoryRelease();
+    IdleMemoryRelease(const IdleMemoryRelease&) = delete;
+    IdleMemoryRelease& operator=(const IdleMemoryRelease&) = delete;
+
+    // A request begins, and ends: once every request has ended and none began for `idleSeconds`, the
+    // room is given back (checked every quarter of that, so within a quarter more).
+    void started();
+    void finished();
+
+    struct State;
+
+private:
+    const std::shared_ptr<Platform::TimerScheduler> timers_;
+    // Shared with the timer's ticks, so that a tick still running as this goes finds it whole.
+    const std::shared_ptr<State> state_;
+};
+
+} // namespace kestrio
