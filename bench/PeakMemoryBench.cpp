@@ -115,8 +115,19 @@ std::string pingOfTinyValues(std::size_t bytes) {
     return line + "]}}";
 }
 
+// A request of about `bytes` bytes for a method named by control characters, each an escape of six
+// characters that its "method not found" answer writes back as it came: an answer as long as the line.
+std::string unknownMethodOfControlCharacters(std::size_t bytes) {
+    std::string line = R"({"jsonrpc":"2.0","id":1,"method":")";
+    while (line.size() + 9 < bytes) {
+        line += "\\u0001";
+    }
+    return line + R"("})";
+}
+
 // Eight relays each pass one 16 MiB line at once and stay connected once answered: a ping padded with
-// one long string (served), or with tiny values (refused as holding too many).
+// one long string (served), with tiny values (refused as holding too many), or a method named by
+// control characters (refused with its name written back).
 void EightLargeLines(benchmark::State& state) {
     constexpr int relays = 8;
     constexpr std::size_t lineBytes = (16u << 20) - 1;
@@ -130,16 +141,18 @@ void EightLargeLines(benchmark::State& state) {
         }
         std::vector<std::thread> clients;
         std::atomic<int> answered{0};
-        const bool tinyValues = state.range(0) == 1;
-        const std::string line =
-            tinyValues ? pingOfTinyValues(lineBytes) : TestSupport::paddedPing(1, lineBytes);
-        const std::string answer =
-            tinyValues ? R"({"error":{"code":-32700,"message":"parse error"},"id":null,"jsonrpc":"2.0"})"
-                       : R"({"id":1,"jsonrpc":"2.0","result":{}})";
+        const std::int64_t kind = state.range(0);
+        const std::string line = kind == 0   ? TestSupport::paddedPing(1, lineBytes)
+                                 : kind == 1 ? pingOfTinyValues(lineBytes)
+                                             : unknownMethodOfControlCharacters(lineBytes);
+        const std::string answerStart =
+            kind == 0   ? R"({"id":1,"jsonrpc":"2.0","result":{}})"
+            : kind == 1 ? R"({"error":{"code":-32700,"message":"parse error"},"id":null,"jsonrpc":"2.0"})"
+                        : R"({"error":{"code":-32601,"message":"method not found: \u0001)";
         for (int index = 0; index < relays; ++index) {
             clients.emplace_back([&, index] {
                 SpawnedProgram& program = *programs[index];
-                if (program.write(line + "\n") && program.readLine() == answer) {
+                if (program.write(line + "\n") && program.readLine().starts_with(answerStart)) {
                     ++answered;
                 }
             });
@@ -147,7 +160,8 @@ void EightLargeLines(benchmark::State& state) {
         for (std::thread& client : clients) {
             client.join();
         }
-        std::this_thread::sleep_for(std::chrono::seconds(1)); // what is freed late is freed by now
+        // What is freed late is freed by now, and the host, idle for a second, has given it back.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
         double relayPeak = 0;
         for (const auto& program : programs) {
             relayPeak = std::max(relayPeak, Bench::peakResidentBytes(program->pid()));
@@ -158,7 +172,7 @@ void EightLargeLines(benchmark::State& state) {
         state.counters["unanswered"] = relays - answered;
     }
 }
-BENCHMARK(EightLargeLines)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(EightLargeLines)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // One frame of 200 MiB from a peer that talks to the host directly.
 void OneLargeFrame(benchmark::State& state) {

@@ -2,8 +2,8 @@
 // kestrio-stdio, and the host agent behind a relay. A mixed session runs 10,000 calls that read trees,
 // search, diff, describe, capture every display and an app's windows, and post input; a relaunching
 // one quits the calculator, opens it again and reads its tree, 3,333 times (10,000 calls). Each gives
-// the figure after 1,000 calls (warmed up) and after all of them, and the most it held: at most 64 MiB,
-// with no growth per call once warm.
+// the figure after 1,000 calls (warmed up), after all of them and once the program has been idle for
+// a while, and the most it held: at most 64 MiB, with no growth per call once warm.
 
 #include "BenchHost.h"
 #include "Support/ServedCalls.h"
@@ -12,11 +12,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -95,6 +97,7 @@ void measureSession(benchmark::State& state, TestSupport::SpawnedProgram& progra
     Session session(program);
     double warm = 0;
     double end = 0;
+    double idle = 0;
     for (auto _ : state) {
         if (session.call("open", {{"target", "Settings"}}).is_null()) {
             state.SkipWithError("no answer");
@@ -118,9 +121,15 @@ void measureSession(benchmark::State& state, TestSupport::SpawnedProgram& progra
             }
         }
         end = resident();
+        state.PauseTiming();
+        // Past the second after which an idle program gives freed room back.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        idle = resident();
+        state.ResumeTiming();
     }
     state.counters["warm_MiB"] = warm / (1 << 20);
     state.counters["end_MiB"] = end / (1 << 20);
+    state.counters["idle_MiB"] = idle / (1 << 20);
     state.counters["growth_B_per_call"] = (end - warm) / (totalCalls - warmUpCalls);
     state.counters["peak_MiB"] = peak() / (1 << 20);
 }
