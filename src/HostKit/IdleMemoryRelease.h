@@ -9,10 +9,10 @@
 namespace kestrio {
 
 // Gives the room the allocator keeps of freed blocks back to the system once the process has served no
-// request for `idleSeconds`. The allocator keeps what a capture, a recognition or a large line freed, in
-// the heap of the thread that used it, so that the next one finds its buffers at hand instead of
-// faulting fresh pages in; while calls keep coming that is what makes them fast, and once they stop it
-// is given back, so an idle process holds no more than its own state.
+// request for `idleSeconds`. The allocator keeps what a capture, a recognition or a large line freed, so
+// that the next one finds its buffers at hand instead of faulting fresh pages in; while calls keep
+// coming that is what makes them fast, and once they stop it is given back, so an idle process holds
+// no more than its own state.
 //
 // Threads: `started` and `finished` from any thread. The room is given back on the timers' thread,
 // which ticks only while a give-back is owed.
