@@ -699,6 +699,10 @@ private:
 
 TEST(UnixSocketIpc, OutOfDescriptorsAWaitingClientIsClosedOnAtOnceAndLaterOnesAreServed) {
     SocketHost host;
+    // One client served first, so that the accepting thread has started before the descriptors run out:
+    // the undefined-behaviour checker's first look at a thread's start tests memory through a pipe, and
+    // without descriptors reports it as a fault.
+    const auto earlier = host.connect();
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", host.socketPath().c_str());
@@ -712,9 +716,9 @@ TEST(UnixSocketIpc, OutOfDescriptorsAWaitingClientIsClosedOnAtOnceAndLaterOnesAr
         char byte = 0;
         EXPECT_EQ(::recv(waiting.get(), &byte, 1, 0), 0) << "closed on, not left waiting";
     }
-    EXPECT_TRUE(host.delegate->asked.all().empty());
+    EXPECT_EQ(host.delegate->asked.all().size(), 1u) << "the waiting client was never offered";
     const auto later = host.connect();
-    EXPECT_EQ(host.delegate->asked.all().size(), 1u);
+    EXPECT_EQ(host.delegate->asked.all().size(), 2u);
 }
 
 TEST(UnixSocketIpc, AConnectionThatCannotHaveItsThreadsIsEndedAndTheOthersGoOn) {
