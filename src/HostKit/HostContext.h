@@ -19,7 +19,8 @@ class HostContext {
 public:
     // Host services that keep nothing: a log that writes nothing, settings held in memory, timers
     // that never tick (a wrapped tool then judges the user's activity during its call by the reading
-    // after it), the Accessibility grant as the platform reports it and no Screen Recording grant.
+    // after it, and freed room is never given back), the Accessibility grant as the platform reports
+    // it and no Screen Recording grant.
     explicit HostContext(Platform::Services platform) : HostContext(std::move(platform), HostServices{}) {}
     // The given host services; a member left empty is filled as above.
     HostContext(Platform::Services platform, HostServices services);

@@ -28,10 +28,10 @@ struct HostServices {
     std::function<bool()> screenRecordingAllowed{};
     // Gives the room the allocator keeps of freed blocks back to the system: the many small blocks of a
     // large request's values would otherwise stay with the process. Called once such a request is
-    // answered; it does nothing where the program has no such way.
+    // answered, and by the idle release below; it does nothing where the program has no such way.
     std::function<void()> giveFreedMemoryBack{};
-    // Gives freed room back the same way once no connection has served a request for a second, on the
-    // timers above: what captures and the like freed stays at hand while calls keep coming.
+    // Gives freed room back the same way once no request has run for a second, on the timers above:
+    // what captures and the like freed stays at hand while calls keep coming.
     std::shared_ptr<IdleMemoryRelease> idleMemoryRelease{};
 };
 

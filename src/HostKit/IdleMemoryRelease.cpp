@@ -53,8 +53,15 @@ void IdleMemoryRelease::started() {
 }
 
 void IdleMemoryRelease::finished() {
+    {
+        std::lock_guard lock(state_->mutex);
+        --state_->running;
+    }
+    freed();
+}
+
+void IdleMemoryRelease::freed() {
     std::lock_guard lock(state_->mutex);
-    --state_->running;
     state_->lastFinished = state_->clock->monotonicNow();
     if (!state_->timer) {
         state_->timer = timers_->startPeriodic(state_->idleSeconds / 4, [state = state_] { state->tick(); });

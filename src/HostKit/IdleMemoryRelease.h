@@ -14,8 +14,9 @@ namespace kestrio {
 // coming that is what makes them fast, and once they stop it is given back, so an idle process holds
 // no more than its own state.
 //
-// Threads: `started` and `finished` from any thread. The room is given back on the timers' thread,
-// which ticks only while a give-back is owed.
+// Threads: any. The room is given back on the timers' thread, which ticks only while a give-back is
+// owed; a give-back under way as this goes ends after it, so `giveBack` must not rely on what goes with
+// this.
 class IdleMemoryRelease {
 public:
     IdleMemoryRelease(std::shared_ptr<Platform::TimerScheduler> timers,
@@ -25,14 +26,18 @@ public:
     IdleMemoryRelease(const IdleMemoryRelease&) = delete;
     IdleMemoryRelease& operator=(const IdleMemoryRelease&) = delete;
 
-    // A request begins, and ends: once every request has ended and none began for `idleSeconds`, the
-    // room is given back (checked every quarter of that, so within a quarter more).
+    // A request begins, and ends (each start is followed by one end): once none is running and none has
+    // ended for `idleSeconds`, the room is given back (checked every quarter of that, so within a
+    // quarter more).
     void started();
     void finished();
-
-    struct State;
+    // Something was freed outside a request (a connection's server as the connection ends): it is given
+    // back with the rest once the process is idle.
+    void freed();
 
 private:
+    struct State;
+
     const std::shared_ptr<Platform::TimerScheduler> timers_;
     // Shared with the timer's ticks, so that a tick still running as this goes finds it whole.
     const std::shared_ptr<State> state_;

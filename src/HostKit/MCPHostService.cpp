@@ -69,6 +69,10 @@ MCPHostService::MCPHostService(MCPServer server, const HostContext& host,
       connection_(std::move(connection)), sessionId_(randomUUID()), server_(std::move(server)),
       bound_(bound) {}
 
+MCPHostService::~MCPHostService() {
+    services_.idleMemoryRelease->freed();
+}
+
 void MCPHostService::handle(std::string line, Reply<std::optional<std::string>> reply) {
     services_.log->request(line);
     const std::size_t lineBytes = line.size();

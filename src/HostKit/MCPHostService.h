@@ -37,16 +37,17 @@ inline constexpr std::size_t largeMessageBytes = 1u << 20;
 // the requests waiting in the queue hold more than the bound, `handle` returns only once they come
 // below it, and so the connection is not read meanwhile: a peer that sends faster than its requests run
 // waits at its own socket instead of growing the queue. Once a large request is answered, the room it
-// took is given back to the system, on the request's thread, and every request counts towards the
-// process's idleness, after which what the others freed is given back (HostServices::idleMemoryRelease). The
-// other calls run to the end on the calling thread. Requests still queued when the service goes run first;
-// their replies go nowhere once the connection has ended.
+// took is given back to the system, on the request's thread; what the other requests, and the service
+// as it goes, free is given back once the process is idle (HostServices::idleMemoryRelease). The
+// protocol's other calls run to the end on the calling thread. Requests still queued when the service
+// goes run first; their replies go nowhere once the connection has ended.
 class MCPHostService final : public MCPHostProtocol {
 public:
     // The server of `connection`, around the process's services. The service holds the connection
     // weakly (the connection holds the service).
     MCPHostService(MCPServer server, const HostContext& host,
                    std::weak_ptr<Platform::IpcConnection> connection, RequestQueueBound bound = {});
+    ~MCPHostService() override;
     MCPHostService(const MCPHostService&) = delete;
     MCPHostService& operator=(const MCPHostService&) = delete;
 

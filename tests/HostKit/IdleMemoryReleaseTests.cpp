@@ -6,28 +6,29 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kestrio {
 namespace {
 
-// A process's requests on virtual time: each step starts or finishes one at a time counted from the
-// rig's start, and the give-backs are recorded at the times they happen.
+// A process's requests on virtual time: each step starts or finishes one, or frees room, at a time
+// counted from the rig's start, and the give-backs are recorded at the times they happen.
 struct IdleRig {
     std::shared_ptr<Platform::FakeClock> clock = std::make_shared<Platform::FakeClock>();
     std::shared_ptr<TestSupport::FakeTimerScheduler> timers =
         std::make_shared<TestSupport::FakeTimerScheduler>(clock);
     const double start = clock->monotonicNow();
     std::vector<double> givenBackAt;
-    IdleMemoryRelease release{timers, clock,
-                              [this] { givenBackAt.push_back(clock->monotonicNow() - start); }};
+    std::optional<IdleMemoryRelease> release{
+        std::in_place, timers, clock, [this] { givenBackAt.push_back(clock->monotonicNow() - start); }};
 
     void at(double time) { clock->advance(start + time - clock->monotonicNow()); }
 };
 
 struct Step {
     double at;
-    enum { start, finish } what;
+    enum { start, finish, free } what;
 };
 
 struct IdleCase {
@@ -45,7 +46,11 @@ TEST(IdleMemoryRelease, GivesFreedRoomBackOnceNoRequestHasRunForASecond) {
          {{0.1, Step::start}, {0.3, Step::finish}},
          10,
          {1.3}},
-        {"a request that runs long is not idleness", {{0.0, Step::start}, {5.0, Step::finish}}, 10, {6.0}},
+        {"a request that runs long is not idleness, though the timer ticks meanwhile",
+         {{0.0, Step::start}, {0.1, Step::finish}, {0.2, Step::start}, {5.0, Step::finish}},
+         10,
+         {6.1}},
+        {"room freed outside a request: a second after", {{0.0, Step::free}}, 10, {1.0}},
         {"requests every half second keep it at hand until they stop",
          {{0.0, Step::start},
           {0.1, Step::finish},
@@ -71,7 +76,17 @@ TEST(IdleMemoryRelease, GivesFreedRoomBackOnceNoRequestHasRunForASecond) {
         IdleRig rig;
         for (const Step& step : test.steps) {
             rig.at(step.at);
-            step.what == Step::start ? rig.release.started() : rig.release.finished();
+            switch (step.what) {
+            case Step::start:
+                rig.release->started();
+                break;
+            case Step::finish:
+                rig.release->finished();
+                break;
+            case Step::free:
+                rig.release->freed();
+                break;
+            }
         }
         rig.at(test.until);
         EXPECT_THAT(rig.givenBackAt, testing::Pointwise(testing::DoubleNear(1e-6), test.givenBackAt));
@@ -81,14 +96,25 @@ TEST(IdleMemoryRelease, GivesFreedRoomBackOnceNoRequestHasRunForASecond) {
 // An idle process's timers go quiet: the give-back owed is the only reason to tick.
 TEST(IdleMemoryRelease, AnIdleProcessStartsNoTimerUntilARequestEnds) {
     IdleRig rig;
-    rig.release.started();
-    rig.release.finished();
-    rig.at(2);
+    rig.release->started();
+    rig.at(5);
+    EXPECT_EQ(rig.timers->started(), 0);
+    rig.release->finished();
+    rig.at(7);
     ASSERT_EQ(rig.givenBackAt.size(), 1u);
     EXPECT_EQ(rig.timers->started(), 1);
     rig.at(100);
     EXPECT_EQ(rig.givenBackAt.size(), 1u);
     EXPECT_EQ(rig.timers->started(), 1);
+}
+
+TEST(IdleMemoryRelease, NothingIsGivenBackOnceItHasGone) {
+    IdleRig rig;
+    rig.release->started();
+    rig.release->finished();
+    rig.release.reset();
+    rig.at(5);
+    EXPECT_TRUE(rig.givenBackAt.empty());
 }
 
 } // namespace

@@ -229,6 +229,27 @@ TEST(MCPHostService, TheRoomOfALargeRequestOrAnswerIsGivenBackOnceItIsAnswered) 
     EXPECT_EQ(rig.memoryGivenBack.all().size(), 2u);
 }
 
+// What the requests freed goes back once the host has been idle for a second: not while a request is
+// held up, however long, and once it has ended.
+TEST(MCPHostService, FreedRoomGoesBackOnceNoRequestHasRunForASecond) {
+    GatedHost host;
+    HostClient client(host.rig.connect());
+    client.send(host.call(1, "where"));
+    ASSERT_TRUE(client.answers.waitFor(1));
+    ASSERT_TRUE(TestSupport::waitsFor("the first request's end",
+                                      [&] { return host.rig.idleTimers->started() == 1; }));
+    client.send(host.call(2, "hold"));
+    ASSERT_TRUE(host.ran.waitFor(2));
+    host.rig.clock->advance(5);
+    EXPECT_TRUE(host.rig.memoryGivenBackWhenIdle.all().empty()) << "while a request runs";
+    host.gate.open();
+    ASSERT_TRUE(client.answers.waitFor(2));
+    EXPECT_TRUE(TestSupport::waitsFor("the room given back as the clock moves on", [&] {
+        host.rig.clock->advance(0.25);
+        return host.rig.memoryGivenBackWhenIdle.all().size() == 1;
+    }));
+}
+
 TEST(MCPHostService, AConnectionThatEndsWhileARequestRunsWhereItWasReadEndsOnce) {
     GatedHost host;
     Notes clientEnded;

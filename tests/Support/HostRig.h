@@ -12,6 +12,7 @@
 #include "Platform/Simulated/SimulatedIpc.h"
 #include "Platform/Simulated/SimulatedServices.h"
 #include "Support/FakeProcessEnvironment.h"
+#include "Support/FakeTimerScheduler.h"
 #include "Support/IpcPeers.h"
 #include "Support/LogRecords.h"
 #include "Support/TemporaryFolder.h"
@@ -105,8 +106,11 @@ public:
         std::make_shared<Platform::SimulatedIpc>(network, hostProcess);
     // One note per accepted connection that has ended.
     Notes ended;
-    // One note each time the host gave freed room back to the system.
+    // One note each time the host gave freed room back to the system once a large request was answered,
+    // and once the host had been idle: its idle release ticks on these timers, on the rig's clock.
     Notes memoryGivenBack;
+    Notes memoryGivenBackWhenIdle;
+    const std::shared_ptr<FakeTimerScheduler> idleTimers = std::make_shared<FakeTimerScheduler>(clock);
     // The request queue's bound of each connection accepted from now on.
     RequestQueueBound queueBound;
     const HostContext host;
@@ -129,6 +133,8 @@ private:
         services.log = std::make_shared<DebugLog>(std::move(options), files, clock);
         services.settings = std::make_shared<ActivityConfigStore>(files, folders, services.log);
         services.giveFreedMemoryBack = [this] { memoryGivenBack.add("given back"); };
+        services.idleMemoryRelease = std::make_shared<IdleMemoryRelease>(
+            idleTimers, clock, [this] { memoryGivenBackWhenIdle.add("given back"); });
         return services;
     }
 

@@ -19,8 +19,8 @@ void giveLargeBlocksBack();
 // From now on, every thread allocates from the one heap of the process, whose free room
 // `giveFreedRoomBack` can give back in full: of the heaps the allocator otherwise makes for other
 // threads it gives back only what lies between blocks in use, never their free ends, where a large
-// block freed stays. Large blocks keep coming from the heap once one was freed, so a program that
-// makes them often (captures) finds their pages at hand. Called once, early in `main`, before other
+// block freed stays. Large blocks (up to 32 MiB) keep coming from the heap once one was freed, so a program
+// that makes them often (captures) finds their pages at hand. Called once, early in `main`, before other
 // threads start.
 void allocateFromOneHeap();
 
