@@ -64,7 +64,14 @@ void IdleMemoryRelease::freed() {
     std::lock_guard lock(state_->mutex);
     state_->lastFinished = state_->clock->monotonicNow();
     if (!state_->timer) {
-        state_->timer = timers_->startPeriodic(state_->idleSeconds / 4, [state = state_] { state->tick(); });
+        // The tick holds the state weakly: a timer the scheduler keeps past its end (as virtual time
+        // does) must not keep the state, and the clock it holds, alive.
+        state_->timer =
+            timers_->startPeriodic(state_->idleSeconds / 4, [weakState = std::weak_ptr<State>(state_)] {
+                if (const auto state = weakState.lock()) {
+                    state->tick();
+                }
+            });
     }
 }
 

@@ -39,7 +39,7 @@ private:
     struct State;
 
     const std::shared_ptr<Platform::TimerScheduler> timers_;
-    // Shared with the timer's ticks, so that a tick still running as this goes finds it whole.
+    // Shared with a tick under way, so that a tick still running as this goes finds it whole.
     const std::shared_ptr<State> state_;
 };
 
