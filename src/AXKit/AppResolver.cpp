@@ -135,12 +135,6 @@ bool visitWindowTitles(Platform::Accessibility& accessibility, std::int32_t pid,
     return unanswered;
 }
 
-// An app whose process has ended answers as a silent one does, yet it has no window left to read.
-// Without a process probe nothing can be told, and every app counts as running.
-bool stillRuns(const Platform::Services& services, std::int32_t pid) {
-    return !services.processProbe || services.processProbe->isAlive(pid);
-}
-
 // The non-empty titles of the app's windows, and whether a read went unanswered.
 struct TitleRead {
     std::vector<std::string> titles;
@@ -283,7 +277,7 @@ private:
                 break;
             }
             TitleRead read = readTitles(*accessibility, app.pid);
-            unanswered = unanswered || (read.unanswered && stillRuns(services_, app.pid));
+            unanswered = unanswered || (read.unanswered && Platform::processMayRun(services_, app.pid));
             const bool fits =
                 std::any_of(read.titles.begin(), read.titles.end(), [&](const std::string& title) {
                     return Text::folded(title).find(foldedQuery) != std::string::npos;
@@ -383,7 +377,7 @@ WindowSearch findWindow(const Platform::Services& services, std::int32_t pid, st
         });
     if (found) {
         search.presence = WindowPresence::present;
-    } else if (unanswered && stillRuns(services, pid)) {
+    } else if (unanswered && Platform::processMayRun(services, pid)) {
         search.presence = WindowPresence::unanswered;
     }
     return search;

@@ -50,14 +50,6 @@ std::optional<std::uint64_t> ElementRegistry::startTime(std::int32_t pid) const 
     return services_.processProbe->startTimeMicros(pid);
 }
 
-bool ElementRegistry::processIsAlive(std::int32_t pid) const {
-    if (pid <= 0) {
-        return false;
-    }
-    // Without a probe nothing can be told, and an app is never dropped on a guess.
-    return !services_.processProbe || services_.processProbe->isAlive(pid);
-}
-
 // --- References --------------------------------------------------------------------------------------
 
 std::string ElementRegistry::handle(const AXElement& element, std::optional<std::int32_t> pid) {
@@ -210,7 +202,7 @@ void ElementRegistry::evict(const std::string& ref) {
 void ElementRegistry::evictDeadApps() {
     std::unordered_set<std::int32_t> dead;
     for (const auto& [pid, tree] : controlTrees_) {
-        if (!processIsAlive(pid)) {
+        if (!Platform::processMayRun(services_, pid)) {
             dead.insert(pid);
         }
     }
@@ -292,8 +284,10 @@ void ElementRegistry::pruneDeadHandlesIfLarge() {
     if (probed > 0 && (probed >= count / 2 || complete) && deadCount < probed / 10) {
         pruneThreshold_ = static_cast<std::int64_t>(storage_.size()) + pruneHeadroom;
     }
-    std::erase_if(lastSnapshots_, [this](const auto& entry) { return !processIsAlive(entry.first); });
-    std::erase_if(controlTrees_, [this](const auto& entry) { return !processIsAlive(entry.first); });
+    std::erase_if(lastSnapshots_,
+                  [this](const auto& entry) { return !Platform::processMayRun(services_, entry.first); });
+    std::erase_if(controlTrees_,
+                  [this](const auto& entry) { return !Platform::processMayRun(services_, entry.first); });
 }
 
 std::mutex& ElementRegistry::systemWideTimeoutLock() {

@@ -253,7 +253,6 @@ private:
     void removeStaleLinks(const ControlNode& oldTree,
                           const std::unordered_map<std::string, std::string>& newLinks);
     std::optional<std::uint64_t> startTime(std::int32_t pid) const;
-    bool processIsAlive(std::int32_t pid) const;
     const Platform::Clock& clock() const { return *services_.clock; }
 
     // A menu-bar item or menu item looked for by title, and whether a read on the way went

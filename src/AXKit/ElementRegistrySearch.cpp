@@ -230,7 +230,7 @@ ElementRegistry::SearchResult ElementRegistry::search(std::int32_t pid, const Se
     }
 
     // The elements of an ended process are gone, not silent.
-    diagnostics.unanswered = diagnostics.unanswered && processIsAlive(pid);
+    diagnostics.unanswered = diagnostics.unanswered && Platform::processMayRun(services_, pid);
     diagnostics.unexploredFrontier =
         std::max<std::int64_t>(0, static_cast<std::int64_t>(queue.size()) - diagnostics.scanned);
     diagnostics.elapsedMs = static_cast<std::int64_t>(stopwatch.elapsedSeconds() * 1000.0);
@@ -315,7 +315,9 @@ ElementRegistry::MenuResult ElementRegistry::openMenu(std::int32_t pid,
     const AXElement app = AXElement::application(*services_.accessibility, pid);
     app.setMessagingTimeout(applicationTimeoutSeconds);
     // An app that has quit answers as a silent one does, yet it has no menu bar or item left to read.
-    const auto silent = [this, pid](bool unanswered) { return unanswered && processIsAlive(pid); };
+    const auto silent = [this, pid](bool unanswered) {
+        return unanswered && Platform::processMayRun(services_, pid);
+    };
     const AXElement::Reply<AXElement> menuBar = app.elementReply(AXAttribute::menuBar);
     if (!menuBar.value) {
         return MenuFailure{

@@ -154,7 +154,8 @@ ElementRegistry::SnapshotResult ElementRegistry::snapshot(std::int32_t pid, std:
         return &*locator;
     });
     // An ended app's elements did not fall silent: they are gone.
-    const bool running = (built.truncated || !built.unreadBelow.empty()) && processIsAlive(pid);
+    const bool running =
+        (built.truncated || !built.unreadBelow.empty()) && Platform::processMayRun(services_, pid);
     if (!running) {
         built.unreadBelow.clear();
     }

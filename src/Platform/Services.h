@@ -18,6 +18,7 @@
 #include "Platform/WindowServer.h"
 #include "Platform/Workspace.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace kestrio::Platform {
@@ -56,5 +57,11 @@ struct Services {
     std::shared_ptr<Pasteboard> pasteboard{};
     std::shared_ptr<Pointer> pointer{};
 };
+
+// Whether the process may still run: the probe reaches it, or there is no probe to tell, and an app is
+// never taken for gone on a guess. No process has a pid of 0 or below.
+inline bool processMayRun(const Services& services, std::int32_t pid) {
+    return pid > 0 && (!services.processProbe || services.processProbe->isAlive(pid));
+}
 
 } // namespace kestrio::Platform
