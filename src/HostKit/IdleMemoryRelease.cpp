@@ -53,15 +53,17 @@ void IdleMemoryRelease::started() {
 }
 
 void IdleMemoryRelease::finished() {
-    {
-        std::lock_guard lock(state_->mutex);
-        --state_->running;
-    }
-    freed();
+    std::lock_guard lock(state_->mutex);
+    --state_->running;
+    oweGiveBack();
 }
 
 void IdleMemoryRelease::freed() {
     std::lock_guard lock(state_->mutex);
+    oweGiveBack();
+}
+
+void IdleMemoryRelease::oweGiveBack() {
     state_->lastFinished = state_->clock->monotonicNow();
     if (!state_->timer) {
         // The tick holds the state weakly: a timer the scheduler keeps past its end (as virtual time

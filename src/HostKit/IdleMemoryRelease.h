@@ -38,6 +38,10 @@ public:
 private:
     struct State;
 
+    // A give-back is owed from now: the idle stretch starts again and the timer ticks. Called with the
+    // state's lock held.
+    void oweGiveBack();
+
     const std::shared_ptr<Platform::TimerScheduler> timers_;
     // Shared with a tick under way, so that a tick still running as this goes finds it whole.
     const std::shared_ptr<State> state_;
