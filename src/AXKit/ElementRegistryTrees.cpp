@@ -135,24 +135,32 @@ ElementRegistry::SnapshotResult ElementRegistry::snapshot(std::int32_t pid, std:
             return entry.first;
         });
 
+    // An element that answered nothing keeps the locator it had: one made of its unknown attributes
+    // would find any element that answers nothing again, an ended app's own element included.
+    const std::unordered_set<std::string_view> silent(built.unanswered.begin(), built.unanswered.end());
     // Written in place: an element whose locator did not change costs no allocation.
     std::size_t next = 0;
-    LocatorCapture::captureInto(built.root, [this, &named, &next](const std::string& ref) -> Locator* {
-        Storage::value_type* entry = next < named.size() && named[next]->first == ref ? named[next] : nullptr;
-        ++next;
-        if (!entry) {
-            const auto found = storage_.find(ref);
-            if (found == storage_.end()) {
+    LocatorCapture::captureInto(
+        built.root, [this, &named, &next, &silent](const std::string& ref) -> Locator* {
+            Storage::value_type* entry =
+                next < named.size() && named[next]->first == ref ? named[next] : nullptr;
+            ++next;
+            if (silent.contains(ref)) {
                 return nullptr;
             }
-            entry = &*found;
-        }
-        std::optional<Locator>& locator = entry->second.locator;
-        if (!locator) {
-            locator.emplace();
-        }
-        return &*locator;
-    });
+            if (!entry) {
+                const auto found = storage_.find(ref);
+                if (found == storage_.end()) {
+                    return nullptr;
+                }
+                entry = &*found;
+            }
+            std::optional<Locator>& locator = entry->second.locator;
+            if (!locator) {
+                locator.emplace();
+            }
+            return &*locator;
+        });
     // An ended app's elements did not fall silent: they are gone.
     const bool running =
         (built.truncated || !built.unreadBelow.empty()) && Platform::processMayRun(services_, pid);

@@ -124,6 +124,23 @@ TEST_F(ElementRegistryTest, ADeadElementIsFoundAgainThroughItsLocatorAfterARebui
     EXPECT_EQ(reg().element(saveRef), sim.element(save.id()));
 }
 
+TEST_F(ElementRegistryTest, AnElementThatAnsweredNothingKeepsTheLocatorItHad) {
+    SimulatedNodeBuilder window = sim.window("Main");
+    SimulatedNodeBuilder save = sim.button(window, "Save");
+    reg().snapshot(sim.pid(), 8, 5);
+    const std::string saveRef = ref(save.id());
+    sim.ax().setLatency(save.id(), 1e6);
+    reg().snapshot(sim.pid(), 8, 5);
+
+    const SimulatedNodeId rebuilt = sim.ax().rebuildSubtree(window.id());
+    const SimulatedNodeId newSave = sim.ax().children(rebuilt)[0];
+    // The rebuilt button answers: found again by the locator read while it answered.
+    sim.ax().setLatency(newSave, 0);
+    const RefResolution resolution = reg().resolve(saveRef);
+    ASSERT_TRUE(resolution.isResolved());
+    EXPECT_EQ(*resolution.element(), sim.element(newSave));
+}
+
 TEST_F(ElementRegistryTest, AReFindWithSeveralCandidatesIsAmbiguousAndWithNoneStale) {
     SimulatedNodeBuilder window = sim.window("Main");
     SimulatedNodeBuilder first = sim.button(window, "Go");

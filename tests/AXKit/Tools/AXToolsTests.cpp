@@ -338,6 +338,15 @@ TEST(AXTools, AnAppThatIsGoneIsNotCalledSilent) {
              return pid;
          },
          false},
+        // A read of the ended app has seen its own element answer nothing.
+        {"killed, then read by get_changes",
+         [&](const AXToolFixture& fixture) {
+             const std::int32_t pid = editor(fixture);
+             fixture.desktop().endProcess(pid);
+             fixture.call("get_changes", {{"pid", pid}});
+             return pid;
+         },
+         false},
     };
     struct Case {
         std::string tool;
