@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -668,7 +669,9 @@ TEST(UnixSocketIpc, AnAbandonedNameIsClearedAndNothingElse) {
     }
 }
 
-// The descriptor limit of this process, lowered so that no descriptor is left, and raised again.
+// The descriptor limit of this process, lowered so that no descriptor is left, and raised again. What
+// goes wrong meanwhile is kept for a check once the descriptors are back: a failed expectation's report
+// needs descriptors of its own under the sanitizers.
 class DescriptorsUsedUp {
 public:
     DescriptorsUsedUp() {
@@ -679,11 +682,11 @@ public:
         }
         rlimit lowered = saved_;
         lowered.rlim_cur = static_cast<rlim_t>(highest) + 1;
-        EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        lowered_ = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
         for (int fd = ::dup(STDERR_FILENO); fd >= 0; fd = ::dup(STDERR_FILENO)) {
             fillers_.emplace_back(fd);
         }
-        EXPECT_EQ(errno, EMFILE);
+        fillError_ = errno;
     }
     ~DescriptorsUsedUp() { giveBack(); }
 
@@ -692,17 +695,31 @@ public:
         ::setrlimit(RLIMIT_NOFILE, &saved_);
     }
 
+    // After `giveBack`: whether every descriptor had been used up.
+    void expectUsedUp() const {
+        EXPECT_TRUE(lowered_) << "the limit was not lowered";
+        EXPECT_EQ(fillError_, EMFILE) << std::strerror(fillError_);
+    }
+
 private:
     rlimit saved_{};
+    bool lowered_ = false;
+    int fillError_ = 0;
     std::vector<FileDescriptor> fillers_;
 };
 
 TEST(UnixSocketIpc, OutOfDescriptorsAWaitingClientIsClosedOnAtOnceAndLaterOnesAreServed) {
     SocketHost host;
-    // One client served first, so that the accepting thread has started before the descriptors run out:
-    // the undefined-behaviour checker's first look at a thread's start tests memory through a pipe, and
-    // without descriptors reports it as a fault.
+    // A round trip on one connection before the descriptors run out, so that every thread the test
+    // needs (the accepting thread, and each end's reader and writer) has started: the undefined-behaviour
+    // checker's first look at a thread's start tests memory through a pipe, which takes descriptors.
+    Notes answers;
     const auto earlier = host.connect();
+    earlier->remoteProxy("Echo", [&](const std::string& error) { answers.add(error); })
+        ->call("echo:withReply:", {"before"},
+               [&](Json::Value value) { answers.add(value.get<std::string>()); });
+    ASSERT_TRUE(answers.waitFor(1));
+    ASSERT_EQ(answers.all(), std::vector<std::string>{"before"});
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", host.socketPath().c_str());
@@ -710,12 +727,24 @@ TEST(UnixSocketIpc, OutOfDescriptorsAWaitingClientIsClosedOnAtOnceAndLaterOnesAr
     const FileDescriptor waiting(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const timeval limit{10, 0};
     ::setsockopt(waiting.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    int connected = -1;
+    int connectError = 0;
+    ssize_t received = -1;
+    int receiveError = 0;
     {
         DescriptorsUsedUp usedUp;
-        ASSERT_EQ(::connect(waiting.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        char byte = 0;
-        EXPECT_EQ(::recv(waiting.get(), &byte, 1, 0), 0) << "closed on, not left waiting";
+        connected = ::connect(waiting.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+        connectError = errno;
+        if (connected == 0) {
+            char byte = 0;
+            received = ::recv(waiting.get(), &byte, 1, 0);
+            receiveError = errno;
+        }
+        usedUp.giveBack();
+        usedUp.expectUsedUp();
     }
+    ASSERT_EQ(connected, 0) << std::strerror(connectError);
+    EXPECT_EQ(received, 0) << "closed on, not left waiting: " << std::strerror(receiveError);
     EXPECT_EQ(host.delegate->asked.all().size(), 1u) << "the waiting client was never offered";
     const auto later = host.connect();
     EXPECT_EQ(host.delegate->asked.all().size(), 2u);
