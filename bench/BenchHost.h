@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <sys/types.h>
 #include <unistd.h>
@@ -36,6 +37,20 @@ inline double residentBytes(pid_t pid) {
 
 inline double peakResidentBytes(pid_t pid) {
     return statusBytes(pid, "VmHWM");
+}
+
+// The page faults a process has taken that needed no reading from disk: each a fresh page it touched.
+inline double minorFaults(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The fields after the command's name, which may hold spaces, are: state, parent, group, session,
+    // terminal, its group, flags, then the minor faults.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    for (int index = 0; index < 8 && fields >> field; ++index) {
+    }
+    return std::stod(field.empty() ? "0" : field);
 }
 
 class BenchHost {

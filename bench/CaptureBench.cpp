@@ -1,23 +1,28 @@
 // Screenshots and text recognition of the simulated desktop as the capture tools take them. Targets:
 // capturing the 2880x1800 main display and writing its PNG file within 150 ms, the same for a
 // 1600x1200 window within 60 ms; the ocr tool on that window's file within 1.5 s with the engine warm;
-// the engine's start, paid once per process.
+// the engine's start, paid once per process. Served through relay and host as an agent calls, seconds
+// apart: a capture as fast as one right after the last, without faulting its pictures in afresh.
+#include "BenchHost.h"
 #include "CaptureKit/OCRSupport.h"
 #include "CaptureKit/SCKCapture.h"
 #include "CaptureKit/ScreenshotFiles.h"
 #include "Platform/Imaging/ImageFileCodec.h"
 #include "Platform/Imaging/TesseractTextRecognizer.h"
+#include "Platform/KeptLargeBlocks.h"
 #include "Platform/Posix/PosixFileSystem.h"
 #include "Platform/Posix/PosixMemory.h"
 #include "Platform/Simulated/DemoAppTrees.h"
 #include "Platform/Simulated/DemoDesktop.h"
 #include "Platform/Simulated/FakeClock.h"
 #include "Platform/Simulated/SimulatedScreenCapture.h"
+#include "Support/ServedCalls.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -75,9 +80,10 @@ Platform::SimulatedAppSpec reviewApp() {
 // The demo desktop with the review window in front, its capture service and the files it writes to.
 struct CaptureSession {
     CaptureSession() {
-        // The heap as the serving programs set it: one for every thread, its freed room given back once
-        // the program is idle, which a run of captures never is.
-        Platform::PosixMemory::allocateFromOneHeap();
+        // The memory as the serving programs set it: large blocks go back as they are freed, but for the
+        // pictures and their planes, kept at hand until the program is idle, which a run of captures
+        // never is.
+        Platform::PosixMemory::giveLargeBlocksBack();
         desktop->install(reviewApp());
         desktop->launch("local.bench.review", {});
         std::filesystem::create_directories(folder);
@@ -98,10 +104,12 @@ struct CaptureSession {
 
     std::shared_ptr<Platform::FakeClock> clock = std::make_shared<Platform::FakeClock>();
     std::shared_ptr<Platform::SimulatedDesktop> desktop = Platform::DemoDesktop::make(clock);
-    Platform::SimulatedScreenCapture capture{desktop};
+    std::shared_ptr<Platform::KeptLargeBlocks> pictureMemory =
+        std::make_shared<Platform::KeptLargeBlocks>(Platform::KeptLargeBlocks::servingBytes);
+    Platform::SimulatedScreenCapture capture{desktop, pictureMemory};
     const std::string folder = (std::filesystem::temp_directory_path() / "kestrio-bench-shots").string();
     Platform::PosixFileSystem files;
-    const Platform::ImageFileCodec codec;
+    const Platform::ImageFileCodec codec{pictureMemory};
 };
 
 // What screenshot_full_display and screenshot_app_window do for one target: capture at the output
@@ -189,6 +197,50 @@ void RecognizeFourAtOnce(benchmark::State& state) {
     }
 }
 BENCHMARK(RecognizeFourAtOnce)->Arg(1)->Arg(2)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The main display captured through relay and host, as screenshot_full_display does it for an agent,
+// the given seconds after the call before: the capture's time, and the host's page faults per capture
+// (some 5,000 when its pictures are not kept at hand).
+void ServedCaptureAfterAPause(benchmark::State& state) {
+    const Bench::BenchHost host;
+    TestSupport::SpawnedProgram relay(KESTRIO_RELAY_PROGRAM, host.environment,
+                                      TestSupport::SpawnedProgram::Streams::piped);
+    int id = 0;
+    const auto capture = [&] {
+        const Json::Value result =
+            TestSupport::toolText(relay, ++id, "screenshot_full_display", {{"displayMatch", "0"}});
+        const Json::Value::json_pointer pathAt("/screenshots/0/path");
+        if (!result.is_object() || !result.contains(pathAt)) {
+            return false;
+        }
+        std::filesystem::remove(result.at(pathAt).get<std::string>());
+        return true;
+    };
+    if (!capture()) {
+        state.SkipWithError("no capture");
+        return;
+    }
+    double faults = 0;
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(static_cast<double>(state.range(0))));
+        const double faultsBefore = Bench::minorFaults(host.pid());
+        const auto start = std::chrono::steady_clock::now();
+        if (!capture()) {
+            state.SkipWithError("no capture");
+            return;
+        }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        faults += Bench::minorFaults(host.pid()) - faultsBefore;
+    }
+    state.counters["faults_per_capture"] = faults / static_cast<double>(state.iterations());
+}
+BENCHMARK(ServedCaptureAfterAPause)
+    ->Arg(0)
+    ->Arg(5)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Loading the model into a new engine: what the first recognition of a process pays.
 void StartEngine(benchmark::State& state) {

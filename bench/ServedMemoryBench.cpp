@@ -6,6 +6,7 @@
 // a while, and the most it held: at most 64 MiB, with no growth per call once warm.
 
 #include "BenchHost.h"
+#include "HostKit/IdleMemoryRelease.h"
 #include "Support/ServedCalls.h"
 #include "Support/TreeReadingCalls.h"
 #include "Json/Json.h"
@@ -122,8 +123,10 @@ void measureSession(benchmark::State& state, TestSupport::SpawnedProgram& progra
         }
         end = resident();
         state.PauseTiming();
-        // Past the second after which an idle program gives freed room back.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // Past the stretch after which an idle program gives freed room back, and the quarter of it
+        // within which it notices.
+        std::this_thread::sleep_for(
+            std::chrono::duration<double>(IdleMemoryRelease::defaultIdleSeconds * 1.25 + 2));
         idle = resident();
         state.ResumeTiming();
     }

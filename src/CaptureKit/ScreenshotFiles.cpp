@@ -8,6 +8,7 @@
 #include "Text/Text.h"
 
 #include <cstdio>
+#include <memory_resource>
 #include <random>
 
 namespace kestrio::CaptureTools {
@@ -118,7 +119,7 @@ void writeAndOCR(const Platform::Image& image, const std::string& folder, std::s
         item["success"] = false;
         item["error"] = writeFailed + description;
     };
-    const std::optional<std::string> png = output.codec.encodePNG(image);
+    const std::optional<std::pmr::string> png = output.codec.encodePNG(image);
     if (!png) {
         return fail(describe(CaptureError::encodeFailed));
     }

@@ -30,8 +30,8 @@ struct HostServices {
     // large request's values would otherwise stay with the process. Called once such a request is
     // answered, and by the idle release below; it does nothing where the program has no such way.
     std::function<void()> giveFreedMemoryBack{};
-    // Gives freed room back the same way once no request has run for a second, on the timers above:
-    // what captures and the like freed stays at hand while calls keep coming.
+    // Gives freed room back once no request has run for a while, on the timers above: what captures
+    // and recognitions freed stays at hand while calls keep coming. By default it gives back as above.
     std::shared_ptr<IdleMemoryRelease> idleMemoryRelease{};
 };
 

@@ -8,20 +8,23 @@
 
 namespace kestrio {
 
-// Gives the room the allocator keeps of freed blocks back to the system once the process has served no
-// request for `idleSeconds`. The allocator keeps what a capture, a recognition or a large line freed, so
-// that the next one finds its buffers at hand instead of faulting fresh pages in; while calls keep
-// coming that is what makes them fast, and once they stop it is given back, so an idle process holds
-// no more than its own state.
+// Gives the room kept of freed blocks back to the system once the process has served no request for
+// `idleSeconds`. What a capture or a recognition freed is kept so that the next one finds its buffers at
+// hand instead of faulting fresh pages in; while calls keep coming that is what makes them fast, and
+// once they stop it is given back, so an idle process holds no more than its own state. An agent's
+// calls come seconds apart, its thinking between them, so the default waits a minute: by then no agent
+// is at work.
 //
 // Threads: any. The room is given back on the timers' thread, which ticks only while a give-back is
 // owed; a give-back under way as this goes ends after it, so `giveBack` must not rely on what goes with
 // this.
 class IdleMemoryRelease {
 public:
+    static constexpr double defaultIdleSeconds = 60;
+
     IdleMemoryRelease(std::shared_ptr<Platform::TimerScheduler> timers,
                       std::shared_ptr<Platform::Clock> clock, std::function<void()> giveBack,
-                      double idleSeconds = 1.0);
+                      double idleSeconds = defaultIdleSeconds);
     ~IdleMemoryRelease();
     IdleMemoryRelease(const IdleMemoryRelease&) = delete;
     IdleMemoryRelease& operator=(const IdleMemoryRelease&) = delete;

@@ -10,6 +10,7 @@
 #include "KestrioMCPCore/Server/AppIdentity.h"
 #include "Platform/Imaging/ImageFileCodec.h"
 #include "Platform/Imaging/TesseractTextRecognizer.h"
+#include "Platform/KeptLargeBlocks.h"
 #include "Platform/Posix/PosixFileSystem.h"
 #include "Platform/Posix/PosixMemory.h"
 #include "Platform/Posix/PosixProcessControl.h"
@@ -29,15 +30,20 @@
 int main() {
     using namespace kestrio;
 
-    // What captures on every connection's threads free stays at hand for the next capture and goes back
-    // to the machine once the host is idle (HostServices::idleMemoryRelease), from the one heap.
-    Platform::PosixMemory::allocateFromOneHeap();
+    // Each thread allocates from a heap of its own, and large blocks go back to the machine as they are
+    // freed, so that what a busy stretch freed does not stay with the host. The pictures, planes and
+    // files of captures and recognitions, made at every call, are kept at hand in `pictureMemory`
+    // instead, until the host is idle (HostServices::idleMemoryRelease).
+    Platform::PosixMemory::giveLargeBlocksBack();
     // A client that goes away must show as a failed write, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
 
     // Screenshots go to the real files as real PNGs, read back with the real recognizer.
     Platform::Services machine = Platform::posixServices();
-    machine.imageCodec = std::make_shared<Platform::ImageFileCodec>();
+    const auto pictureMemory =
+        std::make_shared<Platform::KeptLargeBlocks>(Platform::KeptLargeBlocks::servingBytes);
+    machine.pictureMemory = pictureMemory;
+    machine.imageCodec = std::make_shared<Platform::ImageFileCodec>(pictureMemory);
     machine.textRecognizer = std::make_shared<Platform::TesseractTextRecognizer>();
     const auto desktop = Platform::DemoDesktop::make(machine.clock);
     Platform::Services platform = Platform::simulatedServices(desktop, machine);
@@ -56,6 +62,11 @@ int main() {
     services.inputGate = std::make_shared<GlobalInputGate>();
     services.timers = std::make_shared<Platform::ThreadTimerScheduler>(machine.clock);
     services.giveFreedMemoryBack = Platform::PosixMemory::giveFreedRoomBack;
+    services.idleMemoryRelease =
+        std::make_shared<IdleMemoryRelease>(services.timers, machine.clock, [pictureMemory] {
+            pictureMemory->letGo();
+            Platform::PosixMemory::giveFreedRoomBack();
+        });
     const HostContext host(platform, std::move(services));
 
     // Clients are the relay and the control app of this very bundle.

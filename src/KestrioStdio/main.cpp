@@ -7,6 +7,7 @@
 #include "KestrioMCPCore/Transport/LineTransport.h"
 #include "Platform/Imaging/ImageFileCodec.h"
 #include "Platform/Imaging/TesseractTextRecognizer.h"
+#include "Platform/KeptLargeBlocks.h"
 #include "Platform/Posix/PosixMemory.h"
 #include "Platform/Posix/PosixServices.h"
 #include "Platform/Posix/ThreadTimerScheduler.h"
@@ -29,11 +30,20 @@ bool serve() {
     // The demo desktop on the machine's clock; programs it does not simulate run for real, and
     // screenshots go to the real files as real PNGs, read with the real recognizer.
     Platform::Services machine = Platform::posixServices();
-    machine.imageCodec = std::make_shared<Platform::ImageFileCodec>();
+    const auto pictureMemory =
+        std::make_shared<Platform::KeptLargeBlocks>(Platform::KeptLargeBlocks::servingBytes);
+    machine.pictureMemory = pictureMemory;
+    machine.imageCodec = std::make_shared<Platform::ImageFileCodec>(pictureMemory);
     machine.textRecognizer = std::make_shared<Platform::TesseractTextRecognizer>();
-    const HostContext host(Platform::simulatedServices(Platform::DemoDesktop::make(machine.clock), machine),
-                           {.timers = std::make_shared<Platform::ThreadTimerScheduler>(machine.clock),
-                            .giveFreedMemoryBack = Platform::PosixMemory::giveFreedRoomBack});
+    const auto timers = std::make_shared<Platform::ThreadTimerScheduler>(machine.clock);
+    const HostContext host(
+        Platform::simulatedServices(Platform::DemoDesktop::make(machine.clock), machine),
+        {.timers = timers,
+         .giveFreedMemoryBack = Platform::PosixMemory::giveFreedRoomBack,
+         .idleMemoryRelease = std::make_shared<IdleMemoryRelease>(timers, machine.clock, [pictureMemory] {
+             pictureMemory->letGo();
+             Platform::PosixMemory::giveFreedRoomBack();
+         })});
     MCPServer server = makeFullServer(host);
     IdleMemoryRelease& idleMemoryRelease = *host.services().idleMemoryRelease;
     LineTransport transport(std::cin, std::cout);
@@ -50,9 +60,10 @@ bool serve() {
 } // namespace
 
 int main() {
-    // What captures free stays at hand for the next one and goes back to the machine once no line has
-    // come for a second (HostServices::idleMemoryRelease), from the one heap.
-    Platform::PosixMemory::allocateFromOneHeap();
+    // Large blocks go back to the machine as they are freed, but for the pictures, planes and files of
+    // captures and recognitions, which `pictureMemory` keeps at hand until the program is idle
+    // (HostServices::idleMemoryRelease).
+    Platform::PosixMemory::giveLargeBlocksBack();
     // A client that goes away must end the loop through a failed write, not kill the process.
     std::signal(SIGPIPE, SIG_IGN);
     // Buffered standard streams, so the transport takes in at once whatever has arrived.

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <vector>
 
 namespace kestrio::Platform {
@@ -16,14 +17,18 @@ struct Color {
 
 // A picture in memory: rows top to bottom, four bytes per pixel in the order red, green, blue, alpha,
 // alpha not premultiplied. What captures deliver, what the PNG writer takes and what recognition reads.
+// Its pixels come from the memory resource it is made with (a copy's from the default one), which also
+// serves the planes recognition makes of it.
 struct Image {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::vector<std::uint8_t> rgba; // width * height * 4 bytes
+    std::pmr::vector<std::uint8_t> rgba; // width * height * 4 bytes
 
     Image() = default;
     // Every pixel the one colour.
-    Image(std::uint32_t w, std::uint32_t h, Color fill = {}) : width(w), height(h) {
+    Image(std::uint32_t w, std::uint32_t h, Color fill = {},
+          std::pmr::memory_resource* memory = std::pmr::get_default_resource())
+        : width(w), height(h), rgba(memory) {
         rgba.resize(static_cast<std::size_t>(w) * h * 4);
         for (std::size_t i = 0; i < rgba.size(); i += 4) {
             rgba[i] = fill.red;

@@ -2,6 +2,7 @@
 
 #include "Platform/Image.h"
 
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,8 +16,9 @@ public:
     virtual ~ImageCodec() = default;
 
     // The PNG file of the image (eight bits per channel, with alpha, no metadata); nothing when the
-    // image is empty or inconsistent, or the encoder fails.
-    virtual std::optional<std::string> encodePNG(const Image& image) const = 0;
+    // image is empty or inconsistent, or the encoder fails. Its bytes come from where the codec's decoded
+    // pictures do, so that the file written at every capture costs no fresh pages either.
+    virtual std::optional<std::pmr::string> encodePNG(const Image& image) const = 0;
 
     // The first picture of an image file in any format the codec reads (PNG, JPEG, TIFF, GIF, BMP,
     // WebP, PNM), converted to RGBA; nothing when the bytes are no image it can read.

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 
 namespace kestrio::Platform {
 
@@ -51,6 +52,9 @@ struct Services {
     std::shared_ptr<ImageCodec> imageCodec{};
     std::shared_ptr<TextRecognizer> textRecognizer{};
     std::shared_ptr<FileSystem> fileSystem{};
+    // Where captured and decoded pictures take their pixels: a program's main may keep their large
+    // blocks at hand between calls; null is the default heap.
+    std::shared_ptr<std::pmr::memory_resource> pictureMemory{};
     // Synthetic input, the general pasteboard and the mouse pointer: null on a machine without a
     // window server to post to (the real one here); the simulated desktop provides them.
     std::shared_ptr<EventPoster> eventPoster{};

@@ -26,7 +26,7 @@ protected:
 
     void SetUp() override {
         home.home = root.path();
-        root.write("shot.png", *codec.encodePNG(Platform::Image(4, 3, {255, 255, 255, 255})));
+        root.write("shot.png", std::string(*codec.encodePNG(Platform::Image(4, 3, {255, 255, 255, 255}))));
     }
 
     Value answer(const Value& arguments, Platform::TextRecognizer* other = nullptr) {

@@ -21,7 +21,7 @@ struct IdleRig {
     const double start = clock->monotonicNow();
     std::vector<double> givenBackAt;
     std::optional<IdleMemoryRelease> release{
-        std::in_place, timers, clock, [this] { givenBackAt.push_back(clock->monotonicNow() - start); }};
+        std::in_place, timers, clock, [this] { givenBackAt.push_back(clock->monotonicNow() - start); }, 1.0};
 
     void at(double time) { clock->advance(start + time - clock->monotonicNow()); }
 };

@@ -134,7 +134,7 @@ private:
         services.settings = std::make_shared<ActivityConfigStore>(files, folders, services.log);
         services.giveFreedMemoryBack = [this] { memoryGivenBack.add("given back"); };
         services.idleMemoryRelease = std::make_shared<IdleMemoryRelease>(
-            idleTimers, clock, [this] { memoryGivenBackWhenIdle.add("given back"); });
+            idleTimers, clock, [this] { memoryGivenBackWhenIdle.add("given back"); }, 1.0);
         return services;
     }
 

@@ -6,8 +6,9 @@
 
 namespace kestrio::Platform {
 
-Canvas::Canvas(std::uint32_t width, std::uint32_t height, Color background, std::shared_ptr<const Font> font)
-    : image_(width, height, background), font_(std::move(font)) {
+Canvas::Canvas(std::uint32_t width, std::uint32_t height, Color background, std::shared_ptr<const Font> font,
+               std::pmr::memory_resource* memory)
+    : image_(width, height, background, memory), font_(std::move(font)) {
     clipToPicture();
 }
 

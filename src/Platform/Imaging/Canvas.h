@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string_view>
 
 namespace kestrio::Platform {
@@ -14,7 +15,9 @@ namespace kestrio::Platform {
 // (the whole picture until one is set), so any rectangle or position is safe. One thread at a time.
 class Canvas {
 public:
-    Canvas(std::uint32_t width, std::uint32_t height, Color background, std::shared_ptr<const Font> font);
+    // The picture's pixels come from `memory`.
+    Canvas(std::uint32_t width, std::uint32_t height, Color background, std::shared_ptr<const Font> font,
+           std::pmr::memory_resource* memory = std::pmr::get_default_resource());
 
     // Limits what the drawing calls change to this box (within the picture), until the next call.
     void clipTo(int x, int y, int width, int height);

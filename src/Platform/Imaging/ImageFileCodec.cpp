@@ -27,7 +27,8 @@ bool fitsPNG(const Image& image) {
 void appendToString(png_structp png, png_bytep data, png_size_t length) {
     bool appended = true;
     try {
-        static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+        static_cast<std::pmr::string*>(png_get_io_ptr(png))
+            ->append(reinterpret_cast<const char*>(data), length);
     } catch (const std::bad_alloc&) {
         appended = false;
     }
@@ -40,7 +41,7 @@ void appendToString(png_structp png, png_bytep data, png_size_t length) {
 // destructor, so the output string lives in the caller. Screens are large areas of flat colour: the
 // fastest zlib level with the "sub" filter writes a display in a third of the default settings' time,
 // for a file about half as large again.
-bool writePNG(const Image& image, std::string* out) {
+bool writePNG(const Image& image, std::pmr::string* out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr) {
         return false;
@@ -64,7 +65,7 @@ bool writePNG(const Image& image, std::string* out) {
     return true;
 }
 
-std::optional<Image> decodePNG(std::string_view bytes) {
+std::optional<Image> decodePNG(std::string_view bytes, std::pmr::memory_resource* memory) {
     png_image reader;
     std::memset(&reader, 0, sizeof reader);
     reader.version = PNG_IMAGE_VERSION;
@@ -78,10 +79,7 @@ std::optional<Image> decodePNG(std::string_view bytes) {
         png_image_free(&reader);
         return std::nullopt;
     }
-    Image image;
-    image.width = reader.width;
-    image.height = reader.height;
-    image.rgba.resize(image.stride() * image.height);
+    Image image(reader.width, reader.height, {}, memory);
     if (!png_image_finish_read(&reader, nullptr, image.rgba.data(), static_cast<png_int_32>(image.stride()),
                                nullptr)) {
         png_image_free(&reader);
@@ -90,7 +88,7 @@ std::optional<Image> decodePNG(std::string_view bytes) {
     return image;
 }
 
-std::optional<Image> decodeWithLeptonica(std::string_view bytes) {
+std::optional<Image> decodeWithLeptonica(std::string_view bytes, std::pmr::memory_resource* memory) {
     PixPointer read(pixReadMem(reinterpret_cast<const l_uint8*>(bytes.data()), bytes.size()));
     if (read && pixGetColormap(read.get()) != nullptr) {
         // The depth conversion below would read palette indexes as grey levels.
@@ -108,7 +106,7 @@ std::optional<Image> decodeWithLeptonica(std::string_view bytes) {
     const auto height = static_cast<std::uint32_t>(pixGetHeight(full.get()));
     const l_uint32* data = pixGetData(full.get());
     const auto wordsPerLine = static_cast<std::size_t>(pixGetWpl(full.get()));
-    Image image(width, height);
+    Image image(width, height, {}, memory);
     std::uint8_t* out = image.rgba.data();
     for (std::uint32_t y = 0; y < height; ++y) {
         const l_uint32* line = data + y * wordsPerLine;
@@ -125,18 +123,19 @@ std::optional<Image> decodeWithLeptonica(std::string_view bytes) {
 
 } // namespace
 
-ImageFileCodec::ImageFileCodec() {
+ImageFileCodec::ImageFileCodec(std::shared_ptr<std::pmr::memory_resource> pictureMemory)
+    : pictureMemory_(std::move(pictureMemory)) {
     // Leptonica prints every refused file to standard error; a refusal is an ordinary answer here.
     static std::once_flag quiet;
     std::call_once(quiet, [] { setMsgSeverity(L_SEVERITY_NONE); });
 }
 
-std::optional<std::string> ImageFileCodec::encodePNG(const Image& image) const {
+std::optional<std::pmr::string> ImageFileCodec::encodePNG(const Image& image) const {
     if (!fitsPNG(image)) {
         return std::nullopt;
     }
     try {
-        std::string out;
+        std::pmr::string out(memory());
         out.reserve(image.rgba.size() / 8);
         if (!writePNG(image, &out)) {
             return std::nullopt;
@@ -151,12 +150,16 @@ std::optional<Image> ImageFileCodec::decode(std::string_view fileBytes) const {
     try {
         if (fileBytes.size() >= pngSignatureSize &&
             png_sig_cmp(reinterpret_cast<png_const_bytep>(fileBytes.data()), 0, pngSignatureSize) == 0) {
-            return decodePNG(fileBytes);
+            return decodePNG(fileBytes, memory());
         }
-        return decodeWithLeptonica(fileBytes);
+        return decodeWithLeptonica(fileBytes, memory());
     } catch (const std::exception&) {
         return std::nullopt; // an image too large to hold reads as one that cannot be decoded
     }
+}
+
+std::pmr::memory_resource* ImageFileCodec::memory() const {
+    return pictureMemory_ ? pictureMemory_.get() : std::pmr::get_default_resource();
 }
 
 } // namespace kestrio::Platform

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <optional>
 
 namespace kestrio::Platform::TextLineFinder {
@@ -53,9 +54,13 @@ struct Shape {
     }
 };
 
+// One byte per pixel of the picture, from the memory its pixels came from: as large as a quarter of the
+// picture, made and dropped at every recognition.
+using Plane = std::pmr::vector<std::uint8_t>;
+
 // Brightness of each pixel as it shows over white.
-std::vector<std::uint8_t> luminance(const Image& image) {
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(image.width) * image.height);
+Plane luminance(const Image& image) {
+    Plane out(static_cast<std::size_t>(image.width) * image.height, image.rgba.get_allocator());
     const std::uint8_t* pixel = image.rgba.data();
     for (std::uint8_t& value : out) {
         value = Blend::brightnessOnWhite(pixel);
@@ -65,10 +70,10 @@ std::vector<std::uint8_t> luminance(const Image& image) {
 }
 
 // 1 where the 3x3 neighbourhood's brightness spans at least the threshold: rows first, then columns.
-std::vector<std::uint8_t> outlineMask(const std::vector<std::uint8_t>& gray, int width, int height) {
+Plane outlineMask(const Plane& gray, int width, int height) {
     const auto at = [width](int x, int y) { return static_cast<std::size_t>(y) * width + x; };
-    std::vector<std::uint8_t> rowMax(gray.size());
-    std::vector<std::uint8_t> rowMin(gray.size());
+    Plane rowMax(gray.size(), gray.get_allocator());
+    Plane rowMin(gray.size(), gray.get_allocator());
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const int from = std::max(x - 1, 0);
@@ -79,7 +84,7 @@ std::vector<std::uint8_t> outlineMask(const std::vector<std::uint8_t>& gray, int
             rowMax[at(x, y)] = *high;
         }
     }
-    std::vector<std::uint8_t> mask(gray.size());
+    Plane mask(gray.size(), gray.get_allocator());
     for (int y = 0; y < height; ++y) {
         const int from = std::max(y - 1, 0);
         const int to = std::min(y + 1, height - 1);
@@ -117,7 +122,7 @@ std::int64_t borderPixelsOf(const Run& run, const Region& box) {
 }
 
 // The 8-connected shapes of the mask, found run by run with a union-find over run labels.
-std::vector<Shape> connectedShapes(const std::vector<std::uint8_t>& mask, int width, int height) {
+std::vector<Shape> connectedShapes(const Plane& mask, int width, int height) {
     std::vector<std::size_t> parent;
     const auto root = [&parent](std::size_t label) {
         while (parent[label] != label) {

@@ -5,13 +5,9 @@
 namespace kestrio::Platform::PosixMemory {
 
 void giveLargeBlocksBack() {
-    // Setting the size also keeps the allocator from moving it, and from raising the size from which it
-    // trims its heaps' free ends.
+    // Setting the sizes also keeps the allocator from moving them.
     ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(largeBlockBytes));
-}
-
-void allocateFromOneHeap() {
-    ::mallopt(M_ARENA_MAX, 1);
+    ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(largeBlockBytes));
 }
 
 void giveFreedRoomBack() {

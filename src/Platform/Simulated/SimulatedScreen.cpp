@@ -61,11 +61,12 @@ class Painter {
 public:
     enum class Align { left, centre };
 
-    Painter(const Rect& content, PixelSize size, Color background, std::shared_ptr<const Font> font)
+    Painter(const Rect& content, PixelSize size, Color background, std::shared_ptr<const Font> font,
+            std::pmr::memory_resource* memory)
         : content_(content), scaleX_(static_cast<double>(size.width) / content.size.width),
           scaleY_(static_cast<double>(size.height) / content.size.height),
           canvas_(static_cast<std::uint32_t>(size.width), static_cast<std::uint32_t>(size.height), background,
-                  std::move(font)) {}
+                  std::move(font), memory) {}
 
     // Limits drawing to the rectangle within the picture.
     void clip(const Rect& rect) {
@@ -411,7 +412,8 @@ SimulatedScreen::Display SimulatedScreen::displayOf(const Rect& frame) {
     return *best;
 }
 
-SimulatedScreen::SimulatedScreen() : font_(Font::load(Font::dejaVuSansPath)) {}
+SimulatedScreen::SimulatedScreen(std::pmr::memory_resource* pictureMemory)
+    : font_(Font::load(Font::dejaVuSansPath)), pictureMemory_(pictureMemory) {}
 
 std::optional<SimulatedScreen::Picture>
 SimulatedScreen::window(const SimulatedDesktop& desktop, std::uint32_t windowId, PixelSize size) const {
@@ -422,7 +424,7 @@ SimulatedScreen::window(const SimulatedDesktop& desktop, std::uint32_t windowId,
     if (listed == windows.end()) {
         return std::nullopt;
     }
-    Painter painter(listed->frame, size, windowFill, font_);
+    Painter painter(listed->frame, size, windowFill, font_, pictureMemory_);
     Looks looks(desktop);
     paintWindow(painter, *listed, lookOfWindow(looks.of(listed->ownerPid), *listed));
     return painter.finish();
@@ -430,7 +432,7 @@ SimulatedScreen::window(const SimulatedDesktop& desktop, std::uint32_t windowId,
 
 SimulatedScreen::Picture SimulatedScreen::area(const SimulatedDesktop& desktop, const Rect& content,
                                                PixelSize size) const {
-    Painter painter(content, size, desktopBlue, font_);
+    Painter painter(content, size, desktopBlue, font_, pictureMemory_);
     const SimulatedDesktop::Session session = desktop.session();
     Looks looks(desktop);
     for (auto window = session.windows.rbegin(); window != session.windows.rend(); ++window) {
@@ -456,7 +458,7 @@ SimulatedScreen::Picture SimulatedScreen::device(const SimulatedDevice& device) 
     Painter painter({{0, 0}, {deviceWidth, deviceHeight}},
                     {static_cast<std::int64_t>(deviceWidth * deviceScale),
                      static_cast<std::int64_t>(deviceHeight * deviceScale)},
-                    background, font_);
+                    background, font_, pictureMemory_);
     painter.text("9:41", {{20, 12}, {80, 24}}, 16, text, Painter::Align::left);
     painter.text(device.name, {{0, 70}, {deviceWidth, 40}}, 24, text, Painter::Align::centre);
     const Color icons[] = {{255, 204, 0, 255}, {52, 170, 220, 255}, {88, 86, 214, 255}, {255, 59, 48, 255}};

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,7 +52,8 @@ public:
         std::vector<std::string> texts;
     };
 
-    SimulatedScreen();
+    // Pictures take their pixels from `pictureMemory`, which must outlive them.
+    explicit SimulatedScreen(std::pmr::memory_resource* pictureMemory = std::pmr::get_default_resource());
 
     // The window alone, its frame scaled to `size`; nothing when the session has no such window.
     std::optional<Picture> window(const SimulatedDesktop& desktop, std::uint32_t windowId,
@@ -67,6 +69,7 @@ public:
 
 private:
     std::shared_ptr<const Font> font_;
+    std::pmr::memory_resource* pictureMemory_;
 };
 
 } // namespace kestrio::Platform

@@ -15,8 +15,10 @@ constexpr const char* unsupportedSize = "The requested image size is not support
 
 } // namespace
 
-SimulatedScreenCapture::SimulatedScreenCapture(std::shared_ptr<SimulatedDesktop> desktop)
-    : desktop_(std::move(desktop)) {}
+SimulatedScreenCapture::SimulatedScreenCapture(std::shared_ptr<SimulatedDesktop> desktop,
+                                               std::shared_ptr<std::pmr::memory_resource> pictureMemory)
+    : desktop_(std::move(desktop)), pictureMemory_(std::move(pictureMemory)),
+      screen_(pictureMemory_ ? pictureMemory_.get() : std::pmr::get_default_resource()) {}
 
 void SimulatedScreenCapture::requestShareableContent(bool onScreenWindowsOnly, ContentCompletion completion) {
     std::optional<ShareableContent> content;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <utility>
 
@@ -22,7 +23,9 @@ public:
     static constexpr std::int64_t largestSide = 16384;
     static constexpr std::int64_t largestPixelCount = std::int64_t{8192} * 8192;
 
-    explicit SimulatedScreenCapture(std::shared_ptr<SimulatedDesktop> desktop);
+    // Pictures take their pixels from `pictureMemory`, the default heap when it is null.
+    explicit SimulatedScreenCapture(std::shared_ptr<SimulatedDesktop> desktop,
+                                    std::shared_ptr<std::pmr::memory_resource> pictureMemory = nullptr);
 
     // Granted until a test takes it away.
     void setScreenRecordingGranted(bool granted) { granted_.store(granted); }
@@ -40,6 +43,7 @@ private:
                                                                            PixelSize size);
 
     std::shared_ptr<SimulatedDesktop> desktop_;
+    const std::shared_ptr<std::pmr::memory_resource> pictureMemory_; // outlives the screen that uses it
     SimulatedScreen screen_;
     std::atomic<bool> granted_{true};
 };

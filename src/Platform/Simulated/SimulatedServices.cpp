@@ -28,7 +28,7 @@ Services simulatedServices(const std::shared_ptr<SimulatedDesktop>& desktop, con
     bundle.processProbe = std::make_shared<SimulatedProcessProbe>(desktop);
     bundle.processControl = SimulatedProcessControl::of(desktop);
     bundle.appActivation = std::make_shared<SimulatedAppActivation>(desktop);
-    bundle.screenCapture = std::make_shared<SimulatedScreenCapture>(desktop);
+    bundle.screenCapture = std::make_shared<SimulatedScreenCapture>(desktop, machine.pictureMemory);
     bundle.imageCodec = machine.imageCodec;
     bundle.textRecognizer = machine.textRecognizer;
     bundle.fileSystem = machine.fileSystem;

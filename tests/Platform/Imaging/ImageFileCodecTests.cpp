@@ -82,7 +82,7 @@ TEST(ImageFileCodec, OtherFormatsDecodeToRGBA) {
 
 TEST(ImageFileCodec, BytesThatAreNoImageDecodeToNothing) {
     const ImageFileCodec codec;
-    const std::string png = *codec.encodePNG(noiseImage(40, 40));
+    const std::string png(*codec.encodePNG(noiseImage(40, 40)));
     std::vector<std::string> notImages;
     notImages.emplace_back();
     notImages.emplace_back("hello, this is text\n");

@@ -1,3 +1,4 @@
+#include "Platform/KeptLargeBlocks.h"
 #include "Platform/Posix/PosixMemory.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include <cstddef>
 #include <fstream>
 #include <malloc.h>
+#include <memory_resource>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -50,21 +52,28 @@ TEST(PosixMemoryTest, LargeBlocksFreedOnAnyThreadGoBackToTheMachine) {
     EXPECT_LT(heldFree(), before + slack) << "on a thread of its own";
 }
 
-// From the one heap, a capture's pixels freed on any thread stay at hand for the next capture, and all
-// of them go back to the machine when asked.
-TEST(PosixMemoryTest, TheOneHeapKeepsFreedPixelsOfEveryThreadUntilAskedToGiveThemBack) {
+// As the serving programs have it: large blocks go back as they are freed, on any thread, but a
+// capture's pixels kept at hand stay for the next capture, whichever thread freed them, until let go.
+TEST(PosixMemoryTest, KeptPixelsStayForTheNextCaptureUntilLetGoWhileOtherLargeBlocksGoBack) {
     if (mallinfo2().arena == 0) {
         GTEST_SKIP() << "the allocator in use tells nothing of its heaps (as under the address sanitizer)";
     }
-    PosixMemory::allocateFromOneHeap();
+    PosixMemory::giveLargeBlocksBack();
+    KeptLargeBlocks pictures(std::size_t{64} << 20);
+    const auto capture = [&pictures] {
+        const std::pmr::vector<char> pixels(std::size_t{30} << 20, 1, &pictures);
+    };
     constexpr std::size_t slack = std::size_t{4} << 20;
     const std::size_t before = residentBytes();
-    std::thread(captureTwice).join();
+    std::thread(capture).join();
     EXPECT_GT(residentBytes(), before + (std::size_t{20} << 20)) << "kept for the next capture";
+    capture();
+    std::thread(capture).join();
+    EXPECT_LT(residentBytes(), before + (std::size_t{40} << 20)) << "one capture's room, used again";
     captureTwice();
     std::thread(captureTwice).join();
-    EXPECT_LT(residentBytes(), before + (std::size_t{40} << 20)) << "one capture's room, used again";
-    PosixMemory::giveFreedRoomBack();
+    EXPECT_LT(residentBytes(), before + (std::size_t{40} << 20)) << "other large blocks went back";
+    pictures.letGo();
     EXPECT_LT(residentBytes(), before + slack) << "given back";
 }
 
