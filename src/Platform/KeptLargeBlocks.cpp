@@ -1,5 +1,7 @@
 #include "Platform/KeptLargeBlocks.h"
 
+#include <cassert>
+
 namespace kestrio::Platform {
 
 KeptLargeBlocks::KeptLargeBlocks(std::size_t maxKeptBytes, std::pmr::memory_resource* upstream)
@@ -8,7 +10,9 @@ KeptLargeBlocks::KeptLargeBlocks(std::size_t maxKeptBytes, std::pmr::memory_reso
 }
 
 KeptLargeBlocks::~KeptLargeBlocks() {
-    letGo();
+    for (const Block& block : kept_) {
+        upstream_->deallocate(block.address, block.bytes, block.alignment);
+    }
 }
 
 void KeptLargeBlocks::letGo() {
@@ -71,6 +75,7 @@ void KeptLargeBlocks::do_deallocate(void* address, std::size_t bytes, std::size_
     // Nothing here allocates: containers free through this in their destructors.
     std::lock_guard lock(mutex_);
     const auto lent = lent_.find(address);
+    assert(lent != lent_.end() && "a large block this memory did not lend");
     const Block block = lent->second;
     lent_.erase(lent);
     if (block.bytes > maxKeptBytes_) {

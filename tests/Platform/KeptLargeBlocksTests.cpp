@@ -150,7 +150,7 @@ TEST(KeptLargeBlocks, LendsAFreedBlockAgainForALikeSizeAndKeepsNoMoreThanItMay) 
           {Step::take, "f", 4 * MiB}},
          4,
          0,
-         {}},
+         {{"b", "d"}, {"c", "e"}}},
         {"a block larger than the most it may keep is not kept",
          4 * MiB,
          {{Step::take, "a", 8 * MiB}, {Step::free, "a"}},
@@ -197,7 +197,7 @@ TEST(KeptLargeBlocks, LetGoGivesEveryKeptBlockBackAndTheNextPictureTakesANewOne)
     }
     EXPECT_EQ(blocks.keptBytes(), 26 * MiB);
     // A block lent for a smaller picture than its size goes back at its own size.
-    const auto lentForLess = std::make_unique<std::pmr::vector<std::uint8_t>>(5 * MiB, 1, &blocks);
+    auto lentForLess = std::make_unique<std::pmr::vector<std::uint8_t>>(5 * MiB, 1, &blocks);
 
     blocks.letGo();
     EXPECT_EQ(blocks.keptBytes(), 0u);
@@ -206,6 +206,10 @@ TEST(KeptLargeBlocks, LetGoGivesEveryKeptBlockBackAndTheNextPictureTakesANewOne)
     EXPECT_EQ(heap.allocations(), 3u);
     blocks.letGo();
     EXPECT_EQ(heap.outstandingBytes(), 6 * MiB);
+
+    lentForLess.reset();
+    blocks.letGo();
+    EXPECT_EQ(heap.outstandingBytes(), 0u);
     EXPECT_EQ(heap.badReturns(), 0u);
 }
 

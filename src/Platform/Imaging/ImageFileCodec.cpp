@@ -79,7 +79,10 @@ std::optional<Image> decodePNG(std::string_view bytes, std::pmr::memory_resource
         png_image_free(&reader);
         return std::nullopt;
     }
-    Image image(reader.width, reader.height, {}, memory);
+    Image image(0, 0, {}, memory);
+    image.width = reader.width;
+    image.height = reader.height;
+    image.rgba.resize(image.stride() * image.height); // every byte written by the reader
     if (!png_image_finish_read(&reader, nullptr, image.rgba.data(), static_cast<png_int_32>(image.stride()),
                                nullptr)) {
         png_image_free(&reader);

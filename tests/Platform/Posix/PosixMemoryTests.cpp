@@ -30,6 +30,16 @@ void captureTwice() {
     }
 }
 
+// A large request's values: a large block, then many smaller ones below the size mapped on its own,
+// all freed. The large block's free is what would teach the C library to keep the smaller ones' room.
+void answerALargeRequest() {
+    { const std::vector<char> line(std::size_t{8} << 20, 1); }
+    std::vector<std::vector<char>> values;
+    for (int value = 0; value < 24; ++value) {
+        values.emplace_back(std::size_t{512} << 10, 1);
+    }
+}
+
 // What this process holds in memory now.
 std::size_t residentBytes() {
     std::ifstream statm("/proc/self/statm");
@@ -39,7 +49,7 @@ std::size_t residentBytes() {
     return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-TEST(PosixMemoryTest, LargeBlocksFreedOnAnyThreadGoBackToTheMachine) {
+TEST(PosixMemoryTest, WhatLargeRequestsAndCapturesFreeOnAnyThreadGoesBackToTheMachine) {
     if (mallinfo2().arena == 0) {
         GTEST_SKIP() << "the allocator in use tells nothing of its heaps (as under the address sanitizer)";
     }
@@ -50,6 +60,8 @@ TEST(PosixMemoryTest, LargeBlocksFreedOnAnyThreadGoBackToTheMachine) {
     EXPECT_LT(heldFree(), before + slack) << "on the main thread";
     std::thread(captureTwice).join();
     EXPECT_LT(heldFree(), before + slack) << "on a thread of its own";
+    std::thread(answerALargeRequest).join();
+    EXPECT_LT(heldFree(), before + slack) << "the many smaller blocks of a large request";
 }
 
 // As the serving programs have it: large blocks go back as they are freed, on any thread, but a
