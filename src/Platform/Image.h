@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <memory_resource>
 #include <vector>
 
@@ -43,5 +44,11 @@ struct Image {
     bool isWellFormed() const { return width > 0 && height > 0 && rgba.size() == stride() * height; }
     bool operator==(const Image&) const = default;
 };
+
+// The memory pictures take their pixels from: `pictureMemory`, or the default heap when there is none.
+inline std::pmr::memory_resource*
+memoryForPictures(const std::shared_ptr<std::pmr::memory_resource>& pictureMemory) {
+    return pictureMemory ? pictureMemory.get() : std::pmr::get_default_resource();
+}
 
 } // namespace kestrio::Platform

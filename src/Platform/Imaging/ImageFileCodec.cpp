@@ -138,7 +138,7 @@ std::optional<std::pmr::string> ImageFileCodec::encodePNG(const Image& image) co
         return std::nullopt;
     }
     try {
-        std::pmr::string out(memory());
+        std::pmr::string out(memoryForPictures(pictureMemory_));
         out.reserve(image.rgba.size() / 8);
         if (!writePNG(image, &out)) {
             return std::nullopt;
@@ -153,16 +153,12 @@ std::optional<Image> ImageFileCodec::decode(std::string_view fileBytes) const {
     try {
         if (fileBytes.size() >= pngSignatureSize &&
             png_sig_cmp(reinterpret_cast<png_const_bytep>(fileBytes.data()), 0, pngSignatureSize) == 0) {
-            return decodePNG(fileBytes, memory());
+            return decodePNG(fileBytes, memoryForPictures(pictureMemory_));
         }
-        return decodeWithLeptonica(fileBytes, memory());
+        return decodeWithLeptonica(fileBytes, memoryForPictures(pictureMemory_));
     } catch (const std::exception&) {
         return std::nullopt; // an image too large to hold reads as one that cannot be decoded
     }
-}
-
-std::pmr::memory_resource* ImageFileCodec::memory() const {
-    return pictureMemory_ ? pictureMemory_.get() : std::pmr::get_default_resource();
 }
 
 } // namespace kestrio::Platform

@@ -19,8 +19,6 @@ public:
     std::optional<Image> decode(std::string_view fileBytes) const override;
 
 private:
-    std::pmr::memory_resource* memory() const;
-
     const std::shared_ptr<std::pmr::memory_resource> pictureMemory_;
 };
 

@@ -18,7 +18,7 @@ constexpr const char* unsupportedSize = "The requested image size is not support
 SimulatedScreenCapture::SimulatedScreenCapture(std::shared_ptr<SimulatedDesktop> desktop,
                                                std::shared_ptr<std::pmr::memory_resource> pictureMemory)
     : desktop_(std::move(desktop)), pictureMemory_(std::move(pictureMemory)),
-      screen_(pictureMemory_ ? pictureMemory_.get() : std::pmr::get_default_resource()) {}
+      screen_(memoryForPictures(pictureMemory_)) {}
 
 void SimulatedScreenCapture::requestShareableContent(bool onScreenWindowsOnly, ContentCompletion completion) {
     std::optional<ShareableContent> content;
