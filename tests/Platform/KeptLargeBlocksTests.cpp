@@ -223,8 +223,9 @@ TEST(KeptLargeBlocks, ThreadsTakeAndFreeAtOnce) {
         for (int thread = 0; thread < 4; ++thread) {
             threads.emplace_back([&blocks, thread] {
                 for (int round = 0; round < 200; ++round) {
-                    const std::pmr::vector<std::uint8_t> picture((1 + (round + thread) % 4) * MiB, 0,
-                                                                 &blocks);
+                    // Taken, not filled: the filling of 2 GB in all says nothing of the lending.
+                    std::pmr::vector<std::uint8_t> picture(&blocks);
+                    picture.reserve((1 + (round + thread) % 4) * MiB);
                     if (round % 50 == thread) {
                         blocks.letGo();
                     }
