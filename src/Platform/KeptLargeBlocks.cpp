@@ -11,7 +11,7 @@ KeptLargeBlocks::KeptLargeBlocks(std::size_t maxKeptBytes, std::pmr::memory_reso
 
 KeptLargeBlocks::~KeptLargeBlocks() {
     for (const Block& block : kept_) {
-        upstream_->deallocate(block.address, block.bytes, block.alignment);
+        giveBack(block);
     }
 }
 
@@ -24,7 +24,7 @@ void KeptLargeBlocks::letGo() {
         keptBytes_ = 0;
     }
     for (const Block& block : blocks) {
-        upstream_->deallocate(block.address, block.bytes, block.alignment);
+        giveBack(block);
     }
 }
 
@@ -56,15 +56,15 @@ void* KeptLargeBlocks::do_allocate(std::size_t bytes, std::size_t alignment) {
             return block.address;
         }
     }
-    void* address = upstream_->allocate(bytes, alignment);
+    const Block block{upstream_->allocate(bytes, alignment), bytes, alignment};
     try {
         std::lock_guard lock(mutex_);
-        lent_.emplace(address, Block{address, bytes, alignment});
+        lent_.emplace(block.address, block);
     } catch (...) {
-        upstream_->deallocate(address, bytes, alignment);
+        giveBack(block);
         throw;
     }
-    return address;
+    return block.address;
 }
 
 void KeptLargeBlocks::do_deallocate(void* address, std::size_t bytes, std::size_t alignment) {
@@ -79,18 +79,22 @@ void KeptLargeBlocks::do_deallocate(void* address, std::size_t bytes, std::size_
     const Block block = lent->second;
     lent_.erase(lent);
     if (block.bytes > maxKeptBytes_) {
-        upstream_->deallocate(block.address, block.bytes, block.alignment);
+        giveBack(block);
         return;
     }
     std::size_t evicted = 0;
     while (keptBytes_ + block.bytes > maxKeptBytes_) {
         const Block& oldest = kept_[evicted++];
         keptBytes_ -= oldest.bytes;
-        upstream_->deallocate(oldest.address, oldest.bytes, oldest.alignment);
+        giveBack(oldest);
     }
     kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(evicted));
     kept_.push_back(block); // within the room reserved for the most that can be kept
     keptBytes_ += block.bytes;
+}
+
+void KeptLargeBlocks::giveBack(const Block& block) const {
+    upstream_->deallocate(block.address, block.bytes, block.alignment);
 }
 
 bool KeptLargeBlocks::do_is_equal(const std::pmr::memory_resource& other) const noexcept {

@@ -49,6 +49,8 @@ private:
     void* do_allocate(std::size_t bytes, std::size_t alignment) override;
     void do_deallocate(void* address, std::size_t bytes, std::size_t alignment) override;
     bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override;
+    // Returns a block to the upstream resource at the size and alignment it was taken with.
+    void giveBack(const Block& block) const;
 
     const std::size_t maxKeptBytes_;
     std::pmr::memory_resource* const upstream_;
