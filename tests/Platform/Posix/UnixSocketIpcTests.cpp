@@ -27,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <poll.h>
+#include <set>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -669,6 +670,28 @@ TEST(UnixSocketIpc, AnAbandonedNameIsClearedAndNothingElse) {
     }
 }
 
+// The ids of this process's threads.
+std::set<std::string> threadsOfThisProcess() {
+    std::set<std::string> threads;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        threads.insert(entry.path().filename().string());
+    }
+    return threads;
+}
+
+// Whether, within a generous limit (a busy or sanitized machine), every thread but `kept` has ended: a
+// thread gone from the process's list runs nothing more.
+bool onlyThreadsLeft(const std::set<std::string>& kept) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::ranges::includes(kept, threadsOfThisProcess())) {
+        if (std::chrono::steady_clock::now() > limit) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // The descriptor limit of this process, lowered so that no descriptor is left, and raised again. What
 // goes wrong meanwhile is kept for a check once the descriptors are back: a failed expectation's report
 // needs descriptors of its own under the sanitizers.
@@ -710,16 +733,16 @@ private:
 
 TEST(UnixSocketIpc, OutOfDescriptorsAWaitingClientIsClosedOnAtOnceAndLaterOnesAreServed) {
     SocketHost host;
-    // A round trip on one connection before the descriptors run out, so that every thread the test
-    // needs (the accepting thread, and each end's reader and writer) has started: the undefined-behaviour
-    // checker's first look at a thread's start tests memory through a pipe, which takes descriptors.
-    Notes answers;
+    // While the descriptors are out, no thread may run code the undefined-behaviour checker has not
+    // looked at before: its first look at an object of a type (a thread's start among them) tests memory
+    // through a pipe, which takes descriptors, and reports a fault when it cannot have one. So only this
+    // thread and the accepting one run then: one client is served and let go first, so that the
+    // accepting thread has been through its loop, and every thread of that connection (each end's reader
+    // and writer) has ended, before the descriptors run out.
+    const std::set<std::string> hostThreads = threadsOfThisProcess(); // the accepting one among them
     const auto earlier = host.connect();
-    earlier->remoteProxy("Echo", [&](const std::string& error) { answers.add(error); })
-        ->call("echo:withReply:", {"before"},
-               [&](Json::Value value) { answers.add(value.get<std::string>()); });
-    ASSERT_TRUE(answers.waitFor(1));
-    ASSERT_EQ(answers.all(), std::vector<std::string>{"before"});
+    earlier->invalidate();
+    ASSERT_TRUE(onlyThreadsLeft(hostThreads)) << "the earlier connection's threads are still running";
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", host.socketPath().c_str());
