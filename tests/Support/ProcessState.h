@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -29,19 +30,24 @@ inline char processState(pid_t pid) {
     return state ? state->front() : '\0';
 }
 
-// Whether every thread of the process is in `state`; false once it has gone.
-inline bool allThreadsIn(pid_t pid, char state) {
+// The ids of the process's threads; none once it has gone. A thread that has ended is no longer among
+// them, and runs nothing more.
+inline std::set<pid_t> threadsOf(pid_t pid) {
+    std::set<pid_t> threads;
     std::error_code error;
-    bool any = false;
     for (const auto& task :
          std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        // A thread's own /proc entry shows its state, though /proc lists only processes.
-        if (processState(std::stoi(task.path().filename().string())) != state) {
-            return false;
-        }
-        any = true;
+        threads.insert(std::stoi(task.path().filename().string()));
     }
-    return any;
+    return threads;
+}
+
+// Whether every thread of the process is in `state`; false once it has gone.
+inline bool allThreadsIn(pid_t pid, char state) {
+    const std::set<pid_t> threads = threadsOf(pid);
+    // A thread's own /proc entry shows its state, though /proc lists only processes.
+    return !threads.empty() && std::all_of(threads.begin(), threads.end(),
+                                           [&](pid_t thread) { return processState(thread) == state; });
 }
 
 // Whether every thread of the process is asleep, waiting for something: none runs or is ready to.

@@ -7,11 +7,13 @@
 #include "Support/AnotherUser.h"
 #include "Support/FileModes.h"
 #include "Support/IpcPeers.h"
+#include "Support/ProcessState.h"
 #include "Support/RawClient.h"
 #include "Support/ScopedVariable.h"
 #include "Support/SpawnedProgram.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/ThreadLimit.h"
+#include "Support/WaitsFor.h"
 
 #include <gtest/gtest.h>
 
@@ -670,28 +672,6 @@ TEST(UnixSocketIpc, AnAbandonedNameIsClearedAndNothingElse) {
     }
 }
 
-// The ids of this process's threads.
-std::set<std::string> threadsOfThisProcess() {
-    std::set<std::string> threads;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        threads.insert(entry.path().filename().string());
-    }
-    return threads;
-}
-
-// Whether, within a generous limit (a busy or sanitized machine), every thread but `kept` has ended: a
-// thread gone from the process's list runs nothing more.
-bool onlyThreadsLeft(const std::set<std::string>& kept) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!std::ranges::includes(kept, threadsOfThisProcess())) {
-        if (std::chrono::steady_clock::now() > limit) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 // The descriptor limit of this process, lowered so that no descriptor is left, and raised again. What
 // goes wrong meanwhile is kept for a check once the descriptors are back: a failed expectation's report
 // needs descriptors of its own under the sanitizers.
@@ -735,14 +715,18 @@ TEST(UnixSocketIpc, OutOfDescriptorsAWaitingClientIsClosedOnAtOnceAndLaterOnesAr
     SocketHost host;
     // While the descriptors are out, no thread may run code the undefined-behaviour checker has not
     // looked at before: its first look at an object of a type (a thread's start among them) tests memory
-    // through a pipe, which takes descriptors, and reports a fault when it cannot have one. So only this
-    // thread and the accepting one run then: one client is served and let go first, so that the
-    // accepting thread has been through its loop, and every thread of that connection (each end's reader
-    // and writer) has ended, before the descriptors run out.
-    const std::set<std::string> hostThreads = threadsOfThisProcess(); // the accepting one among them
+    // through a pipe, which takes descriptors, and reports a fault when it cannot have one. So no thread
+    // of a connection runs then: one client is accepted and let go first (what may be left of the
+    // accepting thread's pass looks only at types it has looked at already), and every thread of its
+    // connection, each end's reader and writer, ends before the descriptors run out. The threads there
+    // were before it stay: the accepting one, which `resume` started, and any that another test left
+    // asleep when the whole program runs in one process.
+    const std::set<pid_t> hostThreads = TestSupport::threadsOf(::getpid());
     const auto earlier = host.connect();
     earlier->invalidate();
-    ASSERT_TRUE(onlyThreadsLeft(hostThreads)) << "the earlier connection's threads are still running";
+    ASSERT_TRUE(TestSupport::waitsFor("the earlier connection's threads to end", [&] {
+        return std::ranges::includes(hostThreads, TestSupport::threadsOf(::getpid()));
+    }));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", host.socketPath().c_str());
@@ -768,7 +752,7 @@ TEST(UnixSocketIpc, OutOfDescriptorsAWaitingClientIsClosedOnAtOnceAndLaterOnesAr
     }
     ASSERT_EQ(connected, 0) << std::strerror(connectError);
     EXPECT_EQ(received, 0) << "closed on, not left waiting: " << std::strerror(receiveError);
-    EXPECT_EQ(host.delegate->asked.all().size(), 1u) << "the waiting client was never offered";
+    EXPECT_EQ(host.delegate->asked.all().size(), 1u) << "the waiting client was offered to the delegate";
     const auto later = host.connect();
     EXPECT_EQ(host.delegate->asked.all().size(), 2u);
 }
